@@ -1,0 +1,33 @@
+# Helpers shared by every package folder.
+
+# xingyu_add_package(<name> [DEPS <targets...>])
+# One static library of a package's logic: every .cpp/.h below src/<name> except views/ (QML).
+function(xingyu_add_package name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  list(FILTER sources EXCLUDE REGEX "/views/")
+  add_library(xingyu_${name} STATIC ${sources})
+  target_include_directories(xingyu_${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(xingyu_${name} PUBLIC ${ARG_DEPS})
+  target_compile_definitions(xingyu_${name} PUBLIC
+    XINGYU_APP_NAME="${XINGYU_APP_NAME}" XINGYU_VERSION="${PROJECT_VERSION}"
+    XINGYU_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# xingyu_add_tests(<package library> [LIBS <extra targets...>])
+# Every tst_*.cpp in the calling folder becomes its own Qt Test executable and ctest entry.
+function(xingyu_add_tests lib)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp")
+  get_filename_component(folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  foreach(src ${tests})
+    get_filename_component(name "${src}" NAME_WE)
+    set(target "${folder}_${name}")
+    add_executable(${target} "${src}")
+    target_link_libraries(${target} PRIVATE ${lib} xingyu_test_support Qt6::Test ${ARG_LIBS})
+    add_test(NAME "${folder}/${name}" COMMAND ${target})
+    set_tests_properties("${folder}/${name}" PROPERTIES TIMEOUT 300
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FORCE_STDERR_LOGGING=1;LC_ALL=C.UTF-8")
+  endforeach()
+endfunction()

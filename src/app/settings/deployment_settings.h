@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+// Every value that a deployment of the product sets rather than the code: hosts of the external
+// services, identifiers, keys of the analytics service, the cipher key of the preference store.
+// Built-in defaults point at the local demo stack (xingyu-devstack) on 127.0.0.1, so a fresh
+// machine runs without any file. JSON keys are the field names; config/deployment.example.json
+// documents each one.
+struct DeploymentSettings {
+    // The chat-completions proxies and the web search.
+    QString proxyUrl = QStringLiteral("http://127.0.0.1:38101");          // default proxy server
+    QString securityProxyUrl = QStringLiteral("http://127.0.0.1:38102");  // default security proxy
+    QString webSearchUrl = QStringLiteral("http://127.0.0.1:38103");      // default web-search server
+    // Endpoints whose host ends in one of these get the product's system prompt.
+    QString ownHostSuffix = QStringLiteral("xingyu.local");
+    QString relayHostSuffix = QStringLiteral("xingyu-relay.local");
+    // Removed from every failure notice, so users never see the service's host names.
+    QString serviceDomainSuffix = QStringLiteral(".xingyu.local");
+    QString keyTestModel = QStringLiteral("text-ada-001");  // model of the private-key test
+
+    // The Appwrite backend.
+    QString backendEndpoint = QStringLiteral("http://127.0.0.1:38104/v1");
+    QString projectId = QStringLiteral("xingyudemoproject000");
+    QString mailSuffix = QStringLiteral("$@xingyu.local");
+    QString redeemFunctionId = QStringLiteral("64a1c0de0000000000a1");
+    QString changePasswordFunctionId = QStringLiteral("64a1c0de0000000000a2");
+    QString smsFunctionId = QStringLiteral("64a1c0de0000000000a3");
+    QString deleteUserFunctionId = QStringLiteral("64a1c0de0000000000a4");
+    QString inviteCodeCheckFunctionId = QStringLiteral("64a1c0de0000000000a5");
+
+    // The LeanCloud-style fallback store of the configuration document.
+    QString fallbackStoreEndpoint = QStringLiteral("http://127.0.0.1:38105");
+    QString fallbackStoreAppId = QStringLiteral("xingyu-demo-app-id");
+    QString fallbackStoreAppKey = QStringLiteral("xingyu-demo-app-key");  // secret: never logged
+
+    // Object storage host used by the demo stack (the real bucket comes with the credentials).
+    QString objectStorageEndpoint = QStringLiteral("http://127.0.0.1:38106");
+
+    // Pages and pictures of the maker's server.
+    QString officialWebsite = QStringLiteral("http://127.0.0.1:38107/");
+    QString feedbackPage = QStringLiteral("http://127.0.0.1:38107/feedback");
+    QString payUrlWX = QStringLiteral("http://127.0.0.1:38107/static/pay_wx.png");
+    QString payUrlOther = QStringLiteral("http://127.0.0.1:38107/static/pay_other.png");
+    QString shareBaseUrl = QStringLiteral("http://127.0.0.1:38107/share/");
+    QString shareTitleDefaultImageUrl = QStringLiteral("http://127.0.0.1:38107/static/share_title.png");
+    QString guildImageUrl = QStringLiteral("http://127.0.0.1:38107/static/guide.png");
+    QString autoCodeExampleLink = QStringLiteral("http://127.0.0.1:38107/static/ravo_intro.mp4");
+
+    // The analytics service (Android and iOS only): two 24-hex-digit application keys.
+    QString analyticsAndroidKey = QStringLiteral("000000000000000000000000");
+    QString analyticsIosKey = QStringLiteral("000000000000000000000000");
+
+    // Salsa20 key (32 bytes) and vector (8 bytes) of the preference store, as hexadecimal text.
+    QString salsa20KeyHex = QStringLiteral("7869616e677975206c6f63616c206b657920666f722070726566732121212121");
+    QString salsa20IvHex = QStringLiteral("78696e6779752121");
+
+    // Reads a settings file over the defaults; an absent field keeps its default. Throws
+    // DeploymentSettingsError naming the file and the field on unreadable JSON or a wrong type.
+    static DeploymentSettings fromJsonFile(const QString &path);
+    static DeploymentSettings fromJson(const QJsonObject &json, const QString &origin);
+    QJsonObject toJson() const;
+
+    // The file to read: explicit (--deployment), else XINGYU_DEPLOYMENT, else deployment.json in
+    // the application-support folder when it exists; "" means built-in defaults.
+    static QString locate(const QString &explicitPath, const QString &appSupportDir);
+
+    // The settings of this process. install() also configures Salsa20Util; current() installs
+    // the built-in defaults on first use.
+    static const DeploymentSettings &current();
+    static void install(const DeploymentSettings &settings);
+};
+
+class DeploymentSettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
