@@ -1,0 +1,256 @@
+#pragma once
+
+#include "app/config/open_ai_config.h"
+#include "app/globals.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class Preferences;
+
+// Time-outs, intervals and the security proxies ("NetworkParam"; "SecurityProxyUrl" is a
+// top-level document member read only together with it).
+struct NetworkParam {
+    int streamRequestTimeOutMil = 20000;
+    int streamReceiveTimeOutMil = 20000;
+    int loadInviteDataMinDuration = 3;
+    int chatUpdateHourDuration = 12;
+    int requestLogLength = 3000;
+    int proxyUrlUpdateHourDuration = 24;
+    int resendDelay = 3;
+    int fullCoinCheckHourDuration = 12;
+    int securityModeErrorSize = 2;
+    int securityModeDurationSec = 300;
+    QStringList securityProxyUrl = defaultSecurityProxyUrl();
+    int autoSecurityModeLengthDay = 7;
+    int keyUpdateHourDuration = 20;
+    int fetchAliOSSDataHourDuration = 2;
+
+    static QStringList defaultSecurityProxyUrl();
+    bool operator==(const NetworkParam &) const = default;
+};
+
+// Token limits of the completion client ("LimitParam").
+struct LimitParam {
+    int gpt35TokenMaxLimit = 15000;
+    int gpt4TokenMaxLimit = 8000;
+    int gpt35TokenMinLimit = 2048;
+    int gpt4TokenMinLimit = 1024;
+    int gpt35BigDivide = 2400;
+    int gpt4BigDivide = 8000;
+
+    bool operator==(const LimitParam &) const = default;
+};
+
+// Page generation settings ("AutoCodeParam"). Host defaults come from DeploymentSettings.
+struct AutoCodeParam {
+    double gpt4AutoCodeStreamFee = 1.0;
+    double gpt35AutoCodeStreamFee = 0.4;
+    int maxToken = 5500;
+    double temperature = 0.5;
+    QString autoCodeExampleLink = defaults().autoCodeExampleLink;
+    int autoCodeShareDayLimit = 50;
+    QString shareBottomCopy = QStringLiteral("本页面由，星屿APP，一键生成\n点击链接，立即制作!");
+    QString shareTitleDefaultImageUrl = defaults().shareTitleDefaultImageUrl;
+    int loadAutoCodeExampleMinDuration = 1;
+    int userFeedBackHintTimes = 2;
+    QString shareBaseUrl = defaults().shareBaseUrl;
+    bool enableUserChange = false;
+    double chatItemPreviewHeight = 500.0;
+    bool enableGuild = true;
+    QString guildImageUrl = defaults().guildImageUrl;
+    int guildShowTimes = 1;
+
+    bool operator==(const AutoCodeParam &) const = default;
+
+private:
+    struct HostDefaults {
+        QString autoCodeExampleLink, shareTitleDefaultImageUrl, shareBaseUrl, guildImageUrl;
+    };
+    static HostDefaults defaults();
+};
+
+// The announcement ("Announcement"); showScene "" counts as "login".
+struct AnnouncementRemoteConfig {
+    QString key;
+    QString value;
+    int popTimes = 0;
+    QString platform;
+    QString showScene;
+
+    bool operator==(const AnnouncementRemoteConfig &) const = default;
+};
+
+// One named function switch of "NewFunctionList".
+struct NewFunction {
+    QString key;
+    double enablePercent = 0.0;
+    QString enablePlatform;
+    QString minAppVersionString;
+
+    bool operator==(const NewFunction &) const = default;
+};
+
+// Options of funcEnable, used with designated initialisers: {.defaultValue = false, .needLogin = true}.
+struct FuncEnableOptions {
+    bool defaultValue = true;
+    bool needLogin = false;
+};
+
+// A time window for checkKeyTime: {.hour = 12}.
+struct KeyTimeWindow {
+    int day = 0;
+    int hour = 0;
+    int seconds = 0;
+};
+
+struct GlobalRemoteConfigChanges;
+
+// The record through which the operators steer every client. Immutable by convention: the one in
+// force is remoteConfig() (globals.h), replaced as a whole; build changed copies with copyWith.
+// Draws use the process-wide appRandom() (seedable in tests).
+class GlobalRemoteConfig {
+public:
+    GlobalRemoteConfig();  // built-in defaults; isIOS from the installed platform
+
+    QString version = QStringLiteral("1.8.8");
+    QString projectId;
+    QString projectServer;
+    QString androidUrl;
+    QString iOSUrl;
+    QString macUrl;
+    QString windowsUrl;
+    QString officialWebsite;
+    QString proxy;
+    int lumoCoinDayLimit = 20000;
+    QString iOSVersion = QStringLiteral("1.8.8");
+    QString versionExtraContent;
+    bool isIOS = false;
+    int randomACSize = 8;
+    int defaultNetResultSize = 4;
+    QStringList proxyUrlList;
+    QStringList netUrlList;
+    AnnouncementRemoteConfig announcementRemoteConfig;
+    QString minAppVersionString = QStringLiteral("1.6.4");
+    QString minAppVersionContent = QStringLiteral("1.6.4已不可用，请尽快升级！");
+    bool enableSMS = true;
+    bool enableInviteCode = false;
+    QString invitePassCode = QStringLiteral("Qv8nTr3x");
+    QString payUrlWX;
+    QString payUrlOther;
+    QList<NewFunction> newFunctionList;
+    QString commentLink;
+    int gpt4Fee = 8;
+    double streamFee = 1.0;
+    int systemMessageVersion = 2;
+    int streamUsedMaxTokenLimitGPT35 = 30000;
+    int streamUsedMaxTokenLimitGPT4 = 30000;
+    OpenAiConfig newOpenAiConfig;
+    NetworkParam networkParam;
+    LimitParam limitParam;
+    double gpt4StreamFee = 1.0;
+    double gpt35StreamFee = 1.0;
+    AutoCodeParam autoCodeParam;
+
+    GlobalRemoteConfig copyWith(const GlobalRemoteConfigChanges &changes) const;
+    bool operator==(const GlobalRemoteConfig &) const = default;
+
+    // The default hosts of the deployment.
+    static QString defaultProxyUrl();
+    static QString defaultSecurityProxyUrl();
+    static QString defaultNetUrl();
+
+    // ---- decisions ----
+
+    // True when other is strictly newer than current (first three dot-separated numbers).
+    static bool checkVersion(const QString &current, const QString &other);
+
+    // Whether the function switch named key is on for this user, platform and app version; the
+    // last entry with the key decides, no entry gives options.defaultValue.
+    bool funcEnable(const QString &key, const QString &userId, FuncEnableOptions options = {}) const;
+
+    // Whether the user's bucket (0..99, from a stable hash of the user id) is below percent.
+    static bool hitEnableFunc(const QString &userId, int percent);
+    // The bucket itself: |FNV-1a 32-bit over the UTF-8 bytes, as signed 32-bit| mod 100.
+    static int userBucket(const QString &userId);
+
+    // Whether the window measured from the millisecond stamp under key has passed (or nothing
+    // was stored). checkKeyTime uses appPreferences(); both read time from appClock().
+    static QCoro::Task<bool> checkKeyTime(QString key, KeyTimeWindow window = {});
+    static bool checkKeyTimeSP(const QString &key, const Preferences &sp, int day, int hour, int seconds);
+
+    // Counts a showing under key; false once maximum showings were counted.
+    static bool spTimesEnable(Preferences &sp, const QString &key, int maximum);
+
+    QString randomOneProxyUrl() const;
+    QString getNetUrl() const;
+    // Base URL for a completion request; never fails (falls back to the default proxy server).
+    QString getProxyUrl(Preferences &sp, bool useGPT4 = false) const;
+
+    // A security proxy when security mode is in force; a failure gives the default proxy server.
+    std::optional<QString> getSecurityProxyUrl(const Preferences &sp) const;
+    bool usedSecurityMode(const Preferences &sp) const;
+    // Counts an empty answer towards automatic security mode; failures are swallowed.
+    QCoro::Task<> touchSecurityMode(Preferences *sp) const;
+    // The user's switch.
+    QCoro::Task<> changeSecurityMode(Preferences *sp, bool enabled) const;
+    // Same work as the two above, for callers outside coroutines.
+    void touchSecurityModeNow(Preferences &sp) const;
+    void changeSecurityModeNow(Preferences &sp, bool enabled) const;
+
+    // GPT-4 offered: the "EnableGPT4" switch of remoteConfig(), else the account's own flag.
+    static bool sEnableGPT4(bool enableGPT4);
+
+    // The last n elements when the list is longer than n, else the list itself.
+    template <typename T>
+    static QList<T> getLastNElements(const QList<T> &list, int n) {
+        if (n < 0) n = 0;
+        if (list.size() > n) return list.mid(list.size() - n);
+        return list;
+    }
+};
+
+// Optional replacements for copyWith, one per field: config.copyWith({.gpt4Fee = 10}).
+struct GlobalRemoteConfigChanges {
+    std::optional<QString> version {};
+    std::optional<QString> projectId {};
+    std::optional<QString> projectServer {};
+    std::optional<QString> androidUrl {};
+    std::optional<QString> iOSUrl {};
+    std::optional<QString> macUrl {};
+    std::optional<QString> windowsUrl {};
+    std::optional<QString> officialWebsite {};
+    std::optional<QString> proxy {};
+    std::optional<int> lumoCoinDayLimit {};
+    std::optional<QString> iOSVersion {};
+    std::optional<QString> versionExtraContent {};
+    std::optional<bool> isIOS {};
+    std::optional<int> randomACSize {};
+    std::optional<int> defaultNetResultSize {};
+    std::optional<QStringList> proxyUrlList {};
+    std::optional<QStringList> netUrlList {};
+    std::optional<AnnouncementRemoteConfig> announcementRemoteConfig {};
+    std::optional<QString> minAppVersionString {};
+    std::optional<QString> minAppVersionContent {};
+    std::optional<bool> enableSMS {};
+    std::optional<bool> enableInviteCode {};
+    std::optional<QString> invitePassCode {};
+    std::optional<QString> payUrlWX {};
+    std::optional<QString> payUrlOther {};
+    std::optional<QList<NewFunction>> newFunctionList {};
+    std::optional<QString> commentLink {};
+    std::optional<int> gpt4Fee {};
+    std::optional<double> streamFee {};
+    std::optional<int> systemMessageVersion {};
+    std::optional<int> streamUsedMaxTokenLimitGPT35 {};
+    std::optional<int> streamUsedMaxTokenLimitGPT4 {};
+    std::optional<OpenAiConfig> newOpenAiConfig {};
+    std::optional<NetworkParam> networkParam {};
+    std::optional<LimitParam> limitParam {};
+    std::optional<double> gpt4StreamFee {};
+    std::optional<double> gpt35StreamFee {};
+    std::optional<AutoCodeParam> autoCodeParam {};
+};
