@@ -1,0 +1,3 @@
+#include "utils/coro.h"
+
+Q_LOGGING_CATEGORY(lcCoro, "xingyu.utils.coro")
