@@ -1,0 +1,28 @@
+#include "app/storage/db/db_exec.h"
+
+#include "app/storage/db/db_error.h"
+
+#include <QSqlError>
+
+Q_LOGGING_CATEGORY(lcLocalDb, "xingyu.app")
+
+namespace db_exec {
+
+QSqlQuery prepare(const QSqlDatabase &db, const QString &sql) {
+    if (!db.isOpen()) throw DbError(QStringLiteral("database is not open"), sql);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(sql)) throw DbError(query.lastError().text(), sql);
+    return query;
+}
+
+void exec(QSqlQuery &query) {
+    if (!query.exec()) throw DbError(query.lastError().text(), query.lastQuery());
+}
+
+void execSql(const QSqlDatabase &db, const QString &sql) {
+    QSqlQuery query = prepare(db, sql);
+    exec(query);
+}
+
+}  // namespace db_exec

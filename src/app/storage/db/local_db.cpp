@@ -1,0 +1,93 @@
+#include "app/storage/db/local_db.h"
+
+#include "app/storage/db/db_error.h"
+#include "app/storage/db/db_exec.h"
+
+namespace {
+
+// Version 1 of the schema; the columns added later come only from the migration steps.
+const char *const kCreateLogPieces =
+    "CREATE TABLE IF NOT EXISTS `log_pieces` (`id` INTEGER PRIMARY KEY AUTOINCREMENT, `operate` TEXT, "
+    "`description` TEXT, `time` INTEGER NOT NULL, `type` INTEGER NOT NULL, `ext1` TEXT, `ext2` TEXT, "
+    "`ext3` TEXT)";
+const char *const kCreateChatSession =
+    "CREATE TABLE IF NOT EXISTS `chat_session` (`id` INTEGER PRIMARY KEY AUTOINCREMENT, `title` TEXT, "
+    "`description` TEXT, `create_at` INTEGER NOT NULL)";
+const char *const kCreateChatMessage =
+    "CREATE TABLE IF NOT EXISTS `chat_message` (`id` INTEGER PRIMARY KEY AUTOINCREMENT, `content` TEXT, "
+    "`type` INTEGER NOT NULL, `session_id` INTEGER NOT NULL, `create_at` INTEGER NOT NULL)";
+
+void logLine(const QString &line) { qCInfo(lcLocalDb, "%s", qUtf8Printable(line)); }
+
+}  // namespace
+
+LocalDb &LocalDb::instance() {
+    static LocalDb db;
+    return db;
+}
+
+LocalDb::LocalDb() {
+    _options.version = kVersion;
+    _options.readOnly = false;
+    _options.singleInstance = true;
+    // Plain lambdas handing over to the member coroutines: the instance lives for the process.
+    _options.onCreate = [this](QSqlDatabase db, int version) { return _onCreate(std::move(db), version); };
+    _options.onUpgrade = [this](QSqlDatabase db, int oldVersion, int newVersion) {
+        return _onUpgrade(std::move(db), oldVersion, newVersion);
+    };
+    _options.onOpen = [this](QSqlDatabase db) { return _onOpen(std::move(db)); };
+}
+
+QCoro::Task<QSqlDatabase> LocalDb::open(QString path) {
+    co_return co_await DbOpenHelper::openDb(std::move(path), _options);
+}
+
+QCoro::Task<> LocalDb::_onCreate(QSqlDatabase database, int version) {
+    logLine(QStringLiteral("数据库创建...."));
+    db_exec::execSql(database, QString::fromLatin1(kCreateLogPieces));
+    db_exec::execSql(database, QString::fromLatin1(kCreateChatSession));
+    db_exec::execSql(database, QString::fromLatin1(kCreateChatMessage));
+    co_await updater.update(database, 1, version);
+}
+
+QCoro::Task<> LocalDb::_onUpgrade(QSqlDatabase database, int oldVersion, int newVersion) {
+    logLine(QStringLiteral("数据库更新....") + QString::number(oldVersion) + QStringLiteral(" -> ") +
+            QString::number(newVersion));
+    co_await updater.update(std::move(database), oldVersion, newVersion);
+}
+
+QCoro::Task<> LocalDb::_onOpen(QSqlDatabase database) {
+    logLine(QStringLiteral("数据库打开...."));
+    // Another file replaces the one open so far; its connection is released, not leaked.
+    if (_database.isValid() && _database.connectionName() != database.connectionName()) _close();
+    _database = database;
+    _sessionDao = std::make_unique<SessionDao>(database);
+    _messageDao = std::make_unique<MessageDao>(database);
+    co_return;
+}
+
+QCoro::Task<> LocalDb::closeDb() {
+    _close();
+    co_return;
+}
+
+void LocalDb::_close() {
+    // Every handle on the connection goes before it is removed.
+    _sessionDao.reset();
+    _messageDao.reset();
+    if (!_database.isValid()) return;
+    const QString name = _database.connectionName();
+    _database.close();
+    _database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+}
+
+MessageDao &LocalDb::messageDao() {
+    if (!_messageDao) throw DbError(QStringLiteral("the database is not open"));
+    return *_messageDao;
+}
+
+SessionDao &LocalDb::sessionDao() {
+    if (!_sessionDao) throw DbError(QStringLiteral("the database is not open"));
+    return *_sessionDao;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/storage/db/message_po.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QSqlDatabase>
+
+// Statements on chat_message. Each runs at once on the one connection, in the order issued; the
+// task is already finished when returned, and a failure is rethrown as DbError where it is awaited.
+// Callers pass the message as a MessagePo (the chat engine maps its Message onto one).
+class MessageDao {
+public:
+    explicit MessageDao(QSqlDatabase db) : _db(std::move(db)) {}
+
+    // Insert or replace po.toJson; returns the row id the engine used.
+    QCoro::Task<qint64> insert(MessagePo po);
+    // Rows of the session, oldest first by create_at.
+    QCoro::Task<QList<MessagePo>> search(qint64 sessionId);
+    // Every row, by create_at.
+    QCoro::Task<QList<MessagePo>> queryAll();
+    // po.toJsonNoId onto the rows whose generate_id is po.generateId; returns the rows changed.
+    QCoro::Task<int> update(MessagePo po);
+    // content and extra_json onto the rows whose generate_id is message.generateId.
+    QCoro::Task<int> updateContent(MessagePo message);
+    QCoro::Task<int> updateSessionId(qint64 oldId, qint64 newId);
+    QCoro::Task<int> deleteBySessionId(qint64 sessionId);
+    // `delete` is reserved in C++. By the first applicable key: id >= 1, else a non-empty
+    // generateId, else create_at and type together.
+    QCoro::Task<int> delete_(MessagePo message);
+    // The same rule for every message, in one transaction: all go or none.
+    QCoro::Task<> deleteAll(QList<MessagePo> messages);
+
+private:
+    QSqlDatabase _db;
+};
