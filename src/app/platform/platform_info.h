@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <utility>
 
 // Which platform the app runs on: "android", "ios", "macos", "windows" or "linux".
 class PlatformInfo {
@@ -18,11 +19,15 @@ public:
 };
 
 // Reads the operating system from Qt; XINGYU_PLATFORM (or an explicit name) overrides it so the
-// mobile and per-OS branches can run on a desktop.
+// mobile and per-OS branches can run on a desktop. An override that is not one of the five names
+// throws std::invalid_argument naming it.
 class QtPlatformInfo : public PlatformInfo {
 public:
     explicit QtPlatformInfo(QString overrideName = {});
     QString os() const override { return _os; }
+
+    // Maps QSysInfo::productType() to one of the five names; other Unix systems count as "linux".
+    static QString osFromProductType(const QString &productType);
 
 private:
     QString _os;

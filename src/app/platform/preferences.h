@@ -37,10 +37,14 @@ public:
 protected:
     virtual void changed() {}
     QJsonObject _values;
+
+private:
+    void store(const QString &key, const QJsonValue &value);
 };
 
 // A JSON file in the application-support folder, rewritten atomically (QSaveFile) on every change,
-// so a crash never leaves it half-written. A corrupt file is set aside and the store starts empty.
+// so a crash never leaves it half-written. A corrupt file is renamed aside (<path>.corrupt-<ms>)
+// with a warning and the store starts empty; it is never overwritten before it has been kept.
 class JsonFilePreferences : public MemoryPreferences {
 public:
     explicit JsonFilePreferences(QString path);
@@ -51,4 +55,5 @@ protected:
 
 private:
     QString _path;
+    bool _readOnly = false;  // set when a corrupt file could not be moved aside
 };

@@ -60,17 +60,27 @@ struct DeploymentSettings {
     QString salsa20IvHex = QStringLiteral("78696e6779752121");
 
     // Reads a settings file over the defaults; an absent field keeps its default. Throws
-    // DeploymentSettingsError naming the file and the field on unreadable JSON or a wrong type.
+    // DeploymentSettingsError naming the file and the field on unreadable JSON, a wrong type, an
+    // unknown field (keys starting with "_" are documentation and ignored), a URL that is not
+    // http(s) or a Salsa20 key/vector of the wrong length.
     static DeploymentSettings fromJsonFile(const QString &path);
     static DeploymentSettings fromJson(const QJsonObject &json, const QString &origin);
     QJsonObject toJson() const;
+    // toJson() with the secret fields replaced, for log lines and diagnostics.
+    QJsonObject toRedactedJson() const;
+    void validate(const QString &origin) const;  // throws DeploymentSettingsError
+
+    static QStringList fieldNames();
+    static bool isSecretField(const QString &name);
 
     // The file to read: explicit (--deployment), else XINGYU_DEPLOYMENT, else deployment.json in
     // the application-support folder when it exists; "" means built-in defaults.
     static QString locate(const QString &explicitPath, const QString &appSupportDir);
+    // locate() and read: the file's settings, or the built-in defaults when there is none.
+    static DeploymentSettings load(const QString &explicitPath, const QString &appSupportDir);
 
-    // The settings of this process. install() also configures Salsa20Util; current() installs
-    // the built-in defaults on first use.
+    // The settings of this process. install() validates, configures Salsa20Util and keeps the
+    // record; current() installs the built-in defaults on first use.
     static const DeploymentSettings &current();
     static void install(const DeploymentSettings &settings);
 };

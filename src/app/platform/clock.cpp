@@ -1,0 +1,5 @@
+#include "app/platform/clock.h"
+
+#include <QDateTime>
+
+qint64 SystemClock::nowMs() const { return QDateTime::currentMSecsSinceEpoch(); }

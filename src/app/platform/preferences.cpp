@@ -1,0 +1,95 @@
+#include "app/platform/preferences.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSaveFile>
+
+#include "app/platform/platform_log.h"
+
+QString MemoryPreferences::getString(const QString &key, const QString &fallback) const {
+    const QJsonValue value = _values.value(key);
+    return value.isString() ? value.toString() : fallback;
+}
+
+qint64 MemoryPreferences::getInt(const QString &key, qint64 fallback) const {
+    // A fractional or out-of-range number is not an integer preference: the caller's fallback.
+    return _values.value(key).toInteger(fallback);
+}
+
+bool MemoryPreferences::getBool(const QString &key, bool fallback) const {
+    const QJsonValue value = _values.value(key);
+    return value.isBool() ? value.toBool() : fallback;
+}
+
+void MemoryPreferences::setString(const QString &key, const QString &value) {
+    store(key, QJsonValue(value));
+}
+
+void MemoryPreferences::setInt(const QString &key, qint64 value) { store(key, QJsonValue(value)); }
+
+void MemoryPreferences::setBool(const QString &key, bool value) { store(key, QJsonValue(value)); }
+
+void MemoryPreferences::remove(const QString &key) {
+    if (!_values.contains(key)) return;
+    _values.remove(key);
+    changed();
+}
+
+void MemoryPreferences::store(const QString &key, const QJsonValue &value) {
+    const auto it = _values.constFind(key);
+    if (it != _values.constEnd() && *it == value) return;  // nothing to write
+    _values.insert(key, value);
+    changed();
+}
+
+JsonFilePreferences::JsonFilePreferences(QString path) : _path(std::move(path)) {
+    QDir().mkpath(QFileInfo(_path).absolutePath());
+    QFile file(_path);
+    if (!file.exists()) return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcAppPlatform, "preferences: cannot read %s: %s", qUtf8Printable(_path),
+                  qUtf8Printable(file.errorString()));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error == QJsonParseError::NoError && document.isObject()) {
+        _values = document.object();
+        return;
+    }
+    // Keep the damaged file for inspection before the next change overwrites the path.
+    const QString aside =
+        QStringLiteral("%1.corrupt-%2").arg(_path).arg(QDateTime::currentMSecsSinceEpoch());
+    const QString reason =
+        error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
+    if (QFile::rename(_path, aside)) {
+        qCWarning(lcAppPlatform, "preferences: %s is unreadable (%s); moved to %s, starting empty",
+                  qUtf8Printable(_path), qUtf8Printable(reason), qUtf8Printable(aside));
+    } else {
+        // Could not set it aside: never write over it, keep this run in memory only.
+        qCWarning(lcAppPlatform, "preferences: %s is unreadable (%s) and could not be moved; changes stay in memory",
+                  qUtf8Printable(_path), qUtf8Printable(reason));
+        _readOnly = true;
+    }
+}
+
+void JsonFilePreferences::changed() {
+    if (_readOnly) return;
+    QSaveFile file(_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcAppPlatform, "preferences: cannot write %s: %s", qUtf8Printable(_path),
+                  qUtf8Printable(file.errorString()));
+        return;
+    }
+    file.write(QJsonDocument(_values).toJson(QJsonDocument::Indented));
+    if (!file.commit()) {
+        qCWarning(lcAppPlatform, "preferences: cannot write %s: %s", qUtf8Printable(_path),
+                  qUtf8Printable(file.errorString()));
+    }
+}
