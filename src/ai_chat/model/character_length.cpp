@@ -1,0 +1,148 @@
+#include "ai_chat/model/character_length.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLocale>
+#include <QTextBoundaryFinder>
+
+namespace {
+const char kHex[] = "0123456789abcdef";
+
+void appendValue(QString &out, const QJsonValue &value) {
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined: out += QLatin1String("null"); break;
+    case QJsonValue::Bool: out += value.toBool() ? QLatin1String("true") : QLatin1String("false"); break;
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        if (d == static_cast<double>(static_cast<qint64>(d)) && qAbs(d) < 9.007199254740992e15) {
+            out += QString::number(static_cast<qint64>(d));
+        } else {
+            out += QString::number(d, 'g', QLocale::FloatingPointShortest);
+        }
+        break;
+    }
+    case QJsonValue::String: appendJsonString(out, value.toString()); break;
+    case QJsonValue::Array: {
+        out += QLatin1Char('[');
+        bool first = true;
+        for (const QJsonValue &v : value.toArray()) {
+            if (!first) out += QLatin1Char(',');
+            first = false;
+            appendValue(out, v);
+        }
+        out += QLatin1Char(']');
+        break;
+    }
+    case QJsonValue::Object: {
+        out += QLatin1Char('{');
+        const QJsonObject object = value.toObject();
+        bool first = true;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!first) out += QLatin1Char(',');
+            first = false;
+            appendJsonString(out, it.key());
+            out += QLatin1Char(':');
+            appendValue(out, it.value());
+        }
+        out += QLatin1Char('}');
+        break;
+    }
+    }
+}
+}  // namespace
+
+void appendJsonEscaped(QString &out, QStringView text) {
+    out.reserve(out.size() + text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'"') {
+            out += QLatin1String("\\\"");
+        } else if (u == u'\\') {
+            out += QLatin1String("\\\\");
+        } else if (u < 0x20) {
+            switch (u) {
+            case u'\b': out += QLatin1String("\\b"); break;
+            case u'\f': out += QLatin1String("\\f"); break;
+            case u'\n': out += QLatin1String("\\n"); break;
+            case u'\r': out += QLatin1String("\\r"); break;
+            case u'\t': out += QLatin1String("\\t"); break;
+            default:
+                out += QLatin1String("\\u00");
+                out += QLatin1Char(kHex[u >> 4]);
+                out += QLatin1Char(kHex[u & 0xf]);
+            }
+        } else {
+            out += c;
+        }
+    }
+}
+
+void appendJsonString(QString &out, QStringView text) {
+    out += QLatin1Char('"');
+    appendJsonEscaped(out, text);
+    out += QLatin1Char('"');
+}
+
+QString jsonString(QStringView text) {
+    QString out;
+    appendJsonString(out, text);
+    return out;
+}
+
+QString compactJson(const ChatContext &context) {
+    QString out = QStringLiteral("[");
+    bool first = true;
+    for (const ChatEntry &entry : context) {
+        if (!first) out += QLatin1Char(',');
+        first = false;
+        out += QLatin1String("{\"role\":");
+        appendJsonString(out, entry.role);
+        out += QLatin1String(",\"content\":");
+        appendJsonString(out, entry.content);
+        out += QLatin1Char('}');
+    }
+    out += QLatin1Char(']');
+    return out;
+}
+
+QString compactJson(const QJsonValue &value) {
+    QString out;
+    appendValue(out, value);
+    return out;
+}
+
+qsizetype graphemeCount(QStringView text) {
+    if (text.isEmpty()) return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size());
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1) ++count;
+    return count;
+}
+
+qsizetype characterLength(QStringView text) { return graphemeCount(jsonString(text)); }
+qsizetype characterLength(const ChatContext &context) { return graphemeCount(compactJson(context)); }
+qsizetype characterLength(const QJsonValue &value) { return graphemeCount(compactJson(value)); }
+
+void RunningCharacterLength::append(QStringView piece) {
+    if (piece.isEmpty()) return;
+    // The open cluster starts at a boundary that no later text can move, so measuring from it
+    // gives the same boundaries as measuring the whole text.
+    _openCluster.reserve(_openCluster.size() + piece.size() + 8);
+    appendJsonEscaped(_openCluster, piece);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, _openCluster.constData(), _openCluster.size());
+    qsizetype lastStart = 0;
+    qsizetype clusters = 0;
+    qsizetype pos = 0;
+    while ((pos = finder.toNextBoundary()) != -1) {
+        if (pos < _openCluster.size()) lastStart = pos;
+        ++clusters;
+    }
+    _closedClusters += clusters - 1;
+    if (lastStart > 0) _openCluster.remove(0, lastStart);
+    _scratch = _openCluster;
+    _scratch += QLatin1Char('"');
+    _value = _closedClusters + graphemeCount(_scratch);
+}
+
+void RunningCharacterLength::reset() { *this = RunningCharacterLength(); }

@@ -1,0 +1,22 @@
+#include "ai_chat/model/chat_session.h"
+
+QList<Message> ChatSession::realMessages() const {
+    QList<Message> out;
+    for (const Message &m : messages) {
+        if (m.type != Message::kTypeSystem) out.append(m);
+    }
+    return out;
+}
+
+ChatContext ChatSession::getContextFromMessageList(const QList<Message> &list) {
+    ChatContext out;
+    for (const Message &m : list) {
+        if (m.type == Message::kTypeSystem) continue;
+        if (m.type == Message::kTypeAsk) {
+            out.append(ChatEntry::user(m.content));
+        } else if (m.status == MsgStatus::success) {
+            out.append(ChatEntry::assistant(m.content));
+        }
+    }
+    return out;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+
+#include "ai_chat/model/chat_entry.h"
+#include "ai_chat/model/message.h"
+
+// The conversation of the current session, oldest first.
+class ChatSession {
+public:
+    ChatSession() = default;
+    explicit ChatSession(QList<Message> messages) : messages(std::move(messages)) {}
+
+    QList<Message> messages;
+
+    QList<Message> realMessages() const;  // everything but system messages
+    bool isEmpty() const { return messages.isEmpty(); }
+    ChatContext contextApiData() const { return getContextFromMessageList(messages); }
+
+    // Questions as "user"; answers as "assistant" only once they are complete (status success);
+    // system messages never.
+    static ChatContext getContextFromMessageList(const QList<Message> &list);
+};
