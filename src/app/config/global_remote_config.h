@@ -174,7 +174,7 @@ public:
 
     // Whether the user's bucket (0..99, from a stable hash of the user id) is below percent.
     static bool hitEnableFunc(const QString &userId, int percent);
-    // The bucket itself: |FNV-1a 32-bit over the UTF-8 bytes, as signed 32-bit| mod 100.
+    // The bucket itself: 32-bit FNV-1a over the UTF-8 bytes of the id, modulo 100.
     static int userBucket(const QString &userId);
 
     // Whether the window measured from the millisecond stamp under key has passed (or nothing
