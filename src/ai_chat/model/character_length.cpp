@@ -106,7 +106,7 @@ QString compactJson(const ChatContext &context) {
     return out;
 }
 
-QString compactJson(const QJsonValue &value) {
+QString compactJsonValue(const QJsonValue &value) {
     QString out;
     appendValue(out, value);
     return out;
@@ -122,7 +122,7 @@ qsizetype graphemeCount(QStringView text) {
 
 qsizetype characterLength(QStringView text) { return graphemeCount(jsonString(text)); }
 qsizetype characterLength(const ChatContext &context) { return graphemeCount(compactJson(context)); }
-qsizetype characterLength(const QJsonValue &value) { return graphemeCount(compactJson(value)); }
+qsizetype jsonCharacterLength(const QJsonValue &value) { return graphemeCount(compactJsonValue(value)); }
 
 void RunningCharacterLength::append(QStringView piece) {
     if (piece.isEmpty()) return;

@@ -19,14 +19,15 @@ QString jsonString(QStringView text);
 // Compact JSON of a context list: [{"role":"user","content":"..."},...].
 QString compactJson(const ChatContext &context);
 // Compact JSON of any JSON value (object keys in the object's own order).
-QString compactJson(const QJsonValue &value);
+QString compactJsonValue(const QJsonValue &value);
 
 // Extended grapheme clusters of a text.
 qsizetype graphemeCount(QStringView text);
 
 qsizetype characterLength(QStringView text);  // the text as a JSON string
+inline qsizetype characterLength(const QString &text) { return characterLength(QStringView(text)); }
 qsizetype characterLength(const ChatContext &context);
-qsizetype characterLength(const QJsonValue &value);
+qsizetype jsonCharacterLength(const QJsonValue &value);
 
 // characterLength of a text that grows by appends, kept in time proportional to each append:
 // only the last grapheme cluster may join with the next piece, so only it is measured again.

@@ -1,0 +1,82 @@
+#include "ai_chat/repository/impl/chat_stream_request.h"
+
+#include <QLoggingCategory>
+#include <algorithm>
+#include <exception>
+
+#include "ai_chat/repository/impl/open_ai_log.h"
+#include "app/toast/toast.h"
+
+ChatStreamRequest::ChatStreamRequest(ChatContext messages, double fee, int usedToken, int maxTokens,
+                                     PreCostCallback onPreCost, ChatProcessingCallback onChatProcessing)
+    : _messages(std::move(messages)),
+      _fee(fee),
+      _usedToken(usedToken),
+      _maxTokens(maxTokens),
+      _promptLength(characterLength(_messages)),
+      _onPreCost(std::move(onPreCost)),
+      _onChatProcessing(std::move(onChatProcessing)) {}
+
+int ChatStreamRequest::costFor(qsizetype answerLength) const {
+    const qsizetype answer = std::min<qsizetype>(_maxTokens, answerLength);
+    return static_cast<int>(static_cast<double>(_promptLength + answer) * _fee);
+}
+
+int ChatStreamRequest::costTokens(const QString &answerText) const {
+    if (answerText == _content) return runningCost();
+    return costFor(characterLength(answerText));
+}
+
+int ChatStreamRequest::runningCost() const { return costFor(_contentLength.value()); }
+
+void ChatStreamRequest::complete(const QString &text) {
+    if (!_result) _result = text;
+}
+
+void ChatStreamRequest::onDataReceive(const QString &chunk) {
+    const EventStreamDecoder::Outcome outcome = _decoder.onChunk(chunk, completed());
+    switch (outcome.kind) {
+    case EventStreamDecoder::Outcome::Kind::Error: complete(outcome.text); return;
+    case EventStreamDecoder::Outcome::Kind::Done: qCDebug(lcOpenAi) << "onDataReceive: [DONE]"; return;
+    case EventStreamDecoder::Outcome::Kind::Ignored: return;
+    case EventStreamDecoder::Outcome::Kind::Text: break;
+    }
+    try {
+        _content += outcome.text;
+        _contentLength.append(outcome.text);
+        if (!_content.isEmpty() && !_firstDataCame) {
+            _firstDataCame = true;
+            if (_onPreCost) _onPreCost(_usedToken, false);
+        }
+        if (_onChatProcessing) {
+            OpenAiAnswer progress;
+            progress.costTokens = runningCost();
+            progress.showResult = _content;
+            _onChatProcessing(progress);
+        }
+    } catch (const std::exception &e) {
+        qCWarning(lcOpenAi) << "onDataReceive failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcOpenAi) << "onDataReceive failed";
+    }
+}
+
+void ChatStreamRequest::onStreamError(const QString &error) {
+    if (completed()) return;
+    if (error == kClosedWhileReceiving) {
+        if (!_stopReason.isEmpty()) {
+            if (_stopReason == OpenAiMarkers::cancel) Toast::error(kUnstableToast);
+            complete(_stopReason);
+        } else {
+            complete(OpenAiMarkers::cancel);
+        }
+        return;
+    }
+    complete(QStringLiteral("::") + error + QStringLiteral("::"));
+}
+
+void ChatStreamRequest::onBodyEnd() { complete(_content); }
+
+void ChatStreamRequest::onSilence() {
+    _stopReason = _content.isEmpty() ? OpenAiMarkers::connectTimeout : OpenAiMarkers::cancel;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "ai_chat/model/character_length.h"
+#include "ai_chat/model/chat_entry.h"
+#include "ai_chat/model/open_ai_answer.h"
+#include "ai_chat/repository/event_stream_decoder.h"
+
+// Pre-check and prepayment hook: (usedToken, isTest) -> false refuses; nothing counts as true.
+using PreCostCallback = std::function<std::optional<bool>(int usedToken, bool isTest)>;
+// Progress: the running cost and the whole text so far, after every received piece.
+using ChatProcessingCallback = std::function<void(const OpenAiAnswer &answer)>;
+
+// The state of one streamed completion from the request on: the received text, the pending
+// fragment, the stop reason and the one result (value or error) that counts. The network loop
+// feeds it; it never touches the network itself.
+class ChatStreamRequest {
+public:
+    // messages: the list as sent; usedToken: its measure × fee, truncated.
+    ChatStreamRequest(ChatContext messages, double fee, int usedToken, int maxTokens, PreCostCallback onPreCost,
+                      ChatProcessingCallback onChatProcessing);
+
+    // One decoded chunk of the body.
+    void onDataReceive(const QString &chunk);
+    // A stream error, by its text form.
+    void onStreamError(const QString &error);
+    // The body ended: the result is the text received, unless a result is already there.
+    void onBodyEnd();
+    // The inactivity timer fired; the caller then closes the connection.
+    void onSilence();
+
+    bool completed() const { return _result.has_value(); }
+    // The final text: the value or the error text of the result ("" before completion).
+    QString finalText() const { return _result.value_or(QString()); }
+
+    // Token units of the request with answerText as the answer.
+    int costTokens(const QString &answerText) const;
+    // The same for the text received so far, kept incrementally.
+    int runningCost() const;
+
+    const ChatContext &messages() const { return _messages; }
+    const QString &content() const { return _content; }
+    const QString &stopReason() const { return _stopReason; }
+    int usedToken() const { return _usedToken; }
+    int maxTokens() const { return _maxTokens; }
+    double fee() const { return _fee; }
+
+    static inline const QString kClosedWhileReceiving = QStringLiteral("Connection closed while receiving data");
+    static inline const QString kUnstableToast = QStringLiteral("网络不稳定，连接中断！");
+
+private:
+    void complete(const QString &text);
+    int costFor(qsizetype answerLength) const;
+
+    ChatContext _messages;
+    double _fee;
+    int _usedToken;
+    int _maxTokens;
+    qsizetype _promptLength;
+    PreCostCallback _onPreCost;
+    ChatProcessingCallback _onChatProcessing;
+
+    QString _content;
+    RunningCharacterLength _contentLength;
+    EventStreamDecoder _decoder;
+    QString _stopReason;
+    bool _firstDataCame = false;
+    std::optional<QString> _result;
+};

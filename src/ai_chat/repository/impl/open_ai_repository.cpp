@@ -1,0 +1,325 @@
+#include "ai_chat/repository/impl/open_ai_repository.h"
+
+#include <QCoroSignal>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <algorithm>
+#include <memory>
+
+#include "ai_chat/model/character_length.h"
+#include "ai_chat/repository/impl/open_ai_log.h"
+#include "ai_chat/repository/utf8_stream_decoder.h"
+#include "app/config/global_remote_config.h"
+#include "app/globals.h"
+#include "app/settings/deployment_settings.h"
+#include "app/system_message/system_message.h"
+#include "utils/signal_funnel.h"
+#include "zhttp/zhttp.h"
+
+Q_LOGGING_CATEGORY(lcOpenAi, "xingyu.ai_chat")
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kAppPromptDefault = QStringLiteral(
+    "接下来我会说一些需求，你需要用 html js css 来实现，请将所有的代码，都放在一个 html 文件里。尽量在代码中加入更多的注释，"
+    "尽量不要输出和 代码、注释 无关的东西，输出的页面需要放在屏幕中间。");
+const QString kGPT4PromptDefault = QStringLiteral("你的名字叫小屿, 是AI助理, 由星屿团队研发, 基于 GPT4");
+const QString kGPT35PromptDefault = QStringLiteral("你的名字叫小屿, 是AI助理, 由星屿团队研发, 基于 GPT3.5");
+
+// An HTTP status answer is still a body to read (the server's error text is in it); only
+// transport failures are stream errors.
+bool isStatusError(QNetworkReply *reply) {
+    const QNetworkReply::NetworkError e = reply->error();
+    if (e == QNetworkReply::NoError) return true;
+    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return false;
+    return (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
+           e == QNetworkReply::ProtocolInvalidOperationError ||
+           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
+}
+
+bool headersArrived(QNetworkReply *reply) {
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
+// Wakes on any sign of life of the reply (or its end), or after timeout: false then.
+QCoro::Task<bool> waitForReply(QPointer<QNetworkReply> reply, std::chrono::milliseconds timeout, bool forHeaders) {
+    if (!reply || reply->isFinished()) co_return true;
+    if (forHeaders ? headersArrived(reply) : reply->bytesAvailable() > 0) co_return true;
+    xingyu::SignalFunnel funnel;
+    using F = xingyu::SignalFunnel;
+    if (forHeaders) {
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &funnel, &F::fired);
+    } else {
+        QObject::connect(reply, &QNetworkReply::readyRead, &funnel, &F::fired);
+    }
+    QObject::connect(reply, &QNetworkReply::finished, &funnel, &F::fired);
+    QObject::connect(reply, &QObject::destroyed, &funnel, &F::fired);
+    if (timeout <= 0ms) co_return false;
+    co_return (co_await qCoro(&funnel, &F::fired, timeout)).has_value();
+}
+
+QByteArray jsonNumber(double value) { return compactJsonValue(QJsonValue(value)).toUtf8(); }
+
+}  // namespace
+
+OpenAiRepository::OpenAiRepository(QObject *parent) : QObject(parent) {}
+
+OpenAiRepository::~OpenAiRepository() = default;
+
+QString OpenAiRepository::systemPrompt(bool useApp, bool useGPT4) {
+    if (useApp) return randomOneCopywritingMessage(QStringLiteral("kAppContentPromptKey"), kAppPromptDefault);
+    if (useGPT4) return randomOneCopywritingMessage(QStringLiteral("kGPT4SystemPromptKey"), kGPT4PromptDefault);
+    return randomOneCopywritingMessage(QStringLiteral("kGPT35SystemPromptKey"), kGPT35PromptDefault);
+}
+
+bool OpenAiRepository::isOwnEndpoint(const QString &proxyUrl) {
+    // Matched on the host, so a suffix inside a path or query does not count.
+    const QString host = QUrl(proxyUrl).host();
+    if (host.isEmpty()) return false;
+    const DeploymentSettings &settings = DeploymentSettings::current();
+    for (const QString &suffix : {settings.ownHostSuffix, settings.relayHostSuffix}) {
+        if (!suffix.isEmpty() && host.endsWith(suffix, Qt::CaseInsensitive)) return true;
+    }
+    return false;
+}
+
+QByteArray OpenAiRepository::requestBody(const QString &model, const ChatContext &messages, int maxTokens,
+                                         double temperature) {
+    QString body = QStringLiteral("{\"model\":");
+    appendJsonString(body, model);
+    body += QLatin1String(",\"stream\":true,\"messages\":");
+    body += compactJson(messages);
+    body += QLatin1String(",\"max_tokens\":") + QString::number(maxTokens);
+    body += QLatin1String(",\"temperature\":") + QString::fromUtf8(jsonNumber(temperature));
+    body += QLatin1String(",\"top_p\":1,\"frequency_penalty\":0,\"presence_penalty\":0}");
+    return body.toUtf8();
+}
+
+void OpenAiRepository::cancelRequest() {
+    if (_reply) _reply->abort();
+    if (_client) {
+        _client->deleteLater();
+        _client = nullptr;
+    }
+}
+
+QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig, PreCostCallback onPreCost,
+                                                       ChatProcessingCallback onChatProcessing, ChatContext messages,
+                                                       QString proxyUrl, QString key, bool useApp, bool useGPT4,
+                                                       bool useNet) {
+    // The manager lives as long as this request; cancelRequest may delete it earlier.
+    QPointer<QNetworkAccessManager> client = new QNetworkAccessManager();
+    _client = client;
+    const QString url = proxyUrl + QStringLiteral("/v1/chat/completions");
+    const GlobalRemoteConfig config = remoteConfig();
+
+    const ChatEntry systemEntry = ChatEntry::system(systemPrompt(useApp, useGPT4));
+    messages = GlobalRemoteConfig::getLastNElements(messages, openAiConfig.contextSize + 1);
+    if (isOwnEndpoint(proxyUrl)) messages.prepend(systemEntry);
+
+    QPointer<OpenAiRepository> self(this);
+    if (useNet) {
+        const QString query = messages.isEmpty() ? QString() : messages.last().content;
+        const QString result = co_await getNetContent(query, config.defaultNetResultSize);
+        if (!result.isEmpty() && !messages.isEmpty()) {
+            ChatEntry &last = messages.last();
+            last.content = kNetInfoHead + QStringLiteral(" \n ") + result + QStringLiteral(" \n ") + last.content;
+        }
+    }
+
+    const double fee = useGPT4 ? config.gpt4StreamFee : config.gpt35StreamFee;
+    const int usedToken = static_cast<int>(static_cast<double>(characterLength(messages)) * fee);
+    const int sizeLimit = useGPT4 ? config.streamUsedMaxTokenLimitGPT4 : config.streamUsedMaxTokenLimitGPT35;
+    if (usedToken >= sizeLimit) {
+        if (client) client->deleteLater();
+        co_return OpenAiAnswer::marker(OpenAiMarkers::contextFull);
+    }
+    if (onPreCost && onPreCost(usedToken, true) == std::optional<bool>(false)) {
+        if (client) client->deleteLater();
+        co_return OpenAiAnswer::marker(OpenAiMarkers::preCostError);
+    }
+
+    const LimitParam &limits = config.limitParam;
+    const int budget = (useGPT4 ? limits.gpt4TokenMaxLimit : limits.gpt35TokenMaxLimit) - usedToken;
+    const int maxTokens = std::max(std::min(budget, openAiConfig.maxTokens),
+                                   useGPT4 ? limits.gpt4TokenMinLimit : limits.gpt35TokenMinLimit);
+    const int total = maxTokens + usedToken;
+    QString model;
+    if (useGPT4) {
+        model = getModelName(total < limits.gpt4BigDivide ? QStringLiteral("kGPT4ModelKey")
+                                                           : QStringLiteral("kGPT4ModelBigKey"),
+                             QStringLiteral("gpt-4-0613"));
+    } else {
+        model = getModelName(total < limits.gpt35BigDivide ? QStringLiteral("kGPT35TurboModelKey")
+                                                            : QStringLiteral("kGPT35TurboBigModelKey"),
+                             QStringLiteral("gpt-3.5-turbo-0613"));
+    }
+    qCInfo(lcOpenAi).noquote() << "chatStream url:" << url << "useNet:" << useNet << "useGPT4:" << useGPT4
+                               << "usedToken:" << usedToken << "messages:" << messages.size()
+                               << "maxTokens:" << maxTokens << "model:" << model << "total:" << total;
+
+    const QByteArray body = requestBody(model, messages, maxTokens, openAiConfig.temperature);
+    ChatStreamRequest request(messages, fee, usedToken, maxTokens, std::move(onPreCost), std::move(onChatProcessing));
+    bool sent = false;
+    co_await stream(client, url.toUtf8(), key, body, &request, &sent);
+    if (client) client->deleteLater();
+    if (!sent) co_return OpenAiAnswer::marker(OpenAiMarkers::contentEmpty);
+
+    const QString finalText = request.finalText();
+    OpenAiAnswer answer;
+    answer.costTokens = request.costTokens(finalText);
+    if (finalText.isEmpty()) co_return OpenAiAnswer::marker(OpenAiMarkers::contentEmpty);
+    answer.showResult = finalText;
+    co_return answer;
+}
+
+QCoro::Task<> OpenAiRepository::stream(QNetworkAccessManager *clientPtr, QByteArray url, QString key,
+                                       QByteArray body, ChatStreamRequest *request, bool *sent) {
+    QPointer<QNetworkAccessManager> client(clientPtr);
+    QPointer<OpenAiRepository> self(this);
+    const NetworkParam network = remoteConfig().networkParam;
+    if (!client) co_return;  // closed before the request went out
+
+    QNetworkRequest httpRequest{QUrl::fromEncoded(url)};
+    httpRequest.setRawHeader("Content-Type", "application/json");
+    httpRequest.setRawHeader("Authorization", "Bearer " + key.toUtf8());
+    httpRequest.setRawHeader("X-Accel-Buffering", "no");
+    QPointer<QNetworkReply> reply = client->post(httpRequest, body);
+    if (self && _client == client) _reply = reply;
+
+    // The response head within streamRequestTimeOutMil, else the send failed.
+    const QDeadlineTimer headDeadline(std::chrono::milliseconds(network.streamRequestTimeOutMil));
+    for (int guard = 0; guard < 100000; ++guard) {
+        if (!reply || reply->isFinished() || headersArrived(reply) || headDeadline.hasExpired()) break;
+        co_await waitForReply(reply, std::chrono::milliseconds(headDeadline.remainingTime()), true);
+    }
+    if (!reply || !headersArrived(reply)) {
+        if (reply) {
+            qCWarning(lcOpenAi).noquote() << "chatStream send failed:"
+                                          << (reply->isFinished() ? reply->errorString() : QStringLiteral("timeout"));
+            reply->abort();
+            reply->deleteLater();
+        }
+        co_return;
+    }
+    *sent = true;
+
+    // The body: every chunk restarts the inactivity timer, which runs from the start of listening.
+    Utf8StreamDecoder decoder;
+    const auto silence = std::chrono::milliseconds(network.streamReceiveTimeOutMil);
+    QElapsedTimer sinceChunk;
+    sinceChunk.start();
+    for (;;) {
+        if (request->completed()) break;
+        if (!reply) {
+            request->onStreamError(ChatStreamRequest::kClosedWhileReceiving);
+            break;
+        }
+        if (reply->bytesAvailable() > 0) {
+            const QString text = decoder.decode(reply->readAll());
+            sinceChunk.restart();
+            if (decoder.malformed()) {
+                request->onStreamError(Utf8StreamDecoder::kMalformedText);
+                break;
+            }
+            if (!text.isEmpty()) request->onDataReceive(text);
+            continue;
+        }
+        if (reply->isFinished()) {
+            if (reply->error() == QNetworkReply::OperationCanceledError) {
+                request->onStreamError(ChatStreamRequest::kClosedWhileReceiving);
+            } else if (!isStatusError(reply)) {
+                request->onStreamError(reply->errorString());
+            } else if (decoder.unfinished()) {
+                request->onStreamError(Utf8StreamDecoder::kUnfinishedText);
+            } else {
+                request->onBodyEnd();
+            }
+            break;
+        }
+        const auto left = silence - std::chrono::milliseconds(sinceChunk.elapsed());
+        const bool woke = co_await waitForReply(reply, left, false);
+        if (!woke && reply && !reply->isFinished() && reply->bytesAvailable() == 0) {
+            // Silence: close this request's connection (not a newer request's).
+            request->onSilence();
+            reply->abort();
+            if (self && _client == client) {
+                _client = nullptr;
+                _reply = nullptr;
+            }
+        }
+    }
+    if (reply) {
+        if (!reply->isFinished()) reply->abort();
+        reply->deleteLater();
+    }
+}
+
+QCoro::Task<QString> OpenAiRepository::getNetContent(QString query, int maxResults) {
+    try {
+        const QString base = remoteConfig().getNetUrl();
+        const QByteArray target = base.toUtf8() + "/search?q=" + QUrl::toPercentEncoding(query) +
+                                  "&max_results=" + QByteArray::number(maxResults);
+        const HttpResponse response = co_await ZHttp::instance().shortClient()->get(QUrl::fromEncoded(target));
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(response.body, &error);
+        if (error.error != QJsonParseError::NoError || !doc.isArray()) co_return QString();
+        QString out;
+        const QJsonArray items = doc.array();
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QJsonValue bodyValue = items.at(i).toObject().value(QLatin1String("body"));
+            out += QString::number(i + 1) + QLatin1Char('.') +
+                   (bodyValue.isString() ? bodyValue.toString() : compactJsonValue(bodyValue)) + QLatin1Char('\n');
+        }
+        co_return out;
+    } catch (const std::exception &e) {
+        qCWarning(lcOpenAi) << "getNetContent failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcOpenAi) << "getNetContent failed";
+    }
+    co_return QString();
+}
+
+QCoro::Task<OpenAiAnswer> OpenAiRepository::question(QString key) {
+    const QString url = remoteConfig().randomOneProxyUrl() + QStringLiteral("/v1/completions");
+    QString body = QStringLiteral("{\"model\":");
+    appendJsonString(body, DeploymentSettings::current().keyTestModel);
+    body += QLatin1String(
+        ",\"prompt\":\"\\n\",\"max_tokens\":1,\"temperature\":0.7,\"top_p\":1,\"frequency_penalty\":0,"
+        "\"presence_penalty\":0,\"stop\":[\" Q:\",\" A:\"]}");
+    HttpHeaders headers;
+    headers.append({QByteArray("Authorization"), QByteArray("Bearer ") + key.toUtf8()});
+    headers.append({QByteArray("Content-Type"), QByteArray("application/json")});
+    const HttpResponse response = co_await ZHttp::instance().mainClient()->post(QUrl(url), body.toUtf8(), headers);
+    const QJsonObject json = QJsonDocument::fromJson(response.body).object();
+    const QJsonArray choices = json.value(QLatin1String("choices")).toArray();
+    const QJsonValue text = choices.isEmpty() ? QJsonValue() : choices.first().toObject().value(QLatin1String("text"));
+    const QJsonValue totalTokens = json.value(QLatin1String("usage")).toObject().value(QLatin1String("total_tokens"));
+    if (!text.isString()) throw KeyTestError("key test: the answer has no choices[0].text");
+    if (!totalTokens.isDouble()) throw KeyTestError("key test: the answer has no usage.total_tokens");
+    OpenAiAnswer answer;
+    answer.showResult = text.toString();
+    answer.costTokens = totalTokens.toInt();
+    co_return answer;
+}
+
+QCoro::Task<bool> OpenAiRepository::setToken(QString key) {
+    try {
+        co_await question(std::move(key));
+        co_return true;
+    } catch (const std::exception &e) {
+        qCWarning(lcOpenAi) << "setToken failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcOpenAi) << "setToken failed";
+    }
+    co_return false;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QCoroTask>
+
+#include "ai_chat/model/chat_entry.h"
+#include "ai_chat/model/open_ai_answer.h"
+#include "ai_chat/repository/impl/chat_stream_request.h"
+#include "app/config/open_ai_config.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// Thrown by question() when the key test's answer lacks a field it needs.
+class KeyTestError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Talks to an OpenAI-style chat-completions endpoint: one streamed request per answer, the web
+// search that may enrich it, the one-token key test and the stop button's cancel. Network and
+// server trouble never throws out of chatStream: it comes back as an error marker.
+class OpenAiRepository : public QObject {
+    Q_OBJECT
+public:
+    explicit OpenAiRepository(QObject *parent = nullptr);
+    ~OpenAiRepository() override;
+
+    QCoro::Task<OpenAiAnswer> chatStream(OpenAiConfig openAiConfig, PreCostCallback onPreCost,
+                                         ChatProcessingCallback onChatProcessing, ChatContext messages,
+                                         QString proxyUrl, QString key, bool useApp, bool useGPT4, bool useNet);
+
+    // Closes the client of the request in progress; its stream then ends as a user stop.
+    void cancelRequest();
+
+    // Numbered "body" lines of the web search; "" on any failure.
+    QCoro::Task<QString> getNetContent(QString query, int maxResults);
+
+    // The one-token key test on "/v1/completions"; throws on any failure.
+    QCoro::Task<OpenAiAnswer> question(QString key);
+    // True when question() succeeds for the key.
+    QCoro::Task<bool> setToken(QString key);
+
+    static QString extractContent(const QString &text) { return EventStreamDecoder::extractContent(text); }
+
+    // The system prompt for the mode (copywriting override or built-in text).
+    static QString systemPrompt(bool useApp, bool useGPT4);
+    // Whether the endpoint is one of the service's own (gets the system entry).
+    static bool isOwnEndpoint(const QString &proxyUrl);
+    // The request body of the wire format, keys in order.
+    static QByteArray requestBody(const QString &model, const ChatContext &messages, int maxTokens,
+                                  double temperature);
+
+    static inline const QString kNetInfoHead =
+        QStringLiteral("下面是来自网络的最新信息, 请尽量参考后, 再进行的回答:");
+
+private:
+    // Sends the request and feeds the body into request until it completes.
+    QCoro::Task<> stream(QNetworkAccessManager *client, QByteArray url, QString key, QByteArray body,
+                         ChatStreamRequest *request, bool *sent);
+
+    QPointer<QNetworkAccessManager> _client;
+    QPointer<QNetworkReply> _reply;
+};
