@@ -11,24 +11,24 @@
 struct MessagePo {
     qint64 id = -1;  // -1: not yet stored, the engine assigns one on insert
     qint64 sessionId = 0;
-    QString content;
+    QString content{};
     qint64 createAt = 0;  // milliseconds since the epoch; the display order within a session
     int type = 0;         // 0 question, 1 answer, 2 system
     int cost = 0;
     int multiple = 1;
     int subType = 0;
-    QString realContext;
-    QString extraJson;
-    QString generateId;
+    QString realContext{};
+    QString extraJson{};
+    QString generateId{};
 
     // The named values of MessagePo.i (designated initialisers: MessagePo::i({.content = "..."})).
     struct Values {
-        QString content;
+        QString content{};
         int cost = 0;
-        QString extraJson;
-        QString generateId;
+        QString extraJson{};
+        QString generateId{};
         int multiple = 1;
-        QString realContext;
+        QString realContext{};
         qint64 sessionId = 0;
         int subType = 0;
         int type = 0;

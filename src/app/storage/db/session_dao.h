@@ -12,10 +12,10 @@ class SessionDao {
 public:
     // The values updateSession may change; an absent one keeps the row's value.
     struct SessionUpdate {
-        std::optional<QString> title;
-        std::optional<QString> desc;
-        std::optional<qint64> newId;
-        std::optional<qint64> time;
+        std::optional<QString> title{};
+        std::optional<QString> desc{};
+        std::optional<qint64> newId{};
+        std::optional<qint64> time{};
     };
 
     explicit SessionDao(QSqlDatabase db) : _db(std::move(db)) {}

@@ -7,8 +7,8 @@
 // One row of chat_session; "临时会话" is the title of the working session until it is saved.
 struct SessionPo {
     qint64 id = -1;  // -1: not yet stored, the engine assigns one on insert
-    QString title;
-    QString description;
+    QString title{};
+    QString description{};
     qint64 createAt = 0;  // milliseconds since the epoch; sessions are listed newest first
 
     static const QStringList &jsonKeys();  // "id", "title", "description", "create_at"
