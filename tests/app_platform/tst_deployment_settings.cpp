@@ -107,7 +107,8 @@ void TestDeploymentSettings::exampleFileDocumentsEveryFieldAndLoads() {
 void TestDeploymentSettings::fileOverridesOnlyItsFields() {
     const QString path = _dir.filePath("partial.json");
     writeFile(path, R"({"_note": ["ignored", 1], "proxyUrl": "https://proxy.example.org",
-                        "mailSuffix": "@m.example.org", "salsa20KeyHex": ")" + kOtherKey.toUtf8() + R"("})");
+                        "mailSuffix": "@m.example.org", "salsa20KeyHex": ")" +
+                        kOtherKey.toUtf8() + R"("})");
     const DeploymentSettings settings = DeploymentSettings::fromJsonFile(path);
     QCOMPARE(settings.proxyUrl, QStringLiteral("https://proxy.example.org"));
     QCOMPARE(settings.mailSuffix, QStringLiteral("@m.example.org"));
@@ -162,7 +163,8 @@ void TestDeploymentSettings::redactedFormHidesSecrets() {
     settings.analyticsIosKey = "5f000000000000000000ios0";
     settings.salsa20KeyHex = kOtherKey;
     const QByteArray text = QJsonDocument(settings.toRedactedJson()).toJson();
-    for (const char *secret : {"lc-secret-app-key", "android", "ios0", "00112233445566778899", "78696e6779752121"})
+    for (const char *secret :
+         {"lc-secret-app-key", "android", "ios0", "00112233445566778899", "78696e6779752121"})
         QVERIFY2(!text.contains(secret), secret);
     QVERIFY(text.contains("http://127.0.0.1:38101"));  // the rest stays readable
 

@@ -21,10 +21,16 @@ class EnvGuard {
 public:
     EnvGuard(const char *name, const QByteArray &value)
         : _name(name), _had(qEnvironmentVariableIsSet(name)), _old(qgetenv(name)) {
-        if (value.isNull()) qunsetenv(name); else qputenv(name, value);
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
     }
     ~EnvGuard() {
-        if (_had) qputenv(_name, _old); else qunsetenv(_name);
+        if (_had)
+            qputenv(_name, _old);
+        else
+            qunsetenv(_name);
     }
 
 private:
@@ -63,15 +69,24 @@ private slots:
 void TestPlatformAdapters::productTypeMapsToOsName_data() {
     QTest::addColumn<QString>("productType");
     QTest::addColumn<QString>("os");
-    QTest::newRow("android") << "android" << "android";
-    QTest::newRow("ios") << "ios" << "ios";
-    QTest::newRow("tvos") << "tvos" << "ios";
-    QTest::newRow("macos") << "macos" << "macos";
-    QTest::newRow("osx (older Qt)") << "osx" << "macos";
-    QTest::newRow("windows") << "windows" << "windows";
-    QTest::newRow("debian") << "debian" << "linux";
-    QTest::newRow("ubuntu") << "ubuntu" << "linux";
-    QTest::newRow("freebsd") << "freebsd" << "linux";
+    QTest::newRow("android") << "android"
+                             << "android";
+    QTest::newRow("ios") << "ios"
+                         << "ios";
+    QTest::newRow("tvos") << "tvos"
+                          << "ios";
+    QTest::newRow("macos") << "macos"
+                           << "macos";
+    QTest::newRow("osx (older Qt)") << "osx"
+                                    << "macos";
+    QTest::newRow("windows") << "windows"
+                             << "windows";
+    QTest::newRow("debian") << "debian"
+                            << "linux";
+    QTest::newRow("ubuntu") << "ubuntu"
+                            << "linux";
+    QTest::newRow("freebsd") << "freebsd"
+                             << "linux";
 }
 
 void TestPlatformAdapters::productTypeMapsToOsName() {

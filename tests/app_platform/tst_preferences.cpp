@@ -91,8 +91,8 @@ void TestPreferences::typedGettersGiveFallbackOnWrongType_data() {
     QTest::newRow("text") << QByteArray(R"("星屿")") << QString("星屿") << qint64(-7) << true;
     QTest::newRow("digits as text") << QByteArray(R"("12")") << QString("12") << qint64(-7) << true;
     QTest::newRow("integer") << QByteArray("42") << QString("fb") << qint64(42) << true;
-    QTest::newRow("ms stamp beyond 2^53") << QByteArray("9007199254740993") << QString("fb")
-                                          << qint64(9007199254740993LL) << true;
+    QTest::newRow("ms stamp beyond 2^53")
+        << QByteArray("9007199254740993") << QString("fb") << qint64(9007199254740993LL) << true;
     QTest::newRow("fraction") << QByteArray("1.5") << QString("fb") << qint64(-7) << true;
     QTest::newRow("false") << QByteArray("false") << QString("fb") << qint64(-7) << false;
     QTest::newRow("null") << QByteArray("null") << QString("fb") << qint64(-7) << true;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <stdexcept>
+#include <utility>
 
 #include "app/platform/package_info.h"
 #include "app/platform/platform_log.h"
@@ -21,7 +22,7 @@ QString standardAppDataDir() {
         QCoreApplication::setOrganizationName(QString());
         QCoreApplication::setApplicationName(appName);
     }
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (rename) {
         QCoreApplication::setApplicationName(savedApp);
         QCoreApplication::setOrganizationName(savedOrg);
@@ -30,10 +31,11 @@ QString standardAppDataDir() {
 }
 
 QString ensureDir(const QString &path) {
-    const QString absolute = QDir::cleanPath(QDir(path).absolutePath());
+    QString absolute = QDir::cleanPath(QDir(path).absolutePath());
     if (!QDir().mkpath(absolute)) {
-        throw std::runtime_error(
-            QStringLiteral("cannot create the folder %1").arg(QDir::toNativeSeparators(absolute)).toStdString());
+        throw std::runtime_error(QStringLiteral("cannot create the folder %1")
+                                     .arg(QDir::toNativeSeparators(absolute))
+                                     .toStdString());
     }
     return absolute;
 }
@@ -41,7 +43,7 @@ QString ensureDir(const QString &path) {
 }  // namespace
 
 AppPaths::AppPaths(QString overrideDir) {
-    QString dir = overrideDir.trimmed();
+    QString dir = std::move(overrideDir).trimmed();
     if (dir.isEmpty()) dir = qEnvironmentVariable("XINGYU_DATA_DIR").trimmed();
     if (dir.isEmpty()) dir = standardAppDataDir();
     if (dir.isEmpty()) throw std::runtime_error("no application-support folder on this system");
@@ -50,9 +52,11 @@ AppPaths::AppPaths(QString overrideDir) {
 }
 
 QString AppPaths::downloadDir() const {
-    const QString standard = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QString standard = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (!standard.isEmpty()) return standard;
     return ensureDir(filePath(QStringLiteral("downloads")));
 }
 
-QString AppPaths::filePath(const QString &name) const { return QDir(_appSupport).filePath(name); }
+QString AppPaths::filePath(const QString &name) const {
+    return QDir(_appSupport).filePath(name);
+}

@@ -4,16 +4,19 @@
 #include <QSysInfo>
 #include <QtGlobal>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 const QStringList kKnownNames = {QStringLiteral("android"), QStringLiteral("ios"), QStringLiteral("macos"),
                                  QStringLiteral("windows"), QStringLiteral("linux")};
 }
 
-bool PlatformInfo::isDesk() const { return isWindows() || isMacOS() || isLinux(); }
+bool PlatformInfo::isDesk() const {
+    return isWindows() || isMacOS() || isLinux();
+}
 
 QtPlatformInfo::QtPlatformInfo(QString overrideName) {
-    QString name = overrideName.trimmed();
+    QString name = std::move(overrideName).trimmed();
     QString source = QStringLiteral("platform name");
     if (name.isEmpty()) {
         name = qEnvironmentVariable("XINGYU_PLATFORM").trimmed();
@@ -40,7 +43,7 @@ QString QtPlatformInfo::osFromProductType(const QString &productType) {
     if (type == QLatin1String("macos") || type == QLatin1String("osx")) return QStringLiteral("macos");
     if (type == QLatin1String("windows") || type == QLatin1String("winrt")) return QStringLiteral("windows");
     if (!type.isEmpty() && type != QLatin1String("unknown")) return QStringLiteral("linux");
-    // Qt could not name the system: fall back to what this binary was built for.
+        // Qt could not name the system: fall back to what this binary was built for.
 #if defined(Q_OS_ANDROID)
     return QStringLiteral("android");
 #elif defined(Q_OS_IOS)

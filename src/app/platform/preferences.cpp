@@ -29,9 +29,13 @@ void MemoryPreferences::setString(const QString &key, const QString &value) {
     store(key, QJsonValue(value));
 }
 
-void MemoryPreferences::setInt(const QString &key, qint64 value) { store(key, QJsonValue(value)); }
+void MemoryPreferences::setInt(const QString &key, qint64 value) {
+    store(key, QJsonValue(value));
+}
 
-void MemoryPreferences::setBool(const QString &key, bool value) { store(key, QJsonValue(value)); }
+void MemoryPreferences::setBool(const QString &key, bool value) {
+    store(key, QJsonValue(value));
+}
 
 void MemoryPreferences::remove(const QString &key) {
     if (!_values.contains(key)) return;
@@ -64,8 +68,7 @@ JsonFilePreferences::JsonFilePreferences(QString path) : _path(std::move(path)) 
         return;
     }
     // Keep the damaged file for inspection before the next change overwrites the path.
-    const QString aside =
-        QStringLiteral("%1.corrupt-%2").arg(_path).arg(QDateTime::currentMSecsSinceEpoch());
+    const QString aside = QStringLiteral("%1.corrupt-%2").arg(_path).arg(QDateTime::currentMSecsSinceEpoch());
     const QString reason =
         error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
     if (QFile::rename(_path, aside)) {
@@ -73,7 +76,8 @@ JsonFilePreferences::JsonFilePreferences(QString path) : _path(std::move(path)) 
                   qUtf8Printable(_path), qUtf8Printable(reason), qUtf8Printable(aside));
     } else {
         // Could not set it aside: never write over it, keep this run in memory only.
-        qCWarning(lcAppPlatform, "preferences: %s is unreadable (%s) and could not be moved; changes stay in memory",
+        qCWarning(lcAppPlatform,
+                  "preferences: %s is unreadable (%s) and could not be moved; changes stay in memory",
                   qUtf8Printable(_path), qUtf8Printable(reason));
         _readOnly = true;
     }

@@ -71,32 +71,34 @@ const Field *findField(const QString &name) {
 
 bool isHex(const QString &text, int bytes) {
     static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]*$"));
-    return text.size() == bytes * 2 && hex.match(text).hasMatch();
+    return text.size() == qsizetype(bytes) * 2 && hex.match(text).hasMatch();
 }
 
 // Checks one value against its kind. Messages never quote the value: some fields are secrets.
 void check(const Field &field, const QString &value, const QString &origin) {
     const QString name = QLatin1String(field.name);
     switch (field.kind) {
-    case Kind::Text:
-        return;
-    case Kind::Url: {
-        const QUrl url(value, QUrl::StrictMode);
-        const QString scheme = url.scheme();
-        if (!url.isValid() || url.host().isEmpty() ||
-            (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-            fail(origin, QStringLiteral("field \"%1\" must be an absolute http or https URL").arg(name));
+        case Kind::Text:
+            return;
+        case Kind::Url: {
+            const QUrl url(value, QUrl::StrictMode);
+            const QString scheme = url.scheme();
+            if (!url.isValid() || url.host().isEmpty() ||
+                (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+                fail(origin, QStringLiteral("field \"%1\" must be an absolute http or https URL").arg(name));
+            }
+            return;
         }
-        return;
-    }
-    case Kind::Hex32:
-        if (!isHex(value, 32))
-            fail(origin, QStringLiteral("field \"%1\" must be 64 hexadecimal digits (32 bytes)").arg(name));
-        return;
-    case Kind::Hex8:
-        if (!isHex(value, 8))
-            fail(origin, QStringLiteral("field \"%1\" must be 16 hexadecimal digits (8 bytes)").arg(name));
-        return;
+        case Kind::Hex32:
+            if (!isHex(value, 32))
+                fail(origin,
+                     QStringLiteral("field \"%1\" must be 64 hexadecimal digits (32 bytes)").arg(name));
+            return;
+        case Kind::Hex8:
+            if (!isHex(value, 8))
+                fail(origin,
+                     QStringLiteral("field \"%1\" must be 16 hexadecimal digits (8 bytes)").arg(name));
+            return;
     }
 }
 
@@ -109,11 +111,13 @@ std::optional<DeploymentSettings> &installed() {
 
 DeploymentSettings DeploymentSettings::fromJsonFile(const QString &path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) fail(path, QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    if (!file.open(QIODevice::ReadOnly))
+        fail(path, QStringLiteral("cannot be read: %1").arg(file.errorString()));
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError) {
-        fail(path, QStringLiteral("not valid JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset));
+        fail(path,
+             QStringLiteral("not valid JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset));
     }
     if (!document.isObject()) fail(path, QStringLiteral("the top level must be a JSON object"));
     return fromJson(document.object(), path);
@@ -129,13 +133,15 @@ DeploymentSettings DeploymentSettings::fromJson(const QJsonObject &json, const Q
             unknown << QStringLiteral("\"%1\"").arg(it.key());
             continue;
         }
-        if (!it.value().isString()) fail(origin, QStringLiteral("field \"%1\" must be a string").arg(it.key()));
+        if (!it.value().isString())
+            fail(origin, QStringLiteral("field \"%1\" must be a string").arg(it.key()));
         settings.*(field->member) = it.value().toString();
     }
     // A misspelt name would otherwise leave its field at the default without a word.
     if (!unknown.isEmpty()) {
         fail(origin, QStringLiteral("unknown field%1 %2")
-                         .arg(unknown.size() > 1 ? QStringLiteral("s") : QString(), unknown.join(QStringLiteral(", "))));
+                         .arg(unknown.size() > 1 ? QStringLiteral("s") : QString(),
+                              unknown.join(QStringLiteral(", "))));
     }
     settings.validate(origin);
     return settings;
@@ -172,7 +178,7 @@ bool DeploymentSettings::isSecretField(const QString &name) {
 
 QString DeploymentSettings::locate(const QString &explicitPath, const QString &appSupportDir) {
     if (!explicitPath.isEmpty()) return explicitPath;
-    const QString fromEnv = qEnvironmentVariable("XINGYU_DEPLOYMENT");
+    QString fromEnv = qEnvironmentVariable("XINGYU_DEPLOYMENT");
     if (!fromEnv.isEmpty()) return fromEnv;
     if (appSupportDir.isEmpty()) return {};
     const QString inSupport = QDir(appSupportDir).filePath(QStringLiteral("deployment.json"));
