@@ -27,7 +27,7 @@ function(xingyu_add_tests lib)
     add_executable(${target} "${src}")
     target_link_libraries(${target} PRIVATE ${lib} xingyu_test_support Qt6::Test ${ARG_LIBS})
     add_test(NAME "${folder}/${name}" COMMAND ${target})
-    set_tests_properties("${folder}/${name}" PROPERTIES TIMEOUT 300
+    set_tests_properties("${folder}/${name}" PROPERTIES TIMEOUT 300 LABELS "${folder}"
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FORCE_STDERR_LOGGING=1;LC_ALL=C.UTF-8")
   endforeach()
 endfunction()
