@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QLoggingCategory>
 #include <QObject>
 #include <QPair>
 #include <QUrl>
@@ -10,6 +11,8 @@
 #include <memory>
 
 #include "zhttp/http_error.h"
+
+Q_DECLARE_LOGGING_CATEGORY(lcZHttp)
 
 class QNetworkAccessManager;
 
@@ -40,6 +43,11 @@ public:
     virtual void onError(const HttpError &) {}
 };
 
+// QNetworkAccessManager has no separate connect phase, so the three limits cover these spans:
+// - send:    uploading the request body (requests without a body skip it);
+// - connect: from the end of the upload until the response headers arrive (TCP/TLS set-up and the
+//            server's think time);
+// - receive: inactivity while the body is read (restarted by every piece that arrives).
 struct HttpTimeouts {
     std::chrono::milliseconds connect{20000};
     std::chrono::milliseconds receive{20000};
@@ -60,6 +68,7 @@ public:
     QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpHeaders headers = {});
 
     HttpTimeouts timeouts() const { return _timeouts; }
+    const QList<std::shared_ptr<HttpInterceptor>> &interceptors() const { return _interceptors; }
     void setTimeouts(HttpTimeouts timeouts) { _timeouts = timeouts; }
 
 private:

@@ -59,19 +59,33 @@ QJsonValue RecordedRequest::jsonValue() const {
 // ---------------------------------------------------------------------------------------------
 // FakeResponse
 
-FakeResponse &FakeResponse::json(int status, const QJsonValue &value) {
-    _status = status;
-    return jsonBody(value);
+FakeResponse FakeResponse::json(int status, const QJsonValue &value) {
+    FakeResponse r(status);
+    r.jsonBody(value);
+    return r;
 }
 
-FakeResponse &FakeResponse::json(int status, const QByteArray &rawJson) {
-    _status = status;
-    return contentType("application/json; charset=utf-8").body(rawJson);
+FakeResponse FakeResponse::json(int status, const QByteArray &rawJson) {
+    FakeResponse r(status);
+    r.jsonBody(rawJson);
+    return r;
 }
 
-FakeResponse &FakeResponse::text(int status, const QByteArray &bytes, const QByteArray &type) {
-    _status = status;
-    return contentType(type).body(bytes);
+FakeResponse FakeResponse::text(int status, const QByteArray &bytes, const QByteArray &type) {
+    FakeResponse r(status);
+    r.contentType(type).body(bytes);
+    return r;
+}
+
+FakeResponse FakeResponse::never() {
+    FakeResponse r;
+    r.neverAnswer();
+    return r;
+}
+
+FakeResponse &FakeResponse::jsonBody(const QByteArray &rawJson) {
+    contentType("application/json; charset=utf-8");
+    return body(rawJson);
 }
 
 FakeResponse &FakeResponse::header(const QByteArray &name, const QByteArray &value) {
@@ -197,8 +211,7 @@ private:
 
     void fail(int status, const QByteArray &why) {
         _busy = true;
-        FakeResponse r;
-        r.text(status, why);
+        FakeResponse r = FakeResponse::text(status, why);
         r.connectionClose();
         play(r, false);
     }
@@ -496,10 +509,10 @@ FakeResponse FakeHttpServer::answerFor(const RecordedRequest &request) {
         try {
             return fn(request);
         } catch (const std::exception &e) {
-            return FakeResponse().json(500, QJsonObject{{"error", QString::fromUtf8(e.what())}});
+            return FakeResponse::json(500, QJsonObject{{"error", QString::fromUtf8(e.what())}});
         }
     }
-    return FakeResponse().json(404, QJsonObject{{"error", "no route"}, {"path", request.path}});
+    return FakeResponse::json(404, QJsonObject{{"error", "no route"}, {"path", request.path}});
 }
 
 void FakeHttpServer::onNewConnection() {

@@ -4,13 +4,13 @@
 //
 //   FakeHttpServer server;
 //   QVERIFY(server.start());
-//   server.route("GET", "/v1/models").json(200, QJsonObject{{"ok", true}});
+//   server.route("GET", "/v1/models") = FakeResponse::json(200, QJsonObject{{"ok", true}});
 //   server.route("POST", "/v1/chat/completions")
 //         .sse({"{\"a\":1}", "[DONE]"}, 20)            // "data: ...\n\n" pieces 20 ms apart
 //         .chunked();
 //   server.route("GET", "/hang").neverAnswer();
 //   server.handle("POST", "/v1/functions/", [](const RecordedRequest &r) {
-//       return FakeResponse().json(201, QJsonObject{{"echo", r.json()}});
+//       return FakeResponse::json(201, QJsonObject{{"echo", r.json()}});
 //   });
 //   ... client calls server.url("/v1/models") ...
 //   QCOMPARE(server.requestsTo("/v1/models").size(), 1);
@@ -69,10 +69,14 @@ public:
 
     FakeResponse(int status = 200) : _status(status) {}  // NOLINT: implicit on purpose
 
-    // Status, JSON content type and body in one call: FakeResponse().json(200, QJsonObject{...}).
-    FakeResponse &json(int status, const QJsonValue &value);
-    FakeResponse &json(int status, const QByteArray &rawJson);
-    FakeResponse &text(int status, const QByteArray &body, const QByteArray &contentType = "text/plain; charset=utf-8");
+    // Whole answers: server.route("GET", "/x") = FakeResponse::json(200, QJsonObject{...});
+    // [[nodiscard]] because route(...).json(...) would call the factory and silently drop its result;
+    // to change a route in place chain the builders instead: route(...).status(201).jsonBody(v).
+    [[nodiscard]] static FakeResponse json(int status, const QJsonValue &value);
+    [[nodiscard]] static FakeResponse json(int status, const QByteArray &rawJson);
+    [[nodiscard]] static FakeResponse text(int status, const QByteArray &body,
+                                           const QByteArray &contentType = "text/plain; charset=utf-8");
+    [[nodiscard]] static FakeResponse never();  // accepts the request and never writes a byte
 
     FakeResponse &status(int code) { _status = code; return *this; }
     FakeResponse &reason(const QByteArray &phrase) { _reason = phrase; return *this; }
@@ -81,7 +85,8 @@ public:
     FakeResponse &contentType(const QByteArray &value) { return header("Content-Type", value); }
     // Replaces the body by one piece.
     FakeResponse &body(const QByteArray &bytes);
-    FakeResponse &jsonBody(const QJsonValue &value);
+    FakeResponse &jsonBody(const QJsonValue &value);  // also sets the JSON content type
+    FakeResponse &jsonBody(const QByteArray &rawJson);
     // Appends one piece written after delayMs.
     FakeResponse &piece(const QByteArray &bytes, int delayMs = 0);
     // Replaces the body by these pieces, each written delayMs after the previous one.

@@ -56,7 +56,7 @@ private slots:
     }
 
     void recordsEveryPartOfTheRequest() {
-        server.route("POST", "/v1/items").json(201, QJsonObject{{"id", 7}}).header("X-Trace", "abc");
+        server.route("POST", "/v1/items").status(201).jsonBody(QJsonObject{{"id", 7}}).header("X-Trace", "abc");
         const QByteArray body = R"({"name":"星屿","n":1})";
         const auto got = fetch(nam, server.url("/v1/items?q=%E6%98%9F&max_results=3"), "POST", body, 5000,
                                {{"Authorization", "Bearer k"}, {"Content-Type", "application/json"}});
@@ -129,10 +129,10 @@ private slots:
 
     void handlersSequencesAndUnknownPaths() {
         server.handle("*", "/fn/", [](const RecordedRequest &r) {
-            return FakeResponse().json(200, QJsonObject{{"path", r.path}, {"got", r.json().value("x")}});
+            return FakeResponse::json(200, QJsonObject{{"path", r.path}, {"got", r.json().value("x")}});
         });
         server.handle("POST", "/fn/deeper/", [](const RecordedRequest &) { return FakeResponse(202); });
-        server.routeSequence("GET", "/seq", {FakeResponse(503), FakeResponse().text(200, "ok")});
+        server.routeSequence("GET", "/seq", {FakeResponse(503), FakeResponse::text(200, "ok")});
 
         auto got = fetch(nam, server.url("/fn/a"), "POST", R"({"x":5})");
         QCOMPARE(QJsonDocument::fromJson(got.body).object(), (QJsonObject{{"path", "/fn/a"}, {"got", 5}}));
