@@ -190,6 +190,12 @@ public:
             ++_generation;  // pending writes of this connection are void
             deleteLater();
         });
+        if (server->_connectionLifetimeMs > 0) {
+            QTimer::singleShot(server->_connectionLifetimeMs, this, [this] {
+                ++_generation;
+                if (_socket) _socket->disconnectFromHost();
+            });
+        }
     }
 
     void shutdown() {

@@ -167,6 +167,11 @@ public:
     int connectionCount() const { return _connectionSerial; }  // connections accepted since construction
     int openConnections() const;
 
+    // Every connection is closed this long after it was accepted (0: never), so nothing a test
+    // scripts can keep a socket open for ever. Applies to connections accepted afterwards.
+    void setConnectionLifetime(int ms) { _connectionLifetimeMs = ms; }
+    int connectionLifetime() const { return _connectionLifetimeMs; }
+
     // Bounds that keep a misbehaving client from growing the server without limit.
     static constexpr int kMaxConnections = 512;
     static constexpr qint64 kMaxHeaderBytes = 64 * 1024;
@@ -196,5 +201,6 @@ private:
     QList<RecordedRequest> _requests;
     QList<QPointer<FakeHttpConnection>> _connections;
     int _connectionSerial = 0;
+    int _connectionLifetimeMs = 120000;
     QElapsedTimer _clock;
 };

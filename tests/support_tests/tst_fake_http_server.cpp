@@ -127,6 +127,15 @@ private slots:
         QCOMPARE(server.requestsTo("/hang").size(), 1);
     }
 
+    void connectionsAreClosedAfterTheirLifetime() {
+        server.setConnectionLifetime(200);
+        server.route("GET", "/hang").neverAnswer();
+        const auto got = fetch(nam, server.url("/hang"), "GET", {}, 5000);
+        server.setConnectionLifetime(120000);
+        QCOMPARE(got.error, QNetworkReply::RemoteHostClosedError);
+        QCOMPARE(server.openConnections(), 0);
+    }
+
     void handlersSequencesAndUnknownPaths() {
         server.handle("*", "/fn/", [](const RecordedRequest &r) {
             return FakeResponse::json(200, QJsonObject{{"path", r.path}, {"got", r.json().value("x")}});
