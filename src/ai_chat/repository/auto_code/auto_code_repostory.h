@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QCoroTask>
+
+#include "ai_chat/model/chat_entry.h"
+#include "ai_chat/model/open_ai_answer.h"
+#include "ai_chat/repository/impl/chat_stream_request.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The streaming client of page generation: the chat-completions wire format with the page fee,
+// the big models, a fixed answer budget and the same event-stream reading as the completion client
+// (ChatStreamRequest). Trouble never throws out of chatStream: it comes back as a marker.
+class AutoCodeRepository : public QObject {
+    Q_OBJECT
+public:
+    explicit AutoCodeRepository(QObject *parent = nullptr);
+    ~AutoCodeRepository() override;
+
+    // messages must outlive the call; the assistant's reply is appended to it.
+    QCoro::Task<OpenAiAnswer> chatStream(PreCostCallback onPreCost, ChatProcessingCallback onChatProcessing,
+                                         ChatContext *messages, QString proxyUrl, QString apiKey, bool useGPT4);
+
+    // Closes the client of the running request; its stream then ends through the marker path.
+    void cancelRequest();
+
+private:
+    QCoro::Task<> stream(QNetworkAccessManager *client, QByteArray url, QString apiKey, QByteArray body,
+                         ChatStreamRequest *request, bool *sent);
+
+    QPointer<QNetworkAccessManager> _client;
+    QPointer<QNetworkReply> _reply;
+};

@@ -1,0 +1,98 @@
+// The share, save and preview procedures behind the buttons of a spell.
+#include "ai_chat/repository/auto_code/auto_code_share.h"
+
+#include <QFileInfo>
+
+#include "ai_chat/repository/auto_code/auto_code_log.h"
+#include "ai_chat/repository/auto_code/auto_code_steps.h"
+#include "app/config/global_remote_config.h"
+#include "app/system_message/system_message.h"
+#include "app/toast/toast.h"
+
+namespace {
+
+QCoro::Task<> refreshCredentials(CredentialsRefresher *refresher, bool force) {
+    if (refresher) co_await refresher->refresh(force);
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<std::pair<QString, QString>>> AutoCodeShare::shareOrSave(
+    QString answerText, std::optional<OssCredentials> credentials, bool share, AutoCodeShareAdapters adapters,
+    SpellDoneAction done) {
+    std::optional<QString> typed;
+    if (adapters.namePrompt)
+        typed = co_await adapters.namePrompt->askText(QStringLiteral("提示"), QStringLiteral("请输入法术名称(可为空)"),
+                                                      QStringLiteral("确定"));
+    if (!typed) co_return std::nullopt;
+    const QString name = *typed;
+
+    // The refreshed credentials serve the next action; this one goes on with those passed in.
+    co_await refreshCredentials(adapters.credentials, false);
+
+    Tuple2 files;
+    Tuple2 upload;
+    try {
+        files = co_await AutoCodeSteps::chatToFiles(answerText);
+        upload = co_await AutoCodeSteps::uploadDir(files.item1, credentials);
+    } catch (const std::exception &e) {
+        upload = Tuple2{QString(), QString::fromUtf8(e.what())};
+    }
+    if (upload.item1.isEmpty()) {
+        Toast::error(upload.item2);
+        co_await refreshCredentials(adapters.credentials, true);
+        co_return std::nullopt;
+    }
+
+    const AutoCodeParam param = remoteConfig().autoCodeParam;
+    const QString frameSrc = param.shareBaseUrl + QFileInfo(files.item1).fileName() + u'/' + files.item2;
+    const QString page = AutoCodeSteps::buildEnterHtml(param.shareTitleDefaultImageUrl, frameSrc, name);
+    std::optional<QString> link;
+    try {
+        link = co_await AutoCodeSteps::saveAndUploadFile(answerText, page, credentials);
+    } catch (const std::exception &e) {
+        qCWarning(lcAutoCode) << "share page not stored:" << e.what();
+        co_return std::nullopt;
+    }
+    if (!link) co_return std::nullopt;
+
+    if (share) {
+        const QString text = randomOneCopywritingMessageP(
+            QStringLiteral("kShareCopyCKey"), QStringLiteral("我用 星屿APP 做了一个 xxxxx 应用，快来看看吧：xxxxx"), name, *link);
+        if (adapters.clipboard) adapters.clipboard->setText(text);
+        Toast::successD(randomOneCopywritingMessage(QStringLiteral("kShareLinkOkCKey"), QStringLiteral("分享链接已复制!")), 5);
+    } else {
+        Toast::successD(randomOneCopywritingMessage(QStringLiteral("kAutoCodeSaveCKey"),
+                                                    QStringLiteral("法术已保存，可以到 我的页面 查看!")),
+                        5);
+    }
+    if (done) co_await done(name, *link);
+    co_return std::make_pair(name, *link);
+}
+
+QCoro::Task<> AutoCodeShare::desktopPreview(QString answerText, std::optional<OssCredentials> credentials,
+                                            AutoCodeShareAdapters adapters) {
+    co_await refreshCredentials(adapters.credentials, false);
+    Tuple2 upload;
+    try {
+        const Tuple2 files = co_await AutoCodeSteps::chatToFiles(answerText);
+        upload = co_await AutoCodeSteps::uploadDir(files.item1, credentials);
+    } catch (const std::exception &e) {
+        upload = Tuple2{QString(), QString::fromUtf8(e.what())};
+    }
+    if (!upload.item1.isEmpty()) {
+        if (adapters.urlOpener) adapters.urlOpener->openUrl(upload.item1);
+        co_return;
+    }
+    Toast::error(upload.item2);
+    co_await refreshCredentials(adapters.credentials, true);
+}
+
+QCoro::Task<> AutoCodeShare::mobilePreview(QString answerText, AutoCodeShareAdapters adapters) {
+    try {
+        const Tuple2 files = co_await AutoCodeSteps::chatToFiles(answerText);
+        if (adapters.previewOpener) adapters.previewOpener->openPreview(files.item1);
+    } catch (const std::exception &e) {
+        Toast::error(QString::fromUtf8(e.what()));
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QCoroTask>
+#include <functional>
+#include <optional>
+
+#include "ai_chat/repository/auto_code/oss_client.h"
+
+// What the share, save and preview procedures need from the screens and the device.
+
+// The text-input dialog: the typed text on confirm, nothing when dismissed.
+class SpellNamePrompt {
+public:
+    virtual ~SpellNamePrompt() = default;
+    virtual QCoro::Task<std::optional<QString>> askText(QString title, QString hint, QString button) = 0;
+};
+
+class TextClipboard {
+public:
+    virtual ~TextClipboard() = default;
+    virtual void setText(const QString &text) = 0;
+};
+
+// Opens an address in the external browser.
+class UrlOpener {
+public:
+    virtual ~UrlOpener() = default;
+    virtual void openUrl(const QString &url) = 0;
+};
+
+// Refreshes the object-storage credentials of the chat state (AiChatBloc.fetchAliOSSData).
+class CredentialsRefresher {
+public:
+    virtual ~CredentialsRefresher() = default;
+    virtual QCoro::Task<> refresh(bool force) = 0;
+};
+
+// Opens the in-app preview page on a spell folder (mobile).
+class SpellPreviewOpener {
+public:
+    virtual ~SpellPreviewOpener() = default;
+    virtual void openPreview(const QString &folder) = 0;
+};
+
+struct AutoCodeShareAdapters {
+    SpellNamePrompt *namePrompt = nullptr;
+    TextClipboard *clipboard = nullptr;
+    UrlOpener *urlOpener = nullptr;
+    CredentialsRefresher *credentials = nullptr;
+    SpellPreviewOpener *previewOpener = nullptr;
+};
+
+// Runs with (spell name, share link) once the share page is stored.
+using SpellDoneAction = std::function<QCoro::Task<>(QString name, QString link)>;
+
+class AutoCodeShare {
+public:
+    // The share-or-save procedure of the "分享" and "保存" buttons. Returns the (name, link) that
+    // reached the done action, or nothing when it stopped earlier.
+    static QCoro::Task<std::optional<std::pair<QString, QString>>> shareOrSave(
+        QString answerText, std::optional<OssCredentials> credentials, bool share, AutoCodeShareAdapters adapters,
+        SpellDoneAction done);
+
+    // "完整预览" on the desktop: upload and open the preview link in the browser.
+    static QCoro::Task<> desktopPreview(QString answerText, std::optional<OssCredentials> credentials,
+                                        AutoCodeShareAdapters adapters);
+    // "完整预览" on a phone: write the folder and open the in-app preview page on it.
+    static QCoro::Task<> mobilePreview(QString answerText, AutoCodeShareAdapters adapters);
+};

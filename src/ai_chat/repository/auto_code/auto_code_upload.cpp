@@ -1,0 +1,121 @@
+// Uploading a spell folder and its share page to object storage.
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "ai_chat/repository/auto_code/auto_code_log.h"
+#include "ai_chat/repository/auto_code/auto_code_steps.h"
+#include "app/config/global_remote_config.h"
+#include "app/globals.h"
+#include "app/platform/clock.h"
+#include "app/platform/preferences.h"
+#include "app/system_message/system_message.h"
+
+namespace {
+
+OssCallback uploadCallback() {
+    OssCallback callback;
+    callback.body = QStringLiteral(
+        "{\"mimeType\":${mimeType}, \"filepath\":${object},\"size\":${size},\"bucket\":${bucket},\"phone\":${x:phone}}");
+    callback.bodyType = QStringLiteral("application/json");
+    callback.variables = QJsonObject{{QStringLiteral("x:phone"), QStringLiteral("android")}};
+    return callback;  // no callback address: OSS stores the object as a plain upload
+}
+
+QStringList filesBelow(const QString &folder) {
+    QStringList files;
+    // Links are neither followed nor uploaded: only what the spell wrote leaves the device.
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!it.fileInfo().isSymLink()) files.append(path);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+}  // namespace
+
+OssClient &AutoCodeSteps::ossClient() {
+    static OssClient client;
+    return client;
+}
+
+QString AutoCodeSteps::uploadCountKey() {
+    const QDate today = QDateTime::fromMSecsSinceEpoch(appClock().nowMs()).date();
+    return QString::fromLatin1(kUploadCountKey) +
+           QStringLiteral("%1-%2-%3").arg(today.year()).arg(today.month()).arg(today.day());
+}
+
+QString AutoCodeSteps::getFileKey(const QString &folderName, const QString &filePath) {
+    const auto at = folderName.isEmpty() ? -1 : filePath.indexOf(folderName);
+    if (at >= 0) {
+        const QString inside = safeRelativePath(filePath.mid(at + folderName.size()));
+        if (!inside.isEmpty()) return folderName + u'/' + inside;
+    }
+    return folderName + u'/' + QFileInfo(QString(filePath).replace(u'\\', u'/')).fileName();
+}
+
+QCoro::Task<> AutoCodeSteps::uploadOneFile(QString filePath, QString key) {
+    co_await ossClient().putObjectFromFile(key, filePath, uploadCallback());
+}
+
+QCoro::Task<Tuple2> AutoCodeSteps::uploadDir(QString dirPath, std::optional<OssCredentials> credentials) {
+    if (!credentials)
+        co_return Tuple2{QString(), randomOneCopywritingMessage(QStringLiteral("kUploadFailed1CKey"),
+                                                                QStringLiteral("暂无权限，请重启 App!"))};
+    // A copy: the record in force may be replaced while the upload waits.
+    const AutoCodeParam param = remoteConfig().autoCodeParam;
+    const QString name = QFileInfo(dirPath).fileName();
+    const QString marker = dirPath + u'/' + QString::fromLatin1(kUploadedMarker);
+
+    if (!QFileInfo::exists(marker)) {
+        Preferences &sp = appPreferences();
+        const QString countKey = uploadCountKey();
+        const qint64 count = sp.getInt(countKey, 0);
+        if (count >= param.autoCodeShareDayLimit)
+            co_return Tuple2{QString(), randomOneCopywritingMessage(QStringLiteral("kUploadFailed2CKey"),
+                                                                    QStringLiteral("今日上传已达到上限，请明天再来!"))};
+        sp.setInt(countKey, count + 1);
+
+        ossClient().init(*credentials);
+        if (QFileInfo(dirPath).isDir()) {
+            for (const QString &file : filesBelow(dirPath)) {
+                try {
+                    co_await uploadOneFile(file, getFileKey(name, file));
+                } catch (const std::exception &e) {
+                    qCWarning(lcAutoCode) << "spell upload failed" << name << e.what();
+                    co_return Tuple2{QString(),
+                                     randomOneCopywritingMessage(QStringLiteral("kUploadFailed3CKey"),
+                                                                 QStringLiteral("上传失败，请重试，或者重启 APP！"))};
+                }
+            }
+            QFile done(marker);
+            if (done.open(QIODevice::WriteOnly | QIODevice::Truncate)) done.write("uploaded");
+        }
+    }
+    co_return Tuple2{param.shareBaseUrl + name + u'/' + QString::fromLatin1(kEnter), QString()};
+}
+
+QCoro::Task<std::optional<QString>> AutoCodeSteps::saveAndUploadFile(QString text, QString html,
+                                                                     std::optional<OssCredentials> credentials) {
+    if (!credentials) co_return std::nullopt;
+    const QString name = folderName(text);
+    const QString folder = folderPath(text);
+    const QString path = folder + u'/' + QString::fromLatin1(kEnterShare);
+    QFile::remove(path);
+    QDir().mkpath(folder);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(html.toUtf8()) < 0)
+        throw std::runtime_error(("Cannot create file " + path).toStdString());
+    file.close();
+    ossClient().init(*credentials);
+    const QString key = name + u'/' + QString::fromLatin1(kEnterShare);
+    co_await uploadOneFile(path, key);
+    co_return remoteConfig().autoCodeParam.shareBaseUrl + key;
+}

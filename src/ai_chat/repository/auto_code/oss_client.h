@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QCoroTask>
+#include <chrono>
+#include <stdexcept>
+
+class QNetworkAccessManager;
+
+// Temporary object-storage credentials as the backend hands them out.
+struct OssCredentials {
+    QString accessKeyId;
+    QString accessKeySecret;  // secret: never logged
+    QString securityToken;    // secret: never logged
+    QString expiration;
+    QString ossEndpoint;      // "oss-cn-hangzhou.aliyuncs.com", or with a scheme and port
+    QString bucketName;
+};
+
+// Upload-callback description. OSS treats an empty address as "no callback", so the two callback
+// headers are left out then.
+struct OssCallback {
+    QString url;
+    QString body;
+    QString bodyType = QStringLiteral("application/json");
+    QJsonObject variables;  // keys "x:..."
+};
+
+class OssError : public std::runtime_error {
+public:
+    OssError(int status, QString code, QString message);
+    int status() const { return _status; }  // 0 when no answer arrived
+    QString code() const { return _code; }
+
+private:
+    int _status;
+    QString _code;
+};
+
+// A PutObject client of the object-storage service: virtual-hosted bucket address, V1 signature
+// (HMAC-SHA1) over the temporary credentials with x-oss-security-token.
+class OssClient : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kConnectTimeout{5000};
+
+    explicit OssClient(QObject *parent = nullptr);
+    ~OssClient() override;
+
+    void init(OssCredentials credentials);
+    bool isInitialised() const { return _initialised; }
+    const OssCredentials &credentials() const { return _credentials; }
+    void setTimeout(std::chrono::milliseconds timeout) { _timeout = timeout; }
+
+    // One object from bytes, ACL private, storage class Standard, overwriting allowed. Throws OssError.
+    QCoro::Task<> putObject(QString key, QByteArray bytes, QString contentType, OssCallback callback = {});
+    QCoro::Task<> putObjectFromFile(QString key, QString filePath, OssCallback callback = {});
+
+    // ---- wire helpers, shared with the fake store of the tests ----
+    static QString contentTypeFor(const QString &fileName);
+    // Base64(HMAC-SHA1(secret, stringToSign)).
+    static QByteArray sign(const QByteArray &secret, const QByteArray &stringToSign);
+    // VERB, Content-MD5, Content-Type, Date, the sorted x-oss-* lines and /bucket/key.
+    static QByteArray stringToSign(const QByteArray &verb, const QByteArray &contentMd5, const QByteArray &contentType,
+                                   const QByteArray &date, const QList<QPair<QByteArray, QByteArray>> &headers,
+                                   const QString &bucket, const QString &key);
+    static QByteArray httpDate(const QDateTime &utc);
+
+private:
+    OssCredentials _credentials;
+    bool _initialised = false;
+    std::chrono::milliseconds _timeout = kConnectTimeout;
+    QNetworkAccessManager *_nam;
+};
