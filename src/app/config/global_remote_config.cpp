@@ -31,6 +31,7 @@ GlobalRemoteConfig::GlobalRemoteConfig() {
     payUrlWX = settings.payUrlWX;
     payUrlOther = settings.payUrlOther;
     commentLink = settings.feedbackPage;
+    invitePassCode = settings.invitePassCode;
 }
 
 QString GlobalRemoteConfig::defaultProxyUrl() { return DeploymentSettings::current().proxyUrl; }

@@ -138,7 +138,7 @@ public:
     QString minAppVersionContent = QStringLiteral("1.6.4已不可用，请尽快升级！");
     bool enableSMS = true;
     bool enableInviteCode = false;
-    QString invitePassCode = QStringLiteral("Qv8nTr3x");
+    QString invitePassCode;  // default from DeploymentSettings
     QString payUrlWX;
     QString payUrlOther;
     QList<NewFunction> newFunctionList;

@@ -40,6 +40,7 @@ const Field kFields[] = {
     {"smsFunctionId", &S::smsFunctionId, Kind::Text, false},
     {"deleteUserFunctionId", &S::deleteUserFunctionId, Kind::Text, false},
     {"inviteCodeCheckFunctionId", &S::inviteCodeCheckFunctionId, Kind::Text, false},
+    {"invitePassCode", &S::invitePassCode, Kind::Text, true},
     {"fallbackStoreEndpoint", &S::fallbackStoreEndpoint, Kind::Url, false},
     {"fallbackStoreAppId", &S::fallbackStoreAppId, Kind::Text, false},
     {"fallbackStoreAppKey", &S::fallbackStoreAppKey, Kind::Text, true},

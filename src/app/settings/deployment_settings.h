@@ -32,6 +32,8 @@ struct DeploymentSettings {
     QString smsFunctionId = QStringLiteral("64a1c0de0000000000a3");
     QString deleteUserFunctionId = QStringLiteral("64a1c0de0000000000a4");
     QString inviteCodeCheckFunctionId = QStringLiteral("64a1c0de0000000000a5");
+    // Default pass code of the invitation step until the remote configuration supplies its own.
+    QString invitePassCode = QStringLiteral("Qv8nTr3x");  // secret: never logged
 
     // The LeanCloud-style fallback store of the configuration document.
     QString fallbackStoreEndpoint = QStringLiteral("http://127.0.0.1:38105");
