@@ -17,6 +17,14 @@ const char *const kCreateChatMessage =
     "CREATE TABLE IF NOT EXISTS `chat_message` (`id` INTEGER PRIMARY KEY AUTOINCREMENT, `content` TEXT, "
     "`type` INTEGER NOT NULL, `session_id` INTEGER NOT NULL, `create_at` INTEGER NOT NULL)";
 
+// Lookup aids only: no statement's result depends on them, and an older build reading the file
+// ignores them. Without them every message lookup by generate_id and every session read scans the
+// whole table.
+const char *const kIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS `chat_message_session_create_at` ON `chat_message` (`session_id`, `create_at`)",
+    "CREATE INDEX IF NOT EXISTS `chat_message_generate_id` ON `chat_message` (`generate_id`)",
+};
+
 void logLine(const QString &line) { qCInfo(lcLocalDb, "%s", qUtf8Printable(line)); }
 
 }  // namespace
@@ -58,6 +66,7 @@ QCoro::Task<> LocalDb::_onUpgrade(QSqlDatabase database, int oldVersion, int new
 
 QCoro::Task<> LocalDb::_onOpen(QSqlDatabase database) {
     logLine(QStringLiteral("数据库打开...."));
+    for (const char *sql : kIndexes) db_exec::execSql(database, QString::fromLatin1(sql));
     // Another file replaces the one open so far; its connection is released, not leaked.
     if (_database.isValid() && _database.connectionName() != database.connectionName()) _close();
     _database = database;
