@@ -7,12 +7,12 @@
 
 // Named values of Message::answer and Message::copyWith (designated initialisers).
 struct MessageAnswerValues {
-    QString content;
+    QString content {};
     int cost = 0;
     int multiple = 1;
     int subType = 0;
-    QString realContent;
-    QString extraJson;
+    QString realContent {};
+    QString extraJson {};
 };
 
 struct MessageChanges {

@@ -29,9 +29,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kAppPromptDefault = QStringLiteral(
-    "接下来我会说一些需求，你需要用 html js css 来实现，请将所有的代码，都放在一个 html 文件里。尽量在代码中加入更多的注释，"
-    "尽量不要输出和 代码、注释 无关的东西，输出的页面需要放在屏幕中间。");
+// clang-format off
+const QString kAppPromptDefault = QStringLiteral("接下来我会说一些需求，你需要用 html js css 来实现，请将所有的代码，都放在一个 html 文件里。尽量在代码中加入更多的注释，尽量不要输出和 代码、注释 无关的东西，输出的页面需要放在屏幕中间。");
+// clang-format on
 const QString kGPT4PromptDefault = QStringLiteral("你的名字叫小屿, 是AI助理, 由星屿团队研发, 基于 GPT4");
 const QString kGPT35PromptDefault = QStringLiteral("你的名字叫小屿, 是AI助理, 由星屿团队研发, 基于 GPT3.5");
 
