@@ -15,6 +15,8 @@
 #include "app/platform/preferences.h"
 #include "app/platform/toast_sink.h"
 #include "support/coro_test.h"
+#include "authentication/repository/app_writer_repository.h"
+#include "support/fake_appwrite.h"
 #include "support/fake_object_store.h"
 
 namespace {
@@ -87,6 +89,7 @@ private slots:
     void saveShowsSavedToast();
     void dismissedNameStopsEverything();
     void desktopPreview();
+    void sharedSpellIsRegistered();
 
 private:
     OssCredentials credentials() const;
@@ -358,6 +361,32 @@ void TestAutoCodeUpload::desktopPreview() {
     QCOMPARE(device.opened.size(), 1);
     QCOMPARE(_toasts->shown.last(), (QPair<ToastKind, QString>{ToastKind::Error, "暂无权限，请重启 App!"}));
     QCOMPARE(device.refreshes, (QList<bool>{false, false, true}));
+}
+
+void TestAutoCodeUpload::sharedSpellIsRegistered() {
+    FakeAppwrite appwrite(QStringLiteral("testproject000000001"));
+    QVERIFY(appwrite.start());
+    setRemoteConfig(remoteConfig().copyWith({.projectId = appwrite.projectId(), .projectServer = appwrite.endpoint()}));
+    appwrite.onFunction("Auto-Code-Share", [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(1, "ok"); });
+    setCurrentUserId(QStringLiteral("u1"));
+    AppWriterRepository repository;
+    const QList<Message> messages = {
+        Message::ask("旧需求").copyWith({.subType = 200}), Message::ask("写一个计算器").copyWith({.subType = 200}),
+        Message::ask("改成蓝色").copyWith({.subType = 800})};
+    waitForRethrow(AutoCodeShare::registerSpell(&repository, kAnswer, messages, false, "计算器", "http://h/s.html"));
+    waitForRethrow(AutoCodeShare::registerSpell(&repository, kAnswer, {}, true, "", "l"));
+
+    const auto calls = appwrite.calls("Auto-Code-Share");
+    QCOMPARE(calls.size(), 2);
+    const QJsonObject first = calls[0].input;
+    QCOMPARE(first.value("userId").toString(), QStringLiteral("u1"));
+    QCOMPARE(QUrl::fromPercentEncoding(first.value("title").toString().toUtf8()), QStringLiteral("计算器"));
+    QCOMPARE(QUrl::fromPercentEncoding(first.value("mainPrompt").toString().toUtf8()), QStringLiteral("写一个计算器"));
+    QCOMPARE(first.value("useModel").toString(), QStringLiteral("gpt-3.5-turbo-0613"));
+    QCOMPARE(first.value("md5").toString(), AutoCodeSteps::folderName(kAnswer).mid(15));
+    QCOMPARE(first.value("deleted").toBool(true), false);
+    QCOMPARE(calls[1].input.value("useModel").toString(), QStringLiteral("gpt-4-0613"));
+    QCOMPARE(calls[1].input.value("mainPrompt").toString(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestAutoCodeUpload)

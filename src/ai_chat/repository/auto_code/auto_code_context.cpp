@@ -5,6 +5,7 @@
 #include "ai_chat/model/chat_session.h"
 #include "ai_chat/repository/auto_code/auto_code_log.h"
 #include "ai_chat/repository/auto_code/auto_code_steps.h"
+#include "ai_chat/repository/auto_code/auto_code_texts.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
 #include "app/system_message/system_message.h"
@@ -83,7 +84,7 @@ QString AutoCodeContext::resultHint(int feedBackTimes) {
     // The remote divisor is a count of feedbacks; 0 or less is no valid setting and counts as 1.
     const int every = std::max(1, remoteConfig().autoCodeParam.userFeedBackHintTimes);
     const int r = feedBackTimes % every;
-    const QString button = QStringLiteral("新建法术");
+    const QString button = AutoCodeTexts::newSpellButton;
     if (r != 0 || feedBackTimes < 1)
         return randomOneCopywritingMessageP(
             QStringLiteral("kSystemResultHintKey"),

@@ -53,10 +53,6 @@ document.addEventListener("DOMContentLoaded", function () {
 </script>
 )PAGE";
 
-// The PyScript runtime's public distribution, latest release.
-QString pyscriptCssUrl() { return QStringLiteral("https://pyscript.net/latest/pyscript.css"); }
-QString pyscriptJsUrl() { return QStringLiteral("https://pyscript.net/latest/pyscript.js"); }
-
 }  // namespace
 
 QString AutoCodeSteps::buildEnterHtml(QString imageUrl, QString frameSrc, QString title) {
@@ -112,6 +108,7 @@ QString AutoCodeSteps::buildEmptyEnterHtml(QString frameSrc) {
 }
 
 QString AutoCodeSteps::buildPyEmptyEnterHtml(QString code) {
+    const DeploymentSettings &settings = DeploymentSettings::current();
     // The runtime decodes the element's text, so escaped code runs as written and cannot close the
     // element early.
     return QStringLiteral(R"PAGE(<!DOCTYPE html>
@@ -127,5 +124,5 @@ QString AutoCodeSteps::buildPyEmptyEnterHtml(QString code) {
 </body>
 </html>
 )PAGE")
-        .arg(pyscriptCssUrl().toHtmlEscaped(), pyscriptJsUrl().toHtmlEscaped(), code.toHtmlEscaped());
+        .arg(settings.pyscriptCssUrl.toHtmlEscaped(), settings.pyscriptJsUrl.toHtmlEscaped(), code.toHtmlEscaped());
 }

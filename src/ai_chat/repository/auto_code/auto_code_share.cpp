@@ -1,11 +1,14 @@
 // The share, save and preview procedures behind the buttons of a spell.
 #include "ai_chat/repository/auto_code/auto_code_share.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 #include "ai_chat/repository/auto_code/auto_code_log.h"
 #include "ai_chat/repository/auto_code/auto_code_steps.h"
 #include "app/config/global_remote_config.h"
+#include "app/globals.h"
+#include "authentication/repository/app_writer_repository.h"
 #include "app/system_message/system_message.h"
 #include "app/toast/toast.h"
 
@@ -95,4 +98,19 @@ QCoro::Task<> AutoCodeShare::mobilePreview(QString answerText, AutoCodeShareAdap
     } catch (const std::exception &e) {
         Toast::error(QString::fromUtf8(e.what()));
     }
+}
+
+QString AutoCodeShare::mainPrompt(const QList<Message> &messages) {
+    for (auto it = messages.crbegin(); it != messages.crend(); ++it)
+        if (it->subType == Message::kSubTypeAutoCodeRequirement) return it->content;
+    return {};
+}
+
+QCoro::Task<> AutoCodeShare::registerSpell(AppWriterRepository *repository, QString answerText,
+                                           QList<Message> messages, bool useGPT4, QString name, QString link) {
+    const QString model = useGPT4 ? getModelName(QStringLiteral("kGPT4ModelKey"), QStringLiteral("gpt-4-0613"))
+                                  : getModelName(QStringLiteral("kGPT35TurboModelKey"), QStringLiteral("gpt-3.5-turbo-0613"));
+    const QString md5 =
+        QString::fromLatin1(QCryptographicHash::hash(answerText.toUtf8(), QCryptographicHash::Md5).toHex());
+    co_await repository->autoCodeShare(currentUserId(), name, link, mainPrompt(messages), model, md5, false);
 }

@@ -5,7 +5,10 @@
 #include <functional>
 #include <optional>
 
+#include "ai_chat/model/message.h"
 #include "ai_chat/repository/auto_code/oss_client.h"
+
+class AppWriterRepository;
 
 // What the share, save and preview procedures need from the screens and the device.
 
@@ -65,6 +68,13 @@ public:
     // "完整预览" on the desktop: upload and open the preview link in the browser.
     static QCoro::Task<> desktopPreview(QString answerText, std::optional<OssCredentials> credentials,
                                         AutoCodeShareAdapters adapters);
+    // The done action of the chat item and the preview page: registers the shared or saved spell
+    // for the logged-in user. The backend's answer is not looked at.
+    static QCoro::Task<> registerSpell(AppWriterRepository *repository, QString answerText, QList<Message> messages,
+                                       bool useGPT4, QString name, QString link);
+    // The typed text of the conversation's last main requirement ("" if none).
+    static QString mainPrompt(const QList<Message> &messages);
+
     // "完整预览" on a phone: write the folder and open the in-app preview page on it.
     static QCoro::Task<> mobilePreview(QString answerText, AutoCodeShareAdapters adapters);
 };

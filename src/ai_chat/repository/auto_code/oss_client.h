@@ -10,15 +10,11 @@
 
 class QNetworkAccessManager;
 
-// Temporary object-storage credentials as the backend hands them out.
-struct OssCredentials {
-    QString accessKeyId;
-    QString accessKeySecret;  // secret: never logged
-    QString securityToken;    // secret: never logged
-    QString expiration;
-    QString ossEndpoint;      // "oss-cn-hangzhou.aliyuncs.com", or with a scheme and port
-    QString bucketName;
-};
+#include "authentication/model/aliyun_oss_model.h"
+
+// Temporary object-storage credentials as the backend hands them out. The endpoint is a host
+// ("oss-cn-hangzhou.aliyuncs.com", HTTPS) or an address with scheme and port (local stacks).
+using OssCredentials = AliyunOSSModel;
 
 // Upload-callback description. OSS treats an empty address as "no callback", so the two callback
 // headers are left out then.
