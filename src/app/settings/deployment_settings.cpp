@@ -53,6 +53,8 @@ const Field kFields[] = {
     {"shareTitleDefaultImageUrl", &S::shareTitleDefaultImageUrl, Kind::Url, false},
     {"guildImageUrl", &S::guildImageUrl, Kind::Url, false},
     {"autoCodeExampleLink", &S::autoCodeExampleLink, Kind::Url, false},
+    {"pyscriptCssUrl", &S::pyscriptCssUrl, Kind::Url, false},
+    {"pyscriptJsUrl", &S::pyscriptJsUrl, Kind::Url, false},
     {"analyticsAndroidKey", &S::analyticsAndroidKey, Kind::Text, true},
     {"analyticsIosKey", &S::analyticsIosKey, Kind::Text, true},
     {"salsa20KeyHex", &S::salsa20KeyHex, Kind::Hex32, true},

@@ -52,6 +52,9 @@ struct DeploymentSettings {
     QString shareTitleDefaultImageUrl = QStringLiteral("http://127.0.0.1:38107/static/share_title.png");
     QString guildImageUrl = QStringLiteral("http://127.0.0.1:38107/static/guide.png");
     QString autoCodeExampleLink = QStringLiteral("http://127.0.0.1:38107/static/ravo_intro.mp4");
+    // The PyScript runtime that generated Python pages load (its public distribution, latest release).
+    QString pyscriptCssUrl = QStringLiteral("https://pyscript.net/latest/pyscript.css");
+    QString pyscriptJsUrl = QStringLiteral("https://pyscript.net/latest/pyscript.js");
 
     // The analytics service (Android and iOS only): two 24-hex-digit application keys.
     QString analyticsAndroidKey = QStringLiteral("000000000000000000000000");
