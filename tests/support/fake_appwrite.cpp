@@ -110,8 +110,8 @@ void FakeAppwrite::fault(const QByteArray &method, const QString &pathPrefix, in
 }
 
 FakeResponse FakeAppwrite::error(int status, const QString &type, const QString &message) const {
-    if (status == 502) return FakeResponse().text(502, "<html>Bad Gateway</html>", "text/html");
-    return FakeResponse().json(status, QJsonObject{{"message", message}, {"code", status}, {"type", type},
+    if (status == 502) return FakeResponse::text(502, "<html>Bad Gateway</html>", "text/html");
+    return FakeResponse::json(status, QJsonObject{{"message", message}, {"code", status}, {"type", type},
                                                   {"version", "1.4.13"}});
 }
 
@@ -190,7 +190,7 @@ FakeResponse FakeAppwrite::accountRoute(const RecordedRequest &request, const QS
             return error(400, QStringLiteral("general_argument_invalid"), QStringLiteral("Invalid password"));
         const QString id = addAccount(email, body.value(QLatin1String("password")).toString(),
                                       body.value(QLatin1String("name")).toString());
-        return FakeResponse().json(201, userJson(id));
+        return FakeResponse::json(201, userJson(id));
     }
     if (request.method == "POST" &&
         (path == QLatin1String("/account/sessions/email") || path == QLatin1String("/account/sessions"))) {
@@ -206,7 +206,7 @@ FakeResponse FakeAppwrite::accountRoute(const RecordedRequest &request, const QS
         const QByteArray value =
             QJsonDocument(QJsonObject{{"id", id}, {"secret", secret}}).toJson(QJsonDocument::Compact).toBase64();
         const QByteArray name = "a_session_" + _projectId.toUtf8();
-        return FakeResponse().json(201, sessionJson(s, true))
+        return FakeResponse::json(201, sessionJson(s, true))
             .header("Set-Cookie", name + '=' + value + "; path=/; httponly; samesite=None")
             .header("X-Fallback-Cookies", "{\"" + name + "\":\"" + value + "\"}");
     }
@@ -216,14 +216,14 @@ FakeResponse FakeAppwrite::accountRoute(const RecordedRequest &request, const QS
     if (userId.isEmpty())
         return error(401, QStringLiteral("general_unauthorized_scope"),
                      QStringLiteral("User (role: guests) missing scope (account)"));
-    if (request.method == "GET" && path == QLatin1String("/account")) return FakeResponse().json(200, userJson(userId));
+    if (request.method == "GET" && path == QLatin1String("/account")) return FakeResponse::json(200, userJson(userId));
     if (request.method == "GET" && path == QLatin1String("/account/prefs"))
-        return FakeResponse().json(200, _accounts.value(userId).value(QLatin1String("prefs")).toObject());
+        return FakeResponse::json(200, _accounts.value(userId).value(QLatin1String("prefs")).toObject());
     if (request.method == "PATCH" && path == QLatin1String("/account/name")) {
         QJsonObject a = _accounts.value(userId);
         a.insert(QStringLiteral("name"), body.value(QLatin1String("name")));
         _accounts.insert(userId, a);
-        return FakeResponse().json(200, userJson(userId));
+        return FakeResponse::json(200, userJson(userId));
     }
     if (path.startsWith(QLatin1String("/account/sessions/"))) {
         const QString sessionId = path.mid(QStringLiteral("/account/sessions/").size());
@@ -231,7 +231,7 @@ FakeResponse FakeAppwrite::accountRoute(const RecordedRequest &request, const QS
             const bool current = it.key() == secret;
             if (it->userId != userId || !(it->id == sessionId || (sessionId == QLatin1String("current") && current)))
                 continue;
-            if (request.method == "GET") return FakeResponse().json(200, sessionJson(*it, current));
+            if (request.method == "GET") return FakeResponse::json(200, sessionJson(*it, current));
             if (request.method == "DELETE") {
                 _sessions.erase(it);
                 return FakeResponse(204);
@@ -268,7 +268,7 @@ FakeResponse FakeAppwrite::documentRoute(const RecordedRequest &request, const Q
             ++total;
             if (out.size() < limit) out.append(d);
         }
-        return FakeResponse().json(200, QJsonObject{{"total", total}, {"documents", out}});
+        return FakeResponse::json(200, QJsonObject{{"total", total}, {"documents", out}});
     }
     if (request.method == "PATCH" && parts.size() == 6) {
         for (QJsonObject &d : docs) {
@@ -277,7 +277,7 @@ FakeResponse FakeAppwrite::documentRoute(const RecordedRequest &request, const Q
             if (data.isEmpty())
                 return error(400, QStringLiteral("document_missing_payload"), QStringLiteral("Missing payload"));
             for (auto it = data.begin(); it != data.end(); ++it) d.insert(it.key(), it.value());
-            return FakeResponse().json(200, d);
+            return FakeResponse::json(200, d);
         }
         return error(404, QStringLiteral("document_not_found"), QStringLiteral("Document not found"));
     }
@@ -295,7 +295,7 @@ FakeResponse FakeAppwrite::functionRoute(const RecordedRequest &request, const Q
     call.userId = callerUserId(request);
     _calls.append(call);
     const Execution e = (*handler)(call);
-    return FakeResponse().json(201, QJsonObject{{"$id", newId()},
+    return FakeResponse::json(201, QJsonObject{{"$id", newId()},
                                                {"functionId", functionId},
                                                {"trigger", "http"},
                                                {"status", e.status},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <chrono>
 #include <variant>
@@ -27,6 +28,12 @@ public:
     explicit CountDownBloc(std::chrono::milliseconds tick = std::chrono::seconds(1), QObject *parent = nullptr);
 
     const CountDownState &state() const { return _state; }
+    // What the send button shows: "发送验证码" when it can send, else the seconds left.
+    static QString buttonText(const CountDownState &state) {
+        if (const auto *c = std::get_if<CountingDown>(&state))
+            return QString::number(c->seconds) + QStringLiteral(" 秒后重试");
+        return QStringLiteral("发送验证码");
+    }
     int counter() const { return _counter; }
     void add(CountDownEvent event);
 

@@ -200,6 +200,7 @@ QCoro::Task<> AppWriterRepository::showFirstLoginHintLater() {
 }
 
 QCoro::Task<AuthState> AppWriterRepository::registerByPhone(QString inviteCode, QString phone, QString password) {
+    initAppWriter();
     try {
         if (!inviteCode.isEmpty()) {
             const bool blocking =
@@ -207,7 +208,6 @@ QCoro::Task<AuthState> AppWriterRepository::registerByPhone(QString inviteCode, 
             const Result<bool> check = co_await existUserCode(inviteCode);
             if ((!check.status || !check.data) && blocking) co_return AuthFailure{check.msg};
         }
-        initAppWriter();
         const QString email = phone + DeploymentSettings::current().mailSuffix;
         std::optional<AuthFailure> refused;
         try {
