@@ -1,0 +1,91 @@
+#include "ai_chat/logic/chat_update.h"
+
+#include <QLoggingCategory>
+#include <algorithm>
+
+#include "app/config/app_repository_impl.h"
+#include "app/config/global_remote_config.h"
+#include "app/globals.h"
+#include "app/platform/clock.h"
+#include "app/platform/preferences.h"
+#include "authentication/repository/app_writer_repository.h"
+#include "authentication/user/user_bloc.h"
+#include "utils/coro.h"
+
+Q_LOGGING_CATEGORY(lcChatUpdate, "xingyu.ai_chat.update")
+
+namespace {
+
+// The backend's configuration call as a document source: its text, or "" on any failure.
+QCoro::Task<QString> backendConfigText(AppWriterRepository *repository) {
+    const Result<QString> result = co_await repository->initRequest();
+    co_return result.status && result.data ? *result.data : QString();
+}
+
+QCoro::Task<> coinCheck(AppWriterRepository *repository, QString userId) {
+    co_await repository->getCoinOrFull(std::move(userId));
+}
+
+QCoro::Task<> runPass(AppWriterRepository *repository, Preferences *sp, AppRepositoryImpl *appRepository,
+                      UserBloc *userBloc) {
+    const NetworkParam network = remoteConfig().networkParam;
+    const int hours = std::max(1, network.chatUpdateHourDuration);
+    const bool visitor = isVisitor(userBloc->state());
+
+    if (co_await GlobalRemoteConfig::checkKeyTime(kFullCoinSpKeyUpdateTime, {.hour = hours}) &&
+        !currentUserId().isEmpty()) {
+        sp->setInt(kFullCoinSpKeyUpdateTime, appClock().nowMs());
+        xingyu::detach(coinCheck(repository, currentUserId()), "chatUpdate getCoinOrFull");
+    }
+
+    if (co_await GlobalRemoteConfig::checkKeyTime(AppRepositoryImpl::kRemoteConfigUpdateTimeSpKey,
+                                                  {.hour = hours})) {
+        AppRepositoryImpl::InitRequest fromBackend = [repository]() { return backendConfigText(repository); };
+        co_await appRepository->initRemoteConfig(std::move(fromBackend), !visitor);
+    }
+
+    // Read after the load above: a new document may bring new proxies and windows.
+    const GlobalRemoteConfig &config = remoteConfig();
+    if (co_await GlobalRemoteConfig::checkKeyTime(kDynamicProxyUrlUpdateTimeSpKey,
+                                                  {.hour = config.networkParam.proxyUrlUpdateHourDuration})) {
+        const QString proxy = config.randomOneProxyUrl();
+        sp->setInt(kDynamicProxyUrlUpdateTimeSpKey, appClock().nowMs());
+        sp->setString(kDynamicProxyUrlSpKey, proxy);
+    }
+
+    if (co_await GlobalRemoteConfig::checkKeyTime(kAutoEnableSecurityTimeSpKey,
+                                                  {.day = remoteConfig().networkParam.autoSecurityModeLengthDay})) {
+        sp->setInt(kAutoEnableSecurityTimeSpKey, appClock().nowMs());
+        sp->setBool(kAutoEnableSecuritySpKey, false);
+    }
+
+    const int keyHours = remoteConfig().networkParam.keyUpdateHourDuration;
+    if (co_await GlobalRemoteConfig::checkKeyTime(k35KeyUpdateTime, {.hour = keyHours}) &&
+        !currentUserId().isEmpty()) {
+        sp->setInt(k35KeyUpdateTime, appClock().nowMs());
+        const Result<QString> key = co_await repository->requestKey(false);
+        if (key.status && key.data && !key.data->isEmpty()) co_await userBloc->updateKey(*key.data);
+    }
+
+    if (co_await GlobalRemoteConfig::checkKeyTime(k4KeyUpdateTime, {.hour = keyHours}) &&
+        !currentUserId().isEmpty()) {
+        sp->setInt(k4KeyUpdateTime, appClock().nowMs());
+        const Result<QString> key = co_await repository->requestKey(true);
+        if (key.status && key.data && !key.data->isEmpty()) setGpt4ApiKey(*key.data);
+    }
+
+    repository->requestSystemMessageAndFill(false);
+}
+
+}  // namespace
+
+QCoro::Task<> chatUpdate(AppWriterRepository *repository, Preferences *sp, AppRepositoryImpl *appRepository,
+                         UserBloc *userBloc) {
+    try {
+        co_await runPass(repository, sp, appRepository, userBloc);
+    } catch (const std::exception &e) {
+        qCWarning(lcChatUpdate).noquote() << "chatUpdate failed:" << QString::fromUtf8(e.what());
+    } catch (...) {
+        qCWarning(lcChatUpdate) << "chatUpdate failed: unknown error";
+    }
+}

@@ -1,0 +1,34 @@
+#include "app/config/app_bloc.h"
+
+#include <QDir>
+
+#include "app/app_log.h"
+#include "app/config/app_repository_impl.h"
+#include "app/platform/package_info.h"
+
+AppBloc::AppBloc(AppRepositoryImpl *repository, QString appSupportDir, AppState initial, QObject *parent)
+    : QObject(parent), _repository(repository), _appSupportDir(std::move(appSupportDir)), _state(std::move(initial)) {}
+
+QString AppBloc::databasePath() const {
+    return QDir(_appSupportDir).filePath(PackageInfo::appName() + QStringLiteral(".db"));
+}
+
+QCoro::Task<> AppBloc::initApp() {
+    const QString dbPath = databasePath();
+    AppState next;
+    try {
+        next = co_await _repository->initApp(dbPath);
+    } catch (const std::exception &e) {
+        qCWarning(lcApp).noquote() << "initApp failed:" << QString::fromUtf8(e.what());
+        next = _state.copyWith({.dbPath = dbPath, .initialized = false});
+    } catch (...) {
+        qCWarning(lcApp) << "initApp failed: unknown error";
+        next = _state.copyWith({.dbPath = dbPath, .initialized = false});
+    }
+    emitState(std::move(next));
+}
+
+void AppBloc::emitState(AppState next) {
+    const AppState previous = std::exchange(_state, std::move(next));
+    emit stateChanged(previous, _state);
+}

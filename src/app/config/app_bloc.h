@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QCoroTask>
+
+#include "app/config/app_state.h"
+
+class AppRepositoryImpl;
+
+// Start-up controller: opens the database, loads the configuration and reports through AppState
+// whether the application is ready.
+class AppBloc : public QObject {
+    Q_OBJECT
+public:
+    // appSupportDir: the application-support folder, where the database file lives.
+    AppBloc(AppRepositoryImpl *repository, QString appSupportDir, AppState initial = {}, QObject *parent = nullptr);
+
+    const AppState &state() const { return _state; }
+
+    // The database path: the application-support folder joined with the app name plus ".db".
+    QString databasePath() const;
+
+    // Runs start-up and emits exactly one new state, initialized true or false.
+    QCoro::Task<> initApp();
+
+signals:
+    void stateChanged(const AppState &previous, const AppState &current);
+
+private:
+    void emitState(AppState next);
+
+    AppRepositoryImpl *_repository;
+    QString _appSupportDir;
+    AppState _state;
+};

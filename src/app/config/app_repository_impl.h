@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <functional>
+
+#include "app/config/app_state.h"
+
+class LocalDb;
+
+// Start-up work of the app package: the database and the configuration document.
+class AppRepositoryImpl {
+public:
+    // Preference keys written by a load.
+    static inline const QString kRemoteConfigUpdateTimeSpKey = QStringLiteral("remoteConfigUpdateTimeSpKey");
+    static inline const QString kIsFirstStartKey = QStringLiteral("lumo_is_first_start");
+    static inline const QString kProxyServerKey = QStringLiteral("lumo_proxy_server");
+    static inline const QString kProxyServerOnlineKey = QStringLiteral("lumo_proxy_server_online");
+
+    // Another source of the document text; "" means none.
+    using InitRequest = std::function<QCoro::Task<QString>()>;
+
+    explicit AppRepositoryImpl(LocalDb *db = nullptr);  // nullptr: LocalDb::instance()
+
+    // Opens the database at dbPath and loads the configuration; the state of a finished start-up.
+    // Throws when the database cannot be opened.
+    QCoro::Task<AppState> initApp(QString dbPath);
+
+    // Loads and applies the configuration document. With isLogin, and while the fallback store has
+    // not delivered during this run, initRequest is asked first; otherwise (or when it yields "")
+    // the fallback store. Never throws: a failure is logged and ends the load.
+    QCoro::Task<> initRemoteConfig(InitRequest initRequest = {}, bool isLogin = false);
+
+private:
+    QCoro::Task<> loadRemoteConfig(InitRequest initRequest, bool isLogin);
+
+    LocalDb *_db;
+};

@@ -1,0 +1,94 @@
+#include "app/config/request_change.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+#include "app/app_log.h"
+#include "app/globals.h"
+#include "app/platform/preferences.h"
+#include "app/settings/deployment_settings.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+bool gFallbackConfigFetched = false;
+HttpTimeouts gTimeouts{.connect = 15s, .receive = 15s, .send = 15s};
+
+// "InitJson" of the first record, or none when the answer does not have that shape.
+std::optional<QString> initJsonOf(const QByteArray &body) {
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const QJsonArray results = document.object().value(QLatin1String("results")).toArray();
+    if (results.isEmpty()) return std::nullopt;
+    const QJsonValue text = results.first().toObject().value(QLatin1String("InitJson"));
+    if (!text.isString() || text.toString().isEmpty()) return std::nullopt;
+    return text.toString();
+}
+
+}  // namespace
+
+bool fallbackConfigFetched() { return gFallbackConfigFetched; }
+void setFallbackConfigFetched(bool fetched) { gFallbackConfigFetched = fetched; }
+
+HttpTimeouts RequestChange::timeouts() { return gTimeouts; }
+void RequestChange::setTimeouts(HttpTimeouts timeouts) { gTimeouts = timeouts; }
+
+QString RequestChange::loggable(const QString &document) {
+    if (document.isEmpty()) return QStringLiteral("\"\"");
+    QJsonDocument parsed = QJsonDocument::fromJson(document.toUtf8());
+    if (!parsed.isObject()) return QStringLiteral("<%1 characters>").arg(document.size());
+    QJsonObject object = parsed.object();
+    if (object.contains(QLatin1String("InvitePassCode")))
+        object.insert(QLatin1String("InvitePassCode"), QStringLiteral("<hidden>"));
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QCoro::Task<QString> RequestChange::initRequest() {
+    const DeploymentSettings &settings = DeploymentSettings::current();
+    // Interceptors would log the headers; the application key stays out of every log line.
+    HttpClient client(gTimeouts);
+    const HttpHeaders headers{{"X-LC-Id", settings.fallbackStoreAppId.toUtf8()},
+                              {"X-LC-Key", settings.fallbackStoreAppKey.toUtf8()}};
+
+    Preferences &sp = appPreferences();
+    const QString old = sp.getString(kRemoteConfigKey, QString());
+    qCInfo(lcApp).noquote() << "initRequest old:" << loggable(old);
+
+    QUrl url(settings.fallbackStoreEndpoint);
+    url.setPath(url.path().chopped(url.path().endsWith(QLatin1Char('/')) ? 1 : 0) + kStorePath);
+    url.setQuery(QStringLiteral("where=") + QString::fromLatin1(QUrl::toPercentEncoding(kWhere)),
+                 QUrl::StrictMode);
+
+    HttpResponse response;
+    try {
+        response = co_await client.get(url, headers);
+    } catch (const HttpError &error) {
+        if (error.hasResponse()) {
+            qCInfo(lcApp) << "initRequest status:" << error.status() << "- keeping the cached document";
+            co_return old;
+        }
+        qCWarning(lcApp).noquote() << "initRequest failed:" << error.message();
+        if (!old.isEmpty()) co_return old;
+        throw;
+    }
+    if (response.status != 200) {
+        qCInfo(lcApp) << "initRequest status:" << response.status << "- keeping the cached document";
+        co_return old;
+    }
+    const std::optional<QString> initJson = initJsonOf(response.body);
+    if (!initJson) {
+        // A store that answers without the record is as good as unreachable.
+        qCWarning(lcApp) << "initRequest: the answer holds no document";
+        if (!old.isEmpty()) co_return old;
+        throw HttpError(HttpError::Kind::Status, QStringLiteral("the fallback store answered without a document"),
+                        response.status, response.body);
+    }
+    QString text = *initJson;
+    text.remove(QLatin1Char('\n'));
+    sp.setString(kRemoteConfigKey, text);
+    gFallbackConfigFetched = true;
+    qCInfo(lcApp).noquote() << "initRequest new:" << loggable(text);
+    co_return text;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <chrono>
+
+#include "zhttp/zhttp.h"
+
+// Set the first time the fallback store delivers a document during this run; from then on the
+// refresh pass no longer asks the backend for the configuration.
+bool fallbackConfigFetched();
+void setFallbackConfigFetched(bool fetched);
+
+// Reads the configuration document from the LeanCloud-style fallback store named by the deployment
+// settings, keeping the last good text under "remoteConfigKey" for times without network.
+class RequestChange {
+public:
+    static inline const QString kRemoteConfigKey = QStringLiteral("remoteConfigKey");
+    static inline const QString kStorePath = QStringLiteral("/1.1/classes/LumoInit");
+    static inline const QString kWhere = QStringLiteral("{\"type\": 1}");
+
+    // Connect and receive limits of the store; tests shorten them.
+    static HttpTimeouts timeouts();
+    static void setTimeouts(HttpTimeouts timeouts);
+
+    // The document text ("InitJson" of the first result, line feeds removed), or the cached text
+    // when the store answers with another status or cannot be reached. Throws the request's
+    // HttpError only when it failed and nothing is cached.
+    static QCoro::Task<QString> initRequest();
+
+    // The document as a log line: "InvitePassCode" hidden; a text that is not JSON by its size.
+    static QString loggable(const QString &document);
+};
