@@ -5,26 +5,34 @@
 #include "app/storage/db/local_db.h"
 #include "support/coro_test.h"
 
-#include <QCoreApplication>
+#include <benchmark/benchmark.h>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 namespace {
 
 constexpr int kMessages = 100000;
 constexpr int kSessions = 10;  // 10 000 messages each
 
-QTemporaryDir *gDir = nullptr;
+QTemporaryDir &dir() {
+    static QTemporaryDir d;
+    return d;
+}
+
+// Every benchmark leaves the database closed, so nothing is open when the program's statics go.
+struct CloseAfter {
+    ~CloseAfter() { waitForRethrow(LocalDb::instance().closeDb()); }
+};
 
 MessagePo row(int i) {
-    MessagePo po = MessagePo::i({.content = QStringLiteral("第%1条消息：这是一段用于测试的聊天内容，长度和普通回答相近。").arg(i),
-                                 .cost = 30,
-                                 .generateId = QStringLiteral("gen-%1").arg(i),
-                                 .sessionId = i % kSessions,
-                                 .type = i % 2},
-                                1700000000000LL + i);
+    MessagePo po = MessagePo::i(
+        {.content = QStringLiteral("第%1条消息：这是一段用于测试的聊天内容，长度和普通回答相近。").arg(i),
+         .cost = 30,
+         .generateId = QStringLiteral("gen-%1").arg(i),
+         .sessionId = i % kSessions,
+         .type = i % 2},
+        1700000000000LL + i);
     return po;
 }
 
@@ -56,7 +64,7 @@ int rowCount() {
 // A fresh file at path, open in LocalDb.
 void openFresh(const QString &name) {
     waitForRethrow(LocalDb::instance().closeDb());
-    const QString path = gDir->filePath(name);
+    const QString path = dir().filePath(name);
     for (const char *suffix : {"", "-wal", "-shm"}) QFile::remove(path + suffix);
     waitForRethrow(LocalDb::instance().open(path));
 }
@@ -69,11 +77,12 @@ void openFilled() {
         insertRows(0, kMessages);
         built = true;
     } else {
-        waitForRethrow(LocalDb::instance().open(gDir->filePath("filled.db")));
+        waitForRethrow(LocalDb::instance().open(dir().filePath("filled.db")));
     }
 }
 
 void BM_InsertBatch100k(benchmark::State &state) {
+    CloseAfter closeAfter;
     for (auto _ : state) {
         state.PauseTiming();
         openFresh("insert.db");
@@ -86,6 +95,7 @@ BENCHMARK(BM_InsertBatch100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One message as the chat stores it: its own statement, committed on its own.
 void BM_InsertOne(benchmark::State &state) {
+    CloseAfter closeAfter;
     openFresh("single.db");
     int i = 0;
     for (auto _ : state) waitForRethrow(LocalDb::instance().messageDao().insert(row(i++)));
@@ -94,6 +104,7 @@ void BM_InsertOne(benchmark::State &state) {
 BENCHMARK(BM_InsertOne)->Unit(benchmark::kMicrosecond);
 
 void BM_SearchSession10k(benchmark::State &state) {
+    CloseAfter closeAfter;
     openFilled();
     qsizetype n = 0;
     for (auto _ : state) {
@@ -109,6 +120,7 @@ BENCHMARK(BM_SearchSession10k)->Unit(benchmark::kMillisecond);
 // deleteAll of 1 000 messages out of 100 000: arg 0 by generate_id (messages of this run),
 // arg 1 by stored id (messages read back).
 void BM_DeleteAll1000(benchmark::State &state) {
+    CloseAfter closeAfter;
     openFilled();
     const bool byId = state.range(0) == 1;
     constexpr int kStep = kMessages / 1000;
@@ -133,13 +145,4 @@ BENCHMARK(BM_DeleteAll1000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iter
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    gDir = &dir;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    waitForRethrow(LocalDb::instance().closeDb());
-    return 0;
-}
+BENCHMARK_MAIN();

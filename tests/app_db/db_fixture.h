@@ -44,7 +44,9 @@ inline QVariantList column(const QString &path, const QString &sql) {
     return values;
 }
 
-inline int userVersion(const QString &path) { return column(path, "PRAGMA user_version").value(0).toInt(); }
+inline int userVersion(const QString &path) {
+    return column(path, "PRAGMA user_version").value(0).toInt();
+}
 
 inline QStringList columnNames(const QString &path, const QString &table) {
     QStringList names;
@@ -59,23 +61,28 @@ inline QStringList columnNames(const QString &path, const QString &table) {
 // A file as an earlier release left it at `version` (1 to 3), with two sessions and three messages.
 inline void makeOldFile(const QString &path, int version) {
     withConnection(path, [version](QSqlDatabase &db) {
-        run(db, "CREATE TABLE IF NOT EXISTS `log_pieces` (`id` INTEGER PRIMARY KEY AUTOINCREMENT, "
-                "`operate` TEXT, `description` TEXT, `time` INTEGER NOT NULL, `type` INTEGER NOT NULL, "
-                "`ext1` TEXT, `ext2` TEXT, `ext3` TEXT)");
-        run(db, "CREATE TABLE IF NOT EXISTS `chat_session` (`id` INTEGER PRIMARY KEY AUTOINCREMENT, "
-                "`title` TEXT, `description` TEXT, `create_at` INTEGER NOT NULL)");
-        run(db, "CREATE TABLE IF NOT EXISTS `chat_message` (`id` INTEGER PRIMARY KEY AUTOINCREMENT, "
-                "`content` TEXT, `type` INTEGER NOT NULL, `session_id` INTEGER NOT NULL, "
-                "`create_at` INTEGER NOT NULL)");
+        run(db,
+            "CREATE TABLE IF NOT EXISTS `log_pieces` (`id` INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "`operate` TEXT, `description` TEXT, `time` INTEGER NOT NULL, `type` INTEGER NOT NULL, "
+            "`ext1` TEXT, `ext2` TEXT, `ext3` TEXT)");
+        run(db,
+            "CREATE TABLE IF NOT EXISTS `chat_session` (`id` INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "`title` TEXT, `description` TEXT, `create_at` INTEGER NOT NULL)");
+        run(db,
+            "CREATE TABLE IF NOT EXISTS `chat_message` (`id` INTEGER PRIMARY KEY AUTOINCREMENT, "
+            "`content` TEXT, `type` INTEGER NOT NULL, `session_id` INTEGER NOT NULL, "
+            "`create_at` INTEGER NOT NULL)");
         if (version >= 2) run(db, "ALTER TABLE chat_message ADD COLUMN cost INTEGER DEFAULT 0");
         if (version >= 3) run(db, "ALTER TABLE chat_message ADD COLUMN multiple INTEGER DEFAULT 1");
         run(db, "INSERT INTO chat_session (id, title, description, create_at) VALUES (?, ?, ?, ?)",
             {0, "旅行计划", "去杭州", 1000});
         run(db, "INSERT INTO chat_session (id, title, description, create_at) VALUES (?, ?, ?, ?)",
             {1, "临时会话", "", 2000});
-        const QString insert = version >= 2
-            ? "INSERT INTO chat_message (content, type, session_id, create_at, cost) VALUES (?, ?, ?, ?, 7)"
-            : "INSERT INTO chat_message (content, type, session_id, create_at) VALUES (?, ?, ?, ?)";
+        const QString insert =
+            version >= 2
+                ? "INSERT INTO chat_message (content, type, session_id, create_at, cost) VALUES (?, ?, ?, ?, "
+                  "7)"
+                : "INSERT INTO chat_message (content, type, session_id, create_at) VALUES (?, ?, ?, ?)";
         run(db, insert, {"杭州有什么好玩的？", 0, 0, 1100});
         run(db, insert, {"西湖。", 1, 0, 1200});
         run(db, insert, {"it's \"quoted\"", 0, 1, 2100});

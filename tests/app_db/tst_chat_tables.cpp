@@ -44,8 +44,9 @@ qint64 idOf(const QList<MessagePo> &rows, const QString &content) {
     return -100;
 }
 
-const QJsonObject kOldRow{{"id", 3}, {"cost", 5}, {"session_id", 1}, {"content", "你好"},
-                          {"create_at", 1700000000123LL}, {"type", 1}};
+const QJsonObject kOldRow{
+    {"id", 3},  {"cost", 5}, {"session_id", 1}, {"content", "你好"}, {"create_at", 1700000000123LL},
+    {"type", 1}};
 
 }  // namespace
 
@@ -67,15 +68,21 @@ private slots:
     // ---- row records
 
     void messagePoJson() {
-        const MessagePo po = MessagePo::i({.content = "问", .cost = 4, .extraJson = "{}", .generateId = "g1",
-                                           .multiple = 2, .realContext = "rc", .sessionId = 9, .subType = 100,
+        const MessagePo po = MessagePo::i({.content = "问",
+                                           .cost = 4,
+                                           .extraJson = "{}",
+                                           .generateId = "g1",
+                                           .multiple = 2,
+                                           .realContext = "rc",
+                                           .sessionId = 9,
+                                           .subType = 100,
                                            .type = 1},
                                           1234);
         QCOMPARE(po.id, -1);
         QCOMPARE(po.createAt, 1234);
         QCOMPARE(MessagePo::jsonKeys(),
-                 QStringList({"id", "content", "create_at", "cost", "session_id", "type", "multiple", "sub_type",
-                              "real_context", "extra_json", "generate_id"}));
+                 QStringList({"id", "content", "create_at", "cost", "session_id", "type", "multiple",
+                              "sub_type", "real_context", "extra_json", "generate_id"}));
         const QJsonObject json = po.toJson();
         QStringList keys = json.keys();
         QStringList ordered = MessagePo::jsonKeys();
@@ -109,8 +116,14 @@ private slots:
     void poFromJsonRejects_data() {
         QTest::addColumn<QString>("record");
         QTest::addColumn<QJsonObject>("json");
-        auto without = [](QJsonObject o, const char *key) { o.remove(key); return o; };
-        auto with = [](QJsonObject o, const char *key, QJsonValue v) { o.insert(key, v); return o; };
+        auto without = [](QJsonObject o, const char *key) {
+            o.remove(key);
+            return o;
+        };
+        auto with = [](QJsonObject o, const char *key, QJsonValue v) {
+            o.insert(key, v);
+            return o;
+        };
         for (const char *key : {"id", "cost", "session_id", "content", "create_at", "type"})
             QTest::addRow("message without %s", key) << "message" << without(kOldRow, key);
         QTest::newRow("message id null") << "message" << with(kOldRow, "id", QJsonValue());
@@ -214,14 +227,14 @@ private slots:
         QTest::addColumn<qint64>("createAt");
         QTest::addColumn<int>("type");
         QTest::addColumn<QStringList>("left");
-        QTest::newRow("stored id wins over generate_id") << qint64(0) << "g-a" << qint64(100) << 0
-                                                         << QStringList{"A", "C", "D"};
+        QTest::newRow("stored id wins over generate_id")
+            << qint64(0) << "g-a" << qint64(100) << 0 << QStringList{"A", "C", "D"};
         QTest::newRow("created this run: generate_id only")
             << qint64(-1) << "g-a" << qint64(200) << 0 << QStringList{"B", "C", "D"};
         QTest::newRow("no generate_id: create_at and type")
             << qint64(-1) << "" << qint64(200) << 1 << QStringList{"A", "B", "C"};
-        QTest::newRow("nothing matches") << qint64(-1) << "g-z" << qint64(100) << 0
-                                         << QStringList{"A", "B", "C", "D"};
+        QTest::newRow("nothing matches")
+            << qint64(-1) << "g-z" << qint64(100) << 0 << QStringList{"A", "B", "C", "D"};
     }
     void deleteByFirstApplicableKey() {
         QFETCH(qint64, id);
@@ -287,10 +300,10 @@ private slots:
         QTest::addColumn<SessionPo>("expected");
         QTest::newRow("title only") << SessionDao::SessionUpdate{.title = "保存的"}
                                     << SessionPo{4, "保存的", "first", 100};
-        QTest::newRow("description only") << SessionDao::SessionUpdate{.desc = "第一句"}
-                                          << SessionPo{4, "临时会话", "第一句", 100};
-        QTest::newRow("new id and time") << SessionDao::SessionUpdate{.newId = 12, .time = 900}
-                                         << SessionPo{12, "临时会话", "first", 900};
+        QTest::newRow("description only")
+            << SessionDao::SessionUpdate{.desc = "第一句"} << SessionPo{4, "临时会话", "第一句", 100};
+        QTest::newRow("new id and time")
+            << SessionDao::SessionUpdate{.newId = 12, .time = 900} << SessionPo{12, "临时会话", "first", 900};
         QTest::newRow("everything") << SessionDao::SessionUpdate{"t", "d", 5, 6} << SessionPo{5, "t", "d", 6};
         QTest::newRow("nothing") << SessionDao::SessionUpdate{} << SessionPo{4, "临时会话", "first", 100};
     }

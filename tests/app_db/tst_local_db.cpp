@@ -23,8 +23,8 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
     if (gPrevious) gPrevious(type, context, message);
 }
 
-const QStringList kV4MessageColumns{"id",       "content", "type",         "session_id",
-                                    "create_at", "cost",   "multiple",     "sub_type",
+const QStringList kV4MessageColumns{"id",           "content",    "type",       "session_id",
+                                    "create_at",    "cost",       "multiple",   "sub_type",
                                     "real_context", "extra_json", "generate_id"};
 
 // Records the k of every step it runs; a coroutine taking its data as parameters.
@@ -56,7 +56,8 @@ private slots:
         QCOMPARE(gLines, QStringList({"数据库创建....", "数据库打开...."}));
         QCOMPARE(userVersion(_path), 4);
         QCOMPARE(columnNames(_path, "chat_message"), kV4MessageColumns);
-        QCOMPARE(columnNames(_path, "chat_session"), QStringList({"id", "title", "description", "create_at"}));
+        QCOMPARE(columnNames(_path, "chat_session"),
+                 QStringList({"id", "title", "description", "create_at"}));
         QCOMPARE(columnNames(_path, "log_pieces"),
                  QStringList({"id", "operate", "description", "time", "type", "ext1", "ext2", "ext3"}));
         QCOMPARE(column(_path, "SELECT COUNT(*) FROM log_pieces").value(0).toInt(), 0);
@@ -76,7 +77,8 @@ private slots:
         makeOldFile(_path, version);
         waitForRethrow(LocalDb::instance().open(_path));
 
-        QCOMPARE(gLines, QStringList({QStringLiteral("数据库更新....%1 -> 4").arg(version), "数据库打开...."}));
+        QCOMPARE(gLines,
+                 QStringList({QStringLiteral("数据库更新....%1 -> 4").arg(version), "数据库打开...."}));
         QCOMPARE(userVersion(_path), 4);
         QCOMPARE(columnNames(_path, "chat_message"), kV4MessageColumns);
 

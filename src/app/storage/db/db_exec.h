@@ -23,7 +23,9 @@ void exec(QSqlQuery &query);
 void execSql(const QSqlDatabase &db, const QString &sql);
 
 // A text value that binds as '' rather than NULL when the QString is null.
-inline QVariant text(const QString &s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+inline QVariant text(const QString &s) {
+    return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+}
 
 // NULL for the id -1 ("not yet stored"), so the engine assigns the next one.
 inline QVariant rowId(qint64 id) {

@@ -3,6 +3,8 @@
 #include "app/storage/db/db_error.h"
 #include "app/storage/db/db_exec.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 // Version 1 of the schema; the columns added later come only from the migration steps.
@@ -21,11 +23,14 @@ const char *const kCreateChatMessage =
 // ignores them. Without them every message lookup by generate_id and every session read scans the
 // whole table.
 const char *const kIndexes[] = {
-    "CREATE INDEX IF NOT EXISTS `chat_message_session_create_at` ON `chat_message` (`session_id`, `create_at`)",
+    "CREATE INDEX IF NOT EXISTS `chat_message_session_create_at` ON `chat_message` (`session_id`, "
+    "`create_at`)",
     "CREATE INDEX IF NOT EXISTS `chat_message_generate_id` ON `chat_message` (`generate_id`)",
 };
 
-void logLine(const QString &line) { qCInfo(lcLocalDb, "%s", qUtf8Printable(line)); }
+void logLine(const QString &line) {
+    qCInfo(lcLocalDb, "%s", qUtf8Printable(line));
+}
 
 }  // namespace
 
@@ -44,6 +49,8 @@ LocalDb::LocalDb() {
         return _onUpgrade(std::move(db), oldVersion, newVersion);
     };
     _options.onOpen = [this](QSqlDatabase db) { return _onOpen(std::move(db)); };
+    // Qt's connection registry is gone by the time statics die; release the file while it exists.
+    qAddPostRoutine([] { LocalDb::instance()._close(); });
 }
 
 QCoro::Task<QSqlDatabase> LocalDb::open(QString path) {

@@ -24,13 +24,18 @@ const QString kDeleteByTime = QStringLiteral("DELETE FROM chat_message WHERE cre
 
 // Column positions looked up once per result; a column missing from the row keeps the default.
 struct Columns {
-    int id, sessionId, content, createAt, type, cost, multiple, subType, realContext, extraJson,
-        generateId;
+    int id, sessionId, content, createAt, type, cost, multiple, subType, realContext, extraJson, generateId;
     explicit Columns(const QSqlRecord &r)
-        : id(r.indexOf("id")), sessionId(r.indexOf("session_id")), content(r.indexOf("content")),
-          createAt(r.indexOf("create_at")), type(r.indexOf("type")), cost(r.indexOf("cost")),
-          multiple(r.indexOf("multiple")), subType(r.indexOf("sub_type")),
-          realContext(r.indexOf("real_context")), extraJson(r.indexOf("extra_json")),
+        : id(r.indexOf("id")),
+          sessionId(r.indexOf("session_id")),
+          content(r.indexOf("content")),
+          createAt(r.indexOf("create_at")),
+          type(r.indexOf("type")),
+          cost(r.indexOf("cost")),
+          multiple(r.indexOf("multiple")),
+          subType(r.indexOf("sub_type")),
+          realContext(r.indexOf("real_context")),
+          extraJson(r.indexOf("extra_json")),
           generateId(r.indexOf("generate_id")) {}
 };
 
@@ -97,20 +102,27 @@ DeleteKey deleteKeyOf(const MessagePo &m) {
 
 void bindDeleteKey(QSqlQuery &q, DeleteKey key, const MessagePo &m) {
     switch (key) {
-    case DeleteKey::Id: q.addBindValue(m.id); break;
-    case DeleteKey::GenerateId: q.addBindValue(m.generateId); break;
-    case DeleteKey::CreateAtAndType:
-        q.addBindValue(m.createAt);
-        q.addBindValue(m.type);
-        break;
+        case DeleteKey::Id:
+            q.addBindValue(m.id);
+            break;
+        case DeleteKey::GenerateId:
+            q.addBindValue(m.generateId);
+            break;
+        case DeleteKey::CreateAtAndType:
+            q.addBindValue(m.createAt);
+            q.addBindValue(m.type);
+            break;
     }
 }
 
 const QString &deleteSql(DeleteKey key) {
     switch (key) {
-    case DeleteKey::Id: return kDeleteById;
-    case DeleteKey::GenerateId: return kDeleteByGenerateId;
-    case DeleteKey::CreateAtAndType: break;
+        case DeleteKey::Id:
+            return kDeleteById;
+        case DeleteKey::GenerateId:
+            return kDeleteByGenerateId;
+        case DeleteKey::CreateAtAndType:
+            break;
     }
     return kDeleteByTime;
 }

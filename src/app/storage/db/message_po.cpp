@@ -22,9 +22,8 @@ MessagePo MessagePo::i(Values values, qint64 nowMs) {
 }
 
 const QStringList &MessagePo::jsonKeys() {
-    static const QStringList keys{"id",       "content",  "create_at",    "cost",
-                                  "session_id", "type",   "multiple",     "sub_type",
-                                  "real_context", "extra_json", "generate_id"};
+    static const QStringList keys{"id",       "content",  "create_at",    "cost",       "session_id", "type",
+                                  "multiple", "sub_type", "real_context", "extra_json", "generate_id"};
     return keys;
 }
 

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-
 // One row of chat_message. The JSON keys double as the column names and as the record format of
 // the backup file, so they never change.
 struct MessagePo {

@@ -18,6 +18,8 @@ std::optional<QString> optText(const QJsonObject &json, const char *key, const c
 qint64 requireInt(const QJsonObject &json, const char *key, const char *record);
 QString requireText(const QJsonObject &json, const char *key, const char *record);
 
-inline QJsonValue idValue(qint64 id) { return id == -1 ? QJsonValue(QJsonValue::Null) : QJsonValue(id); }
+inline QJsonValue idValue(qint64 id) {
+    return id == -1 ? QJsonValue(QJsonValue::Null) : QJsonValue(id);
+}
 
 }  // namespace po_json

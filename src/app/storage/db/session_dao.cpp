@@ -17,8 +17,7 @@ QList<SessionPo> readSessions(QSqlQuery &q) {
         SessionPo po;
         po.id = q.value(id).toLongLong();
         po.title = q.value(title).isNull() ? QStringLiteral("") : q.value(title).toString();
-        po.description =
-            q.value(description).isNull() ? QStringLiteral("") : q.value(description).toString();
+        po.description = q.value(description).isNull() ? QStringLiteral("") : q.value(description).toString();
         po.createAt = q.value(createAt).toLongLong();
         rows.append(std::move(po));
     }
@@ -40,8 +39,7 @@ QCoro::Task<qint64> SessionDao::insert(SessionPo po) {
 }
 
 QCoro::Task<QList<SessionPo>> SessionDao::queryAll() {
-    QSqlQuery q =
-        db_exec::prepare(_db, QStringLiteral("SELECT * FROM chat_session order by create_at desc"));
+    QSqlQuery q = db_exec::prepare(_db, QStringLiteral("SELECT * FROM chat_session order by create_at desc"));
     db_exec::exec(q);
     co_return readSessions(q);
 }
