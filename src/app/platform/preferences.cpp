@@ -55,8 +55,10 @@ JsonFilePreferences::JsonFilePreferences(QString path) : _path(std::move(path)) 
     QFile file(_path);
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcAppPlatform, "preferences: cannot read %s: %s", qUtf8Printable(_path),
-                  qUtf8Printable(file.errorString()));
+        // Unread values must not be replaced by this run's few: keep this run in memory only.
+        qCWarning(lcAppPlatform, "preferences: cannot read %s: %s; changes stay in memory",
+                  qUtf8Printable(_path), qUtf8Printable(file.errorString()));
+        _readOnly = true;
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -91,6 +93,8 @@ void JsonFilePreferences::changed() {
                   qUtf8Printable(file.errorString()));
         return;
     }
+    // Stored keys are only obfuscated (Salsa20 with a fixed key): keep the file to its owner.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(QJsonDocument(_values).toJson(QJsonDocument::Indented));
     if (!file.commit()) {
         qCWarning(lcAppPlatform, "preferences: cannot write %s: %s", qUtf8Printable(_path),

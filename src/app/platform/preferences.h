@@ -44,7 +44,9 @@ private:
 
 // A JSON file in the application-support folder, rewritten atomically (QSaveFile) on every change,
 // so a crash never leaves it half-written. A corrupt file is renamed aside (<path>.corrupt-<ms>)
-// with a warning and the store starts empty; it is never overwritten before it has been kept.
+// with a warning and the store starts empty; it is never overwritten before it has been kept (a file
+// that cannot be read or moved leaves the store in memory for this run). The file is readable by its
+// owner only.
 class JsonFilePreferences : public MemoryPreferences {
 public:
     explicit JsonFilePreferences(QString path);
@@ -55,5 +57,5 @@ protected:
 
 private:
     QString _path;
-    bool _readOnly = false;  // set when a corrupt file could not be moved aside
+    bool _readOnly = false;  // the file on disk could not be read or kept: never write over it
 };
