@@ -124,23 +124,40 @@ qsizetype characterLength(QStringView text) { return graphemeCount(jsonString(te
 qsizetype characterLength(const ChatContext &context) { return graphemeCount(compactJson(context)); }
 qsizetype jsonCharacterLength(const QJsonValue &value) { return graphemeCount(compactJsonValue(value)); }
 
+namespace {
+// A cluster that starts with one of these is a safe place to measure from: the character has a
+// script of its own that Qt does not tailor, so the characters after it get the same script runs
+// as in the whole text. (Qt's boundaries inside Indic, Thai, Tibetan, Myanmar and Khmer runs depend
+// on where the run starts, e.g. an emoji drawn into a Devanagari run counts twice.)
+bool isAnchor(char16_t u) {
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= 0x3040 && u <= 0x30ff) ||
+           (u >= 0x3400 && u <= 0x4dbf) || (u >= 0x4e00 && u <= 0x9fff) || (u >= 0xac00 && u <= 0xd7a3);
+}
+}  // namespace
+
 void RunningCharacterLength::append(QStringView piece) {
     if (piece.isEmpty()) return;
-    // The open cluster starts at a boundary that no later text can move, so measuring from it
-    // gives the same boundaries as measuring the whole text.
-    _openCluster.reserve(_openCluster.size() + piece.size() + 8);
-    appendJsonEscaped(_openCluster, piece);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, _openCluster.constData(), _openCluster.size());
-    qsizetype lastStart = 0;
+    // The open text starts at a cluster boundary before an anchor character (or at the opening
+    // quote); no later text moves the boundaries before it, so only the open text is measured again.
+    _open.reserve(_open.size() + piece.size() + 8);
+    appendJsonEscaped(_open, piece);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, _open.constData(), _open.size());
+    qsizetype anchor = 0;
+    qsizetype clustersBeforeAnchor = 0;
     qsizetype clusters = 0;
     qsizetype pos = 0;
     while ((pos = finder.toNextBoundary()) != -1) {
-        if (pos < _openCluster.size()) lastStart = pos;
         ++clusters;
+        if (pos < _open.size() && isAnchor(_open.at(pos).unicode())) {
+            anchor = pos;
+            clustersBeforeAnchor = clusters;
+        }
     }
-    _closedClusters += clusters - 1;
-    if (lastStart > 0) _openCluster.remove(0, lastStart);
-    _scratch = _openCluster;
+    if (anchor > 0) {
+        _closedClusters += clustersBeforeAnchor;
+        _open.remove(0, anchor);
+    }
+    _scratch = _open;
     _scratch += QLatin1Char('"');
     _value = _closedClusters + graphemeCount(_scratch);
 }

@@ -29,8 +29,10 @@ inline qsizetype characterLength(const QString &text) { return characterLength(Q
 qsizetype characterLength(const ChatContext &context);
 qsizetype jsonCharacterLength(const QJsonValue &value);
 
-// characterLength of a text that grows by appends, kept in time proportional to each append:
-// only the last grapheme cluster may join with the next piece, so only it is measured again.
+// characterLength of a text that grows by appends, kept in time proportional to each append: only
+// the text since the last safe boundary (a cluster start before a Latin letter, Han, kana or Hangul;
+// in practice a few characters back) is measured again. A long run without any such character
+// (pure emoji, digits, Indic text without line breaks) is measured again whole on each append.
 class RunningCharacterLength {
 public:
     void append(QStringView piece);
@@ -38,8 +40,8 @@ public:
     void reset();
 
 private:
-    QString _openCluster = QStringLiteral("\"");  // escaped text of the last, still open cluster
-    qsizetype _closedClusters = 0;                 // clusters before it
+    QString _open = QStringLiteral("\"");  // escaped text measured again on the next append
+    qsizetype _closedClusters = 0;          // clusters before it
     qsizetype _value = 2;                          // the measure of ""
     QString _scratch;
 };
