@@ -38,6 +38,28 @@ private slots:
         if (env.analytics) uploaded << env.analytics->errors;
     }
 
+    // Absent members read as the documented defaults; what a record writes it reads back.
+    void recordDefaults() {
+        QCOMPARE(LumoCoinModel::fromJson({}), (LumoCoinModel{"", 0, 0, false}));
+        const GPT4DataModel g = GPT4DataModel::fromJson({{"key", "k"}});
+        QCOMPARE(g, (GPT4DataModel{"k", "", "", -1, -1, -1, -1}));
+        QCOMPARE(GPT4DataModel::fromJson(g.toJson()), g);
+        QCOMPARE(AliyunOSSModel::fromJson({}), AliyunOSSModel{});
+        const InviteModel invite = InviteModel::fromJson(
+            {{"myInviteCode", "AB12"}, {"inviteUserList", QJsonArray{QJsonObject{{"inviteTime", "2023-08-10"}}}}});
+        QCOMPARE(invite.inviteUserList.size(), 1);
+        QCOMPARE(invite.inviteUserList.first().userId, QString());
+        QCOMPARE(invite.lumoCoinVipAdd, 0);
+        QCOMPARE(InviteModel::fromJson(invite.toJson()), invite);
+        QCOMPARE(AutoCodeExampleModel::fromJson({}).autoCodeExampleList.size(), 0);
+        QCOMPARE((Coin{3, -4}).toString(), QString("免费屿值: 3, 永久屿值: -4"));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, AuthResult::fromJson({{"username", "x"}}));
+        const AuthResult r = AuthResult::fromJson({{"userId", "u"}});
+        QCOMPARE(r.roleId, 0);
+        QCOMPARE(r.enableGPT4, false);
+        QCOMPARE(AuthResult::fromJson(r.toJson()), r);
+    }
+
     void wireFormat() {
         fresh();
         env.appwrite->onFunction("Init-Request", [](const FakeAppwrite::Call &) {
