@@ -9,6 +9,7 @@
 #include "ai_chat/model/open_ai_answer.h"
 #include "ai_chat/repository/impl/chat_stream_request.h"
 #include "app/config/open_ai_config.h"
+#include "authentication/user/key_verifier.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -22,7 +23,7 @@ public:
 // Talks to an OpenAI-style chat-completions endpoint: one streamed request per answer, the web
 // search that may enrich it, the one-token key test and the stop button's cancel. Network and
 // server trouble never throws out of chatStream: it comes back as an error marker.
-class OpenAiRepository : public QObject {
+class OpenAiRepository : public QObject, public KeyVerifier {
     Q_OBJECT
 public:
     explicit OpenAiRepository(QObject *parent = nullptr);
@@ -41,7 +42,7 @@ public:
     // The one-token key test on "/v1/completions"; throws on any failure.
     QCoro::Task<OpenAiAnswer> question(QString key);
     // True when question() succeeds for the key.
-    QCoro::Task<bool> setToken(QString key);
+    QCoro::Task<bool> setToken(QString key) override;
 
     static QString extractContent(const QString &text) { return EventStreamDecoder::extractContent(text); }
 
