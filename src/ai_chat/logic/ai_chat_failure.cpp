@@ -1,0 +1,191 @@
+// Failure handling of a chat request: what the user sees, whether the question is sent again,
+// whether a fresh server key is fetched and whether the next request goes to another proxy.
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "ai_chat/logic/ai_chat_bloc.h"
+#include "app/config/global_remote_config.h"
+#include "app/globals.h"
+#include "app/platform/clock.h"
+#include "app/platform/preferences.h"
+#include "app/settings/deployment_settings.h"
+#include "app/system_message/system_message.h"
+#include "app/toast/toast.h"
+#include "app/umeng/logging_uploader.h"
+#include "authentication/repository/app_writer_repository.h"
+#include "utils/coro.h"
+#include "zhttp/http_error.h"
+
+namespace {
+
+const QString kGPT4Prefix = QStringLiteral("GPT4暂不可用! ");
+const QString kResendToast = QStringLiteral("问题有点复杂, 小屿正在努力思考, 再等会儿吧!");
+
+// Users never see the service's own host names.
+QString withoutServiceDomain(QString text) {
+    const QString suffix = DeploymentSettings::current().serviceDomainSuffix;
+    if (!suffix.isEmpty()) text.remove(suffix);
+    return text;
+}
+
+struct Classified {
+    int status = 1;
+    bool keyError = false;
+    bool retry = false;
+    QString text;
+};
+
+Classified classify(std::exception_ptr error) {
+    Classified c;
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpError &e) {
+        if (e.hasResponse()) {
+            c.status = e.status();
+            const QJsonObject body = QJsonDocument::fromJson(e.body()).object();
+            const QString type =
+                body.value(QLatin1String("error")).toObject().value(QLatin1String("type")).toString();
+            c.keyError = c.status == 404 && type == QLatin1String("invalid_request_error");
+            c.text = e.kind() == HttpError::Kind::Timeout
+                         ? QStringLiteral("当前请求连接超时，请稍后重试，或在 [我的] 界面设置代理。")
+                         : QStringLiteral("服务器请求异常，请联系开发人员，错误编码: ") + QString::number(c.status) +
+                               QStringLiteral(", 错误信息: ") + e.responseText();
+        } else {
+            c.retry = true;
+            c.text = QStringLiteral("请将错误信息反馈给开发者: ") + e.message();
+        }
+    } catch (const std::exception &e) {
+        const QString text = QString::fromUtf8(e.what());
+        c.text = text.contains(QLatin1String("Connection timed out"))
+                     ? QStringLiteral("请求超时, 请更换网络或者稍后重试。")
+                     : QStringLiteral("服务器请求异常，请联系开发人员。错误信息: ") + text;
+    } catch (...) {
+        c.text = QStringLiteral("服务器请求异常，请联系开发人员。错误信息: unknown error");
+    }
+    return c;
+}
+
+bool isCancel(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const HttpError &e) {
+        return e.kind() == HttpError::Kind::Cancelled ||
+               e.message() == QLatin1String("Connection closed before full header was received");
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what()) == QLatin1String("Connection closed before full header was received");
+    } catch (...) {
+        return false;
+    }
+}
+
+// The proxy host as users may see it: no scheme, no service domain.
+QString proxyHost(const QString &url) {
+    QString host = withoutServiceDomain(url);
+    host.remove(QStringLiteral("https://"));
+    host.remove(QStringLiteral("http://"));
+    return host;
+}
+
+}  // namespace
+
+void AiChatBloc::_storeNotice(const QString &text) {
+    _lastMessageSave(Message::system(withoutServiceDomain(text), MsgStatus::error), false);
+}
+
+QCoro::Task<> AiChatBloc::_handleRequestError(UserState userState, std::exception_ptr error, OnResend onResend,
+                                              QString question, bool usePrivateKey, QString key, bool useGPT4) {
+    sp().setString(kDynamicProxyUrlSpKey, remoteConfig().randomOneProxyUrl());
+    if (isCancel(error)) {
+        _handleCancel();
+        co_return;
+    }
+    Classified c = classify(error);
+    if (c.status == 400) {
+        c.text = QStringLiteral(
+            "上下文容量已满，请 <右上角, 清空对话记录> 或者 <左上角, 关闭上下文对话> 或者 <降低问题复杂度>");
+    } else if (c.status == 401 || c.status == 429) {
+        c.keyError = true;
+        if (usePrivateKey) c.text = QStringLiteral("Key出错请检查账号状态和账号余额！！");
+    } else if (c.status == 504) {
+        c.retry = true;
+    }
+    qCWarning(lcAiChat).noquote() << "_handleRequestError status:" << c.status << "keyError:" << c.keyError
+                                  << "retry:" << c.retry;
+
+    const auto *user = std::get_if<UserAuthState>(&userState);
+    if (user && onResend && (c.keyError || c.retry)) {
+        if (c.retry) {
+            Toast::success(kResendToast);
+            onResend(user->usePrivateKey ? user->aiKeyState.value : user->serverKeyState.value, question, true);
+            co_return;
+        }
+        co_await _appWriterRepository->invalidAIAccount(key, c.status);
+        const Result<QString> fresh = co_await _appWriterRepository->requestKey(useGPT4);
+        if (fresh.status && fresh.data && !fresh.data->isEmpty()) {
+            onResend(*fresh.data, question, false);
+            co_return;
+        }
+        c.text = QStringLiteral("网络不稳定，请重试!");
+    }
+    const QString prefix = useGPT4 && (c.status == 401 || c.status == 429) ? kGPT4Prefix : QString();
+    _storeNotice(prefix + c.text);
+}
+
+QCoro::Task<> AiChatBloc::_handleStreamRequestError(QString marker, UserState userState, OnResend onResend,
+                                                    QString question, bool useGPT4, OnErrorFinal onErrorFinal) {
+    LoggingUploader::onError(QStringLiteral("_handleStreamRequestError"), marker);
+    qCInfo(lcAiChat).noquote() << "_handleStreamRequestError" << marker;
+    if (marker == OpenAiMarkers::cancel) {
+        _handleCancel(std::move(onErrorFinal));
+        co_return;
+    }
+    const bool loggedIn = std::holds_alternative<UserAuthState>(userState);
+    if (marker == OpenAiMarkers::invalidApiKey && loggedIn && onResend) {
+        const Result<QString> fresh = co_await _appWriterRepository->requestKey(useGPT4);
+        if (fresh.status && fresh.data && !fresh.data->isEmpty()) {
+            onResend(*fresh.data, question, true);
+            co_return;
+        }
+    }
+    if (marker == OpenAiMarkers::contentEmpty && onResend) {
+        Toast::success(randomOneCopywritingMessage(QStringLiteral("kStreamResendCKey"), kResendToast));
+        onResend(QString(), question, true);
+        co_return;
+    }
+
+    const GlobalRemoteConfig config = remoteConfig();
+    QString text = (useGPT4 ? kGPT4Prefix : QString()) + QStringLiteral("服务器请求异常，请联系开发人员。错误: ") + marker;
+    if (const auto remote = randomOneErrorMessageNoDefault(marker); remote && !remote->answer.isEmpty())
+        text = remote->answer;
+    if (marker == OpenAiMarkers::contentEmpty) {
+        const QString host = proxyHost(config.getProxyUrl(sp(), useGPT4));
+        if (config.usedSecurityMode(sp())) {
+            text = randomOneCopywritingMessage(
+                marker, host + QStringLiteral(", 无法访问星屿服务器，可以尝试到 <我的页面> 关闭 <安全模式> 或者 <切换网络，重启APP>"));
+            // The automatic security mode did not help: leave it.
+            sp().setBool(kAutoEnableSecuritySpKey, false);
+            sp().setInt(kAutoEnableSecurityTimeSpKey, appClock().nowMs());
+        } else {
+            xingyu::detach(config.touchSecurityMode(&sp()), "touchSecurityMode");
+            text = randomOneCopywritingMessage(
+                marker, host + QStringLiteral(", 无法访问星屿服务器，可以尝试到 <我的页面> 切换到 <安全模式> 或者 <切换网络，重启APP>"));
+        }
+    } else if (marker == OpenAiMarkers::contextFull) {
+        text = randomOneErrorMessage(marker, QStringLiteral("上下文容量已满，请 <右上角, 清空对话记录> 或者 <左上角, 关闭上下文对话> 或者 <降低问题复杂度> ~"));
+    } else if (marker == OpenAiMarkers::connectTimeout) {
+        text = randomOneErrorMessage(marker, QStringLiteral("请求超时, 请更换网络或者稍后重试 ~"));
+    } else if (marker == OpenAiMarkers::preCostError) {
+        text = randomOneErrorMessage(
+            marker, QStringLiteral("当前屿值不足以支撑当前问题，请 <清空上下文> 或 <关闭GPT4> 或 <充值永久屿值> 或 <明天再来体验>，Android/Windows/Mac 已支持充值 ~"));
+    }
+    if (marker != OpenAiMarkers::contextFull && marker != OpenAiMarkers::preCostError)
+        sp().setString(kDynamicProxyUrlSpKey, config.randomOneProxyUrl());
+    _storeNotice(text);
+}
+
+void AiChatBloc::_handleCancel(OnErrorFinal onErrorFinal) {
+    if (onErrorFinal) onErrorFinal(true);
+    if (_state.session.messages.isEmpty()) return;
+    // The partial answer stays and is typed out; typeDone makes it a success.
+    _lastMessageSave(_state.session.messages.last().copyWith({.status = MsgStatus::typing}), false);
+}

@@ -1,0 +1,275 @@
+// The send pipeline: admission checks, the request, two-step charging and the stored answer.
+#include <QJsonDocument>
+#include <QCoroTimer>
+#include <chrono>
+
+#include "ai_chat/logic/ai_chat_bloc.h"
+#include "ai_chat/logic/send_call.h"
+#include "ai_chat/repository/impl/open_ai_repository.h"
+#include "app/config/global_remote_config.h"
+#include "app/globals.h"
+#include "app/platform/preferences.h"
+#include "app/system_message/system_message.h"
+#include "app/toast/toast.h"
+#include "app/umeng/logging_uploader.h"
+#include "authentication/model/gpt4_data_model.h"
+#include "authentication/repository/app_writer_repository.h"
+#include "utils/coro.h"
+#include "utils/salsa20_util.h"
+
+namespace {
+
+QString errorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// The question alone, or the whole conversation when context is on and web search is off.
+ChatContext requestContext(const AiChatState &state, const UserStateBase &user, const QString &question) {
+    if (user.useContext && !user.useNet) return state.session.contextApiData();
+    return ChatContext{ChatEntry::user(question)};
+}
+
+// An answer message with the given text (every value named, so nothing is left to a default).
+Message answerMessage(MsgStatus status, const QString &content, int cost = 0, int multiple = 1) {
+    Message::AnswerValues values;
+    values.content = content;
+    values.cost = cost;
+    values.multiple = multiple;
+    return Message::answer(status, values);
+}
+
+}  // namespace
+
+QCoro::Task<> AiChatBloc::send(QString question, OnCost onCost, OnSuccess onSuccess, UserState userState,
+                               bool autoResend, OnResend onResend) {
+    if (!_checkMinAppVersionCanContinue()) co_return;
+    const auto *authUser = std::get_if<UserAuthState>(&userState);
+    if (authUser && authUser->useGPT4 && !_checkGPT4Limit(userState)) co_return;
+    if (!autoResend) _lastMessageSave(Message::ask(question));
+
+    if (const auto *visitor = std::get_if<VisitorState>(&userState)) {
+        co_await _noneUserChat(*visitor, autoResend, std::move(onResend), question);
+        co_return;
+    }
+    const UserAuthState user = *authUser;
+    if (!_checkLumoCoinCanContinue(user)) co_return;
+
+    auto call = std::make_shared<SendCall>();
+    call->userState = user;
+    call->onCost = std::move(onCost);
+    call->onSuccess = std::move(onSuccess);
+    call->useGPT4 = user.useGPT4;
+    const QString key = user.usePrivateKey ? user.aiKeyState.value : user.serverKeyState.value;
+
+    std::exception_ptr failure;
+    try {
+        co_await _loggedInChat(call, user, question, autoResend, onResend);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) co_return;
+    const QString text = errorText(failure);
+    qCWarning(lcAiChat).noquote() << "send failed:" << text;
+    LoggingUploader::onError(QStringLiteral("send"), text);
+    co_await _handleRequestError(user, failure, std::move(onResend), question, user.usePrivateKey, key, user.useGPT4);
+}
+
+QCoro::Task<> AiChatBloc::_loggedInChat(std::shared_ptr<SendCall> call, UserAuthState user, QString question,
+                                        bool autoResend, OnResend onResend) {
+    QString key = user.usePrivateKey ? user.aiKeyState.value : user.serverKeyState.value;
+    if (!user.serverKeyState.usable() && !user.aiKeyState.usable()) {
+        _lastMessageSave(Message::system(randomOneErrorMessage(QStringLiteral("::::||key_empty::::||"),
+                                                               QStringLiteral("服务器不稳定，请报告管理员并重启APP ~")),
+                                         MsgStatus::error),
+                         false);
+        co_return;
+    }
+    if (!autoResend) {
+        QList<Message> messages = _state.session.messages;
+        messages.append(Message::answer(MsgStatus::start));
+        setSilently(_state.copyWith({.messages = messages}));
+    }
+    const ChatContext context = requestContext(_state, user, question);
+    const QString translateKey = key;
+    if (user.useGPT4) key = gpt4ApiKey();
+    call->preCost = 0;
+    if (autoResend) co_await _waitResendDelay();
+
+    const QString proxyUrl = remoteConfig().getProxyUrl(sp(), user.useGPT4);
+    OpenAiAnswer answer;
+    if (user.useApp) {
+        answer = co_await _autoCodeChat(call, question, translateKey, key, proxyUrl);
+    } else {
+        const int multiple = call->multiple();
+        answer = co_await _openAiRepository->chatStream(
+            _state.openAiConfig, [this, call](int usedToken, bool isTest) { return onPreCost(call, usedToken, isTest); },
+            [this, multiple](const OpenAiAnswer &a) { onChatProcessing(a, multiple); }, context, proxyUrl, key,
+            user.useApp, user.useGPT4, user.useNet);
+    }
+    const int multiple = call->multiple();
+    if (answer.showResult.startsWith(OpenAiMarkers::kPrefix)) {
+        co_await _handleStreamRequestError(answer.showResult, user, std::move(onResend), question, user.useGPT4,
+                                           [this, call](bool flag) { onErrorFinal(call, flag); });
+        co_return;
+    }
+    xingyu::detach(_cost(user, answer.costTokens - call->preCost, multiple, call->onCost), "cost");
+    if (call->onSuccess) call->onSuccess(answer.costTokens, double(multiple), user.useGPT4, answer.showResult);
+    Message stored = Message::answer(MsgStatus::typing, {.content = answer.showResult,
+                                                         .cost = answer.costTokens,
+                                                         .multiple = multiple,
+                                                         .subType = answer.subType,
+                                                         .realContent = answer.realResult,
+                                                         .extraJson = answer.extraJson});
+    if (!_state.session.messages.isEmpty()) stored.generateId = _state.session.messages.last().generateId;
+    _lastMessageSave(stored, false, false);
+    emitState(_state.copyWith({.sessionMessageCost = answer.costTokens}));
+}
+
+QCoro::Task<> AiChatBloc::_noneUserChat(VisitorState userState, bool autoResend, OnResend onResend,
+                                        QString question) {
+    if (!userState.aiKeyState.usable()) {
+        sayNoKey();
+        co_return;
+    }
+    const QString key = userState.aiKeyState.value;
+    std::exception_ptr failure;
+    try {
+        // A resend reuses the slot of the first try, so no stale placeholder stays behind.
+        if (!autoResend) {
+            QList<Message> messages = _state.session.messages;
+            messages.append(Message::answer(MsgStatus::start));
+            setSilently(_state.copyWith({.messages = messages}));
+        }
+        const ChatContext context = requestContext(_state, userState, question);
+        if (autoResend) co_await _waitResendDelay();
+        const OpenAiAnswer answer = co_await _openAiRepository->chatStream(
+            _state.openAiConfig, {}, [this](const OpenAiAnswer &a) { onChatProcessing(a, 1); }, context,
+            remoteConfig().getProxyUrl(sp()), key, userState.useApp, false, userState.useNet);
+        if (answer.showResult.startsWith(QStringLiteral("::"))) {
+            co_await _handleStreamRequestError(answer.showResult, userState, std::move(onResend), question, false);
+            co_return;
+        }
+        Message stored = answerMessage(MsgStatus::typing, answer.showResult);
+        if (!_state.session.messages.isEmpty()) stored.generateId = _state.session.messages.last().generateId;
+        _lastMessageSave(stored, false, false);
+        emitState(_state.copyWith({.sessionMessageCost = answer.costTokens}));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) co_await _handleRequestError(userState, failure, std::move(onResend), question, true, key, false);
+}
+
+bool AiChatBloc::_checkMinAppVersionCanContinue() {
+    const GlobalRemoteConfig &config = remoteConfig();
+    if (config.minAppVersionString.isEmpty() ||
+        !GlobalRemoteConfig::checkVersion(appVersion(), config.minAppVersionString))
+        return true;
+    _lastMessageSave(answerMessage(MsgStatus::success, config.minAppVersionContent));
+    return false;
+}
+
+bool AiChatBloc::_checkGPT4Limit(const UserState &userState) {
+    const auto *user = std::get_if<UserAuthState>(&userState);
+    if (!user) return true;
+    if (!remoteConfig().funcEnable(QStringLiteral("EnableNewGPT4ApiKeyRequest"), currentUserId())) return true;
+    GPT4DataModel record;
+    try {
+        const QString stored = sp().getString(AppWriterRepository::kGPT4RequestDataKey);
+        if (stored.isEmpty()) return true;
+        const QJsonDocument doc = QJsonDocument::fromJson(Salsa20Util::decrypt(stored).toUtf8());
+        if (!doc.isObject()) return true;
+        record = GPT4DataModel::fromJson(doc.object());
+    } catch (const std::exception &e) {
+        qCInfo(lcAiChat) << "_checkGPT4Limit: record unreadable, passing:" << e.what();
+        return true;
+    }
+    if (record.key.isEmpty()) return true;
+    const qint64 daily = user->performance.coin;
+    const qint64 permanent = user->performance.coinVip;
+    QString text;
+    if (daily < record.lumoCoinLimit) {
+        text = randomOneCopywritingMessageP(
+            QStringLiteral("kGPT4Limit1CKey"),
+            QStringLiteral("对不起，您的免费屿值，低于限制: xxxxx, 暂时无法使用 GPT4!"),
+            QString::number(record.lumoCoinLimit));
+    } else if (permanent < record.lumoCoinVipLimit) {
+        text = randomOneCopywritingMessageP(
+            QStringLiteral("kGPT4Limit2CKey"),
+            QStringLiteral("对不起，您的永久屿值，低于限制: xxxxx, 暂时无法使用 GPT4, 永久屿值可以在我的页面查看，可以通过邀请朋友获得!"),
+            QString::number(record.lumoCoinVipLimit));
+    } else if (daily + permanent < record.lumoCoinTotalLimit) {
+        text = randomOneCopywritingMessageP(
+            QStringLiteral("kGPT4Limit3CKey"),
+            QStringLiteral("对不起，您的 免费屿值 + 永久屿值，低于限制: xxxxx, 暂时无法使用 GPT4, 永久屿值可以在我的页面查看，可以通过邀请朋友获得!"),
+            QString::number(record.lumoCoinTotalLimit));
+    } else {
+        return true;
+    }
+    _lastMessageSave(answerMessage(MsgStatus::error, text));
+    return false;
+}
+
+bool AiChatBloc::_checkLumoCoinCanContinue(const UserAuthState &user) {
+    if (user.performance.coin + user.performance.coinVip > 0 || user.usePrivateKey) return true;
+    _lastMessageSave(answerMessage(MsgStatus::success, QStringLiteral("当前屿值不足，请明天再来体验，或者到个人页面获取永久屿值，Android/Windows/Mac 已支持充值 ~")),
+                     false);
+    return false;
+}
+
+std::optional<bool> AiChatBloc::onPreCost(const std::shared_ptr<SendCall> &call, int usedToken, bool isTest) {
+    const int multiple = call->multiple();
+    const qint64 preLumoCost = qint64(usedToken) * multiple;
+    const auto &performance = call->userState.performance;
+    if (performance.coin + performance.coinVip < preLumoCost && (!call->userState.usePrivateKey || call->useGPT4))
+        return false;
+    if (isTest) return true;
+    if (preLumoCost >= _state.openAiConfig.maxLumoCoinHintSize) {
+        QString text = randomOneCopywritingMessage(
+            QStringLiteral("kLumoCoinHintCKey"),
+            QStringLiteral("本次询问至少会扣除 xxxxx 屿值，已经达到您设置的限额。如果不需要提示，请到 <我的->对话参数配置> 页面进行设置!"));
+        Toast::successD(text.replace(QStringLiteral("xxxxx"), QString::number(preLumoCost)), 6);
+    }
+    call->preCost = usedToken;
+    xingyu::detach(_cost(call->userState, usedToken, multiple, call->onCost), "preCost");
+    return true;
+}
+
+void AiChatBloc::onChatProcessing(const OpenAiAnswer &answer, int multiple) {
+    QList<Message> messages = _state.session.messages;
+    Message waiting = answerMessage(MsgStatus::waiting, answer.showResult, answer.costTokens, multiple);
+    if (messages.isEmpty()) {
+        messages.append(waiting);
+    } else {
+        waiting.generateId = messages.last().generateId;  // the same row of the list, updated
+        messages.last() = waiting;
+    }
+    emitState(_state.copyWith({.messages = messages, .sessionMessageCost = answer.costTokens}));
+}
+
+QCoro::Task<> AiChatBloc::_cost(UserState userState, qint64 tokens, int multiple, OnCost onCost) {
+    const auto *user = std::get_if<UserAuthState>(&userState);
+    if (!user) co_return;
+    if (user->usePrivateKey && !user->useGPT4) co_return;
+    const std::optional<Coin> coin =
+        co_await _appWriterRepository->cutDownCoin(user->performance.userId, qint64(multiple) * tokens);
+    if (coin && onCost) onCost(*coin);
+}
+
+void AiChatBloc::onErrorFinal(const std::shared_ptr<SendCall> &call, bool flag) {
+    if (!flag || _state.session.messages.isEmpty()) return;
+    const Message last = _state.session.messages.last();
+    const int multiple = call->multiple();
+    xingyu::detach(_cost(call->userState, last.cost - call->preCost, multiple, call->onCost), "stopCost");
+    if (call->onSuccess) call->onSuccess(last.cost, double(multiple), call->useGPT4, last.content);
+}
+
+QCoro::Task<> AiChatBloc::_waitResendDelay() {
+    const int seconds = remoteConfig().networkParam.resendDelay;
+    if (seconds >= 0) co_await QCoro::sleepFor(std::chrono::seconds(seconds));
+}

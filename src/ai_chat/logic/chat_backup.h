@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QCoroTask>
+#include <stdexcept>
+
+#include "app/storage/db/message_po.h"
+#include "app/storage/db/session_po.h"
+
+// The contents of a ".xybk" backup: saved sessions and their messages.
+struct ChatBackupData {
+    QList<SessionPo> sessions;
+    QList<MessagePo> messages;
+};
+
+// A file that is not a readable backup.
+class ChatBackupError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The chat backup file: UTF-8 JSON {"sessions": [...], "messages": [...]}, records with the keys of
+// SessionPo/MessagePo in their documented order.
+class ChatBackup {
+public:
+    static inline const QString kFolderName = QStringLiteral("星屿备份");
+    static inline const QString kExtension = QStringLiteral(".xybk");
+
+    // The file text, keys of every record in their documented order.
+    static QByteArray encode(const ChatBackupData &data);
+    // Throws ChatBackupError when the text is not a backup (every record is checked first).
+    static ChatBackupData decode(const QByteArray &text);
+    static ChatBackupData read(const QString &filePath);
+
+    // "星屿备份" + milliseconds + ".xybk".
+    static QString fileName(qint64 nowMs);
+
+    // Writes the saved sessions (every stored one except the working session workingSessionId,
+    // oldest first) and their messages into parentDir/星屿备份/; returns the file's path. The file
+    // appears complete or not at all (written aside, then renamed). Throws ChatBackupError.
+    static QCoro::Task<QString> writeBackup(QString parentDir, qint64 workingSessionId);
+    static void writeFile(const QString &path, const ChatBackupData &data);
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "ai_chat/logic/ai_chat_bloc.h"
+#include "app/config/global_remote_config.h"
+
+// What one logged-in send carries from the request to its charges: the user state given to send,
+// the caller's callbacks and the token units already prepaid.
+struct AiChatBloc::SendCall {
+    UserAuthState userState;
+    OnCost onCost;
+    OnSuccess onSuccess;
+    bool useGPT4 = false;
+    int preCost = 0;
+
+    // The price multiple: gpt4Fee for GPT4 answers, else 1.
+    int multiple() const { return useGPT4 ? remoteConfig().gpt4Fee : 1; }
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QCoroTask>
+#include <optional>
+
+// Asks the user for a folder (or a file to open): the chosen path, nothing when dismissed.
+class FilePicker {
+public:
+    virtual ~FilePicker() = default;
+    virtual QCoro::Task<std::optional<QString>> getDirectoryPath(QString title) = 0;
+    virtual QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList extensions) = 0;
+};
+
+// The picker of the Qt application: the request goes out as a signal that the QML layer answers
+// with its dialogs (FolderDialog, FileDialog) through answer() or dismiss().
+class SignalFilePicker : public QObject, public FilePicker {
+    Q_OBJECT
+public:
+    explicit SignalFilePicker(QObject *parent = nullptr) : QObject(parent) {}
+
+    QCoro::Task<std::optional<QString>> getDirectoryPath(QString title) override;
+    QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList extensions) override;
+
+    Q_INVOKABLE void answer(const QString &path) { emit finished(path, true); }
+    Q_INVOKABLE void dismiss() { emit finished(QString(), false); }
+
+signals:
+    void directoryRequested(const QString &title);
+    void fileRequested(const QString &title, const QStringList &extensions);
+    void finished(const QString &path, bool chosen);
+
+private:
+    QCoro::Task<std::optional<QString>> waitForAnswer();
+};
+
+// Answers with a scripted path (or dismisses) and records every request, for tests.
+class RecordingFilePicker : public FilePicker {
+public:
+    explicit RecordingFilePicker(std::optional<QString> answer = std::nullopt) : _answer(std::move(answer)) {}
+
+    QCoro::Task<std::optional<QString>> getDirectoryPath(QString title) override {
+        _requests.append(title);
+        co_return _answer;
+    }
+    QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList) override {
+        _requests.append(title);
+        co_return _answer;
+    }
+
+    void setAnswer(std::optional<QString> answer) { _answer = std::move(answer); }
+    const QStringList &requests() const { return _requests; }
+
+private:
+    std::optional<QString> _answer;
+    QStringList _requests;
+};

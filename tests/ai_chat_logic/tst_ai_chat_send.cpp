@@ -1,0 +1,259 @@
+// The send pipeline end to end: admission checks, the streamed answer, two-step charging and the
+// stored rows, against the fake completion server, FakeAppwrite and a real SQLite file.
+#include <QSqlQuery>
+#include <QtTest>
+
+#include "ai_chat/logic/send_call.h"
+#include "ai_chat/model/character_length.h"
+#include "chat_fixture.h"
+#include "utils/salsa20_util.h"
+
+namespace {
+
+struct Recorded {
+    QList<Coin> costs;
+    struct Success {
+        int cost;
+        double multiple;
+        bool useGPT4;
+        QString answer;
+    };
+    QList<Success> successes;
+
+    AiChatBloc::OnCost onCost() {
+        return [this](const Coin &c) { costs.append(c); };
+    }
+    AiChatBloc::OnSuccess onSuccess() {
+        return [this](int cost, double multiple, bool gpt4, const QString &a) {
+            successes.append({cost, multiple, gpt4, a});
+        };
+    }
+};
+
+// The prompt part of a recorded request: its messages measured as the client measured them.
+int promptUnits(const RecordedRequest &request, double fee) {
+    ChatContext context;
+    for (const QJsonValue &v : request.json().value("messages").toArray())
+        context.append({v.toObject().value("role").toString(), v.toObject().value("content").toString()});
+    return int(double(characterLength(context)) * fee);
+}
+
+}  // namespace
+
+class TstAiChatSend : public QObject {
+    Q_OBJECT
+private slots:
+    void gpt4AnswerIsPrepaidThenChargedTheRest();
+    void privateKeyWithoutGpt4IsNeverCharged();
+    void visitorWithoutKeyGetsNoKeyNotice();
+    void zeroPointsReplaceQuestionButBothRowsStored();
+    void stopKeepsAndChargesPartialAnswer();
+    void doubleColonErrorIsAnswerForUserAndNoticeForVisitor();
+    void gpt4LimitsRefuse_data();
+    void gpt4LimitsRefuse();
+    void versionFloorStopsBeforeAnything();
+    void unstorableMessageIsNotShownAsStored();
+};
+
+void TstAiChatSend::gpt4AnswerIsPrepaidThenChargedTheRest() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    setRemoteConfig(remoteConfig().copyWith({.gpt4Fee = 8}));
+    setGpt4ApiKey(QStringLiteral("sk-gpt4"));
+    f.answerWith({QStringLiteral("你好，"), QStringLiteral("我是小屿。")}, 20);
+    UserAuthState user = f.loggedIn();
+    user.useGPT4 = true;
+    const qint64 before = f.storedCoins();
+
+    Recorded r;
+    waitForRethrow(f.bloc->send(QStringLiteral("你是谁？"), r.onCost(), r.onSuccess(), user));
+
+    QCOMPARE(f.last().status, MsgStatus::typing);
+    QCOMPARE(f.last().content, QStringLiteral("你好，我是小屿。"));
+    QCOMPARE(f.last().multiple, 8);
+    const int cost = f.last().cost;
+    QVERIFY(cost > 0);
+    QCOMPARE(f.bloc->state().sessionMessageCost, cost);
+    QCOMPARE(f.openAi.lastRequest().header("Authorization"), QByteArray("Bearer sk-gpt4"));
+
+    // Two charges: the prompt at the first text, the rest after the end; 8 × the answer's units.
+    QTRY_COMPARE(f.coinUpdates(), 2);
+    QTRY_COMPARE(r.costs.size(), 2);
+    const int prepaid = promptUnits(f.openAi.lastRequest(), remoteConfig().gpt4StreamFee);
+    QCOMPARE(before - (r.costs.first().coin + r.costs.first().coinVip), qint64(prepaid) * 8);
+    QCOMPARE(before - f.storedCoins(), qint64(cost) * 8);
+    QCOMPARE(r.successes.size(), 1);
+    QCOMPARE(r.successes.first().cost, cost);
+    QCOMPARE(r.successes.first().multiple, 8.0);
+    QVERIFY(r.successes.first().useGPT4);
+
+    const QList<MessagePo> rows = f.storedRows();
+    QCOMPARE(rows.size(), 2);  // question, answer
+    QCOMPARE(rows.at(0).content, QStringLiteral("你是谁？"));
+    QCOMPARE(rows.at(1).cost, cost);
+    QCOMPARE(rows.at(1).multiple, 8);
+}
+
+void TstAiChatSend::privateKeyWithoutGpt4IsNeverCharged() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    f.answerWith({QStringLiteral("好的")});
+    UserAuthState user = f.loggedIn(0, 0);  // passes both pre-checks at zero balance
+    user.usePrivateKey = true;
+    user.aiKeyState = {KeyStatus::exist, QStringLiteral("sk-mine")};
+
+    Recorded r;
+    waitForRethrow(f.bloc->send(QStringLiteral("hi"), r.onCost(), r.onSuccess(), user));
+    QCOMPARE(f.last().content, QStringLiteral("好的"));
+    QCOMPARE(f.openAi.lastRequest().header("Authorization"), QByteArray("Bearer sk-mine"));
+    QCOMPARE(r.successes.size(), 1);
+    QTest::qWait(50);
+    QCOMPARE(f.coinUpdates(), 0);
+    QVERIFY(r.costs.isEmpty());
+}
+
+void TstAiChatSend::visitorWithoutKeyGetsNoKeyNotice() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    Recorded r;
+    waitForRethrow(f.bloc->send(QStringLiteral("在吗"), r.onCost(), r.onSuccess(), ChatFixture::visitor({})));
+    const qsizetype n = f.live().size();
+    QCOMPARE(f.live().at(n - 2).content, QStringLiteral("在吗"));
+    QCOMPARE(f.last().content, QStringLiteral("当前你处于私有模式，需要密钥才能对话，点击 这里 配置。"));
+    QCOMPARE(f.storedRows().size(), 2);
+    QVERIFY(f.openAi.requests().isEmpty());
+}
+
+void TstAiChatSend::zeroPointsReplaceQuestionButBothRowsStored() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    Recorded r;
+    const qsizetype before = f.live().size();
+    waitForRethrow(f.bloc->send(QStringLiteral("问题"), r.onCost(), r.onSuccess(), f.loggedIn(0, 0)));
+    QCOMPARE(f.live().size(), before + 1);
+    QVERIFY(f.last().content.startsWith(QStringLiteral("当前屿值不足，请明天再来体验")));
+    const QList<MessagePo> rows = f.storedRows();
+    QCOMPARE(rows.size(), int(before) + 2);
+    QCOMPARE(rows.at(rows.size() - 2).content, QStringLiteral("问题"));
+    QVERIFY(f.openAi.requests().isEmpty());
+}
+
+void TstAiChatSend::stopKeepsAndChargesPartialAnswer() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    f.openAi.route("POST", "/v1/chat/completions")
+        .sse(answerStream({QStringLiteral("第一段"), QStringLiteral("第二段"), QStringLiteral("第三段")}), 400)
+        .chunked();
+    const QString proxyBefore = f.prefs->getString(AiChatBloc::kDynamicProxyUrlSpKey);
+    const qint64 before = f.storedCoins();
+    Recorded r;
+    auto task = f.bloc->send(QStringLiteral("讲个故事"), r.onCost(), r.onSuccess(), f.loggedIn());
+    QTRY_COMPARE(f.last().status, MsgStatus::waiting);
+    const int runningCost = f.last().cost;
+    f.bloc->cancelSend();
+    waitForRethrow(std::move(task));
+
+    QCOMPARE(f.last().status, MsgStatus::typing);
+    QCOMPARE(f.last().content, QStringLiteral("第一段"));
+    QCOMPARE(f.storedRows().last().content, QStringLiteral("第一段"));
+    QCOMPARE(r.successes.size(), 1);
+    QCOMPARE(r.successes.first().answer, QStringLiteral("第一段"));
+    QCOMPARE(r.successes.first().cost, runningCost);
+    QTRY_COMPARE(before - f.storedCoins(), qint64(runningCost));
+    QCOMPARE(f.prefs->getString(AiChatBloc::kDynamicProxyUrlSpKey), proxyBefore);
+    f.bloc->typeDone();
+    QCOMPARE(f.last().status, MsgStatus::success);
+}
+
+void TstAiChatSend::doubleColonErrorIsAnswerForUserAndNoticeForVisitor() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    // Malformed UTF-8 in the body is a stream error outside the marker table.
+    f.openAi.route("POST", "/v1/chat/completions").sse(QList<QByteArray>{delta("半"), "\xff\xfe"}, 10).chunked();
+    Recorded r;
+    const qint64 before = f.storedCoins();
+    waitForRethrow(f.bloc->send(QStringLiteral("q1"), r.onCost(), r.onSuccess(), f.loggedIn()));
+    QVERIFY(f.last().content.startsWith(QStringLiteral("::")));
+    QCOMPARE(f.last().type, Message::kTypeAnswer);
+    QCOMPARE(r.successes.size(), 1);
+    QTRY_VERIFY(f.storedCoins() < before);
+
+    waitForRethrow(f.bloc->send(QStringLiteral("q2"), r.onCost(), r.onSuccess(), ChatFixture::visitor("sk-v")));
+    QCOMPARE(f.last().type, Message::kTypeSystem);
+    QCOMPARE(f.last().status, MsgStatus::error);
+    QVERIFY(f.last().content.startsWith(QStringLiteral("服务器请求异常，请联系开发人员。错误: ::")));
+    QCOMPARE(r.successes.size(), 1);
+}
+
+void TstAiChatSend::gpt4LimitsRefuse_data() {
+    QTest::addColumn<qint64>("coin");
+    QTest::addColumn<qint64>("coinVip");
+    QTest::addColumn<QString>("notice");  // "" = passes
+    QTest::newRow("daily") << qint64(5) << qint64(500) << QStringLiteral("对不起，您的免费屿值，低于限制: 10, 暂时无法使用 GPT4!");
+    QTest::newRow("permanent") << qint64(50) << qint64(1)
+                               << QStringLiteral("对不起，您的永久屿值，低于限制: 20, 暂时无法使用 GPT4, "
+                                                 "永久屿值可以在我的页面查看，可以通过邀请朋友获得!");
+    QTest::newRow("total") << qint64(50) << qint64(30)
+                           << QStringLiteral("对不起，您的 免费屿值 + 永久屿值，低于限制: 100, 暂时无法使用 GPT4, "
+                                             "永久屿值可以在我的页面查看，可以通过邀请朋友获得!");
+    QTest::newRow("passes") << qint64(80) << qint64(30) << QString();
+}
+
+void TstAiChatSend::gpt4LimitsRefuse() {
+    QFETCH(qint64, coin);
+    QFETCH(qint64, coinVip);
+    QFETCH(QString, notice);
+    ChatFixture f;
+    QVERIFY(f.start());
+    f.answerWith({QStringLiteral("ok")});
+    const QJsonObject record{{"key", "sk-g4"}, {"url", ""}, {"securityUrl", ""}, {"type", 1},
+                             {"lumoCoinTotalLimit", 100}, {"lumoCoinLimit", 10}, {"lumoCoinVipLimit", 20}};
+    f.prefs->setString(AppWriterRepository::kGPT4RequestDataKey,
+                       Salsa20Util::encrypt(QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact))));
+    UserAuthState user = f.loggedIn(coin, coinVip);
+    user.useGPT4 = true;
+    setGpt4ApiKey(QStringLiteral("sk-g4"));
+    Recorded r;
+    waitForRethrow(f.bloc->send(QStringLiteral("用GPT4"), r.onCost(), r.onSuccess(), user));
+    if (notice.isEmpty()) {
+        QCOMPARE(f.last().content, QStringLiteral("ok"));
+        return;
+    }
+    QCOMPARE(f.last().content, notice);
+    QCOMPARE(f.last().status, MsgStatus::error);
+    QVERIFY(f.openAi.requests().isEmpty());
+    for (const Message &m : f.live()) QVERIFY(m.content != QStringLiteral("用GPT4"));  // question not added
+}
+
+void TstAiChatSend::versionFloorStopsBeforeAnything() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    setRemoteConfig(remoteConfig().copyWith({.minAppVersionString = QStringLiteral("9.0.0"),
+                                             .minAppVersionContent = QStringLiteral("请升级")}));
+    Recorded r;
+    waitForRethrow(f.bloc->send(QStringLiteral("q"), r.onCost(), r.onSuccess(), f.loggedIn()));
+    QCOMPARE(f.last().content, QStringLiteral("请升级"));
+    QCOMPARE(f.last().type, Message::kTypeAnswer);
+    QVERIFY(f.openAi.requests().isEmpty());
+}
+
+void TstAiChatSend::unstorableMessageIsNotShownAsStored() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    {
+        QSqlDatabase db = LocalDb::instance().database();
+        QSqlQuery q(db);
+        QVERIFY(q.exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON chat_message WHEN NEW.content = 'x' "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    f.bloc->askSystem(QStringLiteral("x"));
+    QCOMPARE(f.last().content, QStringLiteral("x"));
+    QCOMPARE(f.last().status, MsgStatus::error);
+    QCOMPARE(f.last().createAt, qint64(-1));
+    f.bloc->askSystem(QStringLiteral("y"));
+    QCOMPARE(f.last().status, MsgStatus::success);
+    QCOMPARE(f.storedRows().last().content, QStringLiteral("y"));
+}
+
+QTEST_GUILESS_MAIN(TstAiChatSend)
+#include "tst_ai_chat_send.moc"

@@ -1,0 +1,281 @@
+// Session operations and the backup round trip on a real SQLite file.
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include "ai_chat/logic/chat_backup.h"
+#include "chat_fixture.h"
+
+namespace {
+
+QList<qint64> sessionIds() {
+    QList<qint64> ids;
+    for (const SessionPo &s : waitForRethrow(LocalDb::instance().sessionDao().queryAll())) ids << s.id;
+    return ids;
+}
+
+MessagePo row(qint64 sessionId, const QString &content, qint64 createAt, int type = 0) {
+    MessagePo m = MessagePo::i({.content = content, .sessionId = sessionId, .type = type}, createAt);
+    return m;
+}
+
+// A store whose working session has id 12 (sessions 3 and 12, one message each).
+void fillStoreWithWorkingTwelve() {
+    SessionDao &sessions = LocalDb::instance().sessionDao();
+    waitForRethrow(sessions.insert(SessionPo{3, QStringLiteral("旧会话"), QStringLiteral("d"), 1000}));
+    waitForRethrow(sessions.insert(SessionPo{12, QStringLiteral("临时会话"), QString(), 2000}));
+    waitForRethrow(LocalDb::instance().messageDao().insert(row(12, QStringLiteral("正在聊"), 2100)));
+}
+
+QByteArray backupWithFiveAndNine(const QString &secondMessage) {
+    ChatBackupData data;
+    data.sessions = {SessionPo{5, QStringLiteral("五"), QStringLiteral("d5"), 500},
+                     SessionPo{9, QStringLiteral("九"), QStringLiteral("d9"), 900}};
+    data.messages = {row(5, QStringLiteral("五问"), 510), row(5, QStringLiteral("五答"), 520, 1),
+                     row(9, secondMessage, 910)};
+    for (qsizetype i = 0; i < data.messages.size(); ++i) data.messages[i].id = 100 + i;
+    return ChatBackup::encode(data);
+}
+
+}  // namespace
+
+class TstAiChatSessions : public QObject {
+    Q_OBJECT
+private slots:
+    void firstStartMakesWorkingSessionZeroAndGreets();
+    void deleteKeepsTheLastMessage();
+    void clearToMessageQuestion();
+    void selectTwiceUnselects();
+    void saveWithOnlySystemMessagesDoesNothing();
+    void saveThenContinueAndDeleteSessions();
+    void importRenumbersAboveWorkingSession();
+    void importFailingHalfWayChangesNothing();
+    void backupRoundTripIntoFreshStore();
+    void updateConfigIsStored();
+};
+
+void TstAiChatSessions::firstStartMakesWorkingSessionZeroAndGreets() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    QCOMPARE(f.bloc->sessionId, qint64(0));
+    QCOMPARE(f.bloc->state().sessions.size(), 1);
+    QCOMPARE(f.bloc->state().sessions.first().title, QStringLiteral("临时会话"));
+    f.bloc->sayHello();
+    QCOMPARE(f.live().size(), 1);
+    QCOMPARE(f.last().content, AiChatBloc::kHelloText);
+    f.bloc->sayHello();  // only into an empty conversation
+    QCOMPARE(f.live().size(), 1);
+    QCOMPARE(f.storedRows().size(), 1);
+}
+
+void TstAiChatSessions::deleteKeepsTheLastMessage() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    f.bloc->askSystem(QStringLiteral("一"));
+    f.bloc->delete_(f.last());
+    QCOMPARE(f.live().size(), 1);
+    QVERIFY(f.toasts->texts().contains(QStringLiteral("最少留一个消息吧!")));
+
+    f.bloc->askSystem(QStringLiteral("二"));
+    f.bloc->delete_(f.last());
+    QCOMPARE(f.live().size(), 1);
+    QTRY_COMPARE(f.storedRows().size(), 1);
+    QCOMPARE(f.storedRows().first().content, QStringLiteral("一"));
+}
+
+void TstAiChatSessions::clearToMessageQuestion() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    f.bloc->system(QStringLiteral("欢迎"));
+    f.bloc->askSystem(QStringLiteral("问"));
+    f.bloc->_lastMessageSave(answerMessage(QStringLiteral("答")));
+    const QList<Message> all = f.live();
+
+    QCOMPARE(waitForRethrow(f.bloc->clearToMessageQuestion(all.first())), std::optional<Message>());
+    QCOMPARE(f.live(), all);
+    QCOMPARE(f.storedRows().size(), 3);
+
+    const std::optional<Message> question = waitForRethrow(f.bloc->clearToMessageQuestion(all.last()));
+    QVERIFY(question);
+    QCOMPARE(question->content, QStringLiteral("问"));
+    QCOMPARE(f.live().size(), 1);
+    QCOMPARE(f.storedRows().size(), 1);
+    QCOMPARE(waitForRethrow(f.bloc->clearToMessageQuestion(Message::ask(QStringLiteral("不在")))),
+             std::optional<Message>());
+}
+
+void TstAiChatSessions::selectTwiceUnselects() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    f.bloc->askSystem(QStringLiteral("a"));
+    f.bloc->askSystem(QStringLiteral("b"));
+    f.bloc->select(f.live().at(1));
+    f.bloc->select(f.live().at(0));
+    QCOMPARE(f.bloc->state().selects, (QList<int>{1, 0}));
+    f.bloc->select(f.live().at(1));
+    f.bloc->select(f.live().at(0));
+    QVERIFY(f.bloc->state().selects.isEmpty());
+    QVERIFY(f.bloc->state().selectMode);
+    f.bloc->cancelSelect();
+    QVERIFY(!f.bloc->state().selectMode);
+}
+
+void TstAiChatSessions::saveWithOnlySystemMessagesDoesNothing() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    f.bloc->sayHello();
+    const AiChatState before = f.bloc->state();
+    waitForRethrow(f.bloc->saveSessionAndNewSession(QStringLiteral("标题")));
+    QCOMPARE(f.bloc->sessionId, qint64(0));
+    QCOMPARE(sessionIds(), QList<qint64>{0});
+    QCOMPARE(f.live().size(), before.session.messages.size());
+}
+
+void TstAiChatSessions::saveThenContinueAndDeleteSessions() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    f.bloc->askSystem(QStringLiteral("第一问"));
+    waitForRethrow(f.bloc->saveSessionAndNewSession(QStringLiteral("第一次")));
+    QCOMPARE(f.bloc->sessionId, qint64(1));
+    QCOMPARE(f.bloc->state().sessions.first().title, QStringLiteral("临时会话"));
+    QCOMPARE(f.bloc->state().sessions.at(1).title, QStringLiteral("第一次"));
+    QCOMPARE(f.bloc->state().sessions.at(1).description, QStringLiteral("第一问"));
+    QCOMPARE(f.live().size(), 1);  // the greeting of the new conversation
+
+    const QList<Message> saved = [] {
+        QList<Message> out;
+        for (const MessagePo &po : waitForRethrow(LocalDb::instance().messageDao().search(0))) out << fromMessagePo(po);
+        return out;
+    }();
+    waitForRethrow(f.bloc->useSession(saved));
+    QCOMPARE(f.live().size(), 1);
+    QCOMPARE(f.storedRows().first().content, QStringLiteral("第一问"));
+    QCOMPARE(waitForRethrow(LocalDb::instance().messageDao().search(0)).size(), 1);  // saved session untouched
+
+    waitForRethrow(f.bloc->editSessionTitle(0, QStringLiteral("改名")));
+    QCOMPARE(f.bloc->state().sessions.at(1).title, QStringLiteral("改名"));
+    waitForRethrow(f.bloc->deleteSession(0));
+    QCOMPARE(sessionIds(), QList<qint64>{1});
+    QVERIFY(waitForRethrow(LocalDb::instance().messageDao().search(0)).isEmpty());
+    QCOMPARE(f.bloc->state().sessions.size(), 1);
+}
+
+void TstAiChatSessions::importRenumbersAboveWorkingSession() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    waitForRethrow(LocalDb::instance().sessionDao().deleteById(0));
+    fillStoreWithWorkingTwelve();
+    const QString file = f.dir.filePath("in.xybk");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(backupWithFiveAndNine(QStringLiteral("九问")));
+    out.close();
+
+    waitForRethrow(f.bloc->importData(file));
+    QCOMPARE(f.bloc->sessionId, qint64(15));
+    QCOMPARE(sessionIds(), (QList<qint64>{15, 14, 13, 3}));
+    QCOMPARE(f.bloc->state().sessions.first().id, qint64(15));
+    MessageDao &dao = LocalDb::instance().messageDao();
+    QCOMPARE(waitForRethrow(dao.search(15)).first().content, QStringLiteral("正在聊"));
+    const QList<MessagePo> five = waitForRethrow(dao.search(13));
+    QCOMPARE(five.size(), 2);
+    QCOMPARE(five.at(0).content, QStringLiteral("五问"));
+    QCOMPARE(five.at(1).content, QStringLiteral("五答"));
+    QCOMPARE(waitForRethrow(dao.search(14)).first().content, QStringLiteral("九问"));
+}
+
+void TstAiChatSessions::importFailingHalfWayChangesNothing() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    waitForRethrow(LocalDb::instance().sessionDao().deleteById(0));
+    fillStoreWithWorkingTwelve();
+    QSqlQuery q(LocalDb::instance().database());
+    QVERIFY(q.exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON chat_message WHEN NEW.content = 'boom' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const QString file = f.dir.filePath("bad.xybk");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(backupWithFiveAndNine(QStringLiteral("boom")));  // session 5 goes in, session 9 fails
+    out.close();
+
+    QVERIFY_THROWS_EXCEPTION(std::exception, waitForRethrow(f.bloc->importData(file)));
+    QCOMPARE(sessionIds(), (QList<qint64>{12, 3}));
+    QCOMPARE(waitForRethrow(LocalDb::instance().messageDao().queryAll()).size(), 1);
+
+    QFile junk(f.dir.filePath("junk.xybk"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write("{\"sessions\": [{\"id\": 1}], \"messages\": []}");
+    junk.close();
+    QVERIFY_THROWS_EXCEPTION(ChatBackupError, waitForRethrow(f.bloc->importData(junk.fileName())));
+    QCOMPARE(sessionIds(), (QList<qint64>{12, 3}));
+}
+
+void TstAiChatSessions::backupRoundTripIntoFreshStore() {
+    QString backupPath;
+    QList<QPair<QString, QStringList>> expected;  // title -> contents, oldest session first
+    QTemporaryDir backups;
+    {
+        ChatFixture f;
+        QVERIFY(f.start());
+        for (const QString &title : {QStringLiteral("甲"), QStringLiteral("乙")}) {
+            f.bloc->askSystem(title + QStringLiteral("问"));
+            f.bloc->_lastMessageSave(answerMessage(title + QStringLiteral("答"), 7, 8));
+            waitForRethrow(f.bloc->saveSessionAndNewSession(title));
+        }
+        for (qint64 id : {0, 1}) {
+            QStringList contents;
+            for (const MessagePo &m : waitForRethrow(LocalDb::instance().messageDao().search(id))) contents << m.content;
+            expected.append({id == 0 ? QStringLiteral("甲") : QStringLiteral("乙"), contents});
+        }
+        QCOMPARE(expected.at(1).second.size(), 3);  // the greeting, the question, the answer
+        f.bloc->askSystem(QStringLiteral("不备份"));
+        backupPath = waitForRethrow(ChatBackup::writeBackup(backups.path(), f.bloc->sessionId));
+        QVERIFY(QFileInfo(backupPath).fileName().startsWith(QStringLiteral("星屿备份")));
+        QVERIFY(backupPath.endsWith(QStringLiteral(".xybk")));
+        QCOMPARE(QFileInfo(backupPath).dir().dirName(), QStringLiteral("星屿备份"));
+        QCOMPARE(QDir(QFileInfo(backupPath).path()).entryList(QDir::Files).size(), 1);  // nothing left aside
+        const QByteArray text = [&] {
+            QFile file(backupPath);
+            file.open(QIODevice::ReadOnly);
+            return file.readAll();
+        }();
+        QVERIFY(text.startsWith("{\"sessions\":[{\"id\":0,\"title\":"));
+        QVERIFY(text.contains("\"messages\":[{\"id\":"));
+    }
+    ChatFixture fresh;
+    QVERIFY(fresh.start());
+    waitForRethrow(fresh.bloc->importData(backupPath));
+    const QList<SessionPo> sessions = fresh.bloc->state().sessions;  // newest first
+    QCOMPARE(sessions.size(), 3);
+    QCOMPARE(sessions.first().id, fresh.bloc->sessionId);
+    for (int i = 0; i < expected.size(); ++i) {
+        const SessionPo &s = sessions.at(sessions.size() - 1 - i);
+        QCOMPARE(s.title, expected.at(i).first);
+        QStringList contents;
+        const QList<MessagePo> rows = waitForRethrow(LocalDb::instance().messageDao().search(s.id));
+        for (const MessagePo &m : rows) contents << m.content;
+        QCOMPARE(contents, expected.at(i).second);
+        QCOMPARE(rows.last().cost, 7);
+        QCOMPARE(rows.last().multiple, 8);
+    }
+}
+
+void TstAiChatSessions::updateConfigIsStored() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    waitForRethrow(f.bloc->updateConfig(10, std::nullopt, 1000, 0.3));
+    QCOMPARE(f.bloc->state().openAiConfig.contextSize, 10);
+    QCOMPARE(f.bloc->state().openAiConfig.maxTokens, 1000);
+    const QJsonObject stored =
+        QJsonDocument::fromJson(f.prefs->getString(AiChatBloc::kSaveOpenAiConfigKey).toUtf8()).object();
+    QCOMPARE(OpenAiConfig::fromJson(stored), f.bloc->state().openAiConfig);
+
+    // A new controller starts from the stored settings.
+    AiChatBloc again(f.repository.get());
+    waitForRethrow(again.init());
+    QCOMPARE(again.state().openAiConfig.temperature, 0.3);
+}
+
+QTEST_GUILESS_MAIN(TstAiChatSessions)
+#include "tst_ai_chat_sessions.moc"
