@@ -1,0 +1,221 @@
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/config/app_bloc.h"
+#include "app/config/app_repository_impl.h"
+#include "app/config/app_state.h"
+#include "app/platform/package_info.h"
+#include "app/storage/db/local_db.h"
+#include "app/system_message/system_message.h"
+#include "boot_env.h"
+#include "support/coro_test.h"
+
+namespace {
+
+QCoro::Task<QString> scriptedText(QString text, int *calls) {
+    ++*calls;
+    co_return text;
+}
+
+}  // namespace
+
+class tst_AppBoot : public QObject {
+    Q_OBJECT
+
+    BootEnv env;
+
+    void load(AppRepositoryImpl::InitRequest initRequest = {}, bool isLogin = false) {
+        AppRepositoryImpl repository;
+        waitForRethrow(repository.initRemoteConfig(std::move(initRequest), isLogin));
+    }
+
+private slots:
+    void initTestCase() { qInstallMessageHandler(captureLog); }
+    void init() { env.reset(); }
+    void cleanupTestCase() {
+        verifyNoSecretsLogged();
+        resetGlobals();
+    }
+
+    // Start-up opens <support>/<app name>.db, loads the document and emits exactly one state.
+    void initAppReportsReady() {
+        QTemporaryDir dir;
+        env.store->setInitJson(documentWithFee(11));
+        AppRepositoryImpl repository;
+        AppBloc bloc(&repository, dir.path());
+        QSignalSpy spy(&bloc, &AppBloc::stateChanged);
+
+        waitForRethrow(bloc.initApp());
+
+        QCOMPARE(spy.size(), 1);
+        const AppState state = bloc.state();
+        QCOMPARE(state.initialized, std::optional<bool>(true));
+        QCOMPARE(state.dbPath, QDir(dir.path()).filePath(PackageInfo::appName() + ".db"));
+        QCOMPARE(state.appConfig.version, PackageInfo::version());
+        QCOMPARE(state.userPreference, UserPreference::initial());
+        QVERIFY(QFile::exists(state.dbPath));
+        QVERIFY(LocalDb::instance().isOpen());
+        QCOMPARE(remoteConfig().gpt4Fee, 11);
+        QCOMPARE(spy.at(0).at(0).value<AppState>().initialized, std::nullopt);
+        waitForRethrow(LocalDb::instance().closeDb());
+    }
+
+    // A database that cannot be opened still ends start-up with one state, marked failed.
+    void initAppReportsFailure() {
+        QTemporaryDir dir;
+        AppRepositoryImpl repository;
+        AppBloc bloc(&repository, dir.path());
+        QVERIFY(QDir(dir.path()).mkdir(PackageInfo::appName() + ".db"));  // a folder where the file belongs
+        QSignalSpy spy(&bloc, &AppBloc::stateChanged);
+
+        waitForRethrow(bloc.initApp());
+
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(bloc.state().initialized, std::optional<bool>(false));
+        QCOMPARE(bloc.state().dbPath, bloc.databasePath());
+        QCOMPARE(bloc.state().appConfig.version, QStringLiteral("1.0.0"));
+        QVERIFY(!LocalDb::instance().isOpen());
+    }
+
+    // The store is read with the class path, the `where` query and both identification headers;
+    // the text is cached without line feeds and the proxy keys follow the record in force.
+    void loadFromStore_data() {
+        QTest::addColumn<QString>("proxy");
+        QTest::addColumn<QString>("storedProxy");
+        QTest::addColumn<bool>("onlineWritten");
+        QTest::newRow("proxy") << "http://127.0.0.1:9/p" << "http://127.0.0.1:9/p" << true;
+        QTest::newRow("empty proxy") << "" << GlobalRemoteConfig::defaultProxyUrl() << false;
+    }
+    void loadFromStore() {
+        QFETCH(QString, proxy);
+        QFETCH(QString, storedProxy);
+        QFETCH(bool, onlineWritten);
+        QString document = documentWithFee(9, proxy);
+        document.replace(QLatin1Char(','), QStringLiteral(",\n"));
+        env.store->setInitJson(document);
+        env.clock->set(1700000123000);
+        setAppVersion(QStringLiteral("0.0.1"));
+
+        load();
+
+        QCOMPARE(env.store->reads().size(), 1);
+        const RecordedRequest read = env.store->reads().first();
+        QCOMPARE(read.queryItem("where"), QStringLiteral("{\"type\": 1}"));
+        QCOMPARE(read.header("X-LC-Id"), kStoreAppId.toUtf8());
+        QCOMPARE(read.header("X-LC-Key"), kStoreAppKey.toUtf8());
+        QCOMPARE(env.prefs->getString("remoteConfigKey"), document.remove(QLatin1Char('\n')));
+        QVERIFY(fallbackConfigFetched());
+        QCOMPARE(remoteConfig().gpt4Fee, 9);
+        QCOMPARE(remoteConfig().proxy, proxy);
+        QCOMPARE(appVersion(), PackageInfo::version());
+        QCOMPARE(env.prefs->getInt("remoteConfigUpdateTimeSpKey"), 1700000123000);
+        QCOMPARE(env.prefs->contains("lumo_is_first_start"), true);
+        QCOMPARE(env.prefs->getBool("lumo_is_first_start", true), false);
+        QCOMPARE(env.prefs->getString("lumo_proxy_server"), storedProxy);
+        QCOMPARE(env.prefs->contains("lumo_proxy_server_online"), onlineWritten);
+        QVERIFY(systemMessageList().size() > 1);  // the built-in list was set up
+    }
+
+    // When the store cannot deliver, the cached text rules; without it the defaults stay.
+    void storeUnavailable_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("cached");
+        QTest::addColumn<int>("expectedFee");
+        QTest::addColumn<bool>("loadCompleted");
+        const int defaultFee = GlobalRemoteConfig().gpt4Fee;
+        QTest::newRow("500, cache") << "500" << true << 7 << true;
+        QTest::newRow("500, no cache") << "500" << false << defaultFee << true;
+        QTest::newRow("429, cache") << "429" << true << 7 << true;
+        QTest::newRow("wrong key, cache") << "key" << true << 7 << true;
+        QTest::newRow("no network, cache") << "down" << true << 7 << true;
+        QTest::newRow("no network, no cache") << "down" << false << defaultFee << false;
+    }
+    void storeUnavailable() {
+        QFETCH(QString, failure);
+        QFETCH(bool, cached);
+        QFETCH(int, expectedFee);
+        QFETCH(bool, loadCompleted);
+        env.store->setInitJson(documentWithFee(30));
+        if (cached) env.prefs->setString("remoteConfigKey", documentWithFee(7));
+        if (failure == "500" || failure == "429") env.store->fail(failure.toInt());
+        if (failure == "key") BootEnv::useStore(env.store->endpoint(), QStringLiteral("not-the-key"));
+        if (failure == "down") BootEnv::useStore(BootEnv::deadEndpoint());
+
+        load();
+
+        if (failure == "key") QCOMPARE(env.store->refusedReads(), 1);
+        QCOMPARE(remoteConfig().gpt4Fee, expectedFee);
+        QVERIFY(!fallbackConfigFetched());
+        QCOMPARE(env.prefs->getString("remoteConfigKey"), cached ? documentWithFee(7) : QString());
+        QCOMPARE(env.prefs->contains("lumo_is_first_start"), loadCompleted);
+        QCOMPARE(env.prefs->contains("lumo_proxy_server"), loadCompleted);
+        QVERIFY(env.prefs->contains("remoteConfigUpdateTimeSpKey"));
+    }
+
+    // A document of the wrong shape leaves the record alone and ends the load before its last steps.
+    void rejectedDocument() {
+        setRemoteConfig(remoteConfig().copyWith({.gpt4Fee = 21}));
+        env.store->setInitJson(QStringLiteral("{\"GPT4Fee\": 3}"));  // neither proxy member
+        load();
+        QCOMPARE(remoteConfig().gpt4Fee, 21);
+        QVERIFY(!env.prefs->contains("lumo_is_first_start"));
+        QVERIFY(!env.prefs->contains("lumo_proxy_server"));
+
+        env.store->setInitJson(QStringLiteral("{\"Porxy\": \"http://x\", \"StreamFee\": 2}"));  // integer for a real
+        load();
+        QCOMPARE(remoteConfig().streamFee, GlobalRemoteConfig().streamFee);
+        QVERIFY(!env.prefs->contains("lumo_is_first_start"));
+    }
+
+    // The other source is asked only for a logged-in load before the store delivered in this run.
+    void documentSource_data() {
+        QTest::addColumn<bool>("isLogin");
+        QTest::addColumn<bool>("fetchedBefore");
+        QTest::addColumn<QString>("otherText");
+        QTest::addColumn<int>("otherCalls");
+        QTest::addColumn<int>("storeReads");
+        QTest::addColumn<int>("expectedFee");
+        const QString other = documentWithFee(44);
+        QTest::newRow("login, other delivers") << true << false << other << 1 << 0 << 44;
+        QTest::newRow("login, other empty") << true << false << QString() << 1 << 1 << 12;
+        QTest::newRow("login, store delivered earlier") << true << true << other << 0 << 1 << 12;
+        QTest::newRow("visitor") << false << false << other << 0 << 1 << 12;
+    }
+    void documentSource() {
+        QFETCH(bool, isLogin);
+        QFETCH(bool, fetchedBefore);
+        QFETCH(QString, otherText);
+        QFETCH(int, otherCalls);
+        QFETCH(int, storeReads);
+        QFETCH(int, expectedFee);
+        env.store->setInitJson(documentWithFee(12));
+        setFallbackConfigFetched(fetchedBefore);
+        int calls = 0;
+        load([otherText, &calls]() { return scriptedText(otherText, &calls); }, isLogin);
+        QCOMPARE(calls, otherCalls);
+        QCOMPARE(env.store->reads().size(), storeReads);
+        QCOMPARE(remoteConfig().gpt4Fee, expectedFee);
+    }
+
+    void textForms() {
+        QCOMPARE(UserPreference::initial().toString(),
+                 QStringLiteral("UserPreference{id: null, serverAddr: , loginName: , preference: "
+                                "Preference{userName: , password: , remeberPwd: false, autoLogin: false}, "
+                                "lastLogin: null, userId: null}"));
+        const Preference read = Preference::fromJson(QJsonObject{{"userName", "13800000000"}, {"autoLogin", true}});
+        QCOMPARE(read.password, QString());
+        QCOMPARE(read.remeberPwd, false);
+        QCOMPARE(Preference::fromJson(read.toJson()), read);
+        Preference withPassword = read;
+        withPassword.password = QStringLiteral("pw-123456");
+        QVERIFY(!withPassword.toString().contains(QStringLiteral("pw-123456")));
+        QCOMPARE(AppState().toString().startsWith(QStringLiteral("AppState{dbPath: , appConfig: AppConfig{version: 1.0.0}")),
+                 true);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_AppBoot)
+#include "tst_app_boot.moc"
