@@ -1,0 +1,182 @@
+#include "dev_stack.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <algorithm>
+
+#include "appwrite_double.h"
+#include "object_store_double.h"
+#include "openai_double.h"
+#include "stack_log.h"
+
+namespace {
+
+QString quoted(const QString &text) {
+    // A JSON string literal: QJsonDocument writes the escapes, the brackets are cut away.
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+FakeResponse lcError(int status, int code, const QString &message) {
+    return FakeResponse::json(status, QJsonObject{{"code", code}, {"error", message}});
+}
+
+}  // namespace
+
+DevStack::DevStack(DevStackOptions options, QObject *parent) : QObject(parent), _options(std::move(options)) {
+    _openAi = std::make_unique<OpenAiDouble>(this);
+    _appwrite = std::make_unique<AppwriteDouble>(this);
+    _objects = std::make_unique<ObjectStoreDouble>(this);
+    for (FakeHttpServer *s : {&_proxy, &_securityProxy})
+        s->handle("*", QStringLiteral("/"), [this](const RecordedRequest &r) { return _openAi->answer(r); });
+    _search.handle("*", QStringLiteral("/"), [this](const RecordedRequest &r) { return webSearch(r); });
+    _appwriteServer.handle("*", QStringLiteral("/"), [this](const RecordedRequest &r) { return _appwrite->answer(r); });
+    _fallback.handle("*", QStringLiteral("/"), [this](const RecordedRequest &r) { return fallbackStore(r); });
+    _objectServer.handle("*", QStringLiteral("/"), [this](const RecordedRequest &r) { return _objects->answer(r); });
+    _site.handle("*", QStringLiteral("/"), [this](const RecordedRequest &r) { return website(r); });
+}
+
+DevStack::~DevStack() { stop(); }
+
+bool DevStack::start(QString *error) {
+    if (_options.portBase < 1 || _options.portBase + Website > 65535) {
+        *error = QStringLiteral("port base out of range: %1").arg(_options.portBase);
+        return false;
+    }
+    if (!_store.open(_options.dataDir)) {
+        *error = QStringLiteral("cannot open the data folder %1").arg(_options.dataDir);
+        return false;
+    }
+    const QList<QPair<FakeHttpServer *, Port>> servers{{&_proxy, Proxy},           {&_securityProxy, SecurityProxy},
+                                                       {&_search, WebSearch},      {&_appwriteServer, Appwrite},
+                                                       {&_fallback, FallbackStore}, {&_objectServer, ObjectStore},
+                                                       {&_site, Website}};
+    for (const auto &[server, port] : servers) {
+        // A demo app keeps its connections for as long as it runs.
+        server->setConnectionLifetime(0);
+        if (!server->start(quint16(_options.portBase + port))) {
+            *error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(_options.portBase + port);
+            stop();
+            return false;
+        }
+    }
+    _objects->seedExamples();
+    return true;
+}
+
+void DevStack::stop() {
+    for (FakeHttpServer *s : {&_proxy, &_securityProxy, &_search, &_appwriteServer, &_fallback, &_objectServer, &_site})
+        s->stop();
+}
+
+QString DevStack::baseUrl(Port port) const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(_options.portBase + port);
+}
+
+DeploymentSettings DevStack::deploymentFor(int portBase) {
+    DeploymentSettings s;
+    const auto at = [portBase](int offset, const QString &path = {}) {
+        return QStringLiteral("http://127.0.0.1:%1").arg(portBase + offset) + path;
+    };
+    s.proxyUrl = at(Proxy);
+    s.securityProxyUrl = at(SecurityProxy);
+    s.webSearchUrl = at(WebSearch);
+    s.backendEndpoint = at(Appwrite, QStringLiteral("/v1"));
+    s.fallbackStoreEndpoint = at(FallbackStore);
+    s.objectStorageEndpoint = at(ObjectStore);
+    s.officialWebsite = at(Website, QStringLiteral("/"));
+    s.feedbackPage = at(Website, QStringLiteral("/feedback"));
+    s.payUrlWX = at(Website, QStringLiteral("/static/pay_wx.png"));
+    s.payUrlOther = at(Website, QStringLiteral("/static/pay_other.png"));
+    s.shareBaseUrl = at(ObjectStore, QStringLiteral("/"));
+    s.shareTitleDefaultImageUrl = at(Website, QStringLiteral("/static/share_title.png"));
+    s.guildImageUrl = at(Website, QStringLiteral("/static/guide.png"));
+    s.autoCodeExampleLink = at(Website, QStringLiteral("/static/ravo_intro.mp4"));
+    return s;
+}
+
+QString DevStack::configDocument() const {
+    const DeploymentSettings d = deployment();
+    // Written by hand: the app's decoder tells reals from integers by their spelling ("1.0" vs "1").
+    QStringList switches;
+    for (const char *key : {"EnableAuthAutoLogout", "EnableAutoCode", "EnableGPT4", "EnableLumoCoinCostHint",
+                            "EnableNet", "EnableNewGPT4ApiKeyRequest", "EnableNewLogRequest", "EnableProxyAutoSwitch",
+                            "EnableSecurityModeSwitch", "EnableSystemMessageRequest"})
+        switches << QStringLiteral(R"({"Key": "%1", "EnablePercent": 1.0, "EnablePlatform": "all", )"
+                                   R"("MinAppVersionString": "1.0.0"})")
+                        .arg(QLatin1String(key));
+    QString doc = QStringLiteral(R"({"AppVersionString": "2.0.0", "IOSAppVersionString": "2.0.0", )");
+    doc += QStringLiteral(R"("MinAppVersionString": "1.0.0", "ProjectID": %1, "ProjectServer": %2, )")
+               .arg(quoted(d.projectId), quoted(d.backendEndpoint));
+    doc += QStringLiteral(R"("OfficialWebsite": %1, "ProxyUrlList": [%2], "SecurityProxyUrl": [%3], "NetUrlList": [%4], )")
+               .arg(quoted(d.officialWebsite), quoted(d.proxyUrl), quoted(d.securityProxyUrl), quoted(d.webSearchUrl));
+    doc += QStringLiteral(R"("CommentLink": %1, "PayUrlWX": %2, "PayUrlOther": %3, )")
+               .arg(quoted(d.feedbackPage), quoted(d.payUrlWX), quoted(d.payUrlOther));
+    doc += QStringLiteral(R"("LumoCoinDayLimit": %1, "GPT4Fee": 8, "StreamFee": 1.0, "Gpt4StreamFee": 1.0, )"
+                          R"("Gpt35StreamFee": 1.0, "RandomACSize": 3, "DefaultNetResultSize": 3, )")
+               .arg(_options.dailyFreeCoins);
+    doc += QStringLiteral(R"("EnableSMS": true, "EnableInviteCode": true, "InvitePassCode": %1, "SystemMessageVersion": 1, )")
+               .arg(quoted(d.invitePassCode));
+    doc += QStringLiteral(R"("Announcement": {"Key": "devstack-welcome", "Value": %1, "PopTimes": 1, "Platform": "all", )"
+                          R"("ShowScene": "login"}, )")
+               .arg(quoted(QStringLiteral("欢迎体验星屿本地演示栈：所有服务都在本机模拟，回答来自演示模型。")));
+    doc += QStringLiteral(R"("NewFunctionList": [%1], )").arg(switches.join(QStringLiteral(", ")));
+    doc += QStringLiteral(R"("AutoCodeParam": {"Gpt4AutoCodeStreamFee": 1.0, "Gpt35AutoCodeStreamFee": 1.0, )"
+                          R"("MaxToken": 4000, "Temperature": 0.7, "AutoCodeExampleLink": %1, "AutoCodeShareDayLimit": 20, )"
+                          R"("ShareBottomCopy": %2, "ShareTitleDefaultImageUrl": %3, "UserFeedBackHintTimes": 3, )"
+                          R"("ShareBaseUrl": %4, "EnableUserChange": true, "EnableGuild": false, "GuildImageUrl": %5}})")
+               .arg(quoted(d.autoCodeExampleLink), quoted(QStringLiteral("由星屿法术生成")),
+                    quoted(d.shareTitleDefaultImageUrl), quoted(d.shareBaseUrl), quoted(d.guildImageUrl));
+    return doc;
+}
+
+FakeResponse DevStack::fallbackStore(const RecordedRequest &r) const {
+    const DeploymentSettings d = deployment();
+    if (r.header("X-LC-Id") != d.fallbackStoreAppId.toUtf8() || r.header("X-LC-Key") != d.fallbackStoreAppKey.toUtf8())
+        return lcError(401, 401, QStringLiteral("Unauthorized."));
+    if (r.method != "GET" || r.path != QLatin1String("/1.1/classes/LumoInit"))
+        return lcError(404, 101, QStringLiteral("Class or object doesn't exists."));
+    const QString where = r.queryItem(QStringLiteral("where"));
+    QJsonParseError parseError{};
+    const QJsonDocument whereDoc = QJsonDocument::fromJson(where.toUtf8(), &parseError);
+    if (!where.isEmpty() && (parseError.error != QJsonParseError::NoError || !whereDoc.isObject()))
+        return lcError(400, 107, QStringLiteral("Malformed json object. A json dictionary is expected."));
+    const QJsonValue type = whereDoc.object().value(QLatin1String("type"));
+    if (!type.isUndefined() && type.toInt(-1) != 1) return FakeResponse::json(200, QJsonObject{{"results", QJsonArray()}});
+    const QJsonObject record{{"objectId", "65a0devstack0000000001"},
+                             {"type", 1},
+                             {"InitJson", configDocument()},
+                             {"createdAt", "2024-01-01T00:00:00.000Z"},
+                             {"updatedAt", "2024-01-01T00:00:00.000Z"}};
+    return FakeResponse::json(200, QJsonObject{{"results", QJsonArray{record}}});
+}
+
+FakeResponse DevStack::webSearch(const RecordedRequest &r) const {
+    if (r.method != "GET" || r.path != QLatin1String("/search"))
+        return FakeResponse::json(404, QJsonObject{{"detail", "Not Found"}});
+    const QString q = r.queryItem(QStringLiteral("q")).trimmed();
+    const int max = std::clamp(r.queryItem(QStringLiteral("max_results")).toInt(), 1, 10);
+    static const QStringList angles{QStringLiteral("最新动态"), QStringLiteral("常见问题"), QStringLiteral("入门指南"),
+                                    QStringLiteral("专家观点"), QStringLiteral("数据统计")};
+    QJsonArray results;
+    for (int i = 0; i < max; ++i) {
+        const QString angle = angles[i % angles.size()];
+        results.append(QJsonObject{
+            {"title", QStringLiteral("%1 - %2").arg(q, angle)},
+            {"href", baseUrl(Website) + QStringLiteral("/search/%1").arg(i + 1)},
+            {"body", QStringLiteral("关于「%1」的%2：这是本地演示栈的第 %3 条模拟搜索结果，内容固定，便于测试。")
+                         .arg(q, angle)
+                         .arg(i + 1)}});
+    }
+    return FakeResponse::json(200, results);
+}
+
+FakeResponse DevStack::website(const RecordedRequest &r) const {
+    if (r.path.startsWith(QLatin1String("/share/"))) return _objects->serve(r.path.mid(7));
+    if (r.path.startsWith(QLatin1String("/static/")))
+        return FakeResponse::text(200, "devstack placeholder for " + r.path.toUtf8(), "text/plain; charset=utf-8");
+    const QByteArray page = "<!DOCTYPE html><html lang=\"zh\"><head><meta charset=\"utf-8\"><title>星屿</title></head>"
+                            "<body><h1>星屿 本地演示栈</h1><p>这是 xingyu-devstack 模拟的官网页面，"
+                            "不是生产服务器。</p></body></html>";
+    return FakeResponse::text(200, page, "text/html; charset=utf-8");
+}

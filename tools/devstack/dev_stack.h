@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "app/settings/deployment_settings.h"
+#include "dev_store.h"
+#include "support/fake_http_server.h"
+
+class OpenAiDouble;
+class AppwriteDouble;
+class ObjectStoreDouble;
+
+struct DevStackOptions {
+    QString dataDir;          // "" keeps everything in memory
+    int portBase = 38100;     // services on portBase + 1 .. portBase + 7
+    int paceMs = 33;          // between two streamed pieces (about 30 a second)
+    qint64 dailyFreeCoins = 20000;
+    QStringList demoKeys{QStringLiteral("sk-xingyu-demo")};  // model keys valid besides the issued ones
+};
+
+// One local process that doubles every external service of the app on 127.0.0.1:
+//   +1 OpenAI-style proxy, +2 security proxy, +3 web search, +4 Appwrite (/v1),
+//   +5 LeanCloud-style fallback store, +6 object store, +7 the maker's website (share pages).
+// A development double, never a production server.
+class DevStack : public QObject {
+    Q_OBJECT
+public:
+    enum Port { Proxy = 1, SecurityProxy, WebSearch, Appwrite, FallbackStore, ObjectStore, Website };
+
+    explicit DevStack(DevStackOptions options, QObject *parent = nullptr);
+    ~DevStack() override;
+
+    // Opens the store and listens on every port; false with a reason when one cannot listen.
+    bool start(QString *error);
+    void stop();
+
+    const DevStackOptions &options() const { return _options; }
+    DevStore &store() { return _store; }
+    QString baseUrl(Port port) const;  // "http://127.0.0.1:<portBase + port>"
+
+    // The deployment settings that point the app and the CLI at this stack.
+    static DeploymentSettings deploymentFor(int portBase);
+    DeploymentSettings deployment() const { return deploymentFor(_options.portBase); }
+    // The configuration document ("InitJson") that the fallback store and Init-Request hand out.
+    QString configDocument() const;
+
+    OpenAiDouble &openAi() { return *_openAi; }
+    ObjectStoreDouble &objectStore() { return *_objects; }
+
+private:
+    FakeResponse fallbackStore(const RecordedRequest &request) const;
+    FakeResponse webSearch(const RecordedRequest &request) const;
+    FakeResponse website(const RecordedRequest &request) const;
+
+    DevStackOptions _options;
+    DevStore _store;
+    FakeHttpServer _proxy, _securityProxy, _search, _appwriteServer, _fallback, _objectServer, _site;
+    std::unique_ptr<OpenAiDouble> _openAi;
+    std::unique_ptr<AppwriteDouble> _appwrite;
+    std::unique_ptr<ObjectStoreDouble> _objects;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+// The demo stack's whole state: JSON records by kind and id in one SQLite file, written through on
+// every change so a restart keeps accounts, coins, keys, objects and logs.
+class DevStore {
+public:
+    DevStore() = default;
+    ~DevStore();
+    DevStore(const DevStore &) = delete;
+    DevStore &operator=(const DevStore &) = delete;
+
+    // Opens (or creates) DIR/devstack.db; an empty dir keeps everything in memory. False on failure.
+    bool open(const QString &dataDir);
+
+    void put(const QString &kind, const QString &id, const QJsonObject &record);
+    QJsonObject get(const QString &kind, const QString &id) const;  // {} when absent
+    bool contains(const QString &kind, const QString &id) const;
+    void remove(const QString &kind, const QString &id);
+    // Records of a kind in insertion order.
+    QList<QJsonObject> all(const QString &kind) const;
+    // The first record of a kind whose member equals value.
+    QJsonObject findBy(const QString &kind, const QString &member, const QString &value, QString *id = nullptr) const;
+
+    // Raw blobs (objects of the object store).
+    void putBlob(const QString &key, const QByteArray &bytes, const QByteArray &contentType);
+    bool blob(const QString &key, QByteArray *bytes, QByteArray *contentType) const;
+
+    // A fresh identifier (20 lower-case hex digits), unique for this file.
+    QString newId();
+
+private:
+    QString _connection;
+};

@@ -1,0 +1,109 @@
+// xingyu-devstack: every external service of the app, doubled on 127.0.0.1 for demos and tests.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QSocketNotifier>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "dev_stack.h"
+#include "stack_log.h"
+
+namespace {
+
+int gSignalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char c = 1;
+    // Only async-signal-safe work here: the event loop picks the byte up.
+    [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &c, 1);
+}
+
+bool isLoopbackName(const QString &address) {
+    return address == QLatin1String("127.0.0.1") || address == QLatin1String("localhost");
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("xingyu-devstack"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Local demo stack of the Xingyu app: doubles of the model proxies, web search, fallback store, Appwrite "
+        "backend and object store on 127.0.0.1. A development tool, not a production server."));
+    parser.addHelpOption();
+    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder of the SQLite state (default: memory only)."), QStringLiteral("DIR"));
+    const QCommandLineOption portOption(QStringLiteral("port-base"), QStringLiteral("Services listen on N+1..N+7 (default 38100)."), QStringLiteral("N"), QStringLiteral("38100"));
+    const QCommandLineOption bindOption(QStringLiteral("bind"), QStringLiteral("Listen address; only 127.0.0.1 is accepted."), QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption paceOption(QStringLiteral("pace-ms"), QStringLiteral("Milliseconds between streamed pieces (default 33)."), QStringLiteral("MS"), QStringLiteral("33"));
+    const QCommandLineOption coinsOption(QStringLiteral("daily-coins"), QStringLiteral("Free coins refilled each day (default 20000)."), QStringLiteral("N"), QStringLiteral("20000"));
+    const QCommandLineOption keyOption(QStringLiteral("demo-key"), QStringLiteral("A model key accepted besides the issued ones (repeatable)."), QStringLiteral("KEY"));
+    const QCommandLineOption printOption(QStringLiteral("print-deployment"), QStringLiteral("Print the deployment settings for the app and exit."));
+    parser.addOptions({dataOption, portOption, bindOption, paceOption, coinsOption, keyOption, printOption});
+    parser.process(app);
+
+    DevStackOptions options;
+    bool ok = false;
+    options.portBase = parser.value(portOption).toInt(&ok);
+    if (!ok || options.portBase < 1 || options.portBase > 65535 - 7) {
+        std::fprintf(stderr, "xingyu-devstack: --port-base must be a number from 1 to 65528\n");
+        return 2;
+    }
+    if (parser.isSet(printOption)) {
+        QJsonObject json = DevStack::deploymentFor(options.portBase).toJson();
+        // The stack uses the built-in secrets; leaving them out keeps them out of files and logs
+        // (an absent field keeps its default).
+        for (const QString &field : DeploymentSettings::fieldNames())
+            if (DeploymentSettings::isSecretField(field)) json.remove(field);
+        std::fputs(QJsonDocument(json).toJson(QJsonDocument::Indented).constData(), stdout);
+        return 0;
+    }
+    const QString bind = parser.value(bindOption);
+    if (!isLoopbackName(bind)) {
+        std::fprintf(stderr, "xingyu-devstack: refusing to listen on %s: the demo stack binds 127.0.0.1 only\n",
+                     qPrintable(bind));
+        return 2;
+    }
+    options.dataDir = parser.value(dataOption);
+    options.paceMs = std::clamp(parser.value(paceOption).toInt(), 0, 2000);
+    options.dailyFreeCoins = std::max<qint64>(0, parser.value(coinsOption).toLongLong());
+    if (parser.isSet(keyOption)) options.demoKeys = parser.values(keyOption);
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0) {
+        std::perror("xingyu-devstack: socketpair");
+        return 1;
+    }
+    QSocketNotifier notifier(gSignalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&notifier] {
+        char c = 0;
+        [[maybe_unused]] const ssize_t n = ::read(gSignalPipe[0], &c, 1);
+        notifier.setEnabled(false);
+        qCInfo(lcDevstack) << "stopping";
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+
+    DevStack stack(options);
+    QString error;
+    if (!stack.start(&error)) {
+        std::fprintf(stderr, "xingyu-devstack: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::fprintf(stdout, "xingyu-devstack listening on 127.0.0.1:%d-%d (data: %s)\n", options.portBase + 1,
+                 options.portBase + 7, options.dataDir.isEmpty() ? "memory" : qPrintable(options.dataDir));
+    std::fflush(stdout);
+    const int rc = QCoreApplication::exec();
+    stack.stop();
+    std::fprintf(stdout, "xingyu-devstack stopped\n");
+    return rc;
+}
