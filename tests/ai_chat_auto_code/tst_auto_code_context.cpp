@@ -25,7 +25,7 @@ Message ask(const QString &content, int subType) {
 Message page(const QString &content) {
     return Message::answer(MsgStatus::success, {.content = content, .subType = 600, .realContent = content});
 }
-Message hint() { return Message::system(kHint1, MsgStatus::success, 700); }
+Message hintMessage() { return Message::system(kHint1, MsgStatus::success, 700); }
 
 struct Turn {
     QList<QPair<int, bool>> preCosts;
@@ -99,7 +99,8 @@ void TestAutoCodeContext::init() {
     network.streamReceiveTimeOutMil = 2000;
     setRemoteConfig(remoteConfig().copyWith({.networkParam = network}));
     _ai.server().clearRequests();
-    _ai.streamAnswer({"好的：\n\nindex.html\n```html\n<html><body><h1>计算器", "</h1></body></html>\n```\n"});
+    // Pieces apart: a chunk that holds "data: [DONE]" is ignored whole.
+    _ai.streamAnswer({"好的：\n\nindex.html\n```html\n<html><body><h1>计算器", "</h1></body></html>\n```\n"}, 20);
 }
 
 void TestAutoCodeContext::firstTextIsANewRequirement() {
@@ -148,11 +149,11 @@ void TestAutoCodeContext::feedbackCarriesTheOpenSpell_data() {
     const QString req = QStringLiteral("My requirement is:\n按钮大一点");
     const Message greeting = Message::system("试试发送", MsgStatus::success, 100);
 
-    _conversations["after one page"] = {greeting, ask("写一个计算器", 200), page("A1"), hint()};
+    _conversations["after one page"] = {greeting, ask("写一个计算器", 200), page("A1"), hintMessage()};
     QTest::newRow("after one page")
         << QStringList{"user:写一个计算器", "assistant:A1", "user:" + fb};
-    _conversations["only the newer of two pages"] = {ask("写一个计算器", 200), page("A1"), hint(),
-                                                     ask("改成蓝色", 800),       page("A2"), hint()};
+    _conversations["only the newer of two pages"] = {ask("写一个计算器", 200), page("A1"), hintMessage(),
+                                                     ask("改成蓝色", 800),       page("A2"), hintMessage()};
     QTest::newRow("only the newer of two pages")
         << QStringList{"user:写一个计算器", "user:改成蓝色", "assistant:A2", "user:" + fb};
     _conversations["failed answers stay"] = {
@@ -165,7 +166,7 @@ void TestAutoCodeContext::feedbackCarriesTheOpenSpell_data() {
     QTest::newRow("earlier spells and ordinary chat stay out")
         << QStringList{"user:写一个计算器", "assistant:A1", "user:" + fb};
     _conversations["closed spell: a new requirement"] = {
-        ask("写一个计算器", 200), page("A1"), hint(),
+        ask("写一个计算器", 200), page("A1"), hintMessage(),
         Message::system("施法已完成，输入新需求，创造新法术！", MsgStatus::success, 900)};
     QTest::newRow("closed spell: a new requirement") << QStringList{"user:" + req};
     _conversations["no requirement yet"] = {Message::ask("你好")};
@@ -212,7 +213,7 @@ void TestAutoCodeContext::hintAlternation() {
     setRemoteConfig(remoteConfig().copyWith({.autoCodeParam = param}));
     QList<Message> messages;
     if (open) {
-        messages = {ask("写一个计算器", 200), page("A0"), hint()};
+        messages = {ask("写一个计算器", 200), page("A0"), hintMessage()};
         for (int i = 0; i < feedbacks; ++i) messages << ask(QString("改%1").arg(i), 800) << page(QString("A%1").arg(i + 1));
     }
     Turn turn;
@@ -250,7 +251,7 @@ void TestAutoCodeContext::refusedPreCost() {
 }
 
 void TestAutoCodeContext::proseOnlyReplyFailsButCosts() {
-    _ai.streamAnswer({"抱歉，", "我只能描述一下思路。"});
+    _ai.streamAnswer({"抱歉，", "我只能描述一下思路。"}, 20);
     Turn turn;
     const OpenAiAnswer answer = waitForRethrow(_context.chat("写一个计算器", inputData({}, _ai.baseUrl(), &turn)));
     QCOMPARE(answer.subType, 601);

@@ -77,6 +77,9 @@ private:
 void TestAutoCodeSteps::init() {
     resetGlobals();
     QVERIFY(_dir.isValid());
+    // Every test starts with no spell folders.
+    QDir(_dir.path()).removeRecursively();
+    QVERIFY(QDir().mkpath(_dir.path()));
     AutoCodeSteps::setSupportDir(_dir.path());
     AutoCodeParam param;
     param.shareBaseUrl = QStringLiteral("http://127.0.0.1:9/share/");

@@ -370,6 +370,7 @@ void TestAutoCodeUpload::sharedSpellIsRegistered() {
     appwrite.onFunction("Auto-Code-Share", [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(1, "ok"); });
     setCurrentUserId(QStringLiteral("u1"));
     AppWriterRepository repository;
+    repository.initAppWriter();
     const QList<Message> messages = {
         Message::ask("旧需求").copyWith({.subType = 200}), Message::ask("写一个计算器").copyWith({.subType = 200}),
         Message::ask("改成蓝色").copyWith({.subType = 800})};
