@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QTextBoundaryFinder>
+#include <algorithm>
 
 namespace {
 const char kHex[] = "0123456789abcdef";
@@ -133,10 +134,22 @@ bool isAnchor(char16_t u) {
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= 0x3040 && u <= 0x30ff) ||
            (u >= 0x3400 && u <= 0x4dbf) || (u >= 0x4e00 && u <= 0x9fff) || (u >= 0xac00 && u <= 0xd7a3);
 }
+// Scripts whose cluster boundaries Qt tailors (with Qt GUI loaded) by whole script runs: Indic,
+// Thai, Lao, Tibetan, Myanmar, Khmer.
+bool isTailoredScript(char16_t u) { return (u >= 0x0900 && u <= 0x109f) || (u >= 0x1780 && u <= 0x17ff); }
 }  // namespace
 
 void RunningCharacterLength::append(QStringView piece) {
     if (piece.isEmpty()) return;
+    appendJsonEscaped(_all, piece);
+    if (!_tailored) _tailored = std::any_of(piece.begin(), piece.end(), [](QChar c) { return isTailoredScript(c.unicode()); });
+    if (_tailored) {
+        // Boundaries in these scripts depend on text far back: measure the whole text.
+        _scratch = _all;
+        _scratch += QLatin1Char('"');
+        _value = graphemeCount(_scratch);
+        return;
+    }
     // The open text starts at a cluster boundary before an anchor character (or at the opening
     // quote); no later text moves the boundaries before it, so only the open text is measured again.
     _open.reserve(_open.size() + piece.size() + 8);

@@ -32,7 +32,9 @@ qsizetype jsonCharacterLength(const QJsonValue &value);
 // characterLength of a text that grows by appends, kept in time proportional to each append: only
 // the text since the last safe boundary (a cluster start before a Latin letter, Han, kana or Hangul;
 // in practice a few characters back) is measured again. A long run without any such character
-// (pure emoji, digits, Indic text without line breaks) is measured again whole on each append.
+// (pure emoji or digits) is measured again whole on each append, and once an Indic, Thai, Lao,
+// Tibetan, Myanmar or Khmer character has appeared the whole text is measured on each append,
+// because Qt's boundaries in those scripts depend on the whole script run.
 class RunningCharacterLength {
 public:
     void append(QStringView piece);
@@ -40,6 +42,8 @@ public:
     void reset();
 
 private:
+    QString _all = QStringLiteral("\"");   // the whole escaped text so far
+    bool _tailored = false;                 // a script Qt segments by whole runs has appeared
     QString _open = QStringLiteral("\"");  // escaped text measured again on the next append
     qsizetype _closedClusters = 0;          // clusters before it
     qsizetype _value = 2;                          // the measure of ""

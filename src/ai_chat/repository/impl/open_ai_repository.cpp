@@ -15,12 +15,12 @@
 
 #include "ai_chat/model/character_length.h"
 #include "ai_chat/repository/impl/open_ai_log.h"
+#include "ai_chat/repository/impl/reply_funnel.h"
 #include "ai_chat/repository/utf8_stream_decoder.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
 #include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
-#include "utils/signal_funnel.h"
 #include "zhttp/zhttp.h"
 
 Q_LOGGING_CATEGORY(lcOpenAi, "xingyu.ai_chat")
@@ -54,8 +54,8 @@ bool headersArrived(QNetworkReply *reply) {
 QCoro::Task<bool> waitForReply(QPointer<QNetworkReply> reply, std::chrono::milliseconds timeout, bool forHeaders) {
     if (!reply || reply->isFinished()) co_return true;
     if (forHeaders ? headersArrived(reply) : reply->bytesAvailable() > 0) co_return true;
-    xingyu::SignalFunnel funnel;
-    using F = xingyu::SignalFunnel;
+    ReplyFunnel funnel;
+    using F = ReplyFunnel;
     if (forHeaders) {
         QObject::connect(reply, &QNetworkReply::metaDataChanged, &funnel, &F::fired);
     } else {

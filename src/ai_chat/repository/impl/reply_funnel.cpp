@@ -1,0 +1,1 @@
+#include "ai_chat/repository/impl/reply_funnel.h"
