@@ -37,7 +37,8 @@ class tst_ChatUpdate : public QObject {
         appwrite = std::make_unique<FakeAppwrite>(QStringLiteral("testproject000000001"));
         QVERIFY(appwrite->start());
         // The store's document keeps the backend's address: absent scalars keep the record in force.
-        setRemoteConfig(remoteConfig().copyWith({.projectId = appwrite->projectId(), .projectServer = appwrite->endpoint()}));
+        setRemoteConfig(remoteConfig().copyWith(
+            {.projectId = appwrite->projectId(), .projectServer = appwrite->endpoint()}));
         env.store->setInitJson(documentWithFee(12));
         appwrite->onFunction("Init-Request", [](const FakeAppwrite::Call &) {
             return FakeAppwrite::envelope(1, "ok", "data", documentWithFee(40));
@@ -55,7 +56,8 @@ class tst_ChatUpdate : public QObject {
 
     void logIn() {
         const QString uid = appwrite->addAccount("13800000000$@x", "pw-00000000", "13800000000");
-        appwrite->addDocument(AppWriterRepository::kCoinCollection, {{"userId", uid}, {"lumoCoin", 5}, {"lumoCoinVip", 0}});
+        appwrite->addDocument(AppWriterRepository::kCoinCollection,
+                              {{"userId", uid}, {"lumoCoin", 5}, {"lumoCoinVip", 0}});
         AuthResult result;
         result.userId = uid;
         result.username = QStringLiteral("13800000000");
@@ -63,7 +65,9 @@ class tst_ChatUpdate : public QObject {
         setCurrentUserId(uid);
     }
 
-    void runPass() { waitForRethrow(chatUpdate(repository.get(), env.prefs.get(), &appRepository, userBloc.get())); }
+    void runPass() {
+        waitForRethrow(chatUpdate(repository.get(), env.prefs.get(), &appRepository, userBloc.get()));
+    }
 
     int backendCalls(const QString &function) const { return appwrite->calls(function).size(); }
 
@@ -135,7 +139,8 @@ private slots:
         // Past the configuration window (12 h) but not the key window (20 h).
         env.clock->advance(12 * kHourMs);
         runPass();
-        QTRY_COMPARE(requestsUnder(appwrite->server(), AppWriterRepository::kCoinCollection) > coinReads, true);
+        QTRY_COMPARE(requestsUnder(appwrite->server(), AppWriterRepository::kCoinCollection) > coinReads,
+                     true);
         QCOMPARE(backendCalls("Init-Request"), 2);
         QCOMPARE(backendCalls("Api-Key-Request"), keyBase + 1);
 

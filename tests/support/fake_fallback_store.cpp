@@ -18,14 +18,19 @@ FakeFallbackStore::FakeFallbackStore(QString appId, QString appKey, QObject *par
                    [this](const RecordedRequest &request) { return answer(request); });
 }
 
-bool FakeFallbackStore::start() { return _server.start(); }
+bool FakeFallbackStore::start() {
+    return _server.start();
+}
 
-QString FakeFallbackStore::endpoint() const { return _server.baseUrl().toString(); }
+QString FakeFallbackStore::endpoint() const {
+    return _server.baseUrl().toString();
+}
 
 void FakeFallbackStore::addRecord(const QString &className, const QJsonObject &fields) {
     QJsonObject object = fields;
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    object.insert(QStringLiteral("objectId"), QStringLiteral("5f%1").arg(++_serial, 22, 10, QLatin1Char('0')));
+    object.insert(QStringLiteral("objectId"),
+                  QStringLiteral("5f%1").arg(++_serial, 22, 10, QLatin1Char('0')));
     object.insert(QStringLiteral("createdAt"), now);
     object.insert(QStringLiteral("updatedAt"), now);
     _records.append({className, object});
@@ -62,7 +67,8 @@ FakeResponse FakeFallbackStore::answer(const RecordedRequest &request) {
     QJsonObject where;
     if (request.query.hasQueryItem(QStringLiteral("where"))) {
         QJsonParseError error{};
-        const QJsonDocument parsed = QJsonDocument::fromJson(request.queryItem(QStringLiteral("where")).toUtf8(), &error);
+        const QJsonDocument parsed =
+            QJsonDocument::fromJson(request.queryItem(QStringLiteral("where")).toUtf8(), &error);
         if (error.error != QJsonParseError::NoError || !parsed.isObject())
             return lcError(400, 107, QStringLiteral("Malformed json object. A json dictionary is expected."));
         where = parsed.object();

@@ -19,7 +19,7 @@ namespace {
 // The backend's configuration call as a document source: its text, or "" on any failure.
 QCoro::Task<QString> backendConfigText(AppWriterRepository *repository) {
     const Result<QString> result = co_await repository->initRequest();
-    co_return result.status && result.data ? *result.data : QString();
+    co_return result.status &&result.data ? *result.data : QString();
 }
 
 QCoro::Task<> coinCheck(AppWriterRepository *repository, QString userId) {
@@ -53,8 +53,8 @@ QCoro::Task<> runPass(AppWriterRepository *repository, Preferences *sp, AppRepos
         sp->setString(kDynamicProxyUrlSpKey, proxy);
     }
 
-    if (co_await GlobalRemoteConfig::checkKeyTime(kAutoEnableSecurityTimeSpKey,
-                                                  {.day = remoteConfig().networkParam.autoSecurityModeLengthDay})) {
+    if (co_await GlobalRemoteConfig::checkKeyTime(
+            kAutoEnableSecurityTimeSpKey, {.day = remoteConfig().networkParam.autoSecurityModeLengthDay})) {
         sp->setInt(kAutoEnableSecurityTimeSpKey, appClock().nowMs());
         sp->setBool(kAutoEnableSecuritySpKey, false);
     }

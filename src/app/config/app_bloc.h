@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
-#include <QCoroTask>
 
 #include "app/config/app_state.h"
 
@@ -14,7 +14,8 @@ class AppBloc : public QObject {
     Q_OBJECT
 public:
     // appSupportDir: the application-support folder, where the database file lives.
-    AppBloc(AppRepositoryImpl *repository, QString appSupportDir, AppState initial = {}, QObject *parent = nullptr);
+    AppBloc(AppRepositoryImpl *repository, QString appSupportDir, AppState initial = {},
+            QObject *parent = nullptr);
 
     const AppState &state() const { return _state; }
 

@@ -2,7 +2,9 @@
 
 namespace {
 
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 template <typename T>
 QString optionalText(const std::optional<T> &value) {
@@ -26,10 +28,8 @@ Preference Preference::fromJson(const QJsonObject &json) {
 }
 
 QJsonObject Preference::toJson() const {
-    return QJsonObject{{"userName", userName},
-                       {"password", password},
-                       {"remeberPwd", remeberPwd},
-                       {"autoLogin", autoLogin}};
+    return QJsonObject{
+        {"userName", userName}, {"password", password}, {"remeberPwd", remeberPwd}, {"autoLogin", autoLogin}};
 }
 
 QString Preference::toString() const {
@@ -53,7 +53,9 @@ QString UserPreference::toString() const {
              optionalText(userId));
 }
 
-QString AppConfig::toString() const { return QStringLiteral("AppConfig{version: %1}").arg(version); }
+QString AppConfig::toString() const {
+    return QStringLiteral("AppConfig{version: %1}").arg(version);
+}
 
 AppState AppState::copyWith(const AppStateChanges &c) const {
     AppState next = *this;

@@ -29,11 +29,19 @@ std::optional<QString> initJsonOf(const QByteArray &body) {
 
 }  // namespace
 
-bool fallbackConfigFetched() { return gFallbackConfigFetched; }
-void setFallbackConfigFetched(bool fetched) { gFallbackConfigFetched = fetched; }
+bool fallbackConfigFetched() {
+    return gFallbackConfigFetched;
+}
+void setFallbackConfigFetched(bool fetched) {
+    gFallbackConfigFetched = fetched;
+}
 
-HttpTimeouts RequestChange::timeouts() { return gTimeouts; }
-void RequestChange::setTimeouts(HttpTimeouts timeouts) { gTimeouts = timeouts; }
+HttpTimeouts RequestChange::timeouts() {
+    return gTimeouts;
+}
+void RequestChange::setTimeouts(HttpTimeouts timeouts) {
+    gTimeouts = timeouts;
+}
 
 QString RequestChange::loggable(const QString &document) {
     if (document.isEmpty()) return QStringLiteral("\"\"");
@@ -82,8 +90,9 @@ QCoro::Task<QString> RequestChange::initRequest() {
         // A store that answers without the record is as good as unreachable.
         qCWarning(lcApp) << "initRequest: the answer holds no document";
         if (!old.isEmpty()) co_return old;
-        throw HttpError(HttpError::Kind::Status, QStringLiteral("the fallback store answered without a document"),
-                        response.status, response.body);
+        throw HttpError(HttpError::Kind::Status,
+                        QStringLiteral("the fallback store answered without a document"), response.status,
+                        response.body);
     }
     QString text = *initJson;
     text.remove(QLatin1Char('\n'));
