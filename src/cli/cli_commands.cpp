@@ -1,0 +1,347 @@
+#include "cli/cli_commands.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+#include "ai_chat/logic/ai_chat_bloc.h"
+#include "ai_chat/logic/chat_backup.h"
+#include "ai_chat/model/message_po_mapping.h"
+#include "ai_chat/repository/impl/open_ai_repository.h"
+#include "app/config/global_remote_config.h"
+#include "app/globals.h"
+#include "app/platform/preferences.h"
+#include "app/settings/deployment_settings.h"
+#include "app/storage/db/local_db.h"
+#include "app/toast/toast.h"
+#include "app/umeng/logging_uploader.h"
+#include "authentication/bloc/auth_bloc.h"
+#include "authentication/repository/app_writer_repository.h"
+#include "authentication/user/user_bloc.h"
+#include "cli/cli_app.h"
+#include "cli/cli_options.h"
+#include "cli/cli_output.h"
+#include "utils/checker.h"
+
+namespace {
+
+CliOutput &out() { return CliOutput::instance(); }
+
+int usageError(const QString &text) {
+    out().failure(text);
+    return kExitUsage;
+}
+
+QString onOff(bool on) { return on ? QStringLiteral("开 on") : QStringLiteral("关 off"); }
+
+// The session named by a command argument; -1 with a message printed when there is none.
+qint64 sessionArg(CliApp *app, const QString &text) {
+    bool ok = false;
+    const qint64 id = text.toLongLong(&ok);
+    if (ok) {
+        for (const SessionPo &s : app->aiChatBloc().state().sessions)
+            if (s.id == id) return id;
+    }
+    out().failure(QStringLiteral("会话不存在: %1").arg(text));
+    return -1;
+}
+
+QCoro::Task<int> ask(CliApp *app, QString text) {
+    if (text.trimmed().isEmpty()) co_return usageError(QStringLiteral("请先输入信息!"));
+    const qsizetype before = app->aiChatBloc().state().session.messages.size();
+    co_await app->send(text);
+    const QList<Message> messages = app->aiChatBloc().state().session.messages;
+    if (messages.size() <= before) co_return kExitFailed;  // refused before asking (toast shown)
+    const Message &last = messages.last();
+    if (last.type == Message::kTypeAnswer && last.status == MsgStatus::success) {
+        out().out(last.content);
+        co_return kExitOk;
+    }
+    if (last.type == Message::kTypeAnswer && last.status == MsgStatus::error)
+        out().failure(QStringLiteral("发生异常: ") + last.content + QStringLiteral(" !"));
+    else
+        out().notice(last.content);
+    co_return kExitFailed;
+}
+
+bool checkPassword(const QString &phone, const QString &password) {
+    if (phone.isEmpty()) {
+        Toast::warning(QStringLiteral("手机号不能为空"));
+        return false;
+    }
+    if (password.size() <= 7) {
+        Toast::warning(QStringLiteral("密码至少 8 位"));
+        return false;
+    }
+    if (!Checker::isPwd(password)) {
+        Toast::warning(QStringLiteral("密码至少各有一个数字和字母，或包含不支持的特殊符号。"));
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<int> finishAuth(CliApp *app, AuthEvent event) {
+    const AuthState state = co_await app->authAndWait(std::move(event));
+    if (const auto *success = std::get_if<AuthSuccess>(&state)) {
+        out().out(QStringLiteral("登录成功: %1").arg(success->result.userId));
+        co_return kExitOk;
+    }
+    if (const auto *failure = std::get_if<AuthFailure>(&state)) out().failure(failure->message);
+    co_return kExitFailed;
+}
+
+QCoro::Task<int> login(CliApp *app, QString phone, QString password) {
+    out().addSecret(password);
+    if (!checkPassword(phone, password)) co_return kExitUsage;
+    appPreferences().setBool(QStringLiteral("lumo_is_accept_server"), true);
+    AuthEvent event = AuthByUsername{phone + DeploymentSettings::current().mailSuffix, password, QString(), std::nullopt};
+    co_return co_await finishAuth(app, std::move(event));
+}
+
+QCoro::Task<int> registerUser(CliApp *app, QStringList args) {
+    const QString phone = args.value(0);
+    const QString password = args.value(1);
+    out().addSecret(password);
+    QString invite;
+    if (args.size() == 4 && args.at(2) == QLatin1String("--invite")) invite = args.at(3).toUpper();
+    else if (args.size() != 2) co_return usageError(QStringLiteral("用法: register PHONE PASSWORD [--invite CODE]"));
+    if (!checkPassword(phone, password)) co_return kExitUsage;
+    if (!Checker::isPhone(phone)) {
+        Toast::warning(QStringLiteral("手机号格式不正确"));
+        co_return kExitUsage;
+    }
+    QString smsCode;
+    if (remoteConfig().enableSMS) {
+        // The registration page asks for the code and compares it; here the code is used as sent.
+        const Result<QString> sms = co_await app->repository().sendSmsCode(phone);
+        if (!sms.status || !sms.data) {
+            Toast::error(sms.msg);
+            co_return kExitFailed;
+        }
+        smsCode = *sms.data;
+        out().addSecret(smsCode);
+    }
+    AuthEvent event = AuthRegisterByPhone{phone, password, smsCode, invite};
+    co_return co_await finishAuth(app, std::move(event));
+}
+
+QString keyLine(const AiKeyState &key) {
+    QString text = CliOutput::keyStatusName(key.status);
+    if (key.status == KeyStatus::error) text += QStringLiteral(" (") + key.value + QStringLiteral(")");
+    return text;
+}
+
+int status(CliApp *app) {
+    const UserState state = app->userBloc().state();
+    const UserStateBase &c = common(state);
+    if (const auto *user = std::get_if<UserAuthState>(&state)) {
+        out().out(QStringLiteral("用户 user: %1 (%2)").arg(user->performance.username, user->performance.userId));
+        out().out(QStringLiteral("屿值 coin: %1").arg(user->performance.coin));
+        out().out(QStringLiteral("永久屿值 coinVip: %1").arg(user->performance.coinVip));
+        out().out(QStringLiteral("模式 mode: %1").arg(user->usePrivateKey ? QStringLiteral("私有模式") : QStringLiteral("在线模式")));
+    } else {
+        out().out(QStringLiteral("用户 user: 未登录 (visitor)"));
+        out().out(QStringLiteral("模式 mode: 私有模式"));
+    }
+    out().out(QStringLiteral("上下文 context: %1").arg(onOff(c.useContext)));
+    out().out(QStringLiteral("GPT4: %1").arg(onOff(c.useGPT4)));
+    out().out(QStringLiteral("联网 net: %1").arg(onOff(c.useNet)));
+    out().out(QStringLiteral("ravo: %1").arg(onOff(c.useApp)));
+    out().out(QStringLiteral("私有密钥 private key: %1").arg(keyLine(c.aiKeyState)));
+    out().out(QStringLiteral("服务器密钥 server key: %1").arg(keyLine(c.serverKeyState)));
+    out().out(QStringLiteral("GPT4 密钥 key: %1").arg(gpt4ApiKey().isEmpty() ? QStringLiteral("empty") : QStringLiteral("exist")));
+    Preferences &sp = appPreferences();
+    out().out(QStringLiteral("代理 proxy: %1").arg(remoteConfig().getProxyUrl(sp, c.useGPT4)));
+    out().out(QStringLiteral("安全模式 security: %1").arg(onOff(remoteConfig().usedSecurityMode(sp))));
+    return kExitOk;
+}
+
+QCoro::Task<int> setKey(CliApp *app, QStringList args) {
+    const QString key = args.value(1);
+    out().addSecret(key);
+    if (args.value(0) != QLatin1String("set")) co_return usageError(QStringLiteral("用法: key set KEY"));
+    co_await app->userBloc().setKey(key, app->aiChatBloc().openAiRepository());
+    const AiKeyState state = common(app->userBloc().state()).aiKeyState;
+    if (state.usable()) {
+        out().out(QStringLiteral("密钥设置成功"));
+        co_return kExitOk;
+    }
+    out().failure(state.status == KeyStatus::error ? state.value : QStringLiteral("密钥设置失败"));
+    co_return kExitFailed;
+}
+
+QCoro::Task<int> showSession(CliApp *app, qint64 id) {
+    const QString name = app->userId().isEmpty() ? QStringLiteral("你") : QStringLiteral("我");
+    for (const MessagePo &po : co_await LocalDb::instance().messageDao().search(id)) {
+        const Message m = fromMessagePo(po);
+        out().out(messageLine(m.type, m.content, name));
+    }
+    co_return kExitOk;
+}
+
+QCoro::Task<int> sessionCommand(CliApp *app, QString command, QStringList args) {
+    AiChatBloc &chat = app->aiChatBloc();
+    if (command == QLatin1String("sessions")) {
+        for (const SessionPo &s : chat.state().sessions) {
+            if (s.id == chat.sessionId) continue;  // the working conversation is not a saved one
+            out().out(QStringLiteral("%1\t%2\t%3")
+                          .arg(s.id)
+                          .arg(QDateTime::fromMSecsSinceEpoch(s.createAt).toString(QStringLiteral("yyyy-MM-dd HH:mm")), s.title));
+        }
+        co_return kExitOk;
+    }
+    const qint64 id = sessionArg(app, args.value(0));
+    if (id < 0) co_return kExitUsage;
+    if (command == QLatin1String("show")) co_return co_await showSession(app, id);
+    if (id == chat.sessionId) co_return usageError(QStringLiteral("这是当前会话: %1").arg(id));
+    if (command == QLatin1String("rename")) {
+        const QString title = args.mid(1).join(QLatin1Char(' '));
+        co_await chat.editSessionTitle(id, title);
+        UmActions::editHistory();
+    } else if (command == QLatin1String("delete")) {
+        co_await chat.deleteSession(id);
+        UmActions::deleteHistory();
+    } else if (command == QLatin1String("use")) {
+        if (app->busy()) {
+            Toast::warning(QStringLiteral("当前有未完成的对话，请先停止发送或等待！"));
+            co_return kExitFailed;
+        }
+        QList<Message> messages;
+        for (const MessagePo &po : co_await LocalDb::instance().messageDao().search(id)) messages.append(fromMessagePo(po));
+        co_await chat.useSession(messages);
+        UmActions::useHistory();
+    }
+    co_return kExitOk;
+}
+
+QCoro::Task<int> backup(CliApp *app, QString dir) {
+    if (!QFileInfo(dir).isDir()) co_return usageError(QStringLiteral("目录不存在: %1").arg(dir));
+    try {
+        const QString path = co_await ChatBackup::writeBackup(dir, app->aiChatBloc().sessionId);
+        out().out(path);
+        co_return kExitOk;
+    } catch (const std::exception &e) {
+        out().failure(QStringLiteral("备份失败: %1").arg(QString::fromUtf8(e.what())));
+    }
+    co_return kExitFailed;
+}
+
+QCoro::Task<int> restore(CliApp *app, QString file) {
+    // Checked whole before anything is written, so a bad file leaves the store untouched.
+    try {
+        ChatBackup::read(file);
+    } catch (const std::exception &) {
+        co_return usageError(QStringLiteral("无法读取备份文件: %1").arg(file));
+    }
+    try {
+        co_await app->aiChatBloc().importData(file);
+    } catch (const std::exception &e) {
+        out().failure(QStringLiteral("恢复失败: %1").arg(QString::fromUtf8(e.what())));
+        co_return kExitFailed;
+    }
+    out().out(QStringLiteral("恢复成功"));
+    co_return kExitOk;
+}
+
+QCoro::Task<int> accountCommand(CliApp *app, QString command, QStringList args) {
+    const QString userId = app->userId();
+    if (userId.isEmpty()) co_return usageError(QStringLiteral("请先登录 (login first)"));
+    AppWriterRepository &repo = app->repository();
+    if (command == QLatin1String("redeem")) {
+        const Result<bool> r = co_await repo.addVipCoin(userId, args.value(0));
+        if (!r.status) {
+            out().failure(r.msg);
+            co_return kExitFailed;
+        }
+        co_await app->userBloc().updateUserVipCoin(userId);
+        out().out(r.msg);
+        co_return kExitOk;
+    }
+    if (command == QLatin1String("invite")) {
+        const Result<InviteModel> r = co_await repo.queryInviteModel(userId);
+        if (!r.status || !r.data) {
+            out().failure(r.msg);
+            co_return kExitFailed;
+        }
+        out().out(QStringLiteral("邀请码 code: %1").arg(r.data->myInviteCode));
+        out().out(QStringLiteral("已邀请 invited: %1").arg(r.data->inviteUserList.size()));
+        if (!r.data->descript.isEmpty()) out().out(r.data->descript);
+        co_return kExitOk;
+    }
+    // spells [--mine]
+    if (!args.isEmpty() && args.first() != QLatin1String("--mine")) co_return usageError(QStringLiteral("用法: spells [--mine]"));
+    const Result<AutoCodeExampleModel> r = co_await repo.queryAutoCodeExample(userId, args.isEmpty());
+    if (!r.status || !r.data) {
+        out().failure(r.msg);
+        co_return kExitFailed;
+    }
+    for (const AutoCodeExample &e : r.data->autoCodeExampleList) out().out(e.title + QLatin1Char('\t') + e.contentUrl);
+    co_return kExitOk;
+}
+
+}  // namespace
+
+QString messageLine(int type, const QString &content, const QString &askerName) {
+    if (type == Message::kTypeAsk) return askerName + QStringLiteral(": ") + content;
+    if (type == Message::kTypeAnswer) return QStringLiteral("小屿: ") + content;
+    return QStringLiteral("系统: ") + content;
+}
+
+QCoro::Task<int> runCommand(CliApp *app, QString command, QStringList args) {
+    if (command == QLatin1String("ask")) co_return co_await ask(app, args.join(QLatin1Char(' ')));
+    if (command == QLatin1String("status")) co_return status(app);
+    if (command == QLatin1String("login")) co_return co_await login(app, args.value(0), args.value(1));
+    if (command == QLatin1String("register")) co_return co_await registerUser(app, args);
+    if (command == QLatin1String("logout")) {
+        app->repository().endSession();
+        AuthEvent logout = Logout{};
+        co_await app->authAndWait(std::move(logout));
+        UserState visitor = VisitorState{};
+        co_await app->userBloc().init(std::move(visitor));
+        out().out(QStringLiteral("已退出登录"));
+        co_return kExitOk;
+    }
+    if (command == QLatin1String("key")) co_return co_await setKey(app, args);
+    if (command == QLatin1String("toggle")) {
+        static const QStringList names = {QStringLiteral("context"), QStringLiteral("gpt4"), QStringLiteral("net"), QStringLiteral("ravo")};
+        if (!names.contains(args.value(0))) co_return usageError(QStringLiteral("用法: toggle context|gpt4|net|ravo"));
+        co_return (co_await app->toggle(args.value(0))) ? kExitOk : kExitFailed;
+    }
+    if (command == QLatin1String("sessions") || command == QLatin1String("show") || command == QLatin1String("rename") ||
+        command == QLatin1String("delete") || command == QLatin1String("use"))
+        co_return co_await sessionCommand(app, command, args);
+    if (command == QLatin1String("save")) co_return (co_await app->save(args.join(QLatin1Char(' ')))) ? kExitOk : kExitFailed;
+    if (command == QLatin1String("clear")) {
+        if (app->busy()) {
+            Toast::warning(QStringLiteral("当前有未完成的对话，请先停止发送或等待！"));
+            co_return kExitFailed;
+        }
+        co_await app->aiChatBloc().clear();
+        co_return kExitOk;
+    }
+    if (command == QLatin1String("backup")) co_return co_await backup(app, args.value(0));
+    if (command == QLatin1String("restore")) co_return co_await restore(app, args.value(0));
+    if (command == QLatin1String("redeem") || command == QLatin1String("invite") || command == QLatin1String("spells"))
+        co_return co_await accountCommand(app, command, args);
+    if (command == QLatin1String("config")) {
+        if (args.value(0) == QLatin1String("reload")) {
+            co_await app->appRepository().initRemoteConfig();
+            out().out(QStringLiteral("配置已重新加载"));
+        } else if (args.value(0) == QLatin1String("show")) {
+            out().out(QString::fromUtf8(QJsonDocument(DeploymentSettings::current().toRedactedJson()).toJson()));
+            out().out(QStringLiteral("代理 proxy: %1").arg(remoteConfig().getProxyUrl(appPreferences())));
+            out().out(QStringLiteral("GPT4Fee: %1").arg(remoteConfig().gpt4Fee));
+        } else {
+            co_return usageError(QStringLiteral("用法: config show|reload"));
+        }
+        co_return kExitOk;
+    }
+    if (command == QLatin1String("security")) {
+        const QString v = args.value(0);
+        if (v != QLatin1String("on") && v != QLatin1String("off")) co_return usageError(QStringLiteral("用法: security on|off"));
+        co_await remoteConfig().changeSecurityMode(&appPreferences(), v == QLatin1String("on"));
+        out().out(QStringLiteral("安全模式 security: %1").arg(onOff(v == QLatin1String("on"))));
+        co_return kExitOk;
+    }
+    co_return usageError(QStringLiteral("未知命令: %1 (unknown command; see --help)").arg(command));
+}
