@@ -117,7 +117,8 @@ struct ChatFixture {
         waitForRethrow(LocalDb::instance().closeDb());
     }
 
-    void answerWith(const QStringList &pieces, int delayMs = 0) {
+    // Pieces apart in time: a chunk holding "data: [DONE]" adds nothing, as the client reads it.
+    void answerWith(const QStringList &pieces, int delayMs = 20) {
         openAi.route("POST", "/v1/chat/completions").sse(answerStream(pieces), delayMs).chunked();
     }
 

@@ -62,9 +62,14 @@ void TstAiChatFailure::streamMarkers() {
     UserAuthState user = f.loggedIn();
     if (marker == "context_full") setRemoteConfig(remoteConfig().copyWith({.streamUsedMaxTokenLimitGPT35 = 1}));
     if (marker == "pre_cost_error") user = f.loggedIn(1, 0);
-    if (marker == "connect_timeout") f.answerWith({QStringLiteral("太晚了")}, 2000);
+    if (marker == "connect_timeout")  // headers at once, then silence
+        f.openAi.route("POST", "/v1/chat/completions")
+            .contentType("text/event-stream")
+            .piece("data: " + delta(QStringLiteral("太晚了")) + "\n\n", 2000)
+            .chunked();
     if (marker == "invalid_api_key")
-        f.openAi.route("POST", "/v1/chat/completions").json(401, QByteArray(R"({"error":{"code":"invalid_api_key"}})"));
+        f.openAi.route("POST", "/v1/chat/completions") =
+            FakeResponse::json(401, QByteArray(R"({"error":{"code":"invalid_api_key"}})"));
 
     // No onResend: the handling ends in the notice.
     waitForRethrow(f.bloc->send(QStringLiteral("一个很长很长的问题"), {}, {}, user));

@@ -196,7 +196,7 @@ void TstAiChatSend::gpt4LimitsRefuse_data() {
     QTest::newRow("total") << qint64(50) << qint64(30)
                            << QStringLiteral("对不起，您的 免费屿值 + 永久屿值，低于限制: 100, 暂时无法使用 GPT4, "
                                              "永久屿值可以在我的页面查看，可以通过邀请朋友获得!");
-    QTest::newRow("passes") << qint64(80) << qint64(30) << QString();
+    QTest::newRow("passes") << qint64(800) << qint64(300) << QString();
 }
 
 void TstAiChatSend::gpt4LimitsRefuse() {

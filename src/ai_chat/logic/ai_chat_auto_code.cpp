@@ -43,7 +43,8 @@ QCoro::Task<OpenAiAnswer> AiChatBloc::_autoCodeChat(std::shared_ptr<SendCall> ca
 QCoro::Task<bool> AiChatBloc::_updateUserInput(QString generateId, QString realContent, int subType) {
     for (const Message &m : _state.session.messages) {
         if (m.generateId != generateId) continue;
-        co_await _lastMessageUpdate(m.copyWith({.realContent = realContent, .subType = subType}));
+        const Message changed = m.copyWith({.realContent = realContent, .subType = subType});
+        co_await _lastMessageUpdate(changed);
         break;
     }
     co_return true;

@@ -42,7 +42,8 @@ QCoro::Task<> AiChatBloc::init() {
         sessionCreateAt = sessions.first().createAt;
     }
     QList<Message> messages;
-    for (const MessagePo &po : co_await LocalDb::instance().messageDao().search(sessionId)) {
+    const QList<MessagePo> rows = co_await LocalDb::instance().messageDao().search(sessionId);
+    for (const MessagePo &po : rows) {
         messages.append(fromMessagePo(po));
         _lastCreateAt = std::max(_lastCreateAt, po.createAt);
     }
@@ -66,7 +67,8 @@ QCoro::Task<SessionPo> AiChatBloc::_newSession(qint64 id) {
     if (!existing.isEmpty()) now = std::max(now, existing.first().createAt + 1);
     SessionPo po{id, kWorkingSessionTitle, QString(), now};
     co_await dao.insert(po);
-    po.id = (co_await dao.queryLastId()).value_or(0);
+    const std::optional<qint64> lastId = co_await dao.queryLastId();
+    po.id = lastId.value_or(0);
     co_return po;
 }
 
@@ -101,7 +103,8 @@ QCoro::Task<> AiChatBloc::saveSessionAndNewSession(QString title) {
     const QList<Message> real = _state.realMessages();
     if (real.isEmpty()) co_return;
     SessionDao &dao = LocalDb::instance().sessionDao();
-    co_await dao.updateSession(sessionId, {.title = title, .desc = real.first().content});
+    const SessionDao::SessionUpdate update{.title = title, .desc = real.first().content};
+    co_await dao.updateSession(sessionId, update);
     const SessionPo working = co_await _newSession();
     sessionId = working.id;
     const QList<SessionPo> sessions = co_await dao.queryAll();
@@ -140,7 +143,8 @@ QCoro::Task<> AiChatBloc::deleteAllSession() {
 }
 
 QCoro::Task<> AiChatBloc::editSessionTitle(qint64 id, QString title) {
-    co_await LocalDb::instance().sessionDao().updateSession(id, {.title = title});
+    const SessionDao::SessionUpdate update{.title = title};
+    co_await LocalDb::instance().sessionDao().updateSession(id, update);
     QList<SessionPo> sessions = _state.sessions;
     for (SessionPo &s : sessions) {
         if (s.id == id) s.title = title;
@@ -241,7 +245,8 @@ QCoro::Task<> AiChatBloc::importData(QString filePath) {
     MessageDao &messageDao = LocalDb::instance().messageDao();
     QSqlDatabase db = LocalDb::instance().database();
 
-    const qint64 base = (co_await sessionDao.queryLastId()).value_or(0);
+    const std::optional<qint64> lastId = co_await sessionDao.queryLastId();
+    const qint64 base = lastId.value_or(0);
     const qint64 now = std::max(appClock().nowMs(), _lastCreateAt + 1);
     const qint64 count = data.sessions.size();
     const qint64 working = base + count + 1;
@@ -265,7 +270,8 @@ QCoro::Task<> AiChatBloc::importData(QString filePath) {
             co_await sessionDao.insert(session);
         }
         // The working session stays the newest, behind the imported ones.
-        co_await sessionDao.updateSession(base, {.newId = working, .time = now + count + 1});
+        const SessionDao::SessionUpdate move{.newId = working, .time = now + count + 1};
+        co_await sessionDao.updateSession(base, move);
         co_await messageDao.updateSessionId(base, working);
         if (!db.commit()) throw DbError(QStringLiteral("cannot commit the import"), QStringLiteral("COMMIT"));
     } catch (...) {
@@ -276,5 +282,6 @@ QCoro::Task<> AiChatBloc::importData(QString filePath) {
         std::rethrow_exception(failure);
     }
     sessionId = working;
-    emitState(_state.copyWith({.sessions = co_await sessionDao.queryAll()}));
+    const QList<SessionPo> sessions = co_await sessionDao.queryAll();
+    emitState(_state.copyWith({.sessions = sessions}));
 }

@@ -90,7 +90,8 @@ QCoro::Task<QString> ChatBackup::writeBackup(QString parentDir, qint64 workingSe
     for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it) {
         if (it->id != workingSessionId) data.sessions.append(*it);
     }
-    for (const MessagePo &m : co_await LocalDb::instance().messageDao().queryAll()) {
+    const QList<MessagePo> messages = co_await LocalDb::instance().messageDao().queryAll();
+    for (const MessagePo &m : messages) {
         if (m.sessionId != workingSessionId) data.messages.append(m);
     }
     const QDir folder(QDir(parentDir).filePath(kFolderName));
