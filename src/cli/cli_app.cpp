@@ -144,8 +144,19 @@ QString CliApp::userId() const {
 }
 
 QCoro::Task<> CliApp::send(QString text) {
+    int userChanges = 0;
+    QMetaObject::Connection counter = connect(_userBloc.get(), &UserBloc::stateChanged, this,
+                                              [&userChanges](const UserState &, const UserState &) { ++userChanges; });
     co_await sendMessage(chatContext(), std::move(text));
     for (int i = 0; i < kAnswerPolls && busy(); ++i) co_await QCoro::sleepFor(kPoll);
+    // The charges run on their own after the answer; a one-shot command must not exit before the
+    // balances have settled (quiet for half a second, at most a few seconds).
+    for (int quiet = 0, i = 0; quiet < 25 && i < 150; ++i) {
+        const int seen = userChanges;
+        co_await QCoro::sleepFor(kPoll);
+        quiet = seen == userChanges ? quiet + 1 : 0;
+    }
+    disconnect(counter);
 }
 
 QCoro::Task<AuthState> CliApp::authAndWait(AuthEvent event) {
