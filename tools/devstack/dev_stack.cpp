@@ -88,7 +88,7 @@ DeploymentSettings DevStack::deploymentFor(int portBase) {
     s.feedbackPage = at(Website, QStringLiteral("/feedback"));
     s.payUrlWX = at(Website, QStringLiteral("/static/pay_wx.png"));
     s.payUrlOther = at(Website, QStringLiteral("/static/pay_other.png"));
-    s.shareBaseUrl = at(ObjectStore, QStringLiteral("/"));
+    s.shareBaseUrl = at(Website, QStringLiteral("/share/"));  // served from the object store
     s.shareTitleDefaultImageUrl = at(Website, QStringLiteral("/static/share_title.png"));
     s.guildImageUrl = at(Website, QStringLiteral("/static/guide.png"));
     s.autoCodeExampleLink = at(Website, QStringLiteral("/static/ravo_intro.mp4"));
