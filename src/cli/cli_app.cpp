@@ -148,7 +148,15 @@ QCoro::Task<> CliApp::send(QString text) {
     QMetaObject::Connection counter = connect(_userBloc.get(), &UserBloc::stateChanged, this,
                                               [&userChanges](const UserState &, const UserState &) { ++userChanges; });
     co_await sendMessage(chatContext(), std::move(text));
-    for (int i = 0; i < kAnswerPolls && busy(); ++i) co_await QCoro::sleepFor(kPoll);
+    for (int i = 0; i < kAnswerPolls && busy(); ++i) {
+        // A finished answer waits for the view to type it out; the terminal has nothing to animate.
+        const QList<Message> &messages = _aiChatBloc->state().session.messages;
+        if (!messages.isEmpty() && messages.last().status == MsgStatus::typing) {
+            _aiChatBloc->typeDone();
+            break;
+        }
+        co_await QCoro::sleepFor(kPoll);
+    }
     // The charges run on their own after the answer; a one-shot command must not exit before the
     // balances have settled (quiet for half a second, at most a few seconds).
     for (int quiet = 0, i = 0; quiet < 25 && i < 150; ++i) {

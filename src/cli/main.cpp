@@ -1,5 +1,6 @@
 // xingyu-cli: the chat on the product's controllers and data folder, for people and scripts.
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <cstdio>
 
@@ -35,6 +36,8 @@ QCoro::Task<> run(CliApp *app) {
 int main(int argc, char *argv[]) {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral(XINGYU_APP_NAME));
+    // The terminal is the user interface: only warnings reach it (QT_LOGGING_RULES still overrides).
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     QString error;
     const std::optional<CliOptions> options = CliOptions::parse(application.arguments().mid(1), &error);
     if (!options) {
