@@ -58,7 +58,7 @@ private slots:
         QVERIFY(term.waitForStarted(10000));
         QString screen;
         QVERIFY2(readUntil(term, screen, [](const QString &s) { return s.contains(QStringLiteral("\n> ")); }), qPrintable(screen));
-        QVERIFY(screen.contains(QStringLiteral("欢迎来到星屿")));  // the greeting
+        QVERIFY(screen.contains(QStringLiteral("系统: ")));  // the greeting
 
         term.write("讲一讲 rust 的所有权\r");
         const qsizetype start = screen.size();

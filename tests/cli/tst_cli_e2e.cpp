@@ -199,8 +199,10 @@ private slots:
         const QMap<QString, QString> restored = sessionsByTitle(cli(QStringLiteral("restored"), {QStringLiteral("sessions")}).out);
         QCOMPARE(restored.keys(), titles.keys());
         for (auto it = titles.cbegin(); it != titles.cend(); ++it) {
-            QCOMPARE(cli(QStringLiteral("restored"), {QStringLiteral("show"), restored.value(it.key())}).out,
-                     cli(u, {QStringLiteral("show"), it.value()}).out);
+            // The asker is "我" for the logged-in original and "你" for the visitor of the fresh folder.
+            QString original = cli(u, {QStringLiteral("show"), it.value()}).out;
+            original.replace(QStringLiteral("我: "), QStringLiteral("你: "));
+            QCOMPARE(cli(QStringLiteral("restored"), {QStringLiteral("show"), restored.value(it.key())}).out, original);
         }
     }
 };
