@@ -1,5 +1,5 @@
 // The interactive chat on a pseudo-terminal (script(1)): an answer streams in piece by piece,
-// Ctrl-C stops it, and the part already shown is kept in the store.
+// Ctrl-C stops it, the part already shown is kept in the store, and two Ctrl-C when idle leave.
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -52,7 +52,9 @@ private slots:
 
     void streamedAnswerStoppedByCtrlC() {
         QProcess term;
-        const QString command = QStringLiteral("'%1' --data-dir '%2' --deployment '%3' chat")
+        // exec: the client must be script's direct child, whatever shell runs the command; a shell
+        // waiting in between would die of the Ctrl-C itself.
+        const QString command = QStringLiteral("exec '%1' --data-dir '%2' --deployment '%3' chat")
                                     .arg(QStringLiteral(XINGYU_CLI_BIN), _data, _deployment);
         term.start(QStringLiteral("script"), {QStringLiteral("-qfec"), command, QStringLiteral("/dev/null")});
         QVERIFY(term.waitForStarted(10000));
@@ -79,7 +81,12 @@ private slots:
         QVERIFY2(readUntil(term, screen, [stopped](const QString &s) { return s.indexOf(QStringLiteral("\n> "), stopped) >= 0; }),
                  qPrintable(screen));
         QVERIFY2(!screen.contains(QStringLiteral("演示栈，并非真实的语言模型")), qPrintable(screen));  // not the whole answer
-        term.write("/quit\r");
+        // Idle now: one Ctrl-C warns, the second leaves.
+        const qsizetype idle = screen.size();
+        term.write("\x03");
+        QVERIFY2(readUntil(term, screen, [idle](const QString &s) { return s.indexOf(QStringLiteral("再按一次 Ctrl-C 退出"), idle) >= 0; }),
+                 qPrintable(screen));
+        term.write("\x03");
         QVERIFY(term.waitForFinished(20000));
         QCOMPARE(term.exitCode(), 0);
 
