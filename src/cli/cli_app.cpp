@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
+#include "ai_chat/repository/auto_code/auto_code_steps.h"
 #include "app/config/app_bloc.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
@@ -60,6 +61,8 @@ void CliApp::configure() {
     } catch (const DeploymentSettingsError &e) {
         throw CliConfigError(QStringLiteral("部署配置文件无法读取: %1").arg(QString::fromUtf8(e.what())).toStdString());
     }
+    // Spell folders live with the rest of the data, not in the user's own application folder.
+    AutoCodeSteps::setSupportDir(_dataDir);
     setAppPreferences(std::make_shared<JsonFilePreferences>(paths.filePath(QStringLiteral("preferences.json"))));
     setAppToastSink(std::make_shared<CliToastSink>());
     setAppAnalyticsSink(std::make_shared<CliAnalyticsSink>());

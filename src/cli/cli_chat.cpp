@@ -16,6 +16,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
 #include "cli/cli_output.h"
+#include "cli/cli_page.h"
 #include "utils/coro.h"
 
 using namespace std::chrono_literals;
@@ -41,6 +42,8 @@ const char *kSlashHelp =
     "/key KEY                    设置私有密钥 set the private key\n"
     "/login PHONE PASSWORD  /logout  /status\n"
     "/regen                      重新生成最后的回答 regenerate the last answer\n"
+    "/preview                    完整预览最后生成的法术 preview the last generated page\n"
+    "/share 名称  /save-spell 名称  分享或保存最后生成的法术 share or save it, prints the link\n"
     "/help  /quit\n"
     "Ctrl-C 停止回答 stops an answer; 空闲时按两次退出 twice when idle to leave";
 
@@ -188,6 +191,9 @@ QCoro::Task<> CliChat::slash(QString command, QStringList args) {
         }
         const std::optional<Message> question = co_await chat.clearToMessageQuestion(messages.last());
         if (question) co_await _app->send(question->content);
+    } else if (command == QLatin1String("preview") || command == QLatin1String("share") ||
+               command == QLatin1String("save-spell")) {
+        co_await runPageAction(_app, command, args);
     } else if (passThrough.contains(command)) {
         const CommandArity arity = commandArity(command).value_or(CommandArity{});
         if (args.size() < arity.min || (arity.max >= 0 && args.size() > arity.max))

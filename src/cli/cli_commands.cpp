@@ -21,6 +21,7 @@
 #include "cli/cli_app.h"
 #include "cli/cli_options.h"
 #include "cli/cli_output.h"
+#include "cli/cli_page.h"
 #include "utils/checker.h"
 
 namespace {
@@ -52,11 +53,17 @@ QCoro::Task<int> ask(CliApp *app, QString text) {
     co_await app->send(text);
     const QList<Message> messages = app->aiChatBloc().state().session.messages;
     if (messages.size() <= before) co_return kExitFailed;  // refused before asking (toast shown)
-    const Message &last = messages.last();
-    if (last.type == Message::kTypeAnswer && last.status == MsgStatus::success) {
-        out().out(last.content);
+    // A generated page is followed by the dialogue's hints: the answer is the last one of this turn.
+    for (qsizetype i = messages.size() - 1; i >= before; --i) {
+        const Message &m = messages.at(i);
+        if (m.type != Message::kTypeAnswer) continue;
+        if (m.status != MsgStatus::success) break;
+        out().out(m.content);
+        for (qsizetype j = i + 1; j < messages.size(); ++j)
+            if (messages.at(j).type == Message::kTypeSystem) out().notice(messages.at(j).content);
         co_return kExitOk;
     }
+    const Message &last = messages.last();
     if (last.type == Message::kTypeAnswer && last.status == MsgStatus::error)
         out().failure(QStringLiteral("发生异常: ") + last.content + QStringLiteral(" !"));
     else
@@ -323,6 +330,8 @@ QCoro::Task<int> runCommand(CliApp *app, QString command, QStringList args) {
     if (command == QLatin1String("restore")) co_return co_await restore(app, args.value(0));
     if (command == QLatin1String("redeem") || command == QLatin1String("invite") || command == QLatin1String("spells"))
         co_return co_await accountCommand(app, command, args);
+    if (command == QLatin1String("preview") || command == QLatin1String("share") || command == QLatin1String("save-spell"))
+        co_return co_await runPageAction(app, command, args);
     if (command == QLatin1String("config")) {
         if (args.value(0) == QLatin1String("reload")) {
             co_await app->appRepository().initRemoteConfig();

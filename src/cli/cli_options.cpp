@@ -69,6 +69,8 @@ std::optional<CommandArity> commandArity(const QString &command) {
         {QStringLiteral("restore"), {1, 1}},  {QStringLiteral("redeem"), {1, 1}},
         {QStringLiteral("invite"), {0, 0}},   {QStringLiteral("spells"), {0, 1}},
         {QStringLiteral("config"), {1, 1}},   {QStringLiteral("security"), {1, 1}},
+        {QStringLiteral("preview"), {0, 0}},  {QStringLiteral("share"), {0, -1}},
+        {QStringLiteral("save-spell"), {0, -1}},
     };
     const auto it = table.constFind(command);
     if (it == table.constEnd()) return std::nullopt;
@@ -108,6 +110,9 @@ QString CliOptions::usage() {
         "  redeem CODE                  兑换码 / redeem a code\n"
         "  invite                       邀请信息 / invitation code and count\n"
         "  spells [--mine]              作品列表 / generated pages (gallery, or yours)\n"
+        "  preview                      完整预览最后生成的法术, 输出链接 / preview the last generated page, prints the link\n"
+        "  share NAME                   分享最后生成的法术, 输出分享链接 / share the last generated page, prints the link\n"
+        "  save-spell NAME              保存最后生成的法术到我的页面 / save the last generated page to your spells\n"
         "  config show|reload           远程配置 / remote configuration\n"
         "  security on|off              安全模式 / security mode\n");
 }

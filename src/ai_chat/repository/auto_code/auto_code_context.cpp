@@ -137,9 +137,11 @@ QCoro::Task<OpenAiAnswer> AutoCodeContext::chat(QString input, AutoCodeInputData
     qCDebug(lcAutoCode) << "autoCode turn: phase" << userInputSubType << "feedbacks" << userFeedBackTimes
                         << "context" << messageContext.size();
 
-    if (userInputSubType == Message::kSubTypeAutoCodeFeedback)
-        co_return co_await _generateAIResult(feedbackPrompt(input), Message::kSubTypeAutoCodeFeedback, std::move(data));
-    co_return co_await _generateAIResult(requirementPrompt(input), Message::kSubTypeAutoCodeRequirement, std::move(data));
+    // The prompt is a named value: a temporary inside the co_await would be destroyed twice (GCC 12).
+    const bool feedback = userInputSubType == Message::kSubTypeAutoCodeFeedback;
+    QString prompt = feedback ? feedbackPrompt(input) : requirementPrompt(input);
+    const int code = feedback ? Message::kSubTypeAutoCodeFeedback : Message::kSubTypeAutoCodeRequirement;
+    co_return co_await _generateAIResult(std::move(prompt), code, std::move(data));
 }
 
 QCoro::Task<OpenAiAnswer> AutoCodeContext::_generateAIResult(QString prompt, int code, AutoCodeInputData data) {
