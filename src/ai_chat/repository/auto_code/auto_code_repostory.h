@@ -7,6 +7,7 @@
 
 #include "ai_chat/model/chat_entry.h"
 #include "ai_chat/model/open_ai_answer.h"
+#include "ai_chat/repository/impl/chat_stream_connection.h"
 #include "ai_chat/repository/impl/chat_stream_request.h"
 
 class QNetworkAccessManager;
@@ -29,9 +30,5 @@ public:
     void cancelRequest();
 
 private:
-    QCoro::Task<> stream(QNetworkAccessManager *client, QByteArray url, QString apiKey, QByteArray body,
-                         ChatStreamRequest *request, bool *sent);
-
-    QPointer<QNetworkAccessManager> _client;
-    QPointer<QNetworkReply> _reply;
+    ChatStreamConnection _connection;
 };

@@ -1,8 +1,5 @@
 #include "ai_chat/repository/impl/open_ai_repository.h"
 
-#include <QCoroSignal>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,8 +12,6 @@
 
 #include "ai_chat/model/character_length.h"
 #include "ai_chat/repository/impl/open_ai_log.h"
-#include "ai_chat/repository/impl/reply_funnel.h"
-#include "ai_chat/repository/utf8_stream_decoder.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
 #include "app/settings/deployment_settings.h"
@@ -34,38 +29,6 @@ const QString kAppPromptDefault = QStringLiteral("接下来我会说一些需求
 // clang-format on
 const QString kGPT4PromptDefault = QStringLiteral("你的名字叫小屿, 是AI助理, 由星屿团队研发, 基于 GPT4");
 const QString kGPT35PromptDefault = QStringLiteral("你的名字叫小屿, 是AI助理, 由星屿团队研发, 基于 GPT3.5");
-
-// An HTTP status answer is still a body to read (the server's error text is in it); only
-// transport failures are stream errors.
-bool isStatusError(QNetworkReply *reply) {
-    const QNetworkReply::NetworkError e = reply->error();
-    if (e == QNetworkReply::NoError) return true;
-    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) return false;
-    return (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
-           e == QNetworkReply::ProtocolInvalidOperationError ||
-           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
-}
-
-bool headersArrived(QNetworkReply *reply) {
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-}
-
-// Wakes on any sign of life of the reply (or its end), or after timeout: false then.
-QCoro::Task<bool> waitForReply(QPointer<QNetworkReply> reply, std::chrono::milliseconds timeout, bool forHeaders) {
-    if (!reply || reply->isFinished()) co_return true;
-    if (forHeaders ? headersArrived(reply) : reply->bytesAvailable() > 0) co_return true;
-    ReplyFunnel funnel;
-    using F = ReplyFunnel;
-    if (forHeaders) {
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &funnel, &F::fired);
-    } else {
-        QObject::connect(reply, &QNetworkReply::readyRead, &funnel, &F::fired);
-    }
-    QObject::connect(reply, &QNetworkReply::finished, &funnel, &F::fired);
-    QObject::connect(reply, &QObject::destroyed, &funnel, &F::fired);
-    if (timeout <= 0ms) co_return false;
-    co_return (co_await qCoro(&funnel, &F::fired, timeout)).has_value();
-}
 
 QByteArray jsonNumber(double value) { return compactJsonValue(QJsonValue(value)).toUtf8(); }
 
@@ -104,21 +67,14 @@ QByteArray OpenAiRepository::requestBody(const QString &model, const ChatContext
     return body.toUtf8();
 }
 
-void OpenAiRepository::cancelRequest() {
-    if (_reply) _reply->abort();
-    if (_client) {
-        _client->deleteLater();
-        _client = nullptr;
-    }
-}
+void OpenAiRepository::cancelRequest() { _connection.cancel(); }
 
 QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig, PreCostCallback onPreCost,
                                                        ChatProcessingCallback onChatProcessing, ChatContext messages,
                                                        QString proxyUrl, QString key, bool useApp, bool useGPT4,
                                                        bool useNet) {
     // The manager lives as long as this request; cancelRequest may delete it earlier.
-    QPointer<QNetworkAccessManager> client = new QNetworkAccessManager();
-    _client = client;
+    const QPointer<QNetworkAccessManager> client = _connection.open();
     const QString url = proxyUrl + QStringLiteral("/v1/chat/completions");
     const GlobalRemoteConfig config = remoteConfig();
 
@@ -169,8 +125,7 @@ QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig
 
     const QByteArray body = requestBody(model, messages, maxTokens, openAiConfig.temperature);
     ChatStreamRequest request(messages, fee, usedToken, maxTokens, std::move(onPreCost), std::move(onChatProcessing));
-    bool sent = false;
-    co_await stream(client, url.toUtf8(), key, body, &request, &sent);
+    const bool sent = co_await _connection.stream(client, url.toUtf8(), key, body, &request, QStringLiteral("chatStream"));
     if (client) client->deleteLater();
     if (!sent) co_return OpenAiAnswer::marker(OpenAiMarkers::contentEmpty);
 
@@ -180,88 +135,6 @@ QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig
     if (finalText.isEmpty()) co_return OpenAiAnswer::marker(OpenAiMarkers::contentEmpty);
     answer.showResult = finalText;
     co_return answer;
-}
-
-QCoro::Task<> OpenAiRepository::stream(QNetworkAccessManager *clientPtr, QByteArray url, QString key,
-                                       QByteArray body, ChatStreamRequest *request, bool *sent) {
-    QPointer<QNetworkAccessManager> client(clientPtr);
-    QPointer<OpenAiRepository> self(this);
-    const NetworkParam network = remoteConfig().networkParam;
-    if (!client) co_return;  // closed before the request went out
-
-    QNetworkRequest httpRequest{QUrl::fromEncoded(url)};
-    httpRequest.setRawHeader("Content-Type", "application/json");
-    httpRequest.setRawHeader("Authorization", "Bearer " + key.toUtf8());
-    httpRequest.setRawHeader("X-Accel-Buffering", "no");
-    QPointer<QNetworkReply> reply = client->post(httpRequest, body);
-    if (self && _client == client) _reply = reply;
-
-    // The response head within streamRequestTimeOutMil, else the send failed.
-    const QDeadlineTimer headDeadline(std::chrono::milliseconds(network.streamRequestTimeOutMil));
-    for (int guard = 0; guard < 100000; ++guard) {
-        if (!reply || reply->isFinished() || headersArrived(reply) || headDeadline.hasExpired()) break;
-        co_await waitForReply(reply, std::chrono::milliseconds(headDeadline.remainingTime()), true);
-    }
-    if (!reply || !headersArrived(reply)) {
-        if (reply) {
-            qCWarning(lcOpenAi).noquote() << "chatStream send failed:"
-                                          << (reply->isFinished() ? reply->errorString() : QStringLiteral("timeout"));
-            reply->abort();
-            reply->deleteLater();
-        }
-        co_return;
-    }
-    *sent = true;
-
-    // The body: every chunk restarts the inactivity timer, which runs from the start of listening.
-    Utf8StreamDecoder decoder;
-    const auto silence = std::chrono::milliseconds(network.streamReceiveTimeOutMil);
-    QElapsedTimer sinceChunk;
-    sinceChunk.start();
-    for (;;) {
-        if (request->completed()) break;
-        if (!reply) {
-            request->onStreamError(ChatStreamRequest::kClosedWhileReceiving);
-            break;
-        }
-        if (reply->bytesAvailable() > 0) {
-            const QString text = decoder.decode(reply->readAll());
-            sinceChunk.restart();
-            if (decoder.malformed()) {
-                request->onStreamError(Utf8StreamDecoder::kMalformedText);
-                break;
-            }
-            if (!text.isEmpty()) request->onDataReceive(text);
-            continue;
-        }
-        if (reply->isFinished()) {
-            if (reply->error() == QNetworkReply::OperationCanceledError) {
-                request->onStreamError(ChatStreamRequest::kClosedWhileReceiving);
-            } else if (!isStatusError(reply)) {
-                request->onStreamError(reply->errorString());
-            } else if (decoder.unfinished()) {
-                request->onStreamError(Utf8StreamDecoder::kUnfinishedText);
-            } else {
-                request->onBodyEnd();
-            }
-            break;
-        }
-        const auto left = silence - std::chrono::milliseconds(sinceChunk.elapsed());
-        const bool woke = co_await waitForReply(reply, left, false);
-        if (!woke && reply && !reply->isFinished() && reply->bytesAvailable() == 0) {
-            // Silence: close this request's connection (not a newer request's).
-            request->onSilence();
-            reply->abort();
-            if (self && _client == client) {
-                _client = nullptr;
-                _reply = nullptr;
-            }
-        }
-    }
-    if (reply) {
-        if (!reply->isFinished()) reply->abort();
-        reply->deleteLater();
-    }
 }
 
 QCoro::Task<QString> OpenAiRepository::getNetContent(QString query, int maxResults) {

@@ -7,6 +7,7 @@
 
 #include "ai_chat/model/chat_entry.h"
 #include "ai_chat/model/open_ai_answer.h"
+#include "ai_chat/repository/impl/chat_stream_connection.h"
 #include "ai_chat/repository/impl/chat_stream_request.h"
 #include "app/config/open_ai_config.h"
 #include "authentication/user/key_verifier.h"
@@ -58,10 +59,5 @@ public:
         QStringLiteral("下面是来自网络的最新信息, 请尽量参考后, 再进行的回答:");
 
 private:
-    // Sends the request and feeds the body into request until it completes.
-    QCoro::Task<> stream(QNetworkAccessManager *client, QByteArray url, QString key, QByteArray body,
-                         ChatStreamRequest *request, bool *sent);
-
-    QPointer<QNetworkAccessManager> _client;
-    QPointer<QNetworkReply> _reply;
+    ChatStreamConnection _connection;
 };

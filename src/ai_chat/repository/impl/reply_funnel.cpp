@@ -1,1 +1,0 @@
-#include "ai_chat/repository/impl/reply_funnel.h"
