@@ -302,12 +302,13 @@ void TstDevstackE2e::wholeJourneySurvivesRestart() {
 
 void TstDevstackE2e::injectedFailures_data() {
     QTest::addColumn<QJsonObject>("failure");
-    QTest::addColumn<QString>("result");  // "" = a marker of a failed stream ("::...::")
+    QTest::addColumn<QString>("result");
     QTest::addColumn<QString>("toast");
+    // Error bodies of the model service name the error; a gateway's HTML page holds no text.
     QTest::newRow("401") << QJsonObject{{"status", 401}} << OpenAiMarkers::invalidApiKey << QString();
-    QTest::newRow("429") << QJsonObject{{"status", 429}} << QString() << QString();
-    QTest::newRow("500") << QJsonObject{{"status", 500}} << QString() << QString();
-    QTest::newRow("504") << QJsonObject{{"status", 504}} << QString() << QString();
+    QTest::newRow("429") << QJsonObject{{"status", 429}} << OpenAiMarkers::invalidApiKey << QString();
+    QTest::newRow("500") << QJsonObject{{"status", 500}} << OpenAiMarkers::invalidApiKey << QString();
+    QTest::newRow("504") << QJsonObject{{"status", 504}} << OpenAiMarkers::contentEmpty << QString();
     QTest::newRow("silence before text") << QJsonObject{{"silenceMs", 3000}} << OpenAiMarkers::connectTimeout
                                          << QString();
     QTest::newRow("silence after text") << QJsonObject{{"silenceMs", 3000}, {"afterText", "部分"}}
@@ -325,13 +326,7 @@ void TstDevstackE2e::injectedFailures() {
     useStack();
     QCOMPARE(httpPost(stack.url(1, QStringLiteral("/__devstack/next")), QJsonObject{{"failures", QJsonArray{failure}}}), 200);
     const OpenAiAnswer answer = ask(QStringLiteral("你好"), QStringLiteral("sk-xingyu-demo"));
-    if (result.isEmpty()) {
-        QVERIFY2(answer.showResult.startsWith(QStringLiteral("::")) || OpenAiMarkers::isMarker(answer.showResult) ||
-                     !answer.showResult.contains(QStringLiteral("演示模型")),
-                 qPrintable(answer.showResult));
-    } else {
-        QCOMPARE(answer.showResult, result);
-    }
+    QCOMPARE(answer.showResult, result);
     QCOMPARE(_toasts->texts, toast.isEmpty() ? QStringList{} : QStringList{toast});
     // Only the next request fails: the one after it is answered normally.
     QVERIFY(ask(QStringLiteral("你好"), QStringLiteral("sk-xingyu-demo")).showResult.contains(QStringLiteral("演示模型")));

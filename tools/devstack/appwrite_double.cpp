@@ -92,7 +92,7 @@ QString AppwriteDouble::callerUserId(const RecordedRequest &request) const {
     const QString d = callerSecretDigest(request);
     if (d.isEmpty()) return {};
     const QJsonObject s = store().get(kSessions, d);
-    if (s.isEmpty() || s.value(QLatin1String("expireMs")).toInteger() < QDateTime::currentMSecsSinceEpoch()) return {};
+    if (s.isEmpty() || s.value(QLatin1String("expireMs")).toInteger() < _stack->nowMs()) return {};
     const QString userId = s.value(QLatin1String("userId")).toString();
     return store().contains(kAccounts, userId) ? userId : QString();
 }
@@ -111,7 +111,7 @@ QJsonObject AppwriteDouble::userJson(const QString &userId) const {
 
 QString AppwriteDouble::createUser(const QString &email, const QString &password, const QString &name) {
     const QString id = store().newId();
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = _stack->nowMs();
     store().put(kAccounts, id,
                 QJsonObject{{"email", email},
                             {"passwordHash", DevPasswords::hash(password)},
@@ -176,7 +176,7 @@ FakeResponse AppwriteDouble::accountRoute(const RecordedRequest &request, const 
                          QStringLiteral("Invalid credentials. Please check the email and password."));
         const QString secret = randomHex(32);
         const QString sessionId = store().newId();
-        const qint64 expire = QDateTime::currentMSecsSinceEpoch() + kSessionLifetimeMs;
+        const qint64 expire = _stack->nowMs() + kSessionLifetimeMs;
         store().put(kSessions, digest(secret), QJsonObject{{"sessionId", sessionId}, {"userId", id}, {"expireMs", expire}});
         const QByteArray value =
             QJsonDocument(QJsonObject{{"id", id}, {"secret", secret}}).toJson(QJsonDocument::Compact).toBase64();

@@ -105,7 +105,7 @@ AppwriteDouble::Result AppwriteDouble::runFunction(const Call &call) {
     if (id == QLatin1String("Request-Log") || id == QLatin1String("New-Request-Log")) {
         QJsonObject entry = call.input;
         entry.insert(QStringLiteral("function"), id);
-        entry.insert(QStringLiteral("at"), QDateTime::currentMSecsSinceEpoch());
+        entry.insert(QStringLiteral("at"), _stack->nowMs());
         for (const char *key : {"question", "answer"})
             if (entry.contains(QLatin1String(key))) entry.insert(QLatin1String(key), decoded(call.input, key));
         store().put(QStringLiteral("requestLogs"), store().newId(), entry);
@@ -130,7 +130,7 @@ AppwriteDouble::Result AppwriteDouble::fullLumoCoin(const Call &call) {
     const QString docId = text(call.input, "lumoCoinDocumentId");
     QJsonObject doc = store().get(docKind(kCoins), docId);
     if (doc.isEmpty() || text(doc, "userId") != call.userId) return refusal(QStringLiteral("屿值记录不存在"));
-    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString today = _stack->now().date().toString(Qt::ISODate);
     const qint64 daily = _stack->options().dailyFreeCoins;
     bool filled = false;
     if (text(doc, "lastFullDay") != today) {
@@ -176,7 +176,7 @@ AppwriteDouble::Result AppwriteDouble::inviteRegister(const Call &call) {
                 QJsonObject{{"inviter", inviter},
                             {"inviteeUserId", call.userId},
                             {"inviteePhoneNumber", email.section(u'$', 0, 0).section(u'@', 0, 0)},
-                            {"inviteTime", QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
+                            {"inviteTime", _stack->now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
     return envelope(1, QStringLiteral("邀请成功，双方各获得 %1 永久屿值").arg(kInviteReward));
 }
 
@@ -226,7 +226,7 @@ AppwriteDouble::Result AppwriteDouble::smsCode(const Call &call) {
     // Kept as a digest: the change-password function accepts a recent code as proof of the number.
     store().put(QStringLiteral("smsCodes"), phone,
                 QJsonObject{{"digest", digest(phone + u':' + code)},
-                            {"expireMs", QDateTime::currentMSecsSinceEpoch() + kSmsCodeLifetimeMs}});
+                            {"expireMs", _stack->nowMs() + kSmsCodeLifetimeMs}});
     return {QJsonObject{{"smsCode", code}}, false};
 }
 
@@ -239,7 +239,7 @@ AppwriteDouble::Result AppwriteDouble::changePassword(const Call &call) {
     // The logged-in owner may change it; otherwise only a number that just received a code.
     const QString phone = email.section(u'$', 0, 0).section(u'@', 0, 0);
     const QJsonObject sms = store().get(QStringLiteral("smsCodes"), phone);
-    const bool recentCode = !sms.isEmpty() && sms.value(QLatin1String("expireMs")).toInteger() > QDateTime::currentMSecsSinceEpoch();
+    const bool recentCode = !sms.isEmpty() && sms.value(QLatin1String("expireMs")).toInteger() > _stack->nowMs();
     if (call.userId != userId && !recentCode) return {QJsonObject(), true};
     account.insert(QStringLiteral("passwordHash"), DevPasswords::hash(password));
     store().put(QStringLiteral("accounts"), userId, account);

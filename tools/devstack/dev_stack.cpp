@@ -24,6 +24,7 @@ FakeResponse lcError(int status, int code, const QString &message) {
 }  // namespace
 
 DevStack::DevStack(DevStackOptions options, QObject *parent) : QObject(parent), _options(std::move(options)) {
+    advanceClock(_options.clockOffsetMs);
     _openAi = std::make_unique<OpenAiDouble>(this);
     _appwrite = std::make_unique<AppwriteDouble>(this);
     _objects = std::make_unique<ObjectStoreDouble>(this);
@@ -67,6 +68,16 @@ bool DevStack::start(QString *error) {
 void DevStack::stop() {
     for (FakeHttpServer *s : {&_proxy, &_securityProxy, &_search, &_appwriteServer, &_fallback, &_objectServer, &_site})
         s->stop();
+}
+
+qint64 DevStack::nowMs() const { return QDateTime::currentMSecsSinceEpoch() + _clockOffsetMs; }
+
+QDateTime DevStack::now() const { return QDateTime::fromMSecsSinceEpoch(nowMs()); }
+
+void DevStack::advanceClock(qint64 ms) {
+    _clockOffsetMs = std::clamp(_clockOffsetMs + ms, -kMaxClockOffsetMs, kMaxClockOffsetMs);
+    if (_clockOffsetMs != 0)
+        qCInfo(lcDevstack).noquote() << "clock offset" << _clockOffsetMs / 1000 << "s, now" << now().toString(Qt::ISODate);
 }
 
 QString DevStack::baseUrl(Port port) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,7 @@ struct DevStackOptions {
     int paceMs = 33;          // between two streamed pieces (about 30 a second)
     qint64 dailyFreeCoins = 20000;
     QStringList demoKeys{QStringLiteral("sk-xingyu-demo")};  // model keys valid besides the issued ones
+    qint64 clockOffsetMs = 0;  // the stack's clock runs this far ahead of the machine's (demos of the next day)
 };
 
 // One local process that doubles every external service of the app on 127.0.0.1:
@@ -41,6 +43,15 @@ public:
     DevStore &store() { return _store; }
     QString baseUrl(Port port) const;  // "http://127.0.0.1:<portBase + port>"
 
+    // The stack's own clock: the machine's time plus the development offset. Days of the coin
+    // refill, session and credential lifetimes and code expiries all follow it.
+    qint64 nowMs() const;
+    QDateTime now() const;  // local time, as the backend's day boundary is local
+    // Moves the clock forward (or back); the offset is bounded to one year either way.
+    void advanceClock(qint64 ms);
+    qint64 clockOffsetMs() const { return _clockOffsetMs; }
+    static constexpr qint64 kMaxClockOffsetMs = 366LL * 24 * 3600 * 1000;
+
     // The deployment settings that point the app and the CLI at this stack.
     static DeploymentSettings deploymentFor(int portBase);
     DeploymentSettings deployment() const { return deploymentFor(_options.portBase); }
@@ -56,6 +67,7 @@ private:
     FakeResponse website(const RecordedRequest &request) const;
 
     DevStackOptions _options;
+    qint64 _clockOffsetMs = 0;
     DevStore _store;
     FakeHttpServer _proxy, _securityProxy, _search, _appwriteServer, _fallback, _objectServer, _site;
     std::unique_ptr<OpenAiDouble> _openAi;

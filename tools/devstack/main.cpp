@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QSocketNotifier>
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -44,8 +45,9 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption paceOption(QStringLiteral("pace-ms"), QStringLiteral("Milliseconds between streamed pieces (default 33)."), QStringLiteral("MS"), QStringLiteral("33"));
     const QCommandLineOption coinsOption(QStringLiteral("daily-coins"), QStringLiteral("Free coins refilled each day (default 20000)."), QStringLiteral("N"), QStringLiteral("20000"));
     const QCommandLineOption keyOption(QStringLiteral("demo-key"), QStringLiteral("A model key accepted besides the issued ones (repeatable)."), QStringLiteral("KEY"));
+    const QCommandLineOption clockOption(QStringLiteral("clock-offset-hours"), QStringLiteral("Run the stack's clock this many hours ahead (negative: behind), for demos of the next day (default 0)."), QStringLiteral("H"), QStringLiteral("0"));
     const QCommandLineOption printOption(QStringLiteral("print-deployment"), QStringLiteral("Print the deployment settings for the app and exit."));
-    parser.addOptions({dataOption, portOption, bindOption, paceOption, coinsOption, keyOption, printOption});
+    parser.addOptions({dataOption, portOption, bindOption, paceOption, coinsOption, keyOption, clockOption, printOption});
     parser.process(app);
 
     DevStackOptions options;
@@ -74,6 +76,12 @@ int main(int argc, char *argv[]) {
     options.paceMs = std::clamp(parser.value(paceOption).toInt(), 0, 2000);
     options.dailyFreeCoins = std::max<qint64>(0, parser.value(coinsOption).toLongLong());
     if (parser.isSet(keyOption)) options.demoKeys = parser.values(keyOption);
+    const double offsetHours = parser.value(clockOption).toDouble(&ok);
+    if (!ok || std::abs(offsetHours) > 24.0 * 366) {
+        std::fprintf(stderr, "xingyu-devstack: --clock-offset-hours must be a number of hours within one year\n");
+        return 2;
+    }
+    options.clockOffsetMs = qint64(offsetHours * 3600 * 1000);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0) {
         std::perror("xingyu-devstack: socketpair");

@@ -64,7 +64,7 @@ QByteArray ObjectStoreDouble::secretFor(const QString &accessKeyId) const {
 QJsonObject ObjectStoreDouble::issueCredentials(const QString &userId) {
     const QString accessKeyId = QStringLiteral("STS.devstack") + randomHex(10);
     const QString token = QStringLiteral("CAIS") + randomHex(32);
-    const qint64 expire = QDateTime::currentMSecsSinceEpoch() + kCredentialLifetimeMs;
+    const qint64 expire = _stack->nowMs() + kCredentialLifetimeMs;
     _stack->store().put(kCredentials, accessKeyId,
                         QJsonObject{{"userId", userId}, {"tokenDigest", digest(token.toUtf8())}, {"expireMs", expire}});
     return {{"accessKeyId", accessKeyId},
@@ -105,7 +105,7 @@ FakeResponse ObjectStoreDouble::put(const RecordedRequest &r) {
                       QStringLiteral("The OSS Access Key Id you provided does not exist in our records."));
     if (digest(r.header("x-oss-security-token")) != issued.value(QLatin1String("tokenDigest")).toString())
         return refuse(403, QStringLiteral("InvalidSecurityToken"), QStringLiteral("The security token you provided is invalid."));
-    if (issued.value(QLatin1String("expireMs")).toInteger() < QDateTime::currentMSecsSinceEpoch())
+    if (issued.value(QLatin1String("expireMs")).toInteger() < _stack->nowMs())
         return refuse(403, QStringLiteral("SecurityTokenExpired"), QStringLiteral("The security token you provided has expired."));
 
     QList<QPair<QByteArray, QByteArray>> oss;
@@ -125,6 +125,8 @@ FakeResponse ObjectStoreDouble::put(const RecordedRequest &r) {
                       QStringLiteral("The request signature we calculated does not match the signature you provided."));
     QDateTime date = QLocale::c().toDateTime(QString::fromLatin1(r.header("Date")), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
     date.setTimeSpec(Qt::UTC);
+    // The request's date is the uploading machine's: compared with this machine's wall clock, not
+    // the stack's shifted one.
     if (!date.isValid() || qAbs(date.secsTo(QDateTime::currentDateTimeUtc())) > kMaxDateSkewSecs)
         return refuse(403, QStringLiteral("RequestTimeTooSkewed"),
                       QStringLiteral("The difference between the request time and the current time is too large."));

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cmath>
 
 #include "demo_model.h"
 #include "dev_stack.h"
@@ -33,16 +34,18 @@ bool OpenAiDouble::isValidKey(const QString &key) const {
 }
 
 FakeResponse OpenAiDouble::apiError(int status, const QString &message, const QString &type, const QJsonValue &code) {
-    return FakeResponse::json(
-        status, QJsonObject{{"error", QJsonObject{{"message", message}, {"type", type}, {"param", QJsonValue::Null},
-                                                   {"code", code}}}});
+    // Written indented, as the real service writes its error bodies ("error": { with a space):
+    // clients search the text of the body, not its parsed form.
+    const QJsonObject body{{"error", QJsonObject{{"message", message}, {"type", type}, {"param", QJsonValue::Null},
+                                                 {"code", code}}}};
+    return FakeResponse::json(status, QJsonDocument(body).toJson(QJsonDocument::Indented));
 }
 
 QByteArray OpenAiDouble::chunk(const QString &model, const QJsonObject &delta, const QJsonValue &finishReason) const {
     const QJsonObject choice{{"index", 0}, {"delta", delta}, {"logprobs", QJsonValue::Null}, {"finish_reason", finishReason}};
     const QJsonObject o{{"id", QStringLiteral("chatcmpl-devstack%1").arg(_serial)},
                         {"object", "chat.completion.chunk"},
-                        {"created", QDateTime::currentSecsSinceEpoch()},
+                        {"created", _stack->nowMs() / 1000},
                         {"model", model},
                         {"system_fingerprint", QJsonValue::Null},
                         {"choices", QJsonArray{choice}}};
@@ -77,6 +80,15 @@ FakeResponse OpenAiDouble::control(const RecordedRequest &r) {
             if (f.isObject() && _pending.size() < kMaxPending) _pending.append(f.toObject());
         return FakeResponse::json(200, QJsonObject{{"pending", int(_pending.size())}});
     }
+    if (r.method == "POST" && r.path == QLatin1String("/__devstack/clock")) {
+        // Development only: moves the stack's clock, e.g. across the day boundary of the coin refill.
+        const double hours = r.json().value(QLatin1String("advanceHours")).toDouble(0);
+        if (!std::isfinite(hours) || std::abs(hours) > 24.0 * 366)
+            return FakeResponse::json(400, QJsonObject{{"error", "advanceHours must be within one year"}});
+        _stack->advanceClock(qint64(hours * 3600 * 1000));
+        return FakeResponse::json(200, QJsonObject{{"offsetHours", double(_stack->clockOffsetMs()) / 3600000.0},
+                                                   {"now", _stack->now().toString(Qt::ISODateWithMs)}});
+    }
     if (r.method == "DELETE" && r.path == QLatin1String("/__devstack/next")) {
         _pending.clear();
         return FakeResponse::json(200, QJsonObject{{"pending", 0}});
@@ -101,7 +113,12 @@ FakeResponse OpenAiDouble::injected(const QJsonObject &f, const QString &model) 
             return apiError(429, QStringLiteral("Rate limit reached for requests. Please try again in 6s."),
                             QStringLiteral("requests"), QStringLiteral("rate_limit_exceeded"));
         case 504:
-            return FakeResponse::text(504, "<html><body><h1>504 Gateway Time-out</h1></body></html>", "text/html");
+            // A gateway in front of the model service answers with its own HTML page.
+            return FakeResponse::text(504,
+                                      "<html>\r\n<head><title>504 Gateway Time-out</title></head>\r\n<body>\r\n"
+                                      "<center><h1>504 Gateway Time-out</h1></center>\r\n<hr><center>nginx</center>\r\n"
+                                      "</body>\r\n</html>\r\n",
+                                      "text/html");
         default:
             return apiError(status, QStringLiteral("The server had an error while processing your request."),
                             QStringLiteral("server_error"), QJsonValue::Null);
@@ -168,7 +185,7 @@ FakeResponse OpenAiDouble::chat(const RecordedRequest &r) {
         return FakeResponse::json(
             200, QJsonObject{{"id", QStringLiteral("chatcmpl-devstack%1").arg(_serial)},
                              {"object", "chat.completion"},
-                             {"created", QDateTime::currentSecsSinceEpoch()},
+                             {"created", _stack->nowMs() / 1000},
                              {"model", model},
                              {"choices", QJsonArray{QJsonObject{{"index", 0}, {"message", message}, {"finish_reason", finish}}}}});
     }
@@ -190,7 +207,7 @@ FakeResponse OpenAiDouble::completions(const RecordedRequest &r) {
     const QJsonObject choice{{"text", "\n"}, {"index", 0}, {"logprobs", QJsonValue::Null}, {"finish_reason", "length"}};
     return FakeResponse::json(200, QJsonObject{{"id", QStringLiteral("cmpl-devstack%1").arg(++_serial)},
                                                {"object", "text_completion"},
-                                               {"created", QDateTime::currentSecsSinceEpoch()},
+                                               {"created", _stack->nowMs() / 1000},
                                                {"model", body.value(QLatin1String("model")).toString()},
                                                {"choices", QJsonArray{choice}},
                                                {"usage", QJsonObject{{"prompt_tokens", 1},

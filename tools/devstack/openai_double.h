@@ -17,6 +17,7 @@ class DevStack;
 //     {"empty": true}                             a well-formed stream without any text
 //     {"emptyBody": true}                         200 with an empty body
 //   "path" (default "/v1/chat/completions") picks the route an entry applies to.
+//   POST /__devstack/clock {"advanceHours": N}   moves the stack's clock (the next day's refill).
 //   GET /__devstack/health answers {"ok": true}.
 class OpenAiDouble {
 public:
