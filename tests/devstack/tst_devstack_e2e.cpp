@@ -24,6 +24,7 @@
 #include "app/platform/preferences.h"
 #include "app/platform/toast_sink.h"
 #include "authentication/repository/app_writer_repository.h"
+#include "authentication/user/user_bloc.h"
 #include "stack_process.h"
 #include "support/coro_test.h"
 
@@ -76,11 +77,13 @@ private slots:
     void injectedFailures_data();
     void injectedFailures();
     void foreignKeysAreRefused();
+    void dailyRefillFollowsTheStackClock();
 
 private:
     bool startStack(StackProcess &stack);
     void useStack();
-    QString registerAccount(AppWriterRepository &repo, const QString &phone, const QString &inviteCode = {});
+    QString registerAccount(AppWriterRepository &repo, const QString &phone, const QString &inviteCode = {},
+                            AuthResult *result = nullptr);
     OpenAiAnswer ask(const QString &question, const QString &key, bool useNet = false, bool useGPT4 = false,
                      ChatContext messages = {});
 
@@ -121,13 +124,15 @@ void TstDevstackE2e::useStack() {
     setRemoteConfig(config->copyWith({.networkParam = network}));
 }
 
-QString TstDevstackE2e::registerAccount(AppWriterRepository &repo, const QString &phone, const QString &inviteCode) {
+QString TstDevstackE2e::registerAccount(AppWriterRepository &repo, const QString &phone, const QString &inviteCode,
+                                        AuthResult *result) {
     const Result<QString> sms = waitForRethrow(repo.sendSmsCode(phone), std::chrono::seconds(10));
     if (!sms.status || !QRegularExpression(QStringLiteral("^\\d{6}$")).match(sms.data.value_or(QString())).hasMatch())
         return {};
     const AuthState state = waitForRethrow(repo.registerByPhone(inviteCode, phone, kPassword), std::chrono::seconds(20));
     const auto *ok = std::get_if<AuthSuccess>(&state);
     if (!ok) return {};
+    if (result) *result = ok->result;
     setCurrentUserId(ok->result.userId);
     return ok->result.userId;
 }
@@ -342,6 +347,50 @@ void TstDevstackE2e::foreignKeysAreRefused() {
     OpenAiRepository repo;
     QVERIFY(waitForRethrow(repo.setToken(QStringLiteral("sk-xingyu-demo"))));
     QVERIFY(!waitForRethrow(repo.setToken(QStringLiteral("sk-not-issued-here"))));
+    QCOMPARE(stack.stop(), 0);
+}
+
+// The free balance is refilled once per day of the stack: spending and reading again the same day
+// changes nothing, moving the stack's clock past midnight refills it and the backend says so.
+void TstDevstackE2e::dailyRefillFollowsTheStackClock() {
+    auto clock = std::make_shared<FakeClock>(QDateTime::currentMSecsSinceEpoch());
+    setAppClock(clock);
+    StackProcess stack;
+    QTemporaryDir dir;
+    QVERIFY(stack.start(dir.path(), _portBase));
+    useStack();
+    AppWriterRepository repo;
+    repo.setDelays({std::chrono::milliseconds(1), std::chrono::milliseconds(1)});
+    repo.initAppWriter();
+    AuthResult account;
+    const QString userId = registerAccount(repo, QStringLiteral("13800000003"), {}, &account);
+    QVERIFY(!userId.isEmpty());
+    UserBloc user(&repo);
+    waitForRethrow(user.init(UserBloc::loggedInState(account)), std::chrono::seconds(10));
+    const auto balance = [&user] { return std::get<UserAuthState>(user.state()).performance.coin; };
+    const QString refilled = QStringLiteral("今日的免费屿值已到账！");
+    QCOMPARE(_toasts->texts.count(refilled), 1);  // the first fill at registration
+    QVERIFY(waitForRethrow(repo.cutDownCoin(userId, 1500)).has_value());
+
+    // Past the app's check window but on the same day of the stack: the backend refills nothing.
+    clock->advance(13LL * 3600 * 1000);
+    waitForRethrow(user.updateUserVipCoin(userId));
+    QCOMPARE(balance(), 20000 - 1500);
+    QCOMPARE(_toasts->texts.count(refilled), 1);
+
+    // The next day of the stack: the free balance is full again and reported as refilled.
+    QCOMPARE(httpPost(stack.url(1, QStringLiteral("/__devstack/clock")), QJsonObject{{"advanceHours", 24}}), 200);
+    clock->advance(13LL * 3600 * 1000);
+    waitForRethrow(user.updateUserVipCoin(userId));
+    QCOMPARE(balance(), 20000);
+    QCOMPARE(_toasts->texts.count(refilled), 2);
+    QCOMPARE(waitForRethrow(repo.getCoinOrFull(userId)).coin, 20000);
+    // Once a day only: spent again and asked again the same stack day, nothing more is refilled.
+    QVERIFY(waitForRethrow(repo.cutDownCoin(userId, 100)).has_value());
+    clock->advance(13LL * 3600 * 1000);
+    waitForRethrow(user.updateUserVipCoin(userId));
+    QCOMPARE(balance(), 20000 - 100);
+    QCOMPARE(_toasts->texts.count(refilled), 2);
     QCOMPARE(stack.stop(), 0);
 }
 
