@@ -258,6 +258,27 @@ void TstDevstackE2e::wholeJourneySurvivesRestart() {
     QCOMPARE(gallery.data->autoCodeExampleList.first().title, QStringLiteral("我的计算器"));
     QCOMPARE(gallery.data->autoCodeExampleList.first().contentUrl, shareUrl);
 
+    // Pinning registers a spell again: it then leads the own and the recommended list.
+    const auto titles = [&repo, &inviter](bool recommended) {
+        const Result<AutoCodeExampleModel> page = waitForRethrow(repo.queryAutoCodeExample(inviter, recommended));
+        QStringList out;
+        for (const AutoCodeExample &e : page.data.value_or(AutoCodeExampleModel{}).autoCodeExampleList) out << e.title;
+        return out;
+    };
+    const auto share = [&](const QString &title, const QString &md5, bool deleted = false) {
+        return waitForRethrow(repo.autoCodeShare(inviter, title, shareUrl, QStringLiteral("做一个计算器"),
+                                                 QStringLiteral("gpt-3.5-turbo"), md5, deleted)).status;
+    };
+    const QString otherMd5 = QStringLiteral("fedcba9876543210fedcba9876543210");
+    QVERIFY(share(QStringLiteral("另一个"), otherMd5));
+    QCOMPARE(titles(false), (QStringList{QStringLiteral("另一个"), QStringLiteral("我的计算器")}));
+    QVERIFY(share(QStringLiteral("我的计算器"), QStringLiteral("0123456789abcdef0123456789abcdef")));
+    QCOMPARE(titles(false), (QStringList{QStringLiteral("我的计算器"), QStringLiteral("另一个")}));
+    const QStringList recommended = titles(true);
+    QVERIFY2(recommended.size() > 2 && recommended.mid(0, 2) == titles(false), qPrintable(recommended.join(u',')));
+    QVERIFY(share(QStringLiteral("另一个"), otherMd5, true));
+    QCOMPARE(titles(false), QStringList{QStringLiteral("我的计算器")});
+
     // A redeem code adds permanent coins once.
     QVERIFY(waitForRethrow(repo.addVipCoin(inviter, QStringLiteral("XINGYU-DEMO-1000"))).status);
     QVERIFY(!waitForRethrow(repo.addVipCoin(inviter, QStringLiteral("XINGYU-DEMO-1000"))).status);
@@ -270,6 +291,9 @@ void TstDevstackE2e::wholeJourneySurvivesRestart() {
     const QString invitee = registerAccount(repo, QStringLiteral("13800000002"), invite.data->myInviteCode);
     QVERIFY(!invitee.isEmpty());
     QCOMPARE(waitForRethrow(repo.getCoinOrFull(invitee)).coinVip, 2000);
+    // Another account's own gallery list holds none of the inviter's spells.
+    const Result<AutoCodeExampleModel> inviteeGallery = waitForRethrow(repo.queryAutoCodeExample(invitee, false));
+    QVERIFY(inviteeGallery.status && inviteeGallery.data->autoCodeExampleList.isEmpty());
     QCOMPARE(stack.stop(), 0);  // SIGTERM stops it cleanly
 
     // After a restart: the old password logs in, balances, the share and the object are still there.

@@ -261,14 +261,18 @@ AppwriteDouble::Result AppwriteDouble::autoCodeShare(const Call &call) {
         store().remove(QStringLiteral("shares"), id);
         return envelope(1, QStringLiteral("已删除"));
     }
-    QJsonObject share = store().get(QStringLiteral("shares"), id);
-    share.insert(QStringLiteral("userId"), call.userId);
-    share.insert(QStringLiteral("title"), decoded(call.input, "title"));
-    share.insert(QStringLiteral("contentUrl"), decoded(call.input, "contentUrl"));
-    share.insert(QStringLiteral("mainPrompt"), decoded(call.input, "mainPrompt"));
-    share.insert(QStringLiteral("useModel"), text(call.input, "useModel"));
-    share.insert(QStringLiteral("md5"), md5);
-    if (call.input.contains(QLatin1String("pin"))) share.insert(QStringLiteral("pinned"), call.input.value(QLatin1String("pin")).toBool());
+    // Registering a spell again is how the gallery pins it: the latest registration lists first.
+    QJsonObject counter = store().get(QStringLiteral("config"), QStringLiteral("shareSequence"));
+    const qint64 sequence = counter.value(QLatin1String("next")).toInteger() + 1;
+    counter.insert(QStringLiteral("next"), sequence);
+    store().put(QStringLiteral("config"), QStringLiteral("shareSequence"), counter);
+    const QJsonObject share{{"userId", call.userId},
+                            {"title", decoded(call.input, "title")},
+                            {"contentUrl", decoded(call.input, "contentUrl")},
+                            {"mainPrompt", decoded(call.input, "mainPrompt")},
+                            {"useModel", text(call.input, "useModel")},
+                            {"md5", md5},
+                            {"sequence", sequence}};
     store().put(QStringLiteral("shares"), id, share);
     return envelope(1, QStringLiteral("分享成功"));
 }
@@ -284,15 +288,18 @@ AppwriteDouble::Result AppwriteDouble::examplePage(const Call &call) {
                                 {"md5", s.value(QLatin1String("md5"))},
                                 {"useModel", s.value(QLatin1String("useModel"))}});
     };
+    // Latest registration first, so a pinned (registered again) spell leads the list.
     QList<QJsonObject> shares = store().all(QStringLiteral("shares"));
-    std::reverse(shares.begin(), shares.end());  // newest first
-    if (recommend) {
-        for (const QJsonObject &s : shares)
-            if (s.value(QLatin1String("pinned")).toBool()) add(s);
+    std::reverse(shares.begin(), shares.end());
+    std::stable_sort(shares.begin(), shares.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        return a.value(QLatin1String("sequence")).toInteger() > b.value(QLatin1String("sequence")).toInteger();
+    });
+    // The own list holds the caller's spells; the recommended one everybody's shared spells, then
+    // the stack's example apps.
+    for (const QJsonObject &s : shares)
+        if (recommend || s.value(QLatin1String("userId")).toString() == call.userId) add(s);
+    if (recommend)
         for (const QJsonObject &e : _stack->objectStore().examples()) add(e);
-    } else {
-        for (const QJsonObject &s : shares) add(s);
-    }
     return envelope(1, QStringLiteral("ok"), QStringLiteral("pageData"),
                     QJsonObject{{"autoCodeExampleList", list}, {"size", list.size()}, {"page", 0}});
 }
