@@ -1,6 +1,7 @@
 #include "cli/cli_app.h"
 
 #include <QDir>
+#include <QCoroSignal>
 #include <QCoroTimer>
 #include <chrono>
 
@@ -28,7 +29,8 @@ namespace {
 
 // Bounds of the waits for the controllers; generous because answers stream for a while.
 constexpr auto kPoll = 20ms;
-constexpr int kAnswerPolls = 15000;  // 5 minutes
+constexpr auto kAnswerWait = 1s;
+constexpr int kAnswerWaits = 300;  // 5 minutes
 constexpr int kAuthPolls = 3000;     // 1 minute
 
 bool isBusy(const QList<Message> &messages) {
@@ -151,14 +153,15 @@ QCoro::Task<> CliApp::send(QString text) {
     QMetaObject::Connection counter = connect(_userBloc.get(), &UserBloc::stateChanged, this,
                                               [&userChanges](const UserState &, const UserState &) { ++userChanges; });
     co_await sendMessage(chatContext(), std::move(text));
-    for (int i = 0; i < kAnswerPolls && busy(); ++i) {
+    for (int i = 0; i < kAnswerWaits && busy(); ++i) {
         // A finished answer waits for the view to type it out; the terminal has nothing to animate.
         const QList<Message> &messages = _aiChatBloc->state().session.messages;
         if (!messages.isEmpty() && messages.last().status == MsgStatus::typing) {
             _aiChatBloc->typeDone();
             break;
         }
-        co_await QCoro::sleepFor(kPoll);
+        // Still running: a resend of a failed request answers later, with a send of its own.
+        co_await qCoro(_aiChatBloc.get(), &AiChatBloc::answerFinished, kAnswerWait);
     }
     // The charges run on their own after the answer; a one-shot command must not exit before the
     // balances have settled (quiet for half a second, at most a few seconds).

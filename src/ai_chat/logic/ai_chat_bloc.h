@@ -112,6 +112,9 @@ public:
 
 signals:
     void stateChanged(const AiChatState &previous, const AiChatState &current);
+    // A send is over: answered, failed, stopped, refused, or handed to a resend (whose own end
+    // comes as another answerFinished).
+    void answerFinished();
 
 private:
     struct SendCall;

@@ -44,10 +44,17 @@ Message answerMessage(MsgStatus status, const QString &content, int cost = 0, in
     return Message::answer(status, values);
 }
 
+// Tells the listeners that a send is over, whichever way it left.
+struct AnswerFinishedOnExit {
+    AiChatBloc *bloc;
+    ~AnswerFinishedOnExit() { emit bloc->answerFinished(); }
+};
+
 }  // namespace
 
 QCoro::Task<> AiChatBloc::send(QString question, OnCost onCost, OnSuccess onSuccess, UserState userState,
                                bool autoResend, OnResend onResend) {
+    const AnswerFinishedOnExit finished{this};
     if (!_checkMinAppVersionCanContinue()) co_return;
     const auto *authUser = std::get_if<UserAuthState>(&userState);
     if (authUser && authUser->useGPT4 && !_checkGPT4Limit(userState)) co_return;
