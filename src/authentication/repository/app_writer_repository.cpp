@@ -27,17 +27,14 @@ struct ErrorInfo {
 
 ErrorInfo describe(std::exception_ptr error) {
     ErrorInfo info;
+    info.text = info.message = errorText(error);
     try {
         if (error) std::rethrow_exception(error);
     } catch (const AppwriteException &e) {
         info.backend = true;
         info.code = e.code();
         info.message = e.message();
-        info.text = e.toString();
-    } catch (const std::exception &e) {
-        info.message = info.text = QString::fromUtf8(e.what());
     } catch (...) {
-        info.message = info.text = QStringLiteral("unknown error");
     }
     return info;
 }

@@ -25,18 +25,6 @@ qint64 isoToMs(const QString &text) {
     return t.isValid() ? t.toMSecsSinceEpoch() : 0;
 }
 
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppwriteException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 std::optional<AuthResult> storedResult(const Preferences &sp) {
     const QString text = sp.getString(AppWriterRepository::kLoginResultKey);
     if (text.isEmpty()) return std::nullopt;

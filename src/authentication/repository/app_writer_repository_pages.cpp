@@ -27,18 +27,6 @@ QString firstChars(const QString &text, int n) {
     return cut;
 }
 
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppwriteException &e) {
-        return e.toString();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 }  // namespace
 
 QCoro::Task<Result<InviteModel>> AppWriterRepository::queryInviteModel(QString userId) {

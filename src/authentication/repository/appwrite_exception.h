@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <stdexcept>
 
 // A failed backend call. code is the HTTP status when the server answered (0 when no answer
@@ -26,3 +27,16 @@ private:
     int _code;
     QString _type;
 };
+
+// The text form of any failure caught while talking to the backend.
+inline QString errorText(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const AppwriteException &e) {
+        return e.toString();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
