@@ -19,7 +19,7 @@
 
 namespace {
 
-QString errorText(std::exception_ptr error) {
+QString failureText(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &e) {
@@ -81,7 +81,7 @@ QCoro::Task<> AiChatBloc::send(QString question, OnCost onCost, OnSuccess onSucc
         failure = std::current_exception();
     }
     if (!failure) co_return;
-    const QString text = errorText(failure);
+    const QString text = failureText(failure);
     qCWarning(lcAiChat).noquote() << "send failed:" << text;
     LoggingUploader::onError(QStringLiteral("send"), text);
     co_await _handleRequestError(user, failure, std::move(onResend), question, user.usePrivateKey, key, user.useGPT4);
