@@ -1,6 +1,7 @@
-// Injected model-service failures through the real xingyu-devstack process and the app's chat
-// controller: each failure ends in the notice, the resend or the kept partial answer of the send
-// pipeline, with the rows stored and the coins charged on the stack's backend.
+// Injected model-service failures through the real xingyu-devstack process and the app's four
+// controllers (start-up, login, user, chat): each failure ends in the notice, the resend or the
+// kept partial answer of the send pipeline, with the rows stored and the coins charged on the
+// stack's backend.
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -12,8 +13,9 @@
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/logic/send_message.h"
 #include "ai_chat/model/message_po_mapping.h"
-#include "app/config/remote_config_decoder.h"
-#include "app/config/request_change.h"
+#include "app/config/app_bloc.h"
+#include "app/config/app_repository_impl.h"
+#include "app/config/global_remote_config.h"
 #include "app/globals.h"
 #include "app/platform/clock.h"
 #include "app/platform/platform_info.h"
@@ -21,6 +23,7 @@
 #include "app/platform/toast_sink.h"
 #include "app/storage/db/local_db.h"
 #include "app/storage/db/message_po.h"
+#include "authentication/bloc/auth_bloc.h"
 #include "authentication/repository/app_writer_repository.h"
 #include "authentication/user/user_bloc.h"
 #include "stack_process.h"
@@ -38,7 +41,8 @@ public:
 const QString kResendToast = QStringLiteral("问题有点复杂, 小屿正在努力思考, 再等会儿吧!");
 const QString kUnstableToast = QStringLiteral("网络不稳定，连接中断！");
 const QString kInvalidKeyNotice = QStringLiteral("服务器请求异常，请联系开发人员。错误: ::::||invalid_api_key::::||");
-const QString kTimeoutNotice = QStringLiteral("请求超时, 请更换网络或者稍后重试 ~");
+// The app's built-in error texts, installed at start-up, word the time-out.
+const QString kTimeoutNotice = QStringLiteral("请求超时, 请更换网络或者稍后重试。");
 // "%host" stands for the proxy's host and port.
 const QString kUnreachableNotice =
     QStringLiteral("%host, 无法访问星屿服务器，可以尝试到 <我的页面> 切换到 <安全模式> 或者 <切换网络，重启APP>");
@@ -82,7 +86,10 @@ private:
     // Per case: a fresh app (preferences, database, controllers) and a fresh account.
     std::unique_ptr<QTemporaryDir> _appData;
     std::shared_ptr<ToastRecorder> _toasts;
+    AppRepositoryImpl _appRepository;
+    std::unique_ptr<AppBloc> _app;
     std::unique_ptr<AppWriterRepository> _repository;
+    std::unique_ptr<AuthBloc> _auth;
     std::unique_ptr<AiChatBloc> _chat;
     std::unique_ptr<UserBloc> _user;
     QString _userId;
@@ -107,25 +114,30 @@ void TstDevstackFailures::init() {
     setAppToastSink(_toasts);
     QCOMPARE(httpPost(_stack.url(1, QStringLiteral("/__devstack/next")), {}), 200);
 
-    // The app's start: the configuration document from the stack's fallback store.
-    const QString document = waitForRethrow(RequestChange::initRequest(), std::chrono::seconds(10));
-    const std::optional<GlobalRemoteConfig> config = RemoteConfigDecoder::tryApply(remoteConfig(), document);
-    QVERIFY2(config.has_value(), qPrintable(document));
-    NetworkParam network = config->networkParam;
+    // The app's start: its database, and the configuration document from the stack's fallback store.
+    _appData = std::make_unique<QTemporaryDir>();
+    _app = std::make_unique<AppBloc>(&_appRepository, _appData->path());
+    waitForRethrow(_app->initApp(), std::chrono::seconds(20));
+    QCOMPARE(_app->state().initialized, std::optional<bool>(true));
+    QCOMPARE(remoteConfig().proxyUrlList, QStringList{_stack.url(1)});
+    NetworkParam network = remoteConfig().networkParam;
     network.resendDelay = 0;
     network.streamRequestTimeOutMil = 3000;
     network.streamReceiveTimeOutMil = 800;
-    setRemoteConfig(config->copyWith({.networkParam = network}));
+    setRemoteConfig(remoteConfig().copyWith({.networkParam = network}));
 
     _repository = std::make_unique<AppWriterRepository>();
     _repository->setDelays({std::chrono::milliseconds(1), std::chrono::milliseconds(1)});
     _repository->initAppWriter();
+    _auth = std::make_unique<AuthBloc>(_repository.get());
 }
 
 void TstDevstackFailures::cleanup() {
     _chat.reset();
     _user.reset();
-    if (_appData) waitForRethrow(LocalDb::instance().closeDb());
+    _auth.reset();
+    if (_app) waitForRethrow(LocalDb::instance().closeDb());
+    _app.reset();
     _appData.reset();
     _repository.reset();
 }
@@ -177,20 +189,20 @@ void TstDevstackFailures::failureEndsAsTheSendPipelineSays() {
     QFETCH(QStringList, toasts);
     QFETCH(bool, charged);
 
-    // A new account on the stack, logged in, with its first refill.
+    // A new account registered with its SMS code on the stack, logged in, with its first refill.
     const QString phone = QStringLiteral("139%1").arg(++_accounts, 8, 10, QLatin1Char('0'));
     const Result<QString> sms = waitForRethrow(_repository->sendSmsCode(phone), std::chrono::seconds(10));
-    QVERIFY(sms.status);
-    const AuthState auth = waitForRethrow(_repository->registerByPhone({}, phone, QStringLiteral("demo-pass-123")),
-                                          std::chrono::seconds(20));
-    const auto *success = std::get_if<AuthSuccess>(&auth);
+    QVERIFY(sms.status && sms.data);
+    _auth->add(AuthRegisterByPhone{phone, QStringLiteral("demo-pass-123"), *sms.data, {}});
+    QTRY_VERIFY_WITH_TIMEOUT(!std::holds_alternative<AuthLoading>(_auth->state()) &&
+                                 !std::holds_alternative<AuthInitial>(_auth->state()),
+                             20000);
+    const auto *success = std::get_if<AuthSuccess>(&_auth->state());
     QVERIFY(success);
-    _userId = success->result.userId;
+    const AuthResult account = success->result;
+    _userId = account.userId;
     QCOMPARE(stackCoins(), kDailyCoins);
 
-    // The app's controllers over a database of their own.
-    _appData = std::make_unique<QTemporaryDir>();
-    waitForRethrow(LocalDb::instance().open(_appData->filePath(QStringLiteral("xingyu.db"))));
     _chat = std::make_unique<AiChatBloc>(_repository.get());
     waitForRethrow(_chat->init());
     _user = std::make_unique<UserBloc>(_repository.get());
@@ -200,7 +212,7 @@ void TstDevstackFailures::failureEndsAsTheSendPipelineSays() {
         waitForRethrow(_user->init(VisitorState{}), std::chrono::seconds(10));
     } else {
         setCurrentUserId(_userId);
-        waitForRethrow(_user->init(UserBloc::loggedInState(success->result)), std::chrono::seconds(10));
+        waitForRethrow(_user->init(UserBloc::loggedInState(account)), std::chrono::seconds(10));
         QVERIFY(common(_user->state()).serverKeyState.usable());  // issued by the stack
     }
     _toasts->texts.clear();
