@@ -8,35 +8,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-#include <variant>
 
-#include "ai_chat/logic/ai_chat_bloc.h"
-#include "ai_chat/logic/send_message.h"
-#include "ai_chat/model/message_po_mapping.h"
-#include "app/config/app_bloc.h"
-#include "app/config/app_repository_impl.h"
-#include "app/config/global_remote_config.h"
-#include "app/globals.h"
-#include "app/platform/clock.h"
-#include "app/platform/platform_info.h"
-#include "app/platform/preferences.h"
-#include "app/platform/toast_sink.h"
-#include "app/storage/db/local_db.h"
-#include "app/storage/db/message_po.h"
-#include "authentication/bloc/auth_bloc.h"
-#include "authentication/repository/app_writer_repository.h"
-#include "authentication/user/user_bloc.h"
+#include "app_session.h"
 #include "stack_process.h"
-#include "support/coro_test.h"
-#include "utils/salsa20_util.h"
 
 namespace {
-
-class ToastRecorder : public ToastSink {
-public:
-    void show(ToastKind, const QString &text, double, const QColor &) override { texts.append(text); }
-    QStringList texts;
-};
 
 const QString kResendToast = QStringLiteral("问题有点复杂, 小屿正在努力思考, 再等会儿吧!");
 const QString kUnstableToast = QStringLiteral("网络不稳定，连接中断！");
@@ -47,14 +23,15 @@ const QString kTimeoutNotice = QStringLiteral("请求超时, 请更换网络或�
 const QString kUnreachableNotice =
     QStringLiteral("%host, 无法访问星屿服务器，可以尝试到 <我的页面> 切换到 <安全模式> 或者 <切换网络，重启APP>");
 const QString kAnswered = QStringLiteral("answered");  // the demo model's answer took the slot
+const QString kPartial = QStringLiteral("部分回答");
 const QString kQuestion = QStringLiteral("你好");
 constexpr qint64 kDailyCoins = 20000;
 
-int httpPost(const QString &url, const QJsonObject &body) {
+int httpSend(const QByteArray &method, const QString &url, const QJsonObject &body = {}) {
     QNetworkAccessManager nam;
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-    QNetworkReply *reply = nam.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QNetworkReply *reply = nam.sendCustomRequest(request, method, QJsonDocument(body).toJson(QJsonDocument::Compact));
     if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000)) reply->abort();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     reply->deleteLater();
@@ -76,75 +53,38 @@ private slots:
     void failureEndsAsTheSendPipelineSays();
 
 private:
-    qint64 stackCoins();
+    qint64 stackCoins(const QString &userId);
 
     QTemporaryDir _stackData;
     StackProcess _stack;
     int _portBase = -1;
+    DeploymentSettings _deployment;
     int _accounts = 0;
-
-    // Per case: a fresh app (preferences, database, controllers) and a fresh account.
-    std::unique_ptr<QTemporaryDir> _appData;
-    std::shared_ptr<ToastRecorder> _toasts;
-    AppRepositoryImpl _appRepository;
-    std::unique_ptr<AppBloc> _app;
-    std::unique_ptr<AppWriterRepository> _repository;
-    std::unique_ptr<AuthBloc> _auth;
-    std::unique_ptr<AiChatBloc> _chat;
-    std::unique_ptr<UserBloc> _user;
-    QString _userId;
+    std::unique_ptr<AppSession> _app;  // a fresh app per case
 };
 
 void TstDevstackFailures::initTestCase() {
     QVERIFY(_stackData.isValid());
     _portBase = StackProcess::freePortBase();
     QVERIFY(_portBase > 0);
+    _deployment = StackProcess::deployment(_portBase);
     QVERIFY(_stack.start(_stackData.path(), _portBase));
 }
 
 void TstDevstackFailures::cleanupTestCase() { QCOMPARE(_stack.stop(), 0); }
 
 void TstDevstackFailures::init() {
-    resetGlobals();
-    DeploymentSettings::install(StackProcess::deployment(_portBase));
-    setAppClock(std::make_shared<SystemClock>());
-    setAppPreferences(std::make_shared<MemoryPreferences>());
-    setAppPlatform(std::make_shared<FixedPlatformInfo>(QStringLiteral("linux")));
-    _toasts = std::make_shared<ToastRecorder>();
-    setAppToastSink(_toasts);
-    QCOMPARE(httpPost(_stack.url(1, QStringLiteral("/__devstack/next")), {}), 200);
-
-    // The app's start: its database, and the configuration document from the stack's fallback store.
-    _appData = std::make_unique<QTemporaryDir>();
-    _app = std::make_unique<AppBloc>(&_appRepository, _appData->path());
-    waitForRethrow(_app->initApp(), std::chrono::seconds(20));
-    QCOMPARE(_app->state().initialized, std::optional<bool>(true));
-    QCOMPARE(remoteConfig().proxyUrlList, QStringList{_stack.url(1)});
-    NetworkParam network = remoteConfig().networkParam;
-    network.resendDelay = 0;
-    network.streamRequestTimeOutMil = 3000;
-    network.streamReceiveTimeOutMil = 800;
-    setRemoteConfig(remoteConfig().copyWith({.networkParam = network}));
-
-    _repository = std::make_unique<AppWriterRepository>();
-    _repository->setDelays({std::chrono::milliseconds(1), std::chrono::milliseconds(1)});
-    _repository->initAppWriter();
-    _auth = std::make_unique<AuthBloc>(_repository.get());
+    QCOMPARE(httpSend("DELETE", _stack.url(1, QStringLiteral("/__devstack/next"))), 200);
+    _app = std::make_unique<AppSession>();
+    QVERIFY(_app->start(_deployment));
+    QCOMPARE(remoteConfig().proxyUrlList, QStringList{_stack.url(1)});  // the stack's configuration
 }
 
-void TstDevstackFailures::cleanup() {
-    _chat.reset();
-    _user.reset();
-    _auth.reset();
-    if (_app) waitForRethrow(LocalDb::instance().closeDb());
-    _app.reset();
-    _appData.reset();
-    _repository.reset();
-}
+void TstDevstackFailures::cleanup() { _app.reset(); }
 
-qint64 TstDevstackFailures::stackCoins() {
+qint64 TstDevstackFailures::stackCoins(const QString &userId) {
     // Read back from the stack's coin document (the refill window is not due again today).
-    const Coin coin = waitForRethrow(_repository->getCoinOrFull(_userId), std::chrono::seconds(10));
+    const Coin coin = waitForRethrow(_app->repository->getCoinOrFull(userId), std::chrono::seconds(10));
     return coin.coin + coin.coinVip;
 }
 
@@ -178,8 +118,8 @@ void TstDevstackFailures::failureEndsAsTheSendPipelineSays_data() {
                                                           << kTimeoutNotice << QStringList{} << false;
     // The text that arrived stays as the answer and is paid for.
     QTest::newRow("silence after text: partial answer kept")
-        << QJsonArray{QJsonObject{{"silenceMs", 3000}, {"afterText", QStringLiteral("部分回答")}}} << false
-        << QStringLiteral("部分回答") << QStringList{kUnstableToast} << true;
+        << QJsonArray{QJsonObject{{"silenceMs", 3000}, {"afterText", kPartial}}} << false << kPartial
+        << QStringList{kUnstableToast} << true;
 }
 
 void TstDevstackFailures::failureEndsAsTheSendPipelineSays() {
@@ -189,74 +129,53 @@ void TstDevstackFailures::failureEndsAsTheSendPipelineSays() {
     QFETCH(QStringList, toasts);
     QFETCH(bool, charged);
 
-    // A new account registered with its SMS code on the stack, logged in, with its first refill.
-    const QString phone = QStringLiteral("139%1").arg(++_accounts, 8, 10, QLatin1Char('0'));
-    const Result<QString> sms = waitForRethrow(_repository->sendSmsCode(phone), std::chrono::seconds(10));
-    QVERIFY(sms.status && sms.data);
-    _auth->add(AuthRegisterByPhone{phone, QStringLiteral("demo-pass-123"), *sms.data, {}});
-    QTRY_VERIFY_WITH_TIMEOUT(!std::holds_alternative<AuthLoading>(_auth->state()) &&
-                                 !std::holds_alternative<AuthInitial>(_auth->state()),
-                             20000);
-    const auto *success = std::get_if<AuthSuccess>(&_auth->state());
-    QVERIFY(success);
-    const AuthResult account = success->result;
-    _userId = account.userId;
-    QCOMPARE(stackCoins(), kDailyCoins);
-
-    _chat = std::make_unique<AiChatBloc>(_repository.get());
-    waitForRethrow(_chat->init());
-    _user = std::make_unique<UserBloc>(_repository.get());
+    // A new account, registered and logged in with its first refill; a visitor uses the demo key.
+    const QString userId = _app->registerAndLogIn(QStringLiteral("139%1").arg(++_accounts, 8, 10, QLatin1Char('0')));
+    QVERIFY(!userId.isEmpty());
+    QCOMPARE(stackCoins(userId), kDailyCoins);
     if (visitor) {
-        setCurrentUserId({});
-        appPreferences().setString(UserBloc::kPrivateKeyKey, Salsa20Util::encrypt(QStringLiteral("sk-xingyu-demo")));
-        waitForRethrow(_user->init(VisitorState{}), std::chrono::seconds(10));
+        _app->startVisitor(QStringLiteral("sk-xingyu-demo"));
     } else {
-        setCurrentUserId(_userId);
-        waitForRethrow(_user->init(UserBloc::loggedInState(account)), std::chrono::seconds(10));
-        QVERIFY(common(_user->state()).serverKeyState.usable());  // issued by the stack
+        QVERIFY(common(_app->user->state()).serverKeyState.usable());  // issued by the stack
     }
-    _toasts->texts.clear();
+    _app->toasts->texts.clear();
 
-    QCOMPARE(httpPost(_stack.url(1, QStringLiteral("/__devstack/next")), QJsonObject{{"failures", failures}}), 200);
-    const ChatLogicContext context{.userBloc = _user.get(), .aiChatBloc = _chat.get(),
-                                   .appWriterRepository = _repository.get()};
-    waitForRethrow(sendMessage(context, kQuestion), std::chrono::seconds(20));
+    const QJsonObject next{{"failures", failures}};
+    QCOMPARE(httpSend("POST", _stack.url(1, QStringLiteral("/__devstack/next")), next), 200);
+    waitForRethrow(sendMessage(_app->context(), kQuestion), std::chrono::seconds(20));
 
     // A resend runs on its own after the first try: wait for the slot to settle.
-    const auto last = [this] {
-        const QList<Message> &live = _chat->state().session.messages;
-        return live.isEmpty() ? Message{} : live.last();
-    };
     if (outcome == kAnswered) {
-        QTRY_VERIFY_WITH_TIMEOUT(last().type == Message::kTypeAnswer && last().status == MsgStatus::typing, 10000);
-        QVERIFY2(last().content.contains(QStringLiteral("演示模型")), qPrintable(last().content));
+        QTRY_VERIFY_WITH_TIMEOUT(_app->last().type == Message::kTypeAnswer && _app->last().status == MsgStatus::typing,
+                                 10000);
+        QVERIFY2(_app->last().content.contains(QStringLiteral("演示模型")), qPrintable(_app->last().content));
     } else {
         QString expected = outcome;
         expected.replace(QStringLiteral("%host"), QUrl(_stack.url(1)).authority());
-        QTRY_COMPARE_WITH_TIMEOUT(last().content, expected, 10000);
-        const bool notice = outcome != QStringLiteral("部分回答");
-        QCOMPARE(last().type, notice ? Message::kTypeSystem : Message::kTypeAnswer);
-        QCOMPARE(last().status, notice ? MsgStatus::error : MsgStatus::typing);
+        QTRY_COMPARE_WITH_TIMEOUT(_app->last().content, expected, 10000);
+        const bool notice = outcome != kPartial;
+        QCOMPARE(_app->last().type, notice ? Message::kTypeSystem : Message::kTypeAnswer);
+        QCOMPARE(_app->last().status, notice ? MsgStatus::error : MsgStatus::typing);
     }
-    QCOMPARE(_toasts->texts, toasts);
+    QCOMPARE(_app->toasts->texts, toasts);
 
     // One question row, and the slot's final text stored after it.
-    const QList<MessagePo> rows = waitForRethrow(LocalDb::instance().messageDao().search(_chat->sessionId));
+    const QList<MessagePo> rows = _app->storedRows();
     QVERIFY(!rows.isEmpty());
-    QCOMPARE(rows.last().content, last().content);
+    QCOMPARE(rows.last().content, _app->last().content);
     int questions = 0;
     for (const MessagePo &row : rows) questions += row.content == kQuestion;
     QCOMPARE(questions, 1);
 
     // Charged on the stack's backend: exactly what the shown answer cost, or nothing.
-    const qint64 cost = charged ? qint64(last().cost) * last().multiple : 0;
+    const qint64 cost = charged ? qint64(_app->last().cost) * _app->last().multiple : 0;
     QVERIFY(!charged || cost > 0);
     if (charged) {
-        QTRY_COMPARE(std::get<UserAuthState>(_user->state()).performance.coin, kDailyCoins - cost);
+        QTRY_COMPARE(_app->shownCoins(), kDailyCoins - cost);
     } else {
         QTest::qWait(200);  // a charge would have been sent by now
     }
-    QCOMPARE(stackCoins(), kDailyCoins - cost);
+    QCOMPARE(stackCoins(userId), kDailyCoins - cost);
 }
 
 QTEST_GUILESS_MAIN(TstDevstackFailures)

@@ -1,0 +1,127 @@
+#pragma once
+
+// The app's four controllers against a running demo stack, started as the app starts them: the
+// start-up controller opens a database in a folder of its own and loads the configuration from
+// the stack, the login controller registers with an SMS code, then the user and chat controllers
+// are initialised for the logged-in user (or a visitor). Time-outs are shortened for tests.
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include "ai_chat/logic/ai_chat_bloc.h"
+#include "ai_chat/logic/send_message.h"
+#include "app/config/app_bloc.h"
+#include "app/config/app_repository_impl.h"
+#include "app/config/global_remote_config.h"
+#include "app/globals.h"
+#include "app/platform/clock.h"
+#include "app/platform/platform_info.h"
+#include "app/platform/preferences.h"
+#include "app/platform/toast_sink.h"
+#include "app/settings/deployment_settings.h"
+#include "app/storage/db/local_db.h"
+#include "app/storage/db/message_po.h"
+#include "authentication/bloc/auth_bloc.h"
+#include "authentication/repository/app_writer_repository.h"
+#include "authentication/user/user_bloc.h"
+#include "support/coro_test.h"
+#include "utils/salsa20_util.h"
+
+class ToastRecorder : public ToastSink {
+public:
+    void show(ToastKind, const QString &text, double, const QColor &) override { texts.append(text); }
+    QStringList texts;
+};
+
+class AppSession {
+public:
+    static inline const QString kPassword = QStringLiteral("demo-pass-123");
+
+    ~AppSession() {
+        chat.reset();
+        user.reset();
+        auth.reset();
+        if (app) waitForRethrow(LocalDb::instance().closeDb());
+    }
+
+    // Fresh globals and the start-up controller; false when start-up did not finish initialised.
+    bool start(const DeploymentSettings &deployment) {
+        resetGlobals();
+        DeploymentSettings::install(deployment);
+        setAppClock(std::make_shared<SystemClock>());
+        setAppPreferences(std::make_shared<MemoryPreferences>());
+        setAppPlatform(std::make_shared<FixedPlatformInfo>(QStringLiteral("linux")));
+        setAppToastSink(toasts);
+        if (!data.isValid()) return false;
+        app = std::make_unique<AppBloc>(&appRepository, data.path());
+        waitForRethrow(app->initApp(), std::chrono::seconds(20));
+        if (app->state().initialized != true) return false;
+        NetworkParam network = remoteConfig().networkParam;
+        network.resendDelay = 0;
+        network.streamRequestTimeOutMil = 3000;
+        network.streamReceiveTimeOutMil = 800;
+        setRemoteConfig(remoteConfig().copyWith({.networkParam = network}));
+        repository = std::make_unique<AppWriterRepository>();
+        repository->setDelays({std::chrono::milliseconds(1), std::chrono::milliseconds(1)});
+        repository->initAppWriter();
+        auth = std::make_unique<AuthBloc>(repository.get());
+        return true;
+    }
+
+    // Registration with the SMS code through the login controller, then the user and chat
+    // controllers for the new account. The account's id, or "" when any step failed.
+    QString registerAndLogIn(const QString &phone) {
+        const Result<QString> sms = waitForRethrow(repository->sendSmsCode(phone), std::chrono::seconds(10));
+        if (!sms.status || !sms.data) return {};
+        auth->add(AuthRegisterByPhone{phone, kPassword, *sms.data, {}});
+        const auto settled = [this] {
+            return std::holds_alternative<AuthSuccess>(auth->state()) || std::holds_alternative<AuthFailure>(auth->state());
+        };
+        if (!QTest::qWaitFor(settled, 20000)) return {};
+        const auto *success = std::get_if<AuthSuccess>(&auth->state());
+        if (!success) return {};
+        const AuthResult account = success->result;
+        setCurrentUserId(account.userId);
+        startControllers(UserBloc::loggedInState(account));
+        return account.userId;
+    }
+
+    // The user and chat controllers for a visitor whose own key is stored.
+    void startVisitor(const QString &key) {
+        setCurrentUserId({});
+        appPreferences().setString(UserBloc::kPrivateKeyKey, Salsa20Util::encrypt(key));
+        startControllers(VisitorState{});
+    }
+
+    ChatLogicContext context() const {
+        return {.userBloc = user.get(), .aiChatBloc = chat.get(), .appWriterRepository = repository.get()};
+    }
+    Message last() const {
+        const QList<Message> &live = chat->state().session.messages;
+        return live.isEmpty() ? Message{} : live.last();
+    }
+    QList<MessagePo> storedRows() const {
+        return waitForRethrow(LocalDb::instance().messageDao().search(chat->sessionId));
+    }
+    qint64 shownCoins() const { return std::get<UserAuthState>(user->state()).performance.coin; }
+
+    QTemporaryDir data;
+    std::shared_ptr<ToastRecorder> toasts = std::make_shared<ToastRecorder>();
+    AppRepositoryImpl appRepository;
+    std::unique_ptr<AppBloc> app;
+    std::unique_ptr<AppWriterRepository> repository;
+    std::unique_ptr<AuthBloc> auth;
+    std::unique_ptr<UserBloc> user;
+    std::unique_ptr<AiChatBloc> chat;
+
+private:
+    void startControllers(UserState start) {
+        chat = std::make_unique<AiChatBloc>(repository.get());
+        waitForRethrow(chat->init());
+        user = std::make_unique<UserBloc>(repository.get());
+        waitForRethrow(user->init(std::move(start)), std::chrono::seconds(10));
+    }
+};
