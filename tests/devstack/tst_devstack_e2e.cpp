@@ -1,7 +1,7 @@
-// The real xingyu-devstack process driven by the product's own clients: accounts, coins, keys,
-// streamed answers, web search, page upload and share links, the gallery, redeem codes,
-// invitations, injected failures, a restart that keeps everything, loopback-only binding and a
-// clean stop on SIGTERM.
+// The real xingyu-devstack process driven by the product's own clients and controllers: accounts,
+// coins and the daily refill, keys, streamed answers (GPT-4 charged with its multiple), web search,
+// page upload and share links, the gallery with pinning, redeem codes, invitations, injected
+// failures, a restart that keeps everything, loopback-only binding and a clean stop on SIGTERM.
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
@@ -24,19 +24,15 @@
 #include "app/platform/preferences.h"
 #include "app/platform/toast_sink.h"
 #include "authentication/repository/app_writer_repository.h"
+#include "app_session.h"
+#include "authentication/bloc/auth_bloc.h"
 #include "authentication/user/user_bloc.h"
 #include "stack_process.h"
 #include "support/coro_test.h"
 
 namespace {
 
-class ToastRecorder : public ToastSink {
-public:
-    void show(ToastKind, const QString &text, double, const QColor &) override { texts.append(text); }
-    QStringList texts;
-};
-
-const QString kPassword = QStringLiteral("demo-pass-123");
+const QString kPassword = AppSession::kPassword;
 
 QByteArray httpGet(const QString &url, int *status = nullptr) {
     QNetworkAccessManager nam;
@@ -78,6 +74,7 @@ private slots:
     void injectedFailures();
     void foreignKeysAreRefused();
     void dailyRefillFollowsTheStackClock();
+    void gpt4AnswerThroughTheChatChargedWithTheMultiple();
 
 private:
     bool startStack(StackProcess &stack);
@@ -299,9 +296,9 @@ void TstDevstackE2e::wholeJourneySurvivesRestart() {
     // After a restart: the old password logs in, balances, the share and the object are still there.
     StackProcess again;
     QVERIFY(startStack(again));
-    const AuthState login = waitForRethrow(repo.authByUsername(kPassword, QStringLiteral("13800000001") +
-                                                                              DeploymentSettings::current().mailSuffix));
-    QVERIFY(std::holds_alternative<AuthSuccess>(login));
+    AuthBloc auth(&repo);
+    auth.add(AuthByUsername{QStringLiteral("13800000001") + DeploymentSettings::current().mailSuffix, kPassword, {}, {}});
+    QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<AuthSuccess>(auth.state()), 20000);
     setCurrentUserId(inviter);
     coin = waitForRethrow(repo.getCoinOrFull(inviter));
     QCOMPARE(coin.coinVip, 1000 + 2000);
@@ -415,6 +412,36 @@ void TstDevstackE2e::dailyRefillFollowsTheStackClock() {
     waitForRethrow(user.updateUserVipCoin(userId));
     QCOMPARE(balance(), 20000 - 100);
     QCOMPARE(_toasts->texts.count(refilled), 2);
+    QCOMPARE(stack.stop(), 0);
+}
+
+// A GPT-4 answer through the app's controllers: streamed by the stack, stored with the price
+// multiple of the stack's configuration and charged that many times its units on the backend.
+void TstDevstackE2e::gpt4AnswerThroughTheChatChargedWithTheMultiple() {
+    StackProcess stack;
+    QTemporaryDir dir;
+    QVERIFY(stack.start(dir.path(), _portBase));
+    AppSession app;
+    QVERIFY(app.start(StackProcess::deployment(_portBase)));
+    const QString userId = app.registerAndLogIn(QStringLiteral("13800000004"));
+    QVERIFY(!userId.isEmpty());
+    QVERIFY(!gpt4ApiKey().isEmpty());  // issued by the stack at login
+    app.user->toggleUseGPT4();
+    QVERIFY(common(app.user->state()).useGPT4);
+
+    waitForRethrow(sendMessage(app.context(), QStringLiteral("用 python 写一个排序")), std::chrono::seconds(30));
+    QCOMPARE(app.last().type, Message::kTypeAnswer);
+    QVERIFY2(app.last().content.contains(QStringLiteral("```python")), qPrintable(app.last().content));
+    QCOMPARE(remoteConfig().gpt4Fee, 8);
+    QCOMPARE(app.last().multiple, 8);
+    const qint64 charged = qint64(app.last().cost) * 8;
+    QVERIFY(app.last().cost > 0);
+    QTRY_COMPARE(app.shownCoins(), 20000 - charged);
+    QCOMPARE(waitForRethrow(app.repository->getCoinOrFull(userId)).coin, 20000 - charged);
+    const QList<MessagePo> rows = app.storedRows();
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.last().multiple, 8);
+    QCOMPARE(rows.last().cost, app.last().cost);
     QCOMPARE(stack.stop(), 0);
 }
 
