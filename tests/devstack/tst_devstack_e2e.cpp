@@ -66,8 +66,8 @@ class TstDevstackE2e : public QObject {
 private slots:
     void initTestCase();
     void init();
-    void refusesOtherAddresses_data();
-    void refusesOtherAddresses();
+    void refusesBadOptions_data();
+    void refusesBadOptions();
     void printsItsDeployment();
     void wholeJourneySurvivesRestart();
     void injectedFailures_data();
@@ -144,22 +144,27 @@ OpenAiAnswer TstDevstackE2e::ask(const QString &question, const QString &key, bo
                           std::chrono::seconds(30));
 }
 
-void TstDevstackE2e::refusesOtherAddresses_data() {
-    QTest::addColumn<QString>("address");
-    QTest::newRow("any") << "0.0.0.0";
-    QTest::newRow("private") << "192.168.1.10";
-    QTest::newRow("ipv6 any") << "::";
+void TstDevstackE2e::refusesBadOptions_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("message");
+    const QByteArray loopbackOnly = "127.0.0.1 only";
+    QTest::newRow("any address") << QStringList{"--bind", "0.0.0.0"} << loopbackOnly;
+    QTest::newRow("private address") << QStringList{"--bind", "192.168.1.10"} << loopbackOnly;
+    QTest::newRow("ipv6 any") << QStringList{"--bind", "::"} << loopbackOnly;
+    const QByteArray withinAYear = "within one year";
+    QTest::newRow("clock offset not a number") << QStringList{"--clock-offset-hours", "soon"} << withinAYear;
+    QTest::newRow("clock offset too far") << QStringList{"--clock-offset-hours", "9000"} << withinAYear;
 }
 
-void TstDevstackE2e::refusesOtherAddresses() {
-    QFETCH(QString, address);
+void TstDevstackE2e::refusesBadOptions() {
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, message);
     QTemporaryDir dir;
     QProcess p;
-    p.start(QStringLiteral(XINGYU_DEVSTACK_BIN),
-            StackProcess::baseArguments(dir.path(), _portBase) + QStringList{QStringLiteral("--bind"), address});
+    p.start(QStringLiteral(XINGYU_DEVSTACK_BIN), StackProcess::baseArguments(dir.path(), _portBase) + options);
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitCode(), 2);
-    QVERIFY(p.readAllStandardError().contains("127.0.0.1 only"));
+    QVERIFY(p.readAllStandardError().contains(message));
     QTcpServer probe;
     QVERIFY(probe.listen(QHostAddress::LocalHost, quint16(_portBase + 1)));  // nothing was left listening
 }
@@ -400,6 +405,7 @@ void TstDevstackE2e::dailyRefillFollowsTheStackClock() {
     QCOMPARE(_toasts->texts.count(refilled), 1);
 
     // The next day of the stack: the free balance is full again and reported as refilled.
+    QCOMPARE(httpPost(stack.url(1, QStringLiteral("/__devstack/clock")), QJsonObject{{"advanceHours", 9000}}), 400);
     QCOMPARE(httpPost(stack.url(1, QStringLiteral("/__devstack/clock")), QJsonObject{{"advanceHours", 24}}), 200);
     clock->advance(13LL * 3600 * 1000);
     waitForRethrow(user.updateUserVipCoin(userId));
