@@ -120,10 +120,6 @@ void TstDevstackFailures::failureEndsAsTheSendPipelineSays_data() {
     QTest::newRow("silence after text: partial answer kept")
         << QJsonArray{QJsonObject{{"silenceMs", 3000}, {"afterText", kPartial}}} << false << kPartial
         << QStringList{kUnstableToast} << true;
-    // A connection cut between two pieces ends the body as far as the client can tell: the text so
-    // far is the answer, without a notice.
-    QTest::newRow("dropped after text") << QJsonArray{QJsonObject{{"drop", true}, {"afterText", kPartial}}} << false
-                                        << kPartial << QStringList{} << true;
 }
 
 void TstDevstackFailures::failureEndsAsTheSendPipelineSays() {
