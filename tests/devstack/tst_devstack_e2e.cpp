@@ -154,6 +154,7 @@ void TstDevstackE2e::refusesBadOptions_data() {
     const QByteArray withinAYear = "within one year";
     QTest::newRow("clock offset not a number") << QStringList{"--clock-offset-hours", "soon"} << withinAYear;
     QTest::newRow("clock offset too far") << QStringList{"--clock-offset-hours", "9000"} << withinAYear;
+    QTest::newRow("clock offset not finite") << QStringList{"--clock-offset-hours", "nan"} << withinAYear;
 }
 
 void TstDevstackE2e::refusesBadOptions() {

@@ -77,7 +77,7 @@ int main(int argc, char *argv[]) {
     options.dailyFreeCoins = std::max<qint64>(0, parser.value(coinsOption).toLongLong());
     if (parser.isSet(keyOption)) options.demoKeys = parser.values(keyOption);
     const double offsetHours = parser.value(clockOption).toDouble(&ok);
-    if (!ok || std::abs(offsetHours) > 24.0 * 366) {
+    if (!ok || !std::isfinite(offsetHours) || std::abs(offsetHours) > 24.0 * 366) {
         std::fprintf(stderr, "xingyu-devstack: --clock-offset-hours must be a number of hours within one year\n");
         return 2;
     }
