@@ -1,5 +1,7 @@
 #include "cli/cli_commands.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -53,6 +55,14 @@ QCoro::Task<int> ask(CliApp *app, QString text) {
     co_await app->send(text);
     const QList<Message> messages = app->aiChatBloc().state().session.messages;
     if (messages.size() <= before) co_return kExitFailed;  // refused before asking (toast shown)
+    // The coin gate's notice takes the place of the question in the conversation: a turn without
+    // its question row got no answer, however the notice is typed.
+    const bool asked = std::any_of(messages.cbegin() + before, messages.cend(),
+                                   [](const Message &m) { return m.type == Message::kTypeAsk; });
+    if (!asked) {
+        out().notice(messages.last().content);
+        co_return kExitFailed;
+    }
     // A generated page is followed by the dialogue's hints: the answer is the last one of this turn.
     for (qsizetype i = messages.size() - 1; i >= before; --i) {
         const Message &m = messages.at(i);

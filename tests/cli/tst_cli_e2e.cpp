@@ -205,6 +205,22 @@ private slots:
             QCOMPARE(cli(QStringLiteral("restored"), {QStringLiteral("show"), restored.value(it.key())}).out, original);
         }
     }
+    // Without coins the gate's notice takes the question's place: no answer, exit 1.
+    void askWithoutCoinsIsANotice() {
+        StackProcess poor;
+        const int base = StackProcess::freePortBase();
+        QVERIFY(base > 0);
+        QVERIFY(poor.start(dir(QStringLiteral("poor-stack")), base, {QStringLiteral("--daily-coins"), QStringLiteral("0")}));
+        const QString deployment = _tmp.filePath(QStringLiteral("poor.json"));
+        writeFile(deployment, QJsonDocument(StackProcess::deployment(base).toJson()).toJson());
+        const QString data = dir(QStringLiteral("poor"));
+        CliRun r = runCli(data, deployment, {QStringLiteral("register"), kPhone, kPassword});
+        QVERIFY2(r.code == 0, qPrintable(explain(r)));
+        r = runCli(data, deployment, {QStringLiteral("ask"), QStringLiteral("你好")});
+        QVERIFY2(r.code == 1, qPrintable(explain(r)));
+        QVERIFY2(r.err.contains(QStringLiteral("当前屿值不足")), qPrintable(explain(r)));
+        QVERIFY2(r.out.isEmpty(), qPrintable(explain(r)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCliE2e)
