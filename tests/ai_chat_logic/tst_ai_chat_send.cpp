@@ -66,7 +66,9 @@ void TstAiChatSend::gpt4AnswerIsPrepaidThenChargedTheRest() {
     const qint64 before = f.storedCoins();
 
     Recorded r;
+    QSignalSpy finished(f.bloc.get(), &AiChatBloc::answerFinished);  // once per send, however it ends
     waitForRethrow(f.bloc->send(QStringLiteral("你是谁？"), r.onCost(), r.onSuccess(), user));
+    QCOMPARE(finished.count(), 1);
 
     QCOMPARE(f.last().status, MsgStatus::typing);
     QCOMPARE(f.last().content, QStringLiteral("你好，我是小屿。"));
@@ -129,7 +131,9 @@ void TstAiChatSend::zeroPointsReplaceQuestionButBothRowsStored() {
     QVERIFY(f.start());
     Recorded r;
     const qsizetype before = f.live().size();
+    QSignalSpy finished(f.bloc.get(), &AiChatBloc::answerFinished);  // once per send, however it ends
     waitForRethrow(f.bloc->send(QStringLiteral("问题"), r.onCost(), r.onSuccess(), f.loggedIn(0, 0)));
+    QCOMPARE(finished.count(), 1);
     QCOMPARE(f.live().size(), before + 1);
     QVERIFY(f.last().content.startsWith(QStringLiteral("当前屿值不足，请明天再来体验")));
     const QList<MessagePo> rows = f.storedRows();
@@ -147,11 +151,14 @@ void TstAiChatSend::stopKeepsAndChargesPartialAnswer() {
     const QString proxyBefore = f.prefs->getString(AiChatBloc::kDynamicProxyUrlSpKey);
     const qint64 before = f.storedCoins();
     Recorded r;
+    QSignalSpy finished(f.bloc.get(), &AiChatBloc::answerFinished);  // once per send, however it ends
     auto task = f.bloc->send(QStringLiteral("讲个故事"), r.onCost(), r.onSuccess(), f.loggedIn());
     QTRY_COMPARE(f.last().status, MsgStatus::waiting);
+    QCOMPARE(finished.count(), 0);
     const int runningCost = f.last().cost;
     f.bloc->cancelSend();
     waitForRethrow(std::move(task));
+    QCOMPARE(finished.count(), 1);
 
     QCOMPARE(f.last().status, MsgStatus::typing);
     QCOMPARE(f.last().content, QStringLiteral("第一段"));
@@ -231,7 +238,9 @@ void TstAiChatSend::versionFloorStopsBeforeAnything() {
     setRemoteConfig(remoteConfig().copyWith({.minAppVersionString = QStringLiteral("9.0.0"),
                                              .minAppVersionContent = QStringLiteral("请升级")}));
     Recorded r;
+    QSignalSpy finished(f.bloc.get(), &AiChatBloc::answerFinished);  // once per send, however it ends
     waitForRethrow(f.bloc->send(QStringLiteral("q"), r.onCost(), r.onSuccess(), f.loggedIn()));
+    QCOMPARE(finished.count(), 1);
     QCOMPARE(f.last().content, QStringLiteral("请升级"));
     QCOMPARE(f.last().type, Message::kTypeAnswer);
     QVERIFY(f.openAi.requests().isEmpty());
