@@ -9,7 +9,9 @@
 #include "ai_chat/logic/send_message.h"
 #include "app/config/app_repository_impl.h"
 #include "authentication/bloc/auth_state.h"
+#include "ai_chat/view_model/chat_page_model.h"
 #include "cli/cli_options.h"
+#include "word/app_wiring.h"
 
 class AppBloc;
 class AuthBloc;
@@ -23,11 +25,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The process's controllers, created and started as the GUI's start-up does: AppBloc (initApp),
-// then the auth check (InitAppAuth), the visitor user state and the chat state; the first auth
-// result decides the user state. Also keeps the two relations a terminal needs (a login result
-// sets the user state; a visitor's verified key marks the key as present).
-class CliApp : public QObject {
+// The process's controllers and relations, shared with the window (BlocWrapper, AppRelations); the
+// terminal has no screens, so its navigator only records that the start is over.
+class CliApp : public QObject, private Navigator {
     Q_OBJECT
 public:
     explicit CliApp(CliOptions options, QObject *parent = nullptr);
@@ -39,14 +39,15 @@ public:
     QCoro::Task<bool> start();
 
     const CliOptions &options() const { return _options; }
-    AppBloc &appBloc() const { return *_appBloc; }
-    AuthBloc &authBloc() const { return *_authBloc; }
-    UserBloc &userBloc() const { return *_userBloc; }
-    AiChatBloc &aiChatBloc() const { return *_aiChatBloc; }
-    AppWriterRepository &repository() const { return *_repository; }
-    AppRepositoryImpl &appRepository() { return _appRepository; }
-    ChatLogicContext chatContext();
-    QString dataDir() const { return _dataDir; }
+    AppBloc &appBloc() const { return _wrapper->appBloc(); }
+    AuthBloc &authBloc() const { return _wrapper->authBloc(); }
+    UserBloc &userBloc() const { return _wrapper->userBloc(); }
+    AiChatBloc &aiChatBloc() const { return _wrapper->aiChatBloc(); }
+    AppWriterRepository &repository() const { return _wrapper->repository(); }
+    AppRepositoryImpl &appRepository() { return _wrapper->appRepository(); }
+    AppRelations &relations() const { return *_relations; }
+    ChatPageModel &pageModel() const { return *_pageModel; }
+    QString dataDir() const { return _wrapper->dataDir(); }
 
     // Whether an answer is being requested or typed out.
     bool busy() const;
@@ -55,27 +56,33 @@ public:
 
     // sendMessage, then waits (bounded) until the answer has finished typing out.
     QCoro::Task<> send(QString text);
-    // Waits for the auth state after an event; the final state (not AuthLoading).
+    // Sends a login or registration as its page does and waits for the final state (not
+    // AuthLoading) and for the user state that follows it.
     QCoro::Task<AuthState> authAndWait(AuthEvent event);
+    // "退出登录" and its relations; waits until the visitor state stands.
+    QCoro::Task<> logout();
 
-    // The chat page's switch rules with their toasts; which: context, gpt4, net, ravo.
+    // The chat page's switch rules with their toasts; which: context, gpt4, net, ravo. With a
+    // conversation on the page, the ravo question is answered "清空": the page starts afresh.
     QCoro::Task<bool> toggle(QString which);
-    // The save-conversation flow without its dialog: false (toast) when there is nothing to save.
+    // The save-conversation flow, the title given instead of asked ("" takes the prefilled one):
+    // false (toast) when there is nothing to save.
     QCoro::Task<bool> save(QString title);
     // "请输入内容,预计花费…" as the input bar shows it.
     QString inputHint() const;
 
 private:
     void connectEvents();
-    QCoro::Task<> onAuthState(AuthState state);
+    void showHome() override {}
+    void showLogin() override;
+    void showHomeAfterLogin() override {}
+    // Waits (bounded) until the relations' own work has ended.
+    QCoro::Task<> relationsIdle();
 
     CliOptions _options;
-    QString _dataDir;
-    std::unique_ptr<AppWriterRepository> _repository;
-    AppRepositoryImpl _appRepository;
-    std::unique_ptr<AppBloc> _appBloc;
-    std::unique_ptr<AuthBloc> _authBloc;
-    std::unique_ptr<UserBloc> _userBloc;
-    std::unique_ptr<AiChatBloc> _aiChatBloc;
-    bool _started = false;
+    std::unique_ptr<BlocWrapper> _wrapper;
+    std::unique_ptr<AppRelations> _relations;
+    std::unique_ptr<ChatPageModel> _pageModel;
+    QString _saveTitle;
+    bool _initFailed = false;
 };

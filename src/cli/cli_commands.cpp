@@ -310,11 +310,7 @@ QCoro::Task<int> runCommand(CliApp *app, QString command, QStringList args) {
     if (command == QLatin1String("login")) co_return co_await login(app, args.value(0), args.value(1));
     if (command == QLatin1String("register")) co_return co_await registerUser(app, args);
     if (command == QLatin1String("logout")) {
-        app->repository().endSession();
-        AuthEvent logout = Logout{};
-        co_await app->authAndWait(std::move(logout));
-        UserState visitor = VisitorState{};
-        co_await app->userBloc().init(std::move(visitor));
+        co_await app->logout();
         out().out(QStringLiteral("已退出登录"));
         co_return kExitOk;
     }
@@ -329,12 +325,7 @@ QCoro::Task<int> runCommand(CliApp *app, QString command, QStringList args) {
         co_return co_await sessionCommand(app, command, args);
     if (command == QLatin1String("save")) co_return (co_await app->save(args.join(QLatin1Char(' ')))) ? kExitOk : kExitFailed;
     if (command == QLatin1String("clear")) {
-        if (app->busy()) {
-            Toast::warning(QStringLiteral("当前有未完成的对话，请先停止发送或等待！"));
-            co_return kExitFailed;
-        }
-        co_await app->aiChatBloc().clear();
-        co_return kExitOk;
+        co_return (co_await app->pageModel().clear()) ? kExitOk : kExitFailed;
     }
     if (command == QLatin1String("backup")) co_return co_await backup(app, args.value(0));
     if (command == QLatin1String("restore")) co_return co_await restore(app, args.value(0));

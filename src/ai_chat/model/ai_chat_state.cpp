@@ -57,3 +57,9 @@ std::optional<std::pair<double, double>> AiChatState::mayNextTokenCost(bool useC
         return std::nullopt;
     }
 }
+
+bool AiChatState::busy() const {
+    if (session.messages.isEmpty()) return false;
+    const MsgStatus s = session.messages.last().status;
+    return s == MsgStatus::waiting || s == MsgStatus::typing || s == MsgStatus::start;
+}

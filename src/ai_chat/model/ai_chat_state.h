@@ -36,6 +36,10 @@ struct AiChatState {
 
     QList<Message> realMessages() const { return session.realMessages(); }
 
+    // The last message is still being asked for or typed out (waiting, start or typing); an
+    // empty conversation is never busy.
+    bool busy() const;
+
     // Sorts selects ascending (in place) and returns the messages at those indices.
     QList<Message> selectMessages();
 

@@ -1,0 +1,249 @@
+#include "ai_chat/view_model/chat_page_model.h"
+
+#include <QCoroSignal>
+#include <algorithm>
+
+#include "ai_chat/logic/ai_chat_bloc.h"
+#include "app/config/global_remote_config.h"
+#include "app/globals.h"
+#include "app/system_message/system_message.h"
+#include "app/toast/toast.h"
+#include "app/umeng/logging_uploader.h"
+#include "authentication/user/user_bloc.h"
+
+namespace {
+
+const QString kBusyText = QStringLiteral("当前有未完成的对话，请先停止发送或等待！");
+
+QString mark(bool on) { return on ? QStringLiteral(" ✔") : QStringLiteral(" ✘"); }
+
+bool gpt4Available(const UserState &state) {
+    const auto *user = std::get_if<UserAuthState>(&state);
+    return GlobalRemoteConfig::sEnableGPT4(user && user->performance.enableGPT4);
+}
+
+bool netEnabled() { return remoteConfig().funcEnable(QStringLiteral("EnableNet"), currentUserId()); }
+
+bool autoCodeEnabled() {
+    return remoteConfig().funcEnable(QStringLiteral("EnableAutoCode"), currentUserId(), {.needLogin = true});
+}
+
+// Why a switch is not offered, as the warning a press on it gets.
+QString hiddenReason(ChatPageModel::Switch which, const UserState &state) {
+    const bool app = common(state).useApp;
+    switch (which) {
+    case ChatPageModel::Switch::context:
+        return QStringLiteral("ravo 模式下不能切换上下文");
+    case ChatPageModel::Switch::gpt4:
+        return QStringLiteral("当前账号暂未开放 GPT4");
+    case ChatPageModel::Switch::net:
+        return app ? QStringLiteral("ravo 模式下不能联网") : QStringLiteral("联网功能暂未开放");
+    case ChatPageModel::Switch::ravo:
+        return isVisitor(state) ? QStringLiteral("ravo 需要登录后才能使用，请先登录")
+                                : QStringLiteral("ravo 功能暂未开放");
+    }
+    return {};
+}
+
+}  // namespace
+
+ChatPageModel::ChatPageModel(AiChatBloc *chat, UserBloc *user, QObject *parent)
+    : QObject(parent), _chat(chat), _user(user) {
+    connect(chat, &AiChatBloc::stateChanged, this, [this] { refresh(); });
+    connect(user, &UserBloc::stateChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+std::optional<ChatPageModel::Switch> ChatPageModel::switchByName(const QString &name) {
+    if (name == QLatin1String("context")) return Switch::context;
+    if (name == QLatin1String("gpt4")) return Switch::gpt4;
+    if (name == QLatin1String("net")) return Switch::net;
+    if (name == QLatin1String("ravo")) return Switch::ravo;
+    return std::nullopt;
+}
+
+void ChatPageModel::refresh() {
+    const AiChatState &chat = _chat->state();
+    const UserState &state = _user->state();
+    const UserStateBase &c = common(state);
+
+    const bool busy = chat.busy();
+    if (busy != _busy) {
+        _busy = busy;
+        emit busyChanged(busy);
+    }
+    const int real = int(chat.realMessages().size());
+    if (real != _realMessageCount) {
+        const bool wasEnabled = clearEnabled();
+        _realMessageCount = real;
+        emit realMessageCountChanged(real);
+        if (wasEnabled != clearEnabled()) emit clearEnabledChanged(clearEnabled());
+    }
+
+    const bool gpt4 = gpt4Available(state);
+    const bool autoCode = autoCodeEnabled();
+    const SwitchView views[4] = {
+        {!c.useApp, c.useContext, QStringLiteral("上下文") + mark(c.useContext)},
+        {gpt4, c.useGPT4, QStringLiteral("GPT4") + mark(c.useGPT4)},
+        {netEnabled() && !c.useApp, c.useNet, QStringLiteral("联网") + mark(c.useNet)},
+        {autoCode, c.useApp, QStringLiteral("ravo") + mark(c.useApp)},
+    };
+    for (int i = 0; i < 4; ++i) {
+        if (views[i] == _switches[i]) continue;
+        _switches[i] = views[i];
+        emit switchChanged(Switch(i));
+    }
+
+    QString left;
+    if (c.useApp && autoCode) left = QStringLiteral("ravo");
+    else if (c.useContext)
+        left = QStringLiteral("上下文(") + QString::number(std::min(real, chat.openAiConfig.contextSize)) +
+               QStringLiteral("条) ✔");
+    else left = QStringLiteral("上下文 ✘");
+    const QString text = left + QStringLiteral(" | ") +
+                         (c.useGPT4 && gpt4 ? QStringLiteral("GPT4") : QStringLiteral("GPT3.5"));
+    const QString color = c.useGPT4       ? QStringLiteral("#000000")
+                          : c.useNet      ? QStringLiteral("#2196F3")
+                          : c.useContext  ? QStringLiteral("#673AB7")
+                                          : QStringLiteral("#9E9E9E");
+    if (text != _indicatorText || color != _indicatorColor) {
+        _indicatorText = text;
+        _indicatorColor = color;
+        emit indicatorChanged();
+    }
+
+    const QString hint = computeHint();
+    if (hint != _inputHint) {
+        _inputHint = hint;
+        emit inputHintChanged(hint);
+    }
+}
+
+QString ChatPageModel::computeHint() const {
+    std::optional<std::pair<double, double>> range;
+    try {
+        const UserState &state = _user->state();
+        const UserStateBase &c = common(state);
+        range = _chat->state().mayNextTokenCost(c.useContext, c.useGPT4, usePrivateKey(state), c.useApp);
+    } catch (...) {
+        range.reset();
+    }
+    if (!range) return QStringLiteral("请输入内容...");
+    return QStringLiteral("请输入内容,预计花费") + QString::number(qint64(range->first)) + QStringLiteral(" - ") +
+           QString::number(qint64(range->second)) + QStringLiteral("屿值(仅供参考)");
+}
+
+QCoro::Task<bool> ChatPageModel::toggle(Switch which) {
+    const UserState state = _user->state();
+    const UserStateBase &c = common(state);
+    // The row reads the states anew; a front end may press between two updates.
+    refresh();
+    if (!_switches[int(which)].visible) {
+        Toast::warning(hiddenReason(which, state));
+        co_return false;
+    }
+    switch (which) {
+    case Switch::context:
+        _user->toggleUseContext();
+        co_return true;
+    case Switch::gpt4:
+        if (gpt4ApiKey().isEmpty()) {
+            Toast::toast(QStringLiteral("暂时无法启用GPT4, 请重启或等待能力开放!"));
+            co_return false;
+        }
+        if (!c.useGPT4) {
+            Toast::success(randomOneCopywritingMessage(
+                QStringLiteral("kUseGPT4HintCKey"), QStringLiteral("GPT4更聪明，但费用是GPT3.5的") +
+                                                        QString::number(remoteConfig().gpt4Fee) +
+                                                        QStringLiteral("倍左右，默认关闭上下文，请谨慎使用！")));
+        }
+        _user->toggleUseGPT4();
+        co_return true;
+    case Switch::net:
+        if (!c.useNet)
+            Toast::success(randomOneCopywritingMessage(QStringLiteral("kUseNetHintCKey"),
+                                                       QStringLiteral("联网后, 将无法联系上下文, 请依照自己的需求进行调整！")));
+        _user->toggleUseNet();
+        co_return true;
+    case Switch::ravo:
+        co_return co_await toggleApp();
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> ChatPageModel::toggleApp() {
+    const UserStateBase before = common(_user->state());
+    // Entering page generation turns GPT4 off.
+    const bool dropGPT4 = before.useGPT4 && !before.useApp;
+    if (_chat->state().realMessages().isEmpty()) {
+        co_await _chat->clear();
+        _user->toggleUseApp();
+        if (dropGPT4) _user->toggleUseGPT4();
+        co_return true;
+    }
+    if (_chat->state().busy()) {
+        Toast::warning(kBusyText);
+        co_return false;
+    }
+    auto answer = waitForAppChoice();
+    emit appChoiceRequested(QStringLiteral("清空提示"),
+                            randomOneCopywritingMessage(before.useApp ? QStringLiteral("kCloseAppCKey")
+                                                                      : QStringLiteral("kUseAppCKey"),
+                                                        QStringLiteral("需要清空或者保存当前消息，是否继续？")));
+    const AppChoice choice = co_await answer;
+    if (choice == AppChoice::cancel) co_return false;
+    if (choice == AppChoice::clear) {
+        co_await _chat->clear();
+        _user->toggleUseApp();
+        if (dropGPT4) _user->toggleUseGPT4();
+        co_return true;
+    }
+    UserBloc *user = _user;
+    auto saved = saveSession([user] { user->toggleUseApp(); });
+    // At once, not after the save.
+    if (dropGPT4) _user->toggleUseGPT4();
+    co_return co_await saved;
+}
+
+QCoro::Task<ChatPageModel::AppChoice> ChatPageModel::waitForAppChoice() {
+    const AppChoice choice = co_await qCoro(this, &ChatPageModel::appChoiceAnswered);
+    co_return choice;
+}
+
+QCoro::Task<std::optional<QString>> ChatPageModel::waitForSaveTitle() {
+    const auto [title, confirmed] = co_await qCoro(this, &ChatPageModel::saveTitleAnswered);
+    if (!confirmed) co_return std::nullopt;
+    co_return title;
+}
+
+QCoro::Task<bool> ChatPageModel::saveSession(std::function<void()> confrim) {
+    const QList<Message> real = _chat->state().realMessages();
+    if (real.isEmpty()) {
+        Toast::warning(QStringLiteral("请先进行对话！"));
+        co_return false;
+    }
+    auto answer = waitForSaveTitle();
+    emit saveTitleRequested(QStringLiteral("保存对话"),
+                            randomOneCopywritingMessage(QStringLiteral("kSaveHintCKey"),
+                                                        QStringLiteral("点击确定，会将当前对话保存到本地，同时清空页面，是否继续？")),
+                            real.first().content.left(20), QStringLiteral("输入对话标题"));
+    const std::optional<QString> title = co_await answer;
+    if (!title) co_return false;
+    // Stored before the success is told, so a front end that ends right after it loses nothing.
+    co_await _chat->saveSessionAndNewSession(*title);
+    Toast::success(randomOneCopywritingMessage(QStringLiteral("kSaveSuccessCKey"), QStringLiteral("保存成功，可到我的页面查看!")));
+    UmActions::saveHistory();
+    if (confrim) confrim();
+    co_return true;
+}
+
+QCoro::Task<bool> ChatPageModel::clear() {
+    if (_chat->state().busy()) {
+        Toast::warning(kBusyText);
+        co_return false;
+    }
+    co_await _chat->clear();
+    LoggingUploader::onEvent(QStringLiteral("clean"),
+                             privateKeyMode() ? QStringLiteral("chatpage_offline") : QStringLiteral("chatpage_online"));
+    co_return true;
+}

@@ -1,0 +1,230 @@
+#include "word/app_wiring.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "ai_chat/logic/ai_chat_bloc.h"
+#include "ai_chat/repository/auto_code/auto_code_steps.h"
+#include "app/config/app_bloc.h"
+#include "app/globals.h"
+#include "app/platform/analytics_sink.h"
+#include "app/platform/app_paths.h"
+#include "app/platform/platform_info.h"
+#include "app/platform/preferences.h"
+#include "app/platform/toast_sink.h"
+#include "app/settings/deployment_settings.h"
+#include "app/toast/toast.h"
+#include "app/umeng/logging_uploader.h"
+#include "authentication/bloc/auth_bloc.h"
+#include "authentication/bloc/count_down_bloc.h"
+#include "authentication/repository/app_writer_repository.h"
+#include "authentication/user/user_bloc.h"
+#include "utils/coro.h"
+
+namespace {
+
+const QString kPlatformNames = QStringLiteral("android|ios|macos|windows|linux");
+
+std::shared_ptr<PlatformInfo> platformFor(const QString &name) {
+    // Named here rather than in the platform's own message, so the user reads which value to fix.
+    const QString given = name.trimmed().isEmpty() ? qEnvironmentVariable("XINGYU_PLATFORM").trimmed() : name.trimmed();
+    try {
+        return std::make_shared<QtPlatformInfo>(name);
+    } catch (const std::invalid_argument &) {
+        const QString what = name.trimmed().isEmpty() ? QStringLiteral("XINGYU_PLATFORM=") + given : given;
+        throw WiringError(QStringLiteral("未知平台: %1 (%2)").arg(what, kPlatformNames).toStdString());
+    }
+}
+
+QString dataDirFor(const QString &requested) {
+    const QString shown = requested.isEmpty() ? qEnvironmentVariable("XINGYU_DATA_DIR") : requested;
+    if (!shown.isEmpty() && QFileInfo(shown).exists() && !QFileInfo(shown).isDir())
+        throw WiringError(QStringLiteral("无法使用数据目录: %1 (不是目录 not a folder)").arg(shown).toStdString());
+    try {
+        const AppPaths paths(requested);
+        const QString dir = paths.appSupportDir();
+        if (dir.isEmpty() || !QDir(dir).exists()) throw std::runtime_error("missing");
+        return dir;
+    } catch (const std::runtime_error &) {
+        throw WiringError(QStringLiteral("无法使用数据目录: %1").arg(shown).toStdString());
+    }
+}
+
+}  // namespace
+
+BlocWrapper::BlocWrapper(WiringOptions options, std::shared_ptr<ToastSink> toasts,
+                         std::shared_ptr<AnalyticsSink> analytics, QObject *parent)
+    : QObject(parent) {
+    setAppPlatform(platformFor(options.platform));
+    _dataDir = dataDirFor(options.dataDir);
+    try {
+        DeploymentSettings::install(DeploymentSettings::load(options.deploymentFile, _dataDir));
+    } catch (const DeploymentSettingsError &e) {
+        throw WiringError(QStringLiteral("部署配置文件无法读取: %1").arg(QString::fromUtf8(e.what())).toStdString());
+    }
+    // Spell folders live with the rest of the data, not in the user's own application folder.
+    AutoCodeSteps::setSupportDir(_dataDir);
+    setAppPreferences(std::make_shared<JsonFilePreferences>(QDir(_dataDir).filePath(QStringLiteral("preferences.json"))));
+    if (toasts) setAppToastSink(std::move(toasts));
+    if (analytics) setAppAnalyticsSink(std::move(analytics));
+
+    _repository = std::make_unique<AppWriterRepository>();
+    _appBloc = std::make_unique<AppBloc>(&_appRepository, _dataDir);
+    _authBloc = std::make_unique<AuthBloc>(_repository.get());
+    _userBloc = std::make_unique<UserBloc>(_repository.get());
+    _aiChatBloc = std::make_unique<AiChatBloc>(_repository.get());
+}
+
+BlocWrapper::~BlocWrapper() = default;
+
+CountDownBloc &BlocWrapper::countDownBloc() {
+    if (!_countDownBloc) _countDownBloc = std::make_unique<CountDownBloc>();
+    return *_countDownBloc;
+}
+
+ChatLogicContext BlocWrapper::chatContext() {
+    ChatLogicContext context;
+    context.userBloc = _userBloc.get();
+    context.aiChatBloc = _aiChatBloc.get();
+    context.appWriterRepository = _repository.get();
+    context.appRepository = &_appRepository;
+    context.sp = &appPreferences();
+    return context;
+}
+
+AppRelations::AppRelations(BlocWrapper &wrapper, Navigator *navigator, QObject *parent)
+    : QObject(parent), _wrapper(wrapper), _navigator(navigator) {
+    connect(&wrapper.appBloc(), &AppBloc::stateChanged, this, &AppRelations::onAppState);
+    connect(&wrapper.authBloc(), &AuthBloc::stateChanged, this,
+            [this](const AuthState &, const AuthState &current) { onAuthState(current); });
+    connect(&wrapper.userBloc(), &UserBloc::stateChanged, this, &AppRelations::onUserState);
+}
+
+AppRelations::~AppRelations() = default;
+
+void AppRelations::start() { run(_wrapper.appBloc().initApp()); }
+
+void AppRelations::onAppState(const AppState &previous, const AppState &current) {
+    // AppStartRelation: only the step from "not yet known" to "initialised".
+    if (previous.initialized.has_value()) return;
+    if (current.initialized != true) {
+        if (current.initialized == false) emit initFailed();
+        return;
+    }
+    _wrapper.authBloc().add(InitAppAuth{});
+    UserState visitor = VisitorState{};
+    run(_wrapper.userBloc().init(std::move(visitor)));
+    run(_wrapper.aiChatBloc().init());
+}
+
+void AppRelations::onAuthState(const AuthState &current) {
+    if (_screen == Screen::splash) {
+        // First authentication result while the splash shows.
+        if (const auto *success = std::get_if<AuthSuccess>(&current)) {
+            UserState loggedIn = UserBloc::loggedInState(success->result);
+            run(_wrapper.userBloc().init(std::move(loggedIn)));
+            _wrapper.aiChatBloc().sayHello();
+            setScreen(Screen::home);
+            if (_navigator) _navigator->showHome();
+        } else {
+            setScreen(Screen::login);
+            if (_navigator) _navigator->showLogin();
+        }
+        finished();
+        return;
+    }
+    if (!loginScreenShown()) return;
+    // Login result while a login screen shows.
+    if (const auto *failure = std::get_if<AuthFailure>(&current)) {
+        Toast::error(failure->message);
+    } else if (const auto *success = std::get_if<AuthSuccess>(&current)) {
+        _wrapper.countDownBloc().add(ResetCountDown{});
+        UserState loggedIn = UserBloc::loggedInState(success->result);
+        run(_wrapper.userBloc().init(std::move(loggedIn)));
+        _wrapper.aiChatBloc().sayHello();
+        _loginScreens = 0;
+        setScreen(Screen::home);
+        if (_navigator) _navigator->showHomeAfterLogin();
+    }
+}
+
+void AppRelations::onUserState(const UserState &previous, const UserState &current) {
+    // KeySetRelation: a visitor whose own key was just verified now has a key.
+    const UserStateBase &before = common(previous);
+    const UserStateBase &now = common(current);
+    const bool statusChanged = before.aiKeyState.status != now.aiKeyState.status ||
+                               before.serverKeyState.status != now.serverKeyState.status;
+    if (statusChanged && isVisitor(current) && now.aiKeyState.status == KeyStatus::success)
+        _wrapper.userBloc().updateHasKey(true);
+}
+
+void AppRelations::setScreen(Screen screen) {
+    if (_screen == screen) return;
+    _screen = screen;
+    emit screenChanged(screen);
+}
+
+void AppRelations::loginScreenOpened() { ++_loginScreens; }
+
+void AppRelations::loginScreenClosed() {
+    if (_loginScreens > 0) --_loginScreens;
+}
+
+void AppRelations::run(QCoro::Task<> task) {
+    ++_pending;
+    xingyu::detach(track(std::move(task)), "app-relations");
+}
+
+QCoro::Task<> AppRelations::track(QCoro::Task<> task) {
+    try {
+        co_await task;
+    } catch (...) {
+        --_pending;
+        finished();
+        throw;
+    }
+    --_pending;
+    finished();
+}
+
+void AppRelations::finished() {
+    if (_pending > 0) return;
+    emit idle();
+    if (settled() && !_settledSignalled) {
+        _settledSignalled = true;
+        emit startSettled();
+    }
+}
+
+void AppRelations::setAnnouncementCheck(std::function<void(const QString &scene)> check) {
+    _checkAnnouncement = std::move(check);
+}
+
+ChatLogicContext AppRelations::chatContext() {
+    ChatLogicContext context = _wrapper.chatContext();
+    context.checkAnnouncement = _checkAnnouncement;
+    return context;
+}
+
+QCoro::Task<> AppRelations::sendMessage(QString text) {
+    co_await ::sendMessage(chatContext(), std::move(text));
+}
+
+void AppRelations::continueAsVisitor() {
+    AiChatBloc &chat = _wrapper.aiChatBloc();
+    chat.sayHello();
+    if (!common(_wrapper.userBloc().state()).aiKeyState.usable()) chat.sayNoKey();
+}
+
+QCoro::Task<> AppRelations::logout() {
+    setCurrentUserId(QString());
+    setGpt4ApiKey(QString());
+    LoggingUploader::onEvent(QStringLiteral("log_out"), QStringLiteral("my"));
+    co_await _wrapper.aiChatBloc().clear();
+    _wrapper.authBloc().add(Logout{});
+    UserState visitor = VisitorState{};
+    co_await _wrapper.userBloc().init(std::move(visitor));
+    _loginScreens = 0;
+    setScreen(Screen::login);
+    if (_navigator) _navigator->showLogin();
+}

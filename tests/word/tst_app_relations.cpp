@@ -1,0 +1,260 @@
+// Start-up and the relations between the controllers, with the real wiring of a data folder against
+// the backend and the configuration store on loopback: a visitor start, a login on the start-up login
+// page, a restart as the logged-in user, a logout, a refused login and a failed start.
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ai_chat/logic/ai_chat_bloc.h"
+#include "app/config/app_bloc.h"
+#include "app/config/global_remote_config.h"
+#include "app/globals.h"
+#include "app/platform/toast_sink.h"
+#include "app/storage/db/local_db.h"
+#include "authentication/bloc/auth_bloc.h"
+#include "authentication/bloc/count_down_bloc.h"
+#include "authentication/repository/app_writer_repository.h"
+#include "authentication/user/user_bloc.h"
+#include "support/coro_test.h"
+#include "support/fake_appwrite.h"
+#include "support/fake_fallback_store.h"
+#include "word/app_wiring.h"
+
+namespace {
+
+const QString kEmail = QStringLiteral("13800138000$@xingyu.local");
+const QString kPassword = QStringLiteral("abc12345xy");
+
+class RecordingNavigator : public Navigator {
+public:
+    void showHome() override { calls << QStringLiteral("home"); }
+    void showLogin() override { calls << QStringLiteral("login"); }
+    void showHomeAfterLogin() override { calls << QStringLiteral("homeAfterLogin"); }
+    QStringList calls;
+};
+
+class Toasts : public ToastSink {
+public:
+    void show(ToastKind kind, const QString &text, double, const QColor &) override { shown.append({kind, text}); }
+    QList<QPair<ToastKind, QString>> shown;
+};
+
+// One process start on the data folder: the wiring, the relations and what they did.
+struct Start {
+    std::shared_ptr<Toasts> toasts = std::make_shared<Toasts>();
+    std::unique_ptr<BlocWrapper> wrapper;
+    RecordingNavigator navigator;
+    std::unique_ptr<AppRelations> relations;
+    int authStates = 0;
+
+    Start(const QString &dataDir, const QString &deployment) {
+        resetGlobals();
+        wrapper = std::make_unique<BlocWrapper>(WiringOptions{dataDir, deployment, QStringLiteral("linux")}, toasts,
+                                                nullptr);
+        relations = std::make_unique<AppRelations>(*wrapper, &navigator);
+        QObject::connect(&wrapper->authBloc(), &AuthBloc::stateChanged,
+                         [this](const AuthState &, const AuthState &) { ++authStates; });
+    }
+    ~Start() {
+        relations.reset();
+        wrapper.reset();
+        waitForRethrow(LocalDb::instance().closeDb());
+    }
+    // Starts and waits until the first screen is chosen and the user state and chat have loaded.
+    bool run() {
+        QSignalSpy settled(relations.get(), &AppRelations::startSettled);
+        relations->start();
+        return QTest::qWaitFor([&] { return !settled.isEmpty(); }, 20000) && settled.size() == 1;
+    }
+    bool waitIdle() {
+        return QTest::qWaitFor([&] { return !relations->busy(); }, 20000);
+    }
+    QString userId() const {
+        const auto *user = std::get_if<UserAuthState>(&wrapper->userBloc().state());
+        return user ? user->performance.userId : QString();
+    }
+    QList<Message> messages() const { return wrapper->aiChatBloc().state().session.messages; }
+};
+
+}  // namespace
+
+class TestAppRelations : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _tmp;
+    FakeAppwrite _appwrite;
+    FakeFallbackStore _store{QStringLiteral("relations-app-id"), QStringLiteral("relations-app-key")};
+    QString _deployment;
+    QString _userId;
+    int _folders = 0;
+
+    QString freshFolder() {
+        const QString path = _tmp.filePath(QStringLiteral("data%1").arg(++_folders));
+        QDir().mkpath(path);
+        return path;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(_tmp.isValid());
+        QVERIFY(_appwrite.start());
+        QVERIFY(_store.start());
+        _userId = _appwrite.addAccount(kEmail, kPassword, QStringLiteral("13800138000"));
+        _appwrite.addDocument(AppWriterRepository::kCoinCollection,
+                              {{"userId", _userId}, {"lumoCoin", 100}, {"lumoCoinVip", 50}});
+        const QJsonObject deployment{{"backendEndpoint", _appwrite.endpoint()},
+                                     {"projectId", _appwrite.projectId()},
+                                     {"fallbackStoreEndpoint", _store.endpoint()},
+                                     {"fallbackStoreAppId", QStringLiteral("relations-app-id")},
+                                     {"fallbackStoreAppKey", QStringLiteral("relations-app-key")}};
+        _deployment = _tmp.filePath(QStringLiteral("deployment.json"));
+        QFile f(_deployment);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(deployment).toJson());
+    }
+
+    // A visitor start ends on the login page; logging in there goes home with the user's state;
+    // the next start goes straight home as that user; logout leaves a visitor on the login page,
+    // and the start after it is a visitor's again.
+    void visitorLoginRestartLogout() {
+        const QString data = freshFolder();
+        {
+            Start first(data, _deployment);
+            QVERIFY(first.run());
+            QCOMPARE(first.navigator.calls, QStringList{QStringLiteral("login")});
+            QCOMPARE(first.relations->screen(), AppRelations::Screen::login);
+            QCOMPARE(first.authStates, 1);  // one auth check
+            QVERIFY(isVisitor(first.wrapper->userBloc().state()));
+            QVERIFY(!first.wrapper->aiChatBloc().state().sessions.isEmpty());  // the chat was loaded
+            QVERIFY(first.messages().isEmpty());  // the login page greets only when the user goes on as visitor
+
+            first.wrapper->countDownBloc().add(DoCountDown{});
+            QVERIFY(std::holds_alternative<CountingDown>(first.wrapper->countDownBloc().state()));
+            first.wrapper->authBloc().add(AuthByUsername{kEmail, kPassword, {}, {}});
+            QTRY_COMPARE_WITH_TIMEOUT(first.navigator.calls,
+                                      (QStringList{QStringLiteral("login"), QStringLiteral("homeAfterLogin")}), 20000);
+            QVERIFY(first.waitIdle());
+            QCOMPARE(first.userId(), _userId);
+            QCOMPARE(first.relations->screen(), AppRelations::Screen::home);
+            QVERIFY(std::holds_alternative<CountDownInitial>(first.wrapper->countDownBloc().state()));
+            QCOMPARE(first.messages().size(), 1);  // the greeting
+            QCOMPARE(first.messages().first().type, Message::kTypeSystem);
+        }
+        {
+            Start second(data, _deployment);
+            QVERIFY(second.run());
+            QCOMPARE(second.navigator.calls, QStringList{QStringLiteral("home")});
+            QCOMPARE(second.authStates, 1);
+            QCOMPARE(second.userId(), _userId);
+            QCOMPARE(currentUserId(), _userId);
+            QCOMPARE(second.messages().size(), 1);  // the stored greeting, not a second one
+
+            QSignalSpy screens(second.relations.get(), &AppRelations::screenChanged);
+            waitForRethrow(second.relations->logout());
+            QCOMPARE(second.navigator.calls, (QStringList{QStringLiteral("home"), QStringLiteral("login")}));
+            QVERIFY(isVisitor(second.wrapper->userBloc().state()));
+            QCOMPARE(currentUserId(), QString());
+            QCOMPARE(gpt4ApiKey(), QString());
+            QCOMPARE(screens.size(), 1);
+            QCOMPARE(second.messages().size(), 1);  // cleared, greeted anew
+            // The login check that follows the logout moves nobody.
+            QTRY_COMPARE(second.authStates, 2);
+            QCOMPARE(second.navigator.calls.size(), 2);
+        }
+        {
+            Start third(data, _deployment);
+            QVERIFY(third.run());
+            QCOMPARE(third.navigator.calls, QStringList{QStringLiteral("login")});
+            QVERIFY(isVisitor(third.wrapper->userBloc().state()));
+        }
+    }
+
+    // A refused login on the login page is an error toast with its message, and nobody moves.
+    void refusedLoginIsAToast() {
+        Start start(freshFolder(), _deployment);
+        QVERIFY(start.run());
+        start.wrapper->authBloc().add(AuthByUsername{kEmail, QStringLiteral("wrong-pass-1"), {}, {}});
+        QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<AuthFailure>(start.wrapper->authBloc().state()), 20000);
+        const QString message = std::get<AuthFailure>(start.wrapper->authBloc().state()).message;
+        QVERIFY(!message.isEmpty());
+        QCOMPARE(start.toasts->shown.size(), 1);
+        QCOMPARE(start.toasts->shown.first().first, ToastKind::Error);
+        QCOMPARE(start.toasts->shown.first().second, message);
+        QCOMPARE(start.navigator.calls, QStringList{QStringLiteral("login")});
+        QVERIFY(isVisitor(start.wrapper->userBloc().state()));
+    }
+
+    // A login from the home screen (no login page open) is not the login page's business; with a
+    // login page opened from there, it is.
+    void loginResultsActOnlyOnALoginPage() {
+        const QString data = freshFolder();
+        {
+            Start start(data, _deployment);
+            QVERIFY(start.run());
+            start.wrapper->authBloc().add(AuthByUsername{kEmail, kPassword, {}, {}});
+            QTRY_COMPARE_WITH_TIMEOUT(start.navigator.calls.size(), 2, 20000);
+            QVERIFY(start.waitIdle());
+        }
+        Start start(data, _deployment);
+        QVERIFY(start.run());
+        QCOMPARE(start.navigator.calls, QStringList{QStringLiteral("home")});
+        start.wrapper->authBloc().add(AuthByUsername{kEmail, QStringLiteral("wrong-pass-1"), {}, {}});
+        QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<AuthFailure>(start.wrapper->authBloc().state()), 20000);
+        QVERIFY(start.toasts->shown.isEmpty());
+        start.relations->loginScreenOpened();
+        start.wrapper->authBloc().add(AuthByUsername{kEmail, kPassword, {}, {}});
+        QTRY_COMPARE_WITH_TIMEOUT(start.navigator.calls,
+                                  (QStringList{QStringLiteral("home"), QStringLiteral("homeAfterLogin")}), 20000);
+        QVERIFY(!start.relations->loginScreenShown());
+    }
+
+    // A database that cannot be opened: the splash stays with its repair, no auth check starts.
+    void failedStartStaysOnTheSplash() {
+        const QString data = freshFolder();
+        QVERIFY(QDir().mkpath(QDir(data).filePath(QStringLiteral("xingyu.db"))));  // a folder where the file goes
+        Start start(data, _deployment);
+        QSignalSpy failed(start.relations.get(), &AppRelations::initFailed);
+        start.relations->start();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 20000);
+        QCOMPARE(start.wrapper->appBloc().state().initialized, std::optional<bool>(false));
+        QCOMPARE(start.authStates, 0);
+        QVERIFY(start.navigator.calls.isEmpty());
+        QCOMPARE(start.relations->screen(), AppRelations::Screen::splash);
+        QVERIFY(!start.relations->settled());
+    }
+
+    // Bad settings are refused with a message that names them.
+    void unusableSettingsAreNamed_data() {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("fileAsDataDir");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("unknown platform") << QStringLiteral("amiga") << false << QStringLiteral("amiga");
+        QTest::newRow("data folder is a file") << QStringLiteral("linux") << true << QStringLiteral("plain-file");
+    }
+    void unusableSettingsAreNamed() {
+        QFETCH(QString, platform);
+        QFETCH(bool, fileAsDataDir);
+        QFETCH(QString, named);
+        QString data = freshFolder();
+        if (fileAsDataDir) {
+            data = _tmp.filePath(QStringLiteral("plain-file"));
+            QFile f(data);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        resetGlobals();
+        try {
+            BlocWrapper wrapper(WiringOptions{data, _deployment, platform}, nullptr, nullptr);
+            QFAIL("accepted");
+        } catch (const WiringError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(named), e.what());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppRelations)
+#include "tst_app_relations.moc"
