@@ -96,7 +96,7 @@ QCoro::Task<> CliApp::send(QString text) {
         // A finished answer waits for the view to type it out; the terminal has nothing to animate.
         const QList<Message> &messages = aiChatBloc().state().session.messages;
         if (!messages.isEmpty() && messages.last().status == MsgStatus::typing) {
-            aiChatBloc().typeDone();
+            aiChatBloc().typeDone(messages.last().generateId);
             break;
         }
         // Still running: a resend of a failed request answers later, with a send of its own.

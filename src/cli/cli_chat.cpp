@@ -246,7 +246,10 @@ void CliChat::onChatState(const AiChatState &state) {
         if (m.status == MsgStatus::typing || m.status == MsgStatus::success) {
             finishLive();
             // The terminal has typed it out already: the answer is done.
-            if (m.status == MsgStatus::typing) QTimer::singleShot(0, &_app->aiChatBloc(), &AiChatBloc::typeDone);
+            if (m.status == MsgStatus::typing) {
+                AiChatBloc *chat = &_app->aiChatBloc();
+                QTimer::singleShot(0, chat, [chat, id = m.generateId] { chat->typeDone(id); });
+            }
         }
     }
 }

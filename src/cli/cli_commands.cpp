@@ -8,13 +8,11 @@
 
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/logic/chat_backup.h"
-#include "ai_chat/model/message_po_mapping.h"
 #include "ai_chat/repository/impl/open_ai_repository.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
 #include "app/platform/preferences.h"
 #include "app/settings/deployment_settings.h"
-#include "app/storage/db/local_db.h"
 #include "app/toast/toast.h"
 #include "app/umeng/logging_uploader.h"
 #include "authentication/bloc/auth_bloc.h"
@@ -189,10 +187,8 @@ QCoro::Task<int> setKey(CliApp *app, QStringList args) {
 
 QCoro::Task<int> showSession(CliApp *app, qint64 id) {
     const QString name = app->userId().isEmpty() ? QStringLiteral("你") : QStringLiteral("我");
-    for (const MessagePo &po : co_await LocalDb::instance().messageDao().search(id)) {
-        const Message m = fromMessagePo(po);
-        out().out(messageLine(m.type, m.content, name));
-    }
+    const QList<Message> messages = co_await AiChatBloc::loadSessionMessages(id);
+    for (const Message &m : messages) out().out(messageLine(m.type, m.content, name));
     co_return kExitOk;
 }
 
@@ -223,9 +219,8 @@ QCoro::Task<int> sessionCommand(CliApp *app, QString command, QStringList args) 
             Toast::warning(QStringLiteral("当前有未完成的对话，请先停止发送或等待！"));
             co_return kExitFailed;
         }
-        QList<Message> messages;
-        for (const MessagePo &po : co_await LocalDb::instance().messageDao().search(id)) messages.append(fromMessagePo(po));
-        co_await chat.useSession(messages);
+        QList<Message> messages = co_await AiChatBloc::loadSessionMessages(id);
+        co_await chat.useSession(std::move(messages));
         UmActions::useHistory();
     }
     co_return kExitOk;
@@ -237,6 +232,8 @@ QCoro::Task<int> backup(CliApp *app, QString dir) {
         const QString path = co_await ChatBackup::writeBackup(dir, app->aiChatBloc().sessionId);
         out().out(path);
         co_return kExitOk;
+    } catch (const NothingToBackUp &) {
+        Toast::warning(NothingToBackUp::kText);
     } catch (const std::exception &e) {
         out().failure(QStringLiteral("备份失败: %1").arg(QString::fromUtf8(e.what())));
     }

@@ -152,8 +152,15 @@ void TstAiChatSend::stopKeepsAndChargesPartialAnswer() {
     const qint64 before = f.storedCoins();
     Recorded r;
     QSignalSpy finished(f.bloc.get(), &AiChatBloc::answerFinished);  // once per send, however it ends
+    // The placeholder is told before the first byte, so a view can offer the stop at once.
+    QStringList placeholders;
+    QObject::connect(f.bloc.get(), &AiChatBloc::answerPlaceholderAdded, [&](const QString &id) {
+        if (f.last().generateId == id && f.last().status == MsgStatus::start) placeholders << id;
+    });
     auto task = f.bloc->send(QStringLiteral("讲个故事"), r.onCost(), r.onSuccess(), f.loggedIn());
+    QTRY_COMPARE(placeholders.size(), 1);
     QTRY_COMPARE(f.last().status, MsgStatus::waiting);
+    QCOMPARE(f.last().generateId, placeholders.first());
     QCOMPARE(finished.count(), 0);
     const int runningCost = f.last().cost;
     f.bloc->cancelSend();
@@ -168,8 +175,13 @@ void TstAiChatSend::stopKeepsAndChargesPartialAnswer() {
     QCOMPARE(r.successes.first().cost, runningCost);
     QTRY_COMPARE(before - f.storedCoins(), qint64(runningCost));
     QCOMPARE(f.prefs->getString(AiChatBloc::kDynamicProxyUrlSpKey), proxyBefore);
-    f.bloc->typeDone();
-    QCOMPARE(f.last().status, MsgStatus::success);
+    // Typed out by name: another message's end changes nothing.
+    f.bloc->typeDone(f.live().at(f.live().size() - 2).generateId);
+    QCOMPARE(f.last().status, MsgStatus::typing);
+    f.bloc->system(QStringLiteral("提示"));
+    f.bloc->typeDone(placeholders.first());
+    QCOMPARE(f.live().at(f.live().size() - 2).status, MsgStatus::success);
+    QCOMPARE(f.last().content, QStringLiteral("提示"));
 }
 
 void TstAiChatSend::doubleColonErrorIsAnswerForUserAndNoticeForVisitor() {

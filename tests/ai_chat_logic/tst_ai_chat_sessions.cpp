@@ -113,6 +113,10 @@ void TstAiChatSessions::selectTwiceUnselects() {
     f.bloc->select(f.live().at(1));
     f.bloc->select(f.live().at(0));
     QCOMPARE(f.bloc->state().selects, (QList<int>{1, 0}));
+    const QList<Message> selected = f.bloc->state().selectedMessages();  // in conversation order
+    QCOMPARE(selected.size(), 2);
+    QCOMPARE(selected.at(0).generateId, f.live().at(0).generateId);
+    QCOMPARE(f.bloc->state().selects, (QList<int>{1, 0}));  // the record is left as it is
     f.bloc->select(f.live().at(1));
     f.bloc->select(f.live().at(0));
     QVERIFY(f.bloc->state().selects.isEmpty());
@@ -218,6 +222,16 @@ void TstAiChatSessions::backupRoundTripIntoFreshStore() {
     {
         ChatFixture f;
         QVERIFY(f.start());
+        // Only the working session: said as such, and no file written.
+        bool nothing = false;
+        try {
+            waitForRethrow(ChatBackup::writeBackup(backups.path(), f.bloc->sessionId));
+        } catch (const NothingToBackUp &e) {
+            nothing = QString::fromUtf8(e.what()) == QStringLiteral("当前没有需要备份的记录!");
+        }
+        QVERIFY(nothing);
+        QVERIFY(QDir(backups.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty() ||
+                QDir(backups.filePath(ChatBackup::kFolderName)).entryList(QDir::Files).isEmpty());
         for (const QString &title : {QStringLiteral("甲"), QStringLiteral("乙")}) {
             f.bloc->askSystem(title + QStringLiteral("问"));
             f.bloc->_lastMessageSave(answerMessage(title + QStringLiteral("答"), 7, 8));
@@ -229,6 +243,9 @@ void TstAiChatSessions::backupRoundTripIntoFreshStore() {
             expected.append({id == 0 ? QStringLiteral("甲") : QStringLiteral("乙"), contents});
         }
         QCOMPARE(expected.at(1).second.size(), 3);  // the greeting, the question, the answer
+        const QList<Message> loaded = waitForRethrow(AiChatBloc::loadSessionMessages(1));
+        QCOMPARE(loaded.size(), 3);
+        QCOMPARE(loaded.at(2).content, expected.at(1).second.at(2));
         f.bloc->askSystem(QStringLiteral("不备份"));
         backupPath = waitForRethrow(ChatBackup::writeBackup(backups.path(), f.bloc->sessionId));
         QVERIFY(QFileInfo(backupPath).fileName().startsWith(QStringLiteral("星屿备份")));

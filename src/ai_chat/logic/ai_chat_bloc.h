@@ -70,7 +70,9 @@ public:
     // ---- send pipeline (ai_chat_send.cpp) ----
     QCoro::Task<> send(QString question, OnCost onCost, OnSuccess onSuccess, UserState userState,
                        bool autoResend = false, OnResend onResend = {});
-    void typeDone();
+    // The answer generateId has been typed out by the view: typing → success. Any other message
+    // or status is left alone (the view may finish after a hint or a new question came in).
+    void typeDone(const QString &generateId);
     void cancelSend();
     void askSystem(const QString &question);
     void system(const QString &content, int subType = 0);
@@ -99,6 +101,8 @@ public:
     QCoro::Task<> deleteSession(qint64 id);
     QCoro::Task<> deleteAllSession();
     QCoro::Task<> editSessionTitle(qint64 id, QString title);
+    // A stored session's messages in conversation order, for the history screens.
+    static QCoro::Task<QList<Message>> loadSessionMessages(qint64 id);
     void delete_(const Message &message);  // `delete` is reserved in C++
     QCoro::Task<std::optional<Message>> clearToMessageQuestion(Message answer);
     void select(const Message &message);
@@ -115,6 +119,10 @@ signals:
     // A send is over: answered, failed, stopped, refused, or handed to a resend (whose own end
     // comes as another answerFinished).
     void answerFinished();
+    // An answer placeholder (status start) was put at the end of the conversation before its
+    // first byte: the view shows the loading item and the stop button. The placeholder is in
+    // state() already; the next stateChanged carries it too.
+    void answerPlaceholderAdded(const QString &generateId);
 
 private:
     struct SendCall;

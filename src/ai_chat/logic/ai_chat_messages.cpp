@@ -103,11 +103,15 @@ QCoro::Task<> AiChatBloc::_lastMessageUpdate(Message message) {
     emitState(_state.copyWith({.messages = messages}));
 }
 
-void AiChatBloc::typeDone() {
+void AiChatBloc::typeDone(const QString &generateId) {
     QList<Message> messages = _state.session.messages;
-    if (messages.isEmpty()) return;
-    messages.last() = messages.last().copyWith({.status = MsgStatus::success});
-    emitState(_state.copyWith({.messages = messages}));
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+        if (it->generateId != generateId) continue;
+        if (it->status != MsgStatus::typing) return;
+        *it = it->copyWith({.status = MsgStatus::success});
+        emitState(_state.copyWith({.messages = messages}));
+        return;
+    }
 }
 
 void AiChatBloc::cancelSend() {

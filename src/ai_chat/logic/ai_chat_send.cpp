@@ -101,6 +101,7 @@ QCoro::Task<> AiChatBloc::_loggedInChat(std::shared_ptr<SendCall> call, UserAuth
         QList<Message> messages = _state.session.messages;
         messages.append(Message::answer(MsgStatus::start));
         setSilently(_state.copyWith({.messages = messages}));
+        emit answerPlaceholderAdded(messages.last().generateId);
     }
     const ChatContext context = requestContext(_state, user, question);
     const QString translateKey = key;
@@ -152,6 +153,7 @@ QCoro::Task<> AiChatBloc::_noneUserChat(VisitorState userState, bool autoResend,
             QList<Message> messages = _state.session.messages;
             messages.append(Message::answer(MsgStatus::start));
             setSilently(_state.copyWith({.messages = messages}));
+            emit answerPlaceholderAdded(messages.last().generateId);
         }
         const ChatContext context = requestContext(_state, userState, question);
         if (autoResend) co_await _waitResendDelay();

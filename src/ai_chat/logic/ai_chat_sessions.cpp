@@ -123,6 +123,14 @@ QCoro::Task<> AiChatBloc::useSession(QList<Message> messages) {
     emitState(_state.copyWith({.messages = messages, .selects = QList<int>{}}));
 }
 
+QCoro::Task<QList<Message>> AiChatBloc::loadSessionMessages(qint64 id) {
+    QList<Message> messages;
+    const QList<MessagePo> rows = co_await LocalDb::instance().messageDao().search(id);
+    messages.reserve(rows.size());
+    for (const MessagePo &po : rows) messages.append(fromMessagePo(po));
+    co_return messages;
+}
+
 QCoro::Task<> AiChatBloc::deleteSession(qint64 id) {
     co_await LocalDb::instance().sessionDao().deleteById(id);
     co_await LocalDb::instance().messageDao().deleteBySessionId(id);

@@ -90,6 +90,7 @@ QCoro::Task<QString> ChatBackup::writeBackup(QString parentDir, qint64 workingSe
     for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it) {
         if (it->id != workingSessionId) data.sessions.append(*it);
     }
+    if (data.sessions.isEmpty()) throw NothingToBackUp();
     const QList<MessagePo> messages = co_await LocalDb::instance().messageDao().queryAll();
     for (const MessagePo &m : messages) {
         if (m.sessionId != workingSessionId) data.messages.append(m);

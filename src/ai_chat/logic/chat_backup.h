@@ -8,6 +8,13 @@
 #include "app/storage/db/message_po.h"
 #include "app/storage/db/session_po.h"
 
+// Only the working session is stored: there is no saved session to back up.
+class NothingToBackUp : public std::runtime_error {
+public:
+    static inline const QString kText = QStringLiteral("当前没有需要备份的记录!");
+    NothingToBackUp() : std::runtime_error(kText.toStdString()) {}
+};
+
 // The contents of a ".xybk" backup: saved sessions and their messages.
 struct ChatBackupData {
     QList<SessionPo> sessions;
@@ -38,7 +45,8 @@ public:
 
     // Writes the saved sessions (every stored one except the working session workingSessionId,
     // oldest first) and their messages into parentDir/星屿备份/; returns the file's path. The file
-    // appears complete or not at all (written aside, then renamed). Throws ChatBackupError.
+    // appears complete or not at all (written aside, then renamed). Throws NothingToBackUp when
+    // no saved session is stored (nothing is written), ChatBackupError when writing fails.
     static QCoro::Task<QString> writeBackup(QString parentDir, qint64 workingSessionId);
     static void writeFile(const QString &path, const ChatBackupData &data);
 };

@@ -28,6 +28,13 @@ QList<Message> AiChatState::selectMessages() {
     return out;
 }
 
+QList<Message> AiChatState::selectedMessages() const {
+    AiChatState copy;
+    copy.selects = selects;
+    copy.session.messages = session.messages;
+    return copy.selectMessages();
+}
+
 std::optional<std::pair<double, double>> AiChatState::mayNextTokenCost(bool useContext, bool useGPT4,
                                                                        bool usePrivateKey, bool useApp) const {
     if (!((!usePrivateKey || useGPT4) && !useApp)) return std::nullopt;

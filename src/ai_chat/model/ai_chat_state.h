@@ -42,6 +42,8 @@ struct AiChatState {
 
     // Sorts selects ascending (in place) and returns the messages at those indices.
     QList<Message> selectMessages();
+    // The same messages, in conversation order, without touching the record.
+    QList<Message> selectedMessages() const;
 
     // The estimated (low, high) points of the next answer shown in the input bar; nothing when no
     // estimate applies.
