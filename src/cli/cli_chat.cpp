@@ -6,14 +6,13 @@
 #include <QCoroTimer>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "app/toast/toast.h"
 #include "cli/cli_app.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_interrupt.h"
 #include "cli/cli_options.h"
 #include "cli/cli_output.h"
 #include "cli/cli_page.h"
@@ -22,14 +21,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-int interruptPipe[2] = {-1, -1};
-
-void onSigint(int) {
-    const char c = 'i';
-    const ssize_t written = ::write(interruptPipe[1], &c, 1);
-    (void)written;  // nothing to do in a signal handler when the pipe is full
-}
 
 CliOutput &out() { return CliOutput::instance(); }
 
@@ -51,14 +42,7 @@ const char *kSlashHelp =
 
 CliChat::CliChat(CliApp *app, QObject *parent) : QObject(parent), _app(app) {}
 
-CliChat::~CliChat() {
-    if (interruptPipe[0] >= 0) {
-        std::signal(SIGINT, SIG_DFL);
-        ::close(interruptPipe[0]);
-        ::close(interruptPipe[1]);
-        interruptPipe[0] = interruptPipe[1] = -1;
-    }
-}
+CliChat::~CliChat() = default;
 
 QCoro::Task<int> CliChat::run() {
     // The greeting and whatever the working conversation holds.
@@ -71,13 +55,8 @@ QCoro::Task<int> CliChat::run() {
     connect(&_app->aiChatBloc(), &AiChatBloc::stateChanged, this,
             [this](const AiChatState &, const AiChatState &now) { onChatState(now); });
 
-    if (::pipe(interruptPipe) == 0) {
-        ::fcntl(interruptPipe[0], F_SETFL, O_NONBLOCK);
-        ::fcntl(interruptPipe[1], F_SETFL, O_NONBLOCK);
-        _interrupt = new QSocketNotifier(interruptPipe[0], QSocketNotifier::Read, this);
-        connect(_interrupt, &QSocketNotifier::activated, this, &CliChat::onInterrupt);
-        std::signal(SIGINT, onSigint);
-    }
+    _interrupt = new CliInterrupt(this);
+    connect(_interrupt, &CliInterrupt::interrupted, this, &CliChat::onInterrupt);
     _input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
     connect(_input, &QSocketNotifier::activated, this, &CliChat::readInput);
     prompt();
@@ -130,9 +109,6 @@ void CliChat::pump() {
 }
 
 void CliChat::onInterrupt() {
-    char drain[64];
-    while (::read(interruptPipe[0], drain, sizeof drain) > 0) {
-    }
     if (_running || _app->busy()) {
         _app->aiChatBloc().cancelSend();
         _idleInterrupts = 0;
@@ -195,7 +171,9 @@ QCoro::Task<> CliChat::slash(QString command, QStringList args) {
                command == QLatin1String("save-spell")) {
         co_await runPageAction(_app, command, args);
     } else if (passThrough.contains(command)) {
-        const CommandArity arity = commandArity(command).value_or(CommandArity{});
+        CommandArity arity = commandArity(command).value_or(CommandArity{});
+        // The chat reads its input line by line: a password cannot be asked for here.
+        if (command == QLatin1String("login")) arity.min = 2;
         if (args.size() < arity.min || (arity.max >= 0 && args.size() > arity.max))
             out().failure(QStringLiteral("命令 /%1 参数不对 (see /help)").arg(command));
         else co_await runCommand(_app, command, args);

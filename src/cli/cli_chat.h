@@ -9,6 +9,7 @@
 #include "ai_chat/model/ai_chat_state.h"
 
 class CliApp;
+class CliInterrupt;
 class QSocketNotifier;
 
 // The interactive conversation: lines from stdin (read through a socket notifier, never blocking
@@ -35,7 +36,7 @@ private:
 
     CliApp *_app;
     QSocketNotifier *_input = nullptr;
-    QSocketNotifier *_interrupt = nullptr;
+    CliInterrupt *_interrupt = nullptr;
     QByteArray _buffer;
     QStringList _queue;
     bool _running = false;

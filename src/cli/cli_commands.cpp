@@ -19,6 +19,7 @@
 #include "authentication/repository/app_writer_repository.h"
 #include "authentication/user/user_bloc.h"
 #include "cli/cli_app.h"
+#include "cli/cli_interrupt.h"
 #include "cli/cli_options.h"
 #include "cli/cli_output.h"
 #include "cli/cli_page.h"
@@ -50,8 +51,24 @@ qint64 sessionArg(CliApp *app, const QString &text) {
 QCoro::Task<int> ask(CliApp *app, QString text) {
     if (text.trimmed().isEmpty()) co_return usageError(QStringLiteral("请先输入信息!"));
     const qsizetype before = app->aiChatBloc().state().session.messages.size();
+    // Ctrl-C stops the answer as the chat's stop does: what arrived is kept, stored and charged.
+    bool stopped = false;
+    CliInterrupt interrupt;
+    QObject::connect(&interrupt, &CliInterrupt::interrupted, &interrupt, [app, &stopped] {
+        stopped = true;
+        app->aiChatBloc().cancelSend();
+    });
     co_await app->send(text);
     const QList<Message> messages = app->aiChatBloc().state().session.messages;
+    if (stopped) {
+        for (qsizetype i = messages.size() - 1; i >= before; --i) {
+            if (messages.at(i).type != Message::kTypeAnswer) continue;
+            if (!messages.at(i).content.isEmpty()) out().out(messages.at(i).content);
+            break;
+        }
+        out().notice(QStringLiteral("已停止 (stopped)"));
+        co_return kExitInterrupted;
+    }
     if (messages.size() <= before) co_return kExitFailed;  // refused before asking (toast shown)
     // The coin gate's notice takes the place of the question in the conversation: a turn without
     // its question row got no answer, however the notice is typed.

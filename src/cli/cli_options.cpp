@@ -59,8 +59,8 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
 std::optional<CommandArity> commandArity(const QString &command) {
     static const QHash<QString, CommandArity> table = {
         {QStringLiteral("chat"), {0, 0}},     {QStringLiteral("ask"), {1, -1}},
-        {QStringLiteral("status"), {0, 0}},   {QStringLiteral("login"), {2, 2}},
-        {QStringLiteral("register"), {2, 4}}, {QStringLiteral("logout"), {0, 0}},
+        {QStringLiteral("status"), {0, 0}},   {QStringLiteral("login"), {1, 2}},
+        {QStringLiteral("register"), {1, 4}}, {QStringLiteral("logout"), {0, 0}},
         {QStringLiteral("key"), {2, 2}},      {QStringLiteral("toggle"), {1, 1}},
         {QStringLiteral("sessions"), {0, 0}}, {QStringLiteral("show"), {1, 1}},
         {QStringLiteral("rename"), {2, -1}},  {QStringLiteral("delete"), {1, 1}},
@@ -92,8 +92,13 @@ QString CliOptions::usage() {
         "  chat                         交互式对话(默认) / interactive conversation (default)\n"
         "  ask TEXT                     提一个问题并输出回答 / one question, prints the answer\n"
         "                               退出码 exit: 0 回答已保存 answer stored, 1 提示代替回答 notice, 2 用法或配置错误 usage\n"
-        "  login PHONE PASSWORD         登录 / log in\n"
-        "  register PHONE PASSWORD [--invite CODE]  注册(自动请求短信验证码) / register (requests the SMS code)\n"
+        "  login PHONE [PASSWORD]       登录 / log in\n"
+        "  register PHONE [PASSWORD] [--invite CODE]  注册(自动请求短信验证码) / register (requests the SMS code)\n"
+        "                               省略密码时从终端读取(不回显), 标准输入不是终端时读取其第一行;\n"
+        "                               命令行上的密码会被其他进程和 shell 历史看到\n"
+        "                               without PASSWORD it is read from the terminal without echo, or as\n"
+        "                               the first line of stdin when that is not a terminal; a password on\n"
+        "                               the command line is seen by other processes and the shell history\n"
         "  logout                       退出登录 / log out\n"
         "  status                       用户、屿值、开关、密钥、代理、安全模式 / user, balances, switches, keys, proxy, security\n"
         "  key set KEY                  设置私有密钥 / set the private model key\n"

@@ -9,6 +9,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
 #include "cli/cli_output.h"
+#include "cli/cli_password.h"
 #include "utils/coro.h"
 
 namespace {
@@ -39,7 +40,7 @@ int main(int argc, char *argv[]) {
     // The terminal is the user interface: only warnings reach it (QT_LOGGING_RULES still overrides).
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     QString error;
-    const std::optional<CliOptions> options = CliOptions::parse(application.arguments().mid(1), &error);
+    std::optional<CliOptions> options = CliOptions::parse(application.arguments().mid(1), &error);
     if (!options) {
         CliOutput::instance().failure(error);
         return kExitUsage;
@@ -48,6 +49,7 @@ int main(int argc, char *argv[]) {
         fputs(CliOptions::usage().toUtf8().constData(), stdout);
         return kExitOk;
     }
+    if (!completePassword(*options)) return kExitUsage;
     CliApp app(*options);
     try {
         app.configure();

@@ -1,0 +1,192 @@
+// xingyu-cli at its edges, against the demo stack: Ctrl-C during a one-shot question, settings that
+// cannot be used, a switch the user is not offered, and the password kept off the command line.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+#include "../devstack/stack_process.h"
+#include "cli_process.h"
+
+namespace {
+
+const QString kPhone = QStringLiteral("13700137000");
+const QString kPassword = QStringLiteral("faults123ab");
+
+qint64 coinsIn(const QString &status) {
+    qint64 sum = 0;
+    for (const QString &label : {QStringLiteral("屿值 coin"), QStringLiteral("永久屿值 coinVip")}) {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QRegularExpression::escape(label) + QStringLiteral(":\\s*(-?\\d+)")).match(status);
+        if (!m.hasMatch()) return -1;
+        sum += m.captured(1).toLongLong();
+    }
+    return sum;
+}
+
+QString explain(const CliRun &r) {
+    return QStringLiteral("exit %1\n--- stdout\n%2\n--- stderr\n%3").arg(r.code).arg(r.out, r.err);
+}
+
+}  // namespace
+
+class TestCliFaults : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir _tmp;
+    StackProcess _stack;
+    QString _deployment;
+    QString _user;  // a data folder logged in as kPhone
+
+    QString dir(const QString &name) {
+        QDir().mkpath(_tmp.filePath(name));
+        return _tmp.filePath(name);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(_tmp.isValid());
+        const int base = StackProcess::freePortBase();
+        QVERIFY(base > 0);
+        // Slow pieces: an answer runs long enough to be stopped half-way.
+        QVERIFY(_stack.start(dir(QStringLiteral("stack")), base, {QStringLiteral("--pace-ms"), QStringLiteral("120")}));
+        _deployment = _tmp.filePath(QStringLiteral("deployment.json"));
+        QFile f(_deployment);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(StackProcess::deployment(base).toJson()).toJson());
+        f.close();
+        // Registered with the password on stdin, not on the command line.
+        _user = dir(QStringLiteral("user"));
+        const CliRun r = runCli(_user, _deployment, {QStringLiteral("register"), kPhone}, (kPassword + "\n").toUtf8());
+        QVERIFY2(r.code == 0, qPrintable(explain(r)));
+    }
+
+    // Ctrl-C during ask stops the answer: what arrived is printed, stored and charged; exit 130.
+    void ctrlCDuringAskKeepsThePartialAnswer() {
+        const qint64 before = coinsIn(runCli(_user, _deployment, {QStringLiteral("status")}).out);
+        QVERIFY(before > 0);
+        QProcess p;
+        p.start(QStringLiteral(XINGYU_CLI_BIN), {QStringLiteral("--data-dir"), _user, QStringLiteral("--deployment"),
+                                                  _deployment, QStringLiteral("--json"), QStringLiteral("ask"),
+                                                  QStringLiteral("讲一讲 rust 的所有权")});
+        QVERIFY(p.waitForStarted(10000));
+        p.closeWriteChannel();
+        // Wait for a few pieces of the answer, as the --json state lines tell them.
+        QString out;
+        QElapsedTimer t;
+        t.start();
+        bool streaming = false;
+        while (!streaming && t.elapsed() < 30000 && p.state() == QProcess::Running) {
+            p.waitForReadyRead(200);
+            out += QString::fromUtf8(p.readAllStandardOutput());
+            for (const QString &line : out.split(QLatin1Char('\n'))) {
+                const QJsonObject last = QJsonDocument::fromJson(line.toUtf8()).object().value("last").toObject();
+                if (last.value("status").toString().endsWith(QLatin1String("waiting")) && last.value("length").toInt() > 8)
+                    streaming = true;
+            }
+        }
+        QVERIFY2(streaming, qPrintable(out));
+        ::kill(pid_t(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(30000));
+        out += QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == 130, qPrintable(out + err));
+        QVERIFY2(err.contains(QStringLiteral("已停止")), qPrintable(err));
+
+        // The stored conversation holds the question and the part that arrived, not the whole answer.
+        const CliRun chat = runCli(_user, _deployment, {QStringLiteral("chat")}, "/quit\n");
+        QVERIFY2(chat.code == 0, qPrintable(explain(chat)));
+        QVERIFY2(chat.out.contains(QStringLiteral("讲一讲 rust 的所有权")), qPrintable(chat.out));
+        const qsizetype at = chat.out.lastIndexOf(QStringLiteral("小屿: "));
+        QVERIFY2(at >= 0, qPrintable(chat.out));
+        const QString stored = chat.out.mid(at + 4).section(QStringLiteral("\n> "), 0, 0).trimmed();
+        QVERIFY2(stored.size() > 4, qPrintable(chat.out));
+        QVERIFY2(!chat.out.contains(QStringLiteral("演示栈，并非真实的语言模型")), qPrintable(chat.out));
+        // Charged for what arrived.
+        const qint64 after = coinsIn(runCli(_user, _deployment, {QStringLiteral("status")}).out);
+        QVERIFY2(after < before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+    }
+
+    // Settings that cannot be used: exit 2 with a message naming them, never an abort.
+    void unusableSettingsExitTwo_data() {
+        QTest::addColumn<QString>("platformVariable");
+        QTest::addColumn<bool>("fileAsDataDir");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("unknown XINGYU_PLATFORM") << QStringLiteral("beos") << false << QStringLiteral("beos");
+        QTest::newRow("data folder is a file") << QString() << true << QStringLiteral("not-a-folder");
+    }
+    void unusableSettingsExitTwo() {
+        QFETCH(QString, platformVariable);
+        QFETCH(bool, fileAsDataDir);
+        QFETCH(QString, named);
+        QString data = dir(QStringLiteral("settings"));
+        if (fileAsDataDir) {
+            data = _tmp.filePath(QStringLiteral("not-a-folder"));
+            QFile f(data);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!platformVariable.isEmpty()) env.insert(QStringLiteral("XINGYU_PLATFORM"), platformVariable);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(XINGYU_CLI_BIN),
+                {QStringLiteral("--data-dir"), data, QStringLiteral("--deployment"), _deployment, QStringLiteral("status")});
+        QVERIFY(p.waitForFinished(30000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == 2, qPrintable(err));
+        QVERIFY2(err.contains(named), qPrintable(err));
+    }
+
+    // The ravo switch is offered to logged-in users only: a visitor's press is refused and says why.
+    void visitorCannotTurnRavoOn() {
+        const QString data = dir(QStringLiteral("visitor"));
+        const CliRun r = runCli(data, _deployment, {QStringLiteral("toggle"), QStringLiteral("ravo")});
+        QVERIFY2(r.code == 1, qPrintable(explain(r)));
+        QVERIFY2(r.err.contains(QStringLiteral("ravo 需要登录后才能使用")), qPrintable(explain(r)));
+        QVERIFY(runCli(data, _deployment, {QStringLiteral("status")}).out.contains(QStringLiteral("ravo: 关")));
+        // A logged-in user may.
+        const CliRun on = runCli(_user, _deployment, {QStringLiteral("toggle"), QStringLiteral("ravo")});
+        QVERIFY2(on.code == 0, qPrintable(explain(on)));
+        QVERIFY(runCli(_user, _deployment, {QStringLiteral("status")}).out.contains(QStringLiteral("ravo: 开")));
+        QCOMPARE(runCli(_user, _deployment, {QStringLiteral("toggle"), QStringLiteral("ravo")}).code, 0);
+    }
+
+    // A password left out is read from the terminal without echo; --help says how.
+    void passwordFromTheTerminalWithoutEcho() {
+        QVERIFY(runCli(dir(QStringLiteral("help")), QString(), {QStringLiteral("--help")}).out.contains(QStringLiteral("不回显")));
+        const QString data = dir(QStringLiteral("terminal"));
+        QProcess term;
+        const QString command = QStringLiteral("exec '%1' --data-dir '%2' --deployment '%3' login %4")
+                                    .arg(QStringLiteral(XINGYU_CLI_BIN), data, _deployment, kPhone);
+        term.start(QStringLiteral("script"), {QStringLiteral("-qfec"), command, QStringLiteral("/dev/null")});
+        QVERIFY(term.waitForStarted(10000));
+        QString screen;
+        QElapsedTimer t;
+        t.start();
+        while (!screen.contains(QStringLiteral("password: ")) && t.elapsed() < 30000) {
+            term.waitForReadyRead(200);
+            screen += QString::fromUtf8(term.readAll());
+        }
+        QVERIFY2(screen.contains(QStringLiteral("password: ")), qPrintable(screen));
+        term.write((kPassword + QStringLiteral("\r")).toUtf8());
+        QVERIFY(term.waitForFinished(30000));
+        screen += QString::fromUtf8(term.readAll());
+        QCOMPARE(term.exitCode(), 0);
+        QVERIFY2(screen.contains(QStringLiteral("登录成功")), qPrintable(screen));
+        QVERIFY2(!screen.contains(kPassword), qPrintable(screen));
+        // No password at all: refused before anything starts.
+        const CliRun none = runCli(dir(QStringLiteral("nopass")), _deployment, {QStringLiteral("login"), kPhone});
+        QVERIFY2(none.code == 2 && none.err.contains(QStringLiteral("未输入密码")), qPrintable(explain(none)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliFaults)
+#include "tst_cli_faults.moc"
