@@ -31,7 +31,7 @@ const char *kSlashHelp =
     "/sessions  /use ID  /show ID  /rename ID 标题  /delete ID   会话 sessions\n"
     "/backup DIR  /restore FILE  备份与恢复 backup and restore\n"
     "/key KEY                    设置私有密钥 set the private key\n"
-    "/login PHONE PASSWORD  /logout  /status\n"
+    "/register PHONE PASSWORD  /login PHONE PASSWORD  /logout  /status\n"
     "/regen                      重新生成最后的回答 regenerate the last answer\n"
     "/preview                    完整预览最后生成的法术 preview the last generated page\n"
     "/share 名称  /save-spell 名称  分享或保存最后生成的法术 share or save it, prints the link\n"
@@ -145,7 +145,8 @@ QCoro::Task<> CliChat::slash(QString command, QStringList args) {
     static const QStringList passThrough = {QStringLiteral("save"),    QStringLiteral("clear"),  QStringLiteral("sessions"),
                                             QStringLiteral("use"),     QStringLiteral("show"),   QStringLiteral("rename"),
                                             QStringLiteral("delete"),  QStringLiteral("backup"), QStringLiteral("restore"),
-                                            QStringLiteral("login"),   QStringLiteral("logout"), QStringLiteral("status")};
+                                            QStringLiteral("login"),   QStringLiteral("logout"), QStringLiteral("status"),
+                                            QStringLiteral("register")};
     if (command == QLatin1String("quit") || command == QLatin1String("exit")) {
         _quit = true;
     } else if (command == QLatin1String("help")) {
@@ -173,7 +174,7 @@ QCoro::Task<> CliChat::slash(QString command, QStringList args) {
     } else if (passThrough.contains(command)) {
         CommandArity arity = commandArity(command).value_or(CommandArity{});
         // The chat reads its input line by line: a password cannot be asked for here.
-        if (command == QLatin1String("login")) arity.min = 2;
+        if (command == QLatin1String("login") || command == QLatin1String("register")) arity.min = 2;
         if (args.size() < arity.min || (arity.max >= 0 && args.size() > arity.max))
             out().failure(QStringLiteral("命令 /%1 参数不对 (see /help)").arg(command));
         else co_await runCommand(_app, command, args);

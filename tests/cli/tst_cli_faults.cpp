@@ -157,6 +157,12 @@ private slots:
         QVERIFY2(on.code == 0, qPrintable(explain(on)));
         QVERIFY(runCli(_user, _deployment, {QStringLiteral("status")}).out.contains(QStringLiteral("ravo: 开")));
         QCOMPARE(runCli(_user, _deployment, {QStringLiteral("toggle"), QStringLiteral("ravo")}).code, 0);
+        // In the chat, as the demo's first lines suggest: refused, registered, then allowed.
+        const CliRun chat = runCli(dir(QStringLiteral("demo")), _deployment, {QStringLiteral("chat")},
+                                   "/ravo\n/register 13600136000 demo12345ab\n/ravo\n/status\n/quit\n");
+        QVERIFY2(chat.code == 0, qPrintable(explain(chat)));
+        QVERIFY2(chat.err.contains(QStringLiteral("ravo 需要登录后才能使用")), qPrintable(explain(chat)));
+        QVERIFY2(chat.out.contains(QStringLiteral("ravo: 开")), qPrintable(explain(chat)));
     }
 
     // A password left out is read from the terminal without echo; --help says how.
