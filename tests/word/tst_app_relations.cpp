@@ -228,6 +228,23 @@ private slots:
         QVERIFY(!start.relations->settled());
     }
 
+    // The storage credentials of page uploads are fetched after the start: a backend that never
+    // answers that call does not hold up the first screen.
+    void startDoesNotWaitForStorageCredentials() {
+        const QString path = QStringLiteral("/v1/functions/Aliyun-OSS/executions");
+        _appwrite.server().route("POST", path).neverAnswer();
+        const qsizetype asked = _appwrite.server().requestsTo("POST", path).size();
+        Start start(freshFolder(), _deployment);
+        QSignalSpy settled(start.relations.get(), &AppRelations::startSettled);
+        start.relations->start();
+        // Well inside the backend client's 20 s time-out.
+        QTRY_COMPARE_WITH_TIMEOUT(settled.size(), 1, 5000);
+        QTRY_COMPARE(_appwrite.server().requestsTo("POST", path).size(), asked + 1);  // asked, not answered
+        QVERIFY(!start.wrapper->aiChatBloc().state().aliyunOSSModel);
+        QVERIFY(!start.wrapper->aiChatBloc().state().sessions.isEmpty());
+        _appwrite.server().route("POST", path).status(404);
+    }
+
     // Bad settings are refused with a message that names them.
     void unusableSettingsAreNamed_data() {
         QTest::addColumn<QString>("platform");

@@ -1,6 +1,7 @@
 // Session operations: the working session, saved sessions, single messages, select mode, the
 // request settings and the backup import.
 #include <QJsonDocument>
+#include <QPointer>
 #include <algorithm>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
@@ -49,14 +50,16 @@ QCoro::Task<> AiChatBloc::init() {
     }
     OpenAiConfig config = remoteConfig().newOpenAiConfig;
     if (!storedConfig.isEmpty()) config = OpenAiConfig::fromJson(QJsonDocument::fromJson(storedConfig.toUtf8()).object());
-    const std::optional<AliyunOSSModel> oss = co_await _appWriterRepository->fetchAliOSSData();
 
     AiChatState next;
-    next.aliyunOSSModel = shared(oss);
+    next.aliyunOSSModel = _state.aliyunOSSModel;
     next.session = ChatSession(messages);
     next.openAiConfig = config;
     next.sessions = sessions;
     emitState(std::move(next));
+    // The storage credentials serve only page uploads: fetched after the conversation shows, so
+    // a slow backend never holds up the start.
+    xingyu::detach(fetchAliOSSData(false), "fetchAliOSSData");
 }
 
 QCoro::Task<SessionPo> AiChatBloc::_newSession(qint64 id) {
@@ -243,7 +246,11 @@ QCoro::Task<> AiChatBloc::updateConfig(std::optional<int> contextSize, std::opti
 }
 
 QCoro::Task<> AiChatBloc::fetchAliOSSData(bool force) {
-    const std::optional<AliyunOSSModel> oss = co_await _appWriterRepository->fetchAliOSSData(force);
+    // Started without waiting at init: the controller may be gone when the answer comes.
+    const QPointer<AiChatBloc> self(this);
+    AppWriterRepository *repository = _appWriterRepository;
+    const std::optional<AliyunOSSModel> oss = co_await repository->fetchAliOSSData(force);
+    if (!self) co_return;
     emitState(_state.copyWith({.aliyunOSSModel = shared(oss)}));
 }
 
