@@ -53,7 +53,7 @@ void BM_OnDataReceive(benchmark::State &state) {
     const ChatContext messages{ChatEntry::user(QStringLiteral("写一篇长文"))};
     int lastCost = 0;
     for (auto _ : state) {
-        ChatStreamRequest request(messages, 1.0, 20, 1 << 30, {}, [&lastCost](const OpenAiAnswer &a) { lastCost = a.costTokens; });
+        ChatStreamRequest request(messages, 1.0, 20, 1 << 30, {}, [&lastCost](const ChatProgress &p) { lastCost = p.costTokens; });
         for (const QString &e : events) request.onDataReceive(e);
         benchmark::DoNotOptimize(lastCost);
     }

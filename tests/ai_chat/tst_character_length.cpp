@@ -85,8 +85,8 @@ void TstCharacterLength::runningEqualsWholeMeasure() {
             if (at + len < answer.size() && answer.at(at + len).isLowSurrogate()) ++len;
             const QString piece = answer.mid(at, len);
             at += piece.size();
-            running.append(piece);
             soFar += piece;
+            running.append(piece, soFar);
             if (running.value() != characterLength(soFar)) {
                 QFAIL(qPrintable(QStringLiteral("round %1: %2 != %3 for %4")
                                      .arg(round)
@@ -116,8 +116,8 @@ void TstCharacterLength::runningKeepsClustersAcrossPieces() {
     QCOMPARE(running.value(), 2);
     QString soFar;
     for (const QString &piece : pieces) {
-        running.append(piece);
         soFar += piece;
+        running.append(piece, soFar);
         QCOMPARE(running.value(), characterLength(soFar));
     }
 }

@@ -122,7 +122,8 @@ Outcome TstOpenAiRepository::run(ChatContext messages, Options options) {
                 outcome->preCosts.append({used, isTest});
                 return preCostAnswer;
             },
-            [outcome, repo, stop](const OpenAiAnswer &a) {
+            [outcome, repo, stop](const ChatProgress &p) {
+                const OpenAiAnswer a = p.answer();
                 outcome->progress.append(a);
                 if (stop && !a.showResult.isEmpty()) repo->cancelRequest();
             },

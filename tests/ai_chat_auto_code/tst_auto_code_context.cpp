@@ -45,7 +45,7 @@ AutoCodeInputData inputData(QList<Message> messages, QString proxyUrl, Turn *tur
         turn->preCosts.append({used, isTest});
         return payable;
     };
-    data.onChatProcessing = [turn](const OpenAiAnswer &) { ++turn->progress; };
+    data.onChatProcessing = [turn](const ChatProgress &) { ++turn->progress; };
     data.onAutoSay = [turn](QString text, int subType) {
         turn->said.append({text, subType});
         return true;

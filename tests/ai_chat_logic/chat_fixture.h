@@ -117,7 +117,7 @@ struct ChatFixture {
         waitForRethrow(LocalDb::instance().closeDb());
     }
 
-    // Pieces apart in time: a chunk holding "data: [DONE]" adds nothing, as the client reads it.
+    // Pieces apart in time, so the answer streams in over several reads.
     void answerWith(const QStringList &pieces, int delayMs = 20) {
         openAi.route("POST", "/v1/chat/completions").sse(answerStream(pieces), delayMs).chunked();
     }
@@ -149,6 +149,6 @@ struct ChatFixture {
     QList<MessagePo> storedRows() const {
         return waitForRethrow(LocalDb::instance().messageDao().search(bloc->sessionId));
     }
-    const QList<Message> &live() const { return bloc->state().session.messages; }
+    const MessageList &live() const { return bloc->state().session.messages; }
     Message last() const { return live().isEmpty() ? Message{} : live().last(); }
 };

@@ -139,7 +139,7 @@ OpenAiAnswer TstDevstackE2e::ask(const QString &question, const QString &key, bo
     OpenAiRepository repo;
     if (messages.isEmpty()) messages = {ChatEntry::user(question)};
     return waitForRethrow(repo.chatStream(OpenAiConfig{}, [](int, bool) -> std::optional<bool> { return true; },
-                                          [](const OpenAiAnswer &) {}, messages, remoteConfig().proxyUrlList.first(),
+                                          [](const ChatProgress &) {}, messages, remoteConfig().proxyUrlList.first(),
                                           key, false, useGPT4, useNet),
                           std::chrono::seconds(30));
 }

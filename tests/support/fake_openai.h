@@ -36,8 +36,7 @@ public:
     // An error body as the API sends it: {"error":{"message","type","param","code"}}.
     static QByteArray errorBody(const QString &message, const QString &type, const QString &code);
 
-    // The usual stream: role step, one step per text, stop step, [DONE]; one write per event, apart
-    // (a client drops a read that holds "data: [DONE]" whole, last text included).
+    // The usual stream: role step, one step per text, stop step, [DONE]; one write per event, apart.
     FakeResponse &streamAnswer(const QStringList &texts, int delayMs = 30);
     // The body as these raw writes (chunked), for splits anywhere.
     FakeResponse &streamRaw(const QList<QByteArray> &writes, int delayMs = 0);

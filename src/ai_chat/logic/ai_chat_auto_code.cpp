@@ -26,7 +26,7 @@ QCoro::Task<OpenAiAnswer> AiChatBloc::_autoCodeChat(std::shared_ptr<SendCall> ca
     data.messages = before;
     data.openAiConfig = _state.openAiConfig;
     data.useGPT4 = call->useGPT4;
-    data.onChatProcessing = [this, multiple](const OpenAiAnswer &a) { onChatProcessing(a, multiple); };
+    data.onChatProcessing = [this, multiple](const ChatProgress &p) { onChatProcessing(p, multiple); };
     data.proxyUrl = proxyUrl;
     data.onPreCost = [this, call](int usedToken, bool isTest) { return onPreCost(call, usedToken, isTest); };
     data.onAutoSay = [this](QString text, int subType) {

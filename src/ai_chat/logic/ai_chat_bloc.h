@@ -12,6 +12,7 @@
 
 #include "ai_chat/model/ai_chat_state.h"
 #include "ai_chat/model/open_ai_answer.h"
+#include "ai_chat/repository/impl/chat_stream_request.h"
 #include "authentication/model/coin.h"
 #include "authentication/user/user_state.h"
 
@@ -80,6 +81,11 @@ public:
     void onsetKeySuccess();
     QString requestSessionId() const;
 
+    // The streaming step of a send, after every received piece: the answer slot becomes a waiting
+    // answer with the text so far and the running cost, and a state is emitted. Its cost does not
+    // grow with the conversation or the answer (see MessageList and messageChanged).
+    void onChatProcessing(const ChatProgress &progress, int multiple);
+
     // ---- message persistence (ai_chat_messages.cpp) ----
     qint64 _addMessageToDb(const Message &message, qint64 createAt = -1);
     void _lastMessageSave(const Message &message, bool needAdd = true, bool needEmit = true);
@@ -116,6 +122,12 @@ public:
 
 signals:
     void stateChanged(const AiChatState &previous, const AiChatState &current);
+    // Right after a stateChanged whose only change to the conversation is one message replaced in
+    // its place with the same generateId (every streamed piece, the stored answer, a stop): that
+    // message, at index in session.messages. Observers of stateChanged can tell the same at no cost
+    // with MessageList::changedInPlace (previous.session.messages, current.session.messages); a
+    // list model keyed by generateId updates one row instead of comparing the lists.
+    void messageChanged(const QString &generateId, qsizetype index);
     // A send is over: answered, failed, stopped, refused, or handed to a resend (whose own end
     // comes as another answerFinished).
     void answerFinished();
@@ -141,7 +153,6 @@ private:
     QCoro::Task<OpenAiAnswer> _autoCodeChat(std::shared_ptr<SendCall> call, QString question,
                                             QString translateKey, QString key, QString proxyUrl);
     std::optional<bool> onPreCost(const std::shared_ptr<SendCall> &call, int usedToken, bool isTest);
-    void onChatProcessing(const OpenAiAnswer &answer, int multiple);
     QCoro::Task<> _cost(UserState userState, qint64 tokens, int multiple, OnCost onCost);
     void onErrorFinal(const std::shared_ptr<SendCall> &call, bool flag);
     QCoro::Task<> _autoSayLater(QString text, int subType);

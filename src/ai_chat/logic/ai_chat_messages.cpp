@@ -47,7 +47,10 @@ void AiChatBloc::emitState(AiChatState next) {
     const AiChatState previous = _lastEmitted;
     _state = std::move(next);
     _lastEmitted = _state;
+    const std::optional<qsizetype> changed = MessageList::changedInPlace(previous.session.messages, _state.session.messages);
+    const QString generateId = changed ? _state.session.messages.lastHeader().generateId : QString();
     emit stateChanged(previous, _state);
+    if (changed) emit messageChanged(generateId, *changed);
 }
 
 Preferences &AiChatBloc::sp() const { return _sp ? *_sp : appPreferences(); }
@@ -79,13 +82,15 @@ void AiChatBloc::_lastMessageSave(const Message &message, bool needAdd, bool nee
         // Never shown as stored: the entry stays, marked as failed.
         shown = message.copyWith({.status = MsgStatus::error});
     }
-    QList<Message> messages = _state.session.messages;
-    if (needAdd || messages.isEmpty()) {
-        messages.append(shown);
+    MessageList messages = _state.session.messages;
+    if (needAdd) {
+        QList<Message> list = messages;
+        list.append(shown);
+        messages = std::move(list);
     } else {
-        messages.last() = shown;
+        messages = messages.withLast(shown);
     }
-    AiChatState next = _state.copyWith({.messages = messages});
+    AiChatState next = _state.copyWith({.messages = std::move(messages)});
     if (needEmit) {
         emitState(std::move(next));
     } else {

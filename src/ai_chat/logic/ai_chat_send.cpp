@@ -117,7 +117,7 @@ QCoro::Task<> AiChatBloc::_loggedInChat(std::shared_ptr<SendCall> call, UserAuth
         const int multiple = call->multiple();
         answer = co_await _openAiRepository->chatStream(
             _state.openAiConfig, [this, call](int usedToken, bool isTest) { return onPreCost(call, usedToken, isTest); },
-            [this, multiple](const OpenAiAnswer &a) { onChatProcessing(a, multiple); }, context, proxyUrl, key,
+            [this, multiple](const ChatProgress &p) { onChatProcessing(p, multiple); }, context, proxyUrl, key,
             user.useApp, user.useGPT4, user.useNet);
     }
     const int multiple = call->multiple();
@@ -158,7 +158,7 @@ QCoro::Task<> AiChatBloc::_noneUserChat(VisitorState userState, bool autoResend,
         const ChatContext context = requestContext(_state, userState, question);
         if (autoResend) co_await _waitResendDelay();
         const OpenAiAnswer answer = co_await _openAiRepository->chatStream(
-            _state.openAiConfig, {}, [this](const OpenAiAnswer &a) { onChatProcessing(a, 1); }, context,
+            _state.openAiConfig, {}, [this](const ChatProgress &p) { onChatProcessing(p, 1); }, context,
             remoteConfig().getProxyUrl(sp()), key, userState.useApp, false, userState.useNet);
         if (answer.showResult.startsWith(QStringLiteral("::"))) {
             co_await _handleStreamRequestError(answer.showResult, userState, std::move(onResend), question, false);
@@ -249,16 +249,17 @@ std::optional<bool> AiChatBloc::onPreCost(const std::shared_ptr<SendCall> &call,
     return true;
 }
 
-void AiChatBloc::onChatProcessing(const OpenAiAnswer &answer, int multiple) {
-    QList<Message> messages = _state.session.messages;
-    Message waiting = answerMessage(MsgStatus::waiting, answer.showResult, answer.costTokens, multiple);
-    if (messages.isEmpty()) {
-        messages.append(waiting);
-    } else {
-        waiting.generateId = messages.last().generateId;  // the same row of the list, updated
-        messages.last() = waiting;
-    }
-    emitState(_state.copyWith({.messages = messages, .sessionMessageCost = answer.costTokens}));
+void AiChatBloc::onChatProcessing(const ChatProgress &progress, int multiple) {
+    // The answer slot keeps its generateId; its text is shared with the request, not copied.
+    const MessageList &messages = _state.session.messages;
+    Message waiting;
+    waiting.type = Message::kTypeAnswer;
+    waiting.status = MsgStatus::waiting;
+    waiting.cost = progress.costTokens;
+    waiting.multiple = multiple;
+    waiting.generateId = messages.isEmpty() ? Message::newGenerateId() : messages.lastHeader().generateId;
+    emitState(_state.copyWith({.messages = messages.withStreamingLast(std::move(waiting), progress.text),
+                               .sessionMessageCost = progress.costTokens}));
 }
 
 QCoro::Task<> AiChatBloc::_cost(UserState userState, qint64 tokens, int multiple, OnCost onCost) {

@@ -23,7 +23,7 @@ struct AiChatState {
     std::shared_ptr<const AliyunOSSModel> aliyunOSSModel;  // absent: null
 
     struct Changes {
-        std::optional<QList<Message>> messages {};
+        std::optional<MessageList> messages {};
         std::optional<QList<SessionPo>> sessions {};
         std::optional<QList<int>> selects {};
         std::optional<bool> selectMode {};

@@ -139,15 +139,12 @@ bool isAnchor(char16_t u) {
 bool isTailoredScript(char16_t u) { return (u >= 0x0900 && u <= 0x109f) || (u >= 0x1780 && u <= 0x17ff); }
 }  // namespace
 
-void RunningCharacterLength::append(QStringView piece) {
+void RunningCharacterLength::append(QStringView piece, QStringView whole) {
     if (piece.isEmpty()) return;
-    appendJsonEscaped(_all, piece);
     if (!_tailored) _tailored = std::any_of(piece.begin(), piece.end(), [](QChar c) { return isTailoredScript(c.unicode()); });
     if (_tailored) {
         // Boundaries in these scripts depend on text far back: measure the whole text.
-        _scratch = _all;
-        _scratch += QLatin1Char('"');
-        _value = graphemeCount(_scratch);
+        _value = characterLength(whole);
         return;
     }
     // The open text starts at a cluster boundary before an anchor character (or at the opening

@@ -37,15 +37,15 @@ qsizetype jsonCharacterLength(const QJsonValue &value);
 // because Qt's boundaries in those scripts depend on the whole script run.
 class RunningCharacterLength {
 public:
-    void append(QStringView piece);
+    // whole: the text with the piece appended (read only when the whole text must be measured).
+    void append(QStringView piece, QStringView whole);
     qsizetype value() const { return _value; }
     void reset();
 
 private:
-    QString _all = QStringLiteral("\"");   // the whole escaped text so far
     bool _tailored = false;                 // a script Qt segments by whole runs has appeared
     QString _open = QStringLiteral("\"");  // escaped text measured again on the next append
     qsizetype _closedClusters = 0;          // clusters before it
-    qsizetype _value = 2;                          // the measure of ""
+    qsizetype _value = 2;                   // the measure of ""
     QString _scratch;
 };

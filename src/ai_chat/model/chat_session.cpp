@@ -8,7 +8,9 @@ QList<Message> ChatSession::realMessages() const {
     return out;
 }
 
-ChatContext ChatSession::getContextFromMessageList(const QList<Message> &list) {
+namespace {
+template <typename List>
+ChatContext contextOf(const List &list) {
     ChatContext out;
     for (const Message &m : list) {
         if (m.type == Message::kTypeSystem) continue;
@@ -20,3 +22,7 @@ ChatContext ChatSession::getContextFromMessageList(const QList<Message> &list) {
     }
     return out;
 }
+}  // namespace
+
+ChatContext ChatSession::getContextFromMessageList(const QList<Message> &list) { return contextOf(list); }
+ChatContext ChatSession::getContextFromMessageList(const MessageList &list) { return contextOf(list); }

@@ -4,14 +4,16 @@
 
 #include "ai_chat/model/chat_entry.h"
 #include "ai_chat/model/message.h"
+#include "ai_chat/model/message_list.h"
 
 // The conversation of the current session, oldest first.
 class ChatSession {
 public:
     ChatSession() = default;
     explicit ChatSession(QList<Message> messages) : messages(std::move(messages)) {}
+    explicit ChatSession(MessageList messages) : messages(std::move(messages)) {}
 
-    QList<Message> messages;
+    MessageList messages;
 
     QList<Message> realMessages() const;  // everything but system messages
     bool isEmpty() const { return messages.isEmpty(); }
@@ -20,4 +22,5 @@ public:
     // Questions as "user"; answers as "assistant" only once they are complete (status success);
     // system messages never.
     static ChatContext getContextFromMessageList(const QList<Message> &list);
+    static ChatContext getContextFromMessageList(const MessageList &list);
 };

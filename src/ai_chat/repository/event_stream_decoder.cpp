@@ -1,30 +1,26 @@
 #include "ai_chat/repository/event_stream_decoder.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QRegularExpression>
 
 #include "ai_chat/model/open_ai_answer.h"
+#include "ai_chat/repository/delta_step.h"
 
 namespace {
 
-// choices[0].delta.content when it is a text.
-std::optional<QString> stepText(QStringView piece) {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(piece.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
-    const QJsonArray choices = doc.object().value(QLatin1String("choices")).toArray();
-    if (choices.isEmpty()) return std::nullopt;
-    const QJsonValue content =
-        choices.at(0).toObject().value(QLatin1String("delta")).toObject().value(QLatin1String("content"));
-    if (!content.isString()) return std::nullopt;
-    return content.toString();
+const QStringView kData = u"data: ";
+const QStringView kDone = u"[DONE]";
+constexpr qsizetype kOtherLimit = 64 * 1024;  // error bodies are short; older text is dropped
+
+bool hasKeyError(QStringView text) {
+    return text.contains(u"invalid_api_key") || text.contains(u"billing_not_active") ||
+           text.contains(u"invalid_request_error") || text.contains(u"insufficient_quota");
 }
 
-QString withoutPrefix(const QString &text, const QString &prefix) {
-    if (!prefix.isEmpty() && text.startsWith(prefix)) return text.mid(prefix.size());
-    return text;
+// The step of a line, without its "data: " prefix; empty when the line is no step.
+QStringView stepOf(QStringView line) {
+    if (line.startsWith(kData)) return line.mid(kData.size());
+    if (line.startsWith(u'{')) return line;
+    return {};
 }
 
 }  // namespace
@@ -37,46 +33,102 @@ QString EventStreamDecoder::extractContent(QStringView data) {
     return out;
 }
 
-EventStreamDecoder::Outcome EventStreamDecoder::onChunk(QStringView chunk, bool completed) {
-    using Kind = Outcome::Kind;
-    if (chunk.contains(u"invalid_api_key") || chunk.contains(u"billing_not_active") ||
-        chunk.contains(u"invalid_request_error") || chunk.contains(u"insufficient_quota")) {
-        return {Kind::Error, chunk.contains(u"context_length_exceeded") ? OpenAiMarkers::contextFull
-                                                                         : OpenAiMarkers::invalidApiKey};
+void EventStreamDecoder::addOther(QStringView text) {
+    if (text.isEmpty()) return;
+    if (_other.size() + text.size() > kOtherLimit) _other.remove(0, std::min(_other.size(), text.size() + kOtherLimit / 2));
+    _other += text;
+    _other += QLatin1Char('\n');
+    ++_otherLines;
+}
+
+QString EventStreamDecoder::errorMarker(QStringView unfinished) const {
+    if (hasKeyError(_other) || hasKeyError(unfinished)) {
+        const bool context = _other.contains(u"context_length_exceeded") || unfinished.contains(u"context_length_exceeded");
+        return context ? OpenAiMarkers::contextFull : OpenAiMarkers::invalidApiKey;
     }
-    if (chunk.contains(u"data: [DONE]")) return {Kind::Done, {}};
-    if (completed) return {Kind::Ignored, {}};
+    if (_other.contains(u"\"error\": {") || unfinished.contains(u"\"error\": {")) return OpenAiMarkers::invalidApiKey;
+    return {};
+}
 
-    const bool hadPending = !_pending.isEmpty();
-    const QString credited = _pendingCredited;
-    QString data = _pending;
-    data += chunk;
-    _pending.clear();
-    _pendingCredited.clear();
+void EventStreamDecoder::readLine(QStringView line, QString &out, Outcome &outcome) {
+    if (line.endsWith(u'\r')) line.chop(1);
+    const QStringView step = stepOf(line);
+    if (step.isEmpty()) {
+        addOther(line);
+        return;
+    }
+    if (step.startsWith(kDone)) {
+        outcome.done = true;
+        return;
+    }
+    if (!step.startsWith(u'{')) {
+        addOther(step);
+        return;
+    }
+    if (_reading == Reading::Scan && DeltaStep::scan(step, out).kind == DeltaStep::Scan::Kind::Text) return;
+    if (const std::optional<QString> text = DeltaStep::parse(step)) {
+        out += *text;
+        return;
+    }
+    // A step of another shape: its text as the pattern finds it; the server's errors show here.
+    addOther(step);
+    out += extractContent(step);
+}
 
-    QString accumulator;
-    bool failed = false;
-    bool firstPiece = true;
-    for (QStringView piece : QStringView(data).split(u"data: ")) {
-        // Only the piece that begins the data can be the continuation of the pending fragment.
-        const bool continuesPending = firstPiece && hadPending;
-        firstPiece = false;
-        if (piece.isEmpty() || !piece.startsWith(u'{')) continue;
-        if (const auto text = stepText(piece)) {
-            accumulator += continuesPending ? withoutPrefix(*text, credited) : *text;
-            _pending.clear();
-            _pendingCredited.clear();
-        } else {
-            if (data.contains(u"\"error\": {")) return {Kind::Error, OpenAiMarkers::invalidApiKey};
-            _pending = piece.toString();
-            failed = true;
+EventStreamDecoder::Outcome EventStreamDecoder::onChunk(QStringView chunk, bool completed, QString &out) {
+    if (completed) return {Outcome::Kind::Ignored, {}, false};
+    Outcome outcome;
+    const qsizetype otherBefore = _otherLines;
+    const qsizetype outBefore = out.size();
+
+    // Lines end with "\n" ("\r\n" too); what follows the last one waits for the next chunk.
+    const bool carried = !_pending.isEmpty();
+    if (carried) _pending += chunk;
+    const QStringView data = carried ? QStringView(_pending) : chunk;
+    qsizetype start = 0;
+    for (qsizetype end; (end = data.indexOf(u'\n', start)) >= 0; start = end + 1)
+        readLine(data.mid(start, end - start), out, outcome);
+    const QStringView unfinished = data.mid(start);
+
+    // An unfinished step is answer text once it has reached its delta's content.
+    bool checkUnfinished = !unfinished.isEmpty();
+    if (checkUnfinished) {
+        QStringView step = stepOf(unfinished);
+        if (step.startsWith(u'{')) {
+            QString scratch;
+            checkUnfinished = !DeltaStep::scan(step, scratch).inContent;
         }
     }
-    if (!failed || !accumulator.isEmpty()) return {Kind::Text, accumulator};
+    if (_otherLines != otherBefore || checkUnfinished) {
+        const QString marker = errorMarker(checkUnfinished ? unfinished : QStringView());
+        if (!marker.isEmpty()) {
+            out.truncate(outBefore);
+            _pending.clear();
+            return {Outcome::Kind::Error, marker, outcome.done};
+        }
+    }
 
-    // Nothing decoded: take what the pattern finds, minus what the pending fragment already gave.
-    const QString found = extractContent(data);
-    const QString added = hadPending ? withoutPrefix(found, credited) : found;
-    _pendingCredited = extractContent(_pending);
-    return {Kind::Text, added};
+    if (carried) {
+        _pending.remove(0, start);
+    } else {
+        _pending = unfinished.toString();
+    }
+    return outcome;
+}
+
+EventStreamDecoder::Outcome EventStreamDecoder::finish(QString &out) {
+    Outcome outcome;
+    if (_pending.isEmpty()) return outcome;
+    const QString line = std::exchange(_pending, QString());
+    const qsizetype outBefore = out.size();
+    const qsizetype otherBefore = _otherLines;
+    readLine(line, out, outcome);
+    if (_otherLines != otherBefore) {
+        const QString marker = errorMarker({});
+        if (!marker.isEmpty()) {
+            out.truncate(outBefore);
+            return {Outcome::Kind::Error, marker, outcome.done};
+        }
+    }
+    return outcome;
 }

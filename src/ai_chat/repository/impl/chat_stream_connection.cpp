@@ -122,7 +122,7 @@ QCoro::Task<bool> ChatStreamConnection::stream(QPointer<QNetworkAccessManager> c
             if (reply->error() == QNetworkReply::OperationCanceledError)
                 request->onStreamError(ChatStreamRequest::kClosedWhileReceiving);
             else if (isTransportError(reply))
-                request->onStreamError(reply->errorString());
+                request->onConnectionLost(reply->errorString());
             else if (decoder.unfinished())
                 request->onStreamError(Utf8StreamDecoder::kUnfinishedText);
             else

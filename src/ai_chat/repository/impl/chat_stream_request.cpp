@@ -23,7 +23,7 @@ int ChatStreamRequest::costFor(qsizetype answerLength) const {
 }
 
 int ChatStreamRequest::costTokens(const QString &answerText) const {
-    if (answerText == _content) return runningCost();
+    if (answerText == _content.view()) return runningCost();
     return costFor(characterLength(answerText));
 }
 
@@ -34,25 +34,29 @@ void ChatStreamRequest::complete(const QString &text) {
 }
 
 void ChatStreamRequest::onDataReceive(const QString &chunk) {
-    const EventStreamDecoder::Outcome outcome = _decoder.onChunk(chunk, completed());
+    _received.resize(0);
+    take(_decoder.onChunk(chunk, completed(), _received));
+}
+
+void ChatStreamRequest::take(const EventStreamDecoder::Outcome &outcome) {
     switch (outcome.kind) {
     case EventStreamDecoder::Outcome::Kind::Error: complete(outcome.text); return;
-    case EventStreamDecoder::Outcome::Kind::Done: qCDebug(lcOpenAi) << "onDataReceive: [DONE]"; return;
     case EventStreamDecoder::Outcome::Kind::Ignored: return;
     case EventStreamDecoder::Outcome::Kind::Text: break;
     }
+    if (outcome.done) {
+        qCDebug(lcOpenAi) << "onDataReceive: [DONE]";
+        if (_received.isEmpty()) return;
+    }
     try {
-        _content += outcome.text;
-        _contentLength.append(outcome.text);
+        _content.append(_received);
+        _contentLength.append(_received, _content.view());
         if (!_content.isEmpty() && !_firstDataCame) {
             _firstDataCame = true;
             if (_onPreCost) _onPreCost(_usedToken, false);
         }
         if (_onChatProcessing) {
-            OpenAiAnswer progress;
-            progress.costTokens = runningCost();
-            progress.showResult = _content;
-            _onChatProcessing(progress);
+            _onChatProcessing(ChatProgress{runningCost(), _content});
         }
     } catch (const std::exception &e) {
         qCWarning(lcOpenAi) << "onDataReceive failed:" << e.what();
@@ -75,7 +79,24 @@ void ChatStreamRequest::onStreamError(const QString &error) {
     complete(QStringLiteral("::") + error + QStringLiteral("::"));
 }
 
-void ChatStreamRequest::onBodyEnd() { complete(_content); }
+void ChatStreamRequest::onBodyEnd() {
+    if (completed()) return;
+    _received.resize(0);
+    take(_decoder.finish(_received));
+    complete(_content.toString());
+}
+
+void ChatStreamRequest::onConnectionLost(const QString &error) {
+    if (completed()) return;
+    // The text that arrived stays the answer; the broken connection is told beside it.
+    if (!_content.isEmpty()) {
+        qCWarning(lcOpenAi).noquote() << "connection lost after text:" << error;
+        Toast::error(kUnstableToast);
+        complete(OpenAiMarkers::cancel);
+        return;
+    }
+    onStreamError(error);
+}
 
 void ChatStreamRequest::onSilence() {
     _stopReason = _content.isEmpty() ? OpenAiMarkers::connectTimeout : OpenAiMarkers::cancel;

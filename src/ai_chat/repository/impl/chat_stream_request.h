@@ -6,13 +6,26 @@
 
 #include "ai_chat/model/character_length.h"
 #include "ai_chat/model/chat_entry.h"
+#include "ai_chat/model/growing_text.h"
 #include "ai_chat/model/open_ai_answer.h"
 #include "ai_chat/repository/event_stream_decoder.h"
 
 // Pre-check and prepayment hook: (usedToken, isTest) -> false refuses; nothing counts as true.
 using PreCostCallback = std::function<std::optional<bool>(int usedToken, bool isTest)>;
-// Progress: the running cost and the whole text so far, after every received piece.
-using ChatProcessingCallback = std::function<void(const OpenAiAnswer &answer)>;
+// Progress after every received piece: the running cost and the whole text so far, shared with
+// the request rather than copied (showResult() makes the text a QString).
+struct ChatProgress {
+    int costTokens = 0;
+    GrowingText text;
+    QString showResult() const { return text.toString(); }
+    OpenAiAnswer answer() const {
+        OpenAiAnswer a;
+        a.costTokens = costTokens;
+        a.showResult = showResult();
+        return a;
+    }
+};
+using ChatProcessingCallback = std::function<void(const ChatProgress &progress)>;
 
 // The state of one streamed completion from the request on: the received text, the pending
 // fragment, the stop reason and the one result (value or error) that counts. The network loop
@@ -29,6 +42,10 @@ public:
     void onStreamError(const QString &error);
     // The body ended: the result is the text received, unless a result is already there.
     void onBodyEnd();
+    // The connection failed while receiving. After some text this ends like a stop (the text is
+    // kept and charged, "::::||cancel::::||") with the unstable-network toast; before any text it is
+    // a stream error.
+    void onConnectionLost(const QString &error);
     // The inactivity timer fired; the caller then closes the connection.
     void onSilence();
 
@@ -42,7 +59,7 @@ public:
     int runningCost() const;
 
     const ChatContext &messages() const { return _messages; }
-    const QString &content() const { return _content; }
+    QString content() const { return _content.toString(); }
     const QString &stopReason() const { return _stopReason; }
     int usedToken() const { return _usedToken; }
     int maxTokens() const { return _maxTokens; }
@@ -53,6 +70,7 @@ public:
 
 private:
     void complete(const QString &text);
+    void take(const EventStreamDecoder::Outcome &outcome);
     int costFor(qsizetype answerLength) const;
 
     ChatContext _messages;
@@ -63,9 +81,10 @@ private:
     PreCostCallback _onPreCost;
     ChatProcessingCallback _onChatProcessing;
 
-    QString _content;
+    GrowingText _content;
     RunningCharacterLength _contentLength;
     EventStreamDecoder _decoder;
+    QString _received;  // the text of the chunk in hand
     QString _stopReason;
     bool _firstDataCame = false;
     std::optional<QString> _result;

@@ -1,0 +1,18 @@
+#include "ai_chat/model/growing_text.h"
+
+void GrowingText::append(QStringView piece) {
+    if (piece.isEmpty()) return;
+    if (!_buffer) {
+        _buffer = std::make_shared<QString>();
+    } else if (_buffer->size() != _size) {
+        _buffer = std::make_shared<QString>(view().toString());
+    }
+    _buffer->append(piece);
+    _size = _buffer->size();
+}
+
+QString GrowingText::toString() const {
+    if (!_buffer) return {};
+    if (_buffer->size() == _size) return *_buffer;
+    return view().toString();
+}

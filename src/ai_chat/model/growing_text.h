@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <memory>
+
+// Text that only grows, shared by its copies: appending to the newest copy costs the piece alone,
+// and every copy keeps the text it had. A streamed answer hands out its whole text after every
+// piece this way without copying it. (A QString shared with a reader copies itself whole on the
+// next append.)
+class GrowingText {
+public:
+    GrowingText() = default;
+
+    // Appends in place when this copy is the newest; an older copy starts a buffer of its own.
+    void append(QStringView piece);
+
+    qsizetype size() const { return _size; }
+    bool isEmpty() const { return _size == 0; }
+    // Valid until the next append to any copy.
+    QStringView view() const { return _buffer ? QStringView(*_buffer).first(_size) : QStringView(); }
+    // The newest copy shares its buffer (the next append then copies it once); an older copy is
+    // copied out.
+    QString toString() const;
+
+    bool operator==(const GrowingText &other) const { return view() == other.view(); }
+
+private:
+    std::shared_ptr<QString> _buffer;
+    qsizetype _size = 0;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// Reading the text of one streamed step, the JSON object of a "data: " line:
+// choices[0].delta.content when it is a text.
+namespace DeltaStep {
+
+struct Scan {
+    enum class Kind {
+        Text,        // the usual delta shape, read whole: its text was appended
+        Incomplete,  // the input ended inside a well-formed beginning
+        Other,       // anything else, for the full parser to decide
+    };
+    Kind kind = Kind::Other;
+    // The scan reached the value of delta.content: the rest of a cut step is answer text.
+    bool inContent = false;
+};
+
+// piece: decoded text (never half a surrogate pair). Reads the usual shape without building a document and appends its text to out (out is left as
+// it was unless the result is Text). It answers Text only where the full parser gives the same
+// text; keys with escapes, repeated keys on the path, numbers with exponents, lone surrogate
+// escapes, control characters and deep nesting are left to the full parser.
+Scan scan(QStringView piece, QString &out);
+
+// The full parser: the text, or nothing when the piece is not a JSON object of that shape.
+std::optional<QString> parse(QStringView piece);
+
+}  // namespace DeltaStep
