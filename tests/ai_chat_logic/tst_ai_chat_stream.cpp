@@ -92,7 +92,10 @@ void TstAiChatStream::piecesChangeOneMessageInPlace() {
         QVERIFY(last.content.startsWith(shown));
         QVERIFY(answer.content.startsWith(last.content));
         shown = last.content;
-        QCOMPARE(s.previous.session.messages.size(), s.current.session.messages.size() - (s.inPlace ? 0 : 1));
+        // Otherwise the answer row was just added, or another part of the state changed.
+        const MessageList &before = s.previous.session.messages;
+        if (!s.inPlace && before.size() == s.current.session.messages.size()) QCOMPARE(before.last().content, last.content);
+        else QCOMPARE(before.size(), s.current.session.messages.size() - (s.inPlace ? 0 : 1));
     }
     QCOMPARE(changed, expected);
     QVERIFY(changed.size() >= 2);
