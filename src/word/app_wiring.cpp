@@ -102,7 +102,12 @@ AppRelations::AppRelations(BlocWrapper &wrapper, Navigator *navigator, QObject *
 
 AppRelations::~AppRelations() = default;
 
-void AppRelations::start() { run(_wrapper.appBloc().initApp()); }
+void AppRelations::start() {
+    // The stored-login check asks the backend while the configuration loads, so the two waits
+    // overlap instead of adding up; its answer still arrives after initialisation, as below.
+    _wrapper.repository().prefetchInitAppAuth();
+    run(_wrapper.appBloc().initApp());
+}
 
 void AppRelations::onAppState(const AppState &previous, const AppState &current) {
     // AppStartRelation: only the step from "not yet known" to "initialised".

@@ -13,6 +13,7 @@
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "app/config/app_bloc.h"
 #include "app/config/global_remote_config.h"
+#include "app/config/request_change.h"
 #include "app/globals.h"
 #include "app/platform/toast_sink.h"
 #include "app/storage/db/local_db.h"
@@ -24,6 +25,8 @@
 #include "support/fake_appwrite.h"
 #include "support/fake_fallback_store.h"
 #include "word/app_wiring.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -226,6 +229,36 @@ private slots:
         QVERIFY(start.navigator.calls.isEmpty());
         QCOMPARE(start.relations->screen(), AppRelations::Screen::splash);
         QVERIFY(!start.relations->settled());
+    }
+
+    // A stored login is checked with the backend while the configuration loads: a configuration
+    // store that is slow to answer does not add its wait to the backend's.
+    void storedLoginCheckOverlapsTheConfigurationFetch() {
+        const QString data = freshFolder();
+        {
+            Start first(data, _deployment);
+            QVERIFY(first.run());
+            first.wrapper->authBloc().add(AuthByUsername{kEmail, kPassword, {}, {}});
+            QTRY_COMPARE_WITH_TIMEOUT(first.navigator.calls.size(), 2, 20000);
+            QVERIFY(first.waitIdle());
+        }
+        const HttpTimeouts timeouts = RequestChange::timeouts();
+        RequestChange::setTimeouts({.connect = 3000ms, .receive = 3000ms, .send = 3000ms});
+        _store.server().route("GET", QStringLiteral("/1.1/classes/LumoInit")).neverAnswer();
+        Start start(data, _deployment);
+        QList<bool> initializedWhenAsked;  // one entry per stored-session check the backend saw
+        connect(&_appwrite.server(), &FakeHttpServer::requestReceived, start.wrapper.get(),
+                [&](const RecordedRequest &r) {
+                    if (r.method == "GET" && r.path.startsWith(QStringLiteral("/v1/account/sessions/")))
+                        initializedWhenAsked << start.wrapper->appBloc().state().initialized.has_value();
+                });
+        const bool settled = start.run();
+        _store.server().route("GET", QStringLiteral("/1.1/classes/LumoInit")).status(404);
+        RequestChange::setTimeouts(timeouts);
+        QVERIFY(settled);
+        QCOMPARE(initializedWhenAsked, QList<bool>{false});
+        QCOMPARE(start.navigator.calls, QStringList{QStringLiteral("home")});
+        QCOMPARE(start.userId(), _userId);
     }
 
     // The storage credentials of page uploads are fetched after the start: a backend that never

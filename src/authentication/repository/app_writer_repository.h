@@ -102,6 +102,10 @@ public:
 
     // Authentication.
     QCoro::Task<AuthState> initAppAuth();
+    // Starts the stored-login check at once, so that it runs while the configuration loads; the
+    // next initAppAuth() answers with its result, unless the loaded configuration moved the backend
+    // (then it asks the new one).
+    void prefetchInitAppAuth();
     QCoro::Task<AuthState> authByUsername(QString password, QString email, QString registerInviteUserCode = {},
                                           bool registerLogin = false);
     QCoro::Task<AuthState> registerByPhone(QString inviteCode, QString phone, QString password);
@@ -120,6 +124,7 @@ public:
     };
 
 private:
+    QCoro::Task<AuthState> checkStoredLogin();
     QCoro::Task<AppwriteExecution> execute(QString functionId, QJsonObject input);
     QCoro::Task<Envelope> executeEnvelope(QString functionId, QJsonObject input);
     QCoro::Task<std::optional<QJsonObject>> firstCoinDocument(QString userId);
@@ -138,4 +143,6 @@ private:
     std::shared_ptr<WindowManager> _windowManager;
     Delays _delays;
     SerialQueue _charges;
+    std::unique_ptr<QCoro::Task<AuthState>> _prefetchedAuth;
+    QString _prefetchedBackend;  // endpoint and project the prefetched check asked
 };

@@ -78,7 +78,28 @@ void AppWriterRepository::endSession() {
     appPreferences().remove(kLoginSessionCookieKey);
 }
 
+namespace {
+
+QString backendInForce() { return remoteConfig().projectServer + QLatin1Char('|') + remoteConfig().projectId; }
+
+}  // namespace
+
+void AppWriterRepository::prefetchInitAppAuth() {
+    if (_prefetchedAuth) return;
+    _prefetchedBackend = backendInForce();
+    _prefetchedAuth = std::make_unique<QCoro::Task<AuthState>>(checkStoredLogin());
+}
+
 QCoro::Task<AuthState> AppWriterRepository::initAppAuth() {
+    if (_prefetchedAuth) {
+        std::unique_ptr<QCoro::Task<AuthState>> pending = std::move(_prefetchedAuth);
+        if (_prefetchedBackend == backendInForce()) co_return co_await std::move(*pending);
+        xingyu::detach(std::move(*pending), "prefetched initAppAuth");
+    }
+    co_return co_await checkStoredLogin();
+}
+
+QCoro::Task<AuthState> AppWriterRepository::checkStoredLogin() {
     initAppWriter();
     Preferences &sp = appPreferences();
     const QString resultText = sp.getString(kLoginResultKey);
