@@ -31,3 +31,25 @@ function(xingyu_add_tests lib)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FORCE_STDERR_LOGGING=1;LC_ALL=C.UTF-8")
   endforeach()
 endfunction()
+
+# xingyu_add_views(<package> URI <uri> [DEPS <targets...>])
+# Called from a package's views/ folder: its .qml files and the thin C++ adaptors beside them become
+# the static QML module <uri> (library xingyu_<package>_views, plugin xingyu_<package>_viewsplugin).
+# A QML file that starts with `pragma Singleton` is registered as a singleton.
+function(xingyu_add_views pkg)
+  cmake_parse_arguments(ARG "" "URI" "DEPS" ${ARGN})
+  file(GLOB qml_files CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*.qml")
+  file(GLOB cpp_files CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  file(GLOB_RECURSE assets CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/assets/*")
+  foreach(f ${qml_files})
+    file(STRINGS "${CMAKE_CURRENT_SOURCE_DIR}/${f}" singleton REGEX "^pragma Singleton")
+    if(singleton)
+      set_source_files_properties(${f} PROPERTIES QT_QML_SINGLETON_TYPE TRUE)
+    endif()
+  endforeach()
+  qt_add_library(xingyu_${pkg}_views STATIC)
+  qt_add_qml_module(xingyu_${pkg}_views URI ${ARG_URI} VERSION 1.0
+    QML_FILES ${qml_files} SOURCES ${cpp_files} RESOURCES ${assets})
+  target_include_directories(xingyu_${pkg}_views PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(xingyu_${pkg}_views PUBLIC xingyu_${pkg} Qt6::Quick Qt6::QuickControls2 ${ARG_DEPS})
+endfunction()

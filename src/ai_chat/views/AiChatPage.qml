@@ -1,0 +1,9 @@
+import QtQuick
+import Xingyu.Components
+
+// The chat page: the conversation of the working session with the input bar under it.
+Rectangle {
+    id: root
+    property bool selectMode: false
+    color: Theme.scaffold
+}

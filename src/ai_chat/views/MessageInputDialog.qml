@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Xingyu.Components
+
+// A one-line text dialog: title, optional message, the field, "取消" and "确定". The confirm
+// callback gets the text; the dialog does not close by itself.
+Popup {
+    id: root
+    property string title: ""
+    property string message: ""
+    property string hint: ""
+    property var confirmTask: null
+    signal cancelled()
+
+    function openWith(initialText) {
+        field.text = initialText
+        open()
+        field.forceActiveFocus()
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Platform.isDesk ? 350 : Math.min(parent ? parent.width - 40 : 320, 360)
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    padding: 20
+    background: Rectangle {
+        radius: Theme.dialogRadius
+        color: "white"
+    }
+    onClosed: cancelled()
+
+    contentItem: ColumnLayout {
+        spacing: 12
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: root.title
+            font.family: Theme.fontFamily
+            font.pixelSize: 16
+            font.bold: true
+        }
+        Text {
+            visible: root.message !== ""
+            Layout.fillWidth: true
+            text: root.message
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
+        }
+        TextField {
+            id: field
+            Layout.fillWidth: true
+            placeholderText: root.hint
+            placeholderTextColor: Theme.grey
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+        }
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            spacing: 10
+            Button {
+                text: "取消"
+                font.family: Theme.fontFamily
+                font.pixelSize: 12
+                Layout.minimumWidth: 70
+                Layout.minimumHeight: 35
+                background: Rectangle { radius: height / 2; border.color: Theme.divider; color: "white" }
+                onClicked: root.close()
+            }
+            AsyncButton {
+                text: "确定"
+                color: Theme.red
+                stadium: true
+                Layout.minimumWidth: 70
+                Layout.minimumHeight: 35
+                task: function () { return root.confirmTask ? root.confirmTask(field.text) : null }
+            }
+        }
+    }
+}

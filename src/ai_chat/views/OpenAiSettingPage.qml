@@ -1,0 +1,22 @@
+import QtQuick
+import Xingyu.Components
+
+// The phone page of the model settings; it closes after a save.
+Rectangle {
+    color: "white"
+    CustomAppBar {
+        id: bar
+        width: parent.width
+        title: "对话参数配置"
+        showBack: true
+        onBack: Navigator.pop()
+    }
+    OpenAiSettingPanel {
+        id: panel
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        onSaved: Navigator.pop()
+    }
+    function tourSubmit(temperature) { panel.tourSubmit(temperature) }
+}

@@ -1,0 +1,33 @@
+#include "ai_chat/views/ai_chat_bloc_adaptor.h"
+
+#include "ai_chat/logic/ai_chat_bloc.h"
+#include "ai_chat/view_model/open_ai_setting_form.h"
+#include "app/toast/toast.h"
+#include "app/umeng/logging_uploader.h"
+#include "utils/coro.h"
+
+AiChatBlocAdaptor::AiChatBlocAdaptor(AiChatBloc *bloc, QObject *parent) : QObject(parent), _bloc(bloc) {}
+
+QVariantMap AiChatBlocAdaptor::settingsForm() const {
+    const OpenAiSettingForm form = OpenAiSettingForm::fromConfig(_bloc->state().openAiConfig);
+    return {{QStringLiteral("temperature"), form.temperature},
+            {QStringLiteral("maxTokens"), form.maxTokens},
+            {QStringLiteral("maxLumoCoinHintSize"), form.maxLumoCoinHintSize},
+            {QStringLiteral("contextSize"), form.contextSize}};
+}
+
+bool AiChatBlocAdaptor::saveSettings(const QString &temperature, const QString &maxTokens,
+                                     const QString &maxLumoCoinHintSize, const QString &contextSize) {
+    const OpenAiSettingForm form{temperature, maxTokens, maxLumoCoinHintSize, contextSize};
+    const OpenAiSettingForm::Checked checked = form.check();
+    if (!checked.error.isEmpty()) {
+        Toast::warning(checked.error);
+        return false;
+    }
+    xingyu::detach(_bloc->updateConfig(checked.contextSize, checked.maxLumoCoinHintSize, checked.maxTokens,
+                                       checked.temperature),
+                   "update-config");
+    Toast::success(QStringLiteral("保存成功，配置已生效！"));
+    LoggingUploader::onEvent(QStringLiteral("set_parameter"), QStringLiteral("set_parameter"));
+    return true;
+}

@@ -1,0 +1,61 @@
+#include "ai_chat/views/chat_page_adaptor.h"
+
+#include "ai_chat/logic/ai_chat_bloc.h"
+#include "ai_chat/logic/share_save_message.h"
+#include "ai_chat/view_model/chat_page_model.h"
+#include "app/platform/file_picker.h"
+#include "app/platform/platform_info.h"
+#include "app/system_message/system_message.h"
+#include "app/toast/toast.h"
+#include "app/umeng/logging_uploader.h"
+#include "authentication/bloc/auth_bloc.h"
+#include "utils/coro.h"
+
+ChatPageAdaptor::ChatPageAdaptor(ChatPageModel *model, AiChatBloc *chat, AuthBloc *auth, SignalFilePicker *picker,
+                                 QObject *parent)
+    : QObject(parent), _model(model), _chat(chat), _auth(auth), _picker(picker) {
+    for (auto signal : {&ChatPageModel::busyChanged, &ChatPageModel::realMessageCountChanged,
+                        &ChatPageModel::clearEnabledChanged})
+        connect(_model, signal, this, &ChatPageAdaptor::changed);
+    connect(_model, &ChatPageModel::indicatorChanged, this, &ChatPageAdaptor::changed);
+    connect(_model, &ChatPageModel::inputHintChanged, this, &ChatPageAdaptor::changed);
+    connect(_model, &ChatPageModel::saveTitleRequested, this, &ChatPageAdaptor::saveTitleRequested);
+    connect(_chat, &AiChatBloc::stateChanged, this, [this](const AiChatState &previous, const AiChatState &current) {
+        if (previous.selectMode != current.selectMode || previous.selects != current.selects) emit selectionChanged();
+    });
+}
+
+bool ChatPageAdaptor::busy() const { return _model->busy(); }
+bool ChatPageAdaptor::clearEnabled() const { return _model->clearEnabled(); }
+QString ChatPageAdaptor::indicatorText() const { return _model->indicatorText(); }
+QString ChatPageAdaptor::indicatorColor() const { return _model->indicatorColor(); }
+QString ChatPageAdaptor::inputHint() const { return _model->inputHint(); }
+bool ChatPageAdaptor::selectMode() const { return _chat->state().selectMode; }
+int ChatPageAdaptor::selectedCount() const { return int(_chat->state().selects.size()); }
+
+void ChatPageAdaptor::showClearDialog() {
+    if (_model->busy()) {
+        Toast::warning(QStringLiteral("当前有未完成的对话，请先停止发送或等待！"));
+        return;
+    }
+    emit clearDialogRequested(QStringLiteral("清空提示"),
+                              randomOneCopywritingMessage(QStringLiteral("kClearHintCKey"),
+                                                          QStringLiteral("即将清除当前对话记录，是否保存对话到本地？")));
+}
+
+void ChatPageAdaptor::clearConversation() {
+    xingyu::detach(_chat->clear(), "clear-conversation");
+    LoggingUploader::onEvent(QStringLiteral("clean"), LoggingUploader::chatPageName());
+}
+
+void ChatPageAdaptor::saveSession() { xingyu::detach(_model->saveSession(), "save-session"); }
+void ChatPageAdaptor::answerSaveTitle(const QString &title) { _model->answerSaveTitle(title); }
+void ChatPageAdaptor::dismissSaveTitle() { _model->dismissSaveTitle(); }
+void ChatPageAdaptor::cancelSelect() { _chat->cancelSelect(); }
+
+void ChatPageAdaptor::shareConversation() {
+    ShareSaveContext context;
+    context.authState = _auth->state();
+    context.filePicker = _picker;
+    xingyu::detach(shareSaveMessage(context, _chat->state().session.messages), "share-conversation");
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include "ai_chat/model/ai_chat_state.h"
+#include "components/views/qml_singleton.h"
+
+class AiChatBloc;
+class AuthBloc;
+class ChatPageModel;
+class SignalFilePicker;
+
+// The chat page's rules for the views: busy, the mode indicator, the clear, save and share
+// actions with the questions they ask (dialogs shown by QML, answered back through here).
+class ChatPageAdaptor : public QObject, public QmlSingleton<ChatPageAdaptor> {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(ChatPage)
+    QML_SINGLETON
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(bool clearEnabled READ clearEnabled NOTIFY changed)
+    Q_PROPERTY(QString indicatorText READ indicatorText NOTIFY changed)
+    Q_PROPERTY(QString indicatorColor READ indicatorColor NOTIFY changed)
+    Q_PROPERTY(QString inputHint READ inputHint NOTIFY changed)
+    Q_PROPERTY(bool selectMode READ selectMode NOTIFY selectionChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
+public:
+    ChatPageAdaptor(ChatPageModel *model, AiChatBloc *chat, AuthBloc *auth, SignalFilePicker *picker,
+                    QObject *parent = nullptr);
+
+    bool busy() const;
+    bool clearEnabled() const;
+    QString indicatorText() const;
+    QString indicatorColor() const;
+    QString inputHint() const;
+    bool selectMode() const;
+    int selectedCount() const;
+
+    // The clear dialog (refused while an answer runs) and its two buttons.
+    Q_INVOKABLE void showClearDialog();
+    Q_INVOKABLE void clearConversation();
+    // "保存对话": asks for a title through saveTitleRequested.
+    Q_INVOKABLE void saveSession();
+    Q_INVOKABLE void answerSaveTitle(const QString &title);
+    Q_INVOKABLE void dismissSaveTitle();
+    // The conversation as a text file in a chosen folder (desktops) or the share sheet (phones).
+    Q_INVOKABLE void shareConversation();
+    Q_INVOKABLE void cancelSelect();
+
+signals:
+    void changed();
+    void selectionChanged();
+    void clearDialogRequested(const QString &title, const QString &text);
+    void saveTitleRequested(const QString &title, const QString &message, const QString &initialText,
+                            const QString &hint);
+
+private:
+    ChatPageModel *_model;
+    AiChatBloc *_chat;
+    AuthBloc *_auth;
+    SignalFilePicker *_picker;
+};

@@ -1,0 +1,25 @@
+import QtQuick
+import Xingyu.Components
+
+// The user's picture: the letter avatar for a user without one, the default picture for a visitor.
+Item {
+    id: root
+    property int size: 44
+    property int border: 0
+    width: size
+    height: size
+
+    FirstCharHead {
+        visible: !UserBloc.visitor && UserBloc.avatar === ""
+        size: root.size
+        text: UserBloc.username
+    }
+    CircleImage {
+        visible: UserBloc.visitor || UserBloc.avatar !== ""
+        size: root.size
+        ring: root.border
+        source: UserBloc.visitor ? "image://xy/avatar-default"
+              : UserBloc.avatar.startsWith("assets") ? "qrc:/Xingyu/Components/" + UserBloc.avatar
+              : UserBloc.avatar
+    }
+}

@@ -1,0 +1,90 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Xingyu.Components
+
+// The entry page: register, log in, or go on without an account (private mode).
+Rectangle {
+    id: root
+    property bool showBack: false
+    color: Theme.scaffold
+
+    // The start-up login page is known to the relations already; one opened from the app is not.
+    Component.onCompleted: if (showBack) AuthBloc.openedLoginScreen()
+    Component.onDestruction: if (showBack) AuthBloc.closedLoginScreen()
+
+    DragToMoveWrapper {
+        anchors.fill: parent
+
+        Item {
+            id: topBar
+            visible: Platform.isDesk
+            anchors.top: parent.top
+            width: parent.width
+            height: visible ? 40 : 0
+            WindowButtons {
+                anchors.right: parent.right
+                anchors.rightMargin: 5
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+
+        Icon {
+            visible: root.showBack
+            anchors.top: topBar.bottom
+            anchors.left: parent.left
+            anchors.margins: 16
+            name: Icons.back
+            size: 24
+            TapHandler { onTapped: Navigator.pop() }
+        }
+
+        AppLogo {
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: topBar.height + (parent.height - topBar.height) * 0.18
+        }
+
+        Column {
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: parent.height * 0.58
+            spacing: 18
+
+            Button {
+                objectName: "registerButton"
+                width: 300
+                height: 40
+                contentItem: Text {
+                    text: "立即注册"
+                    color: "white"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 16
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle { radius: 4; color: Theme.primary }
+                onClicked: if (AuthBloc.checkOnline()) Navigator.push(Qt.resolvedUrl("RegisterPage.qml"))
+            }
+            Text {
+                objectName: "loginLink"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "已有账号? 去登录"
+                color: Theme.primary
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+                TapHandler { onTapped: if (AuthBloc.checkOnline()) Navigator.push(Qt.resolvedUrl("PwgLoginPage.qml")) }
+            }
+        }
+
+        Text {
+            objectName: "privateModeLink"
+            visible: !root.showBack && !Platform.isIOS
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 36
+            text: "不登录，使用私有模式"
+            color: Theme.grey
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            TapHandler { onTapped: AuthBloc.enterPrivateMode() }
+        }
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+#include "authentication/bloc/auth_state.h"
+#include "components/views/qml_singleton.h"
+
+class AuthBloc;
+class Connectivity;
+
+// The authentication state as the login screens read it.
+class AuthBlocAdaptor : public QObject, public QmlSingleton<AuthBlocAdaptor> {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(AuthBloc)
+    QML_SINGLETON
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY changed)
+public:
+    AuthBlocAdaptor(AuthBloc *bloc, Connectivity *connectivity, QObject *parent = nullptr);
+
+    bool loading() const;
+    bool loggedIn() const;
+    // The device's connectivity right now (asked at each tap); without it the error toast.
+    Q_INVOKABLE bool checkOnline() const;
+    // "不登录，使用私有模式": the app's wiring greets and opens the home screen.
+    Q_INVOKABLE void enterPrivateMode() { emit privateModeChosen(); }
+    // A login page opened from inside the app: login results act only while one shows.
+    Q_INVOKABLE void openedLoginScreen() { emit loginScreenOpened(); }
+    Q_INVOKABLE void closedLoginScreen() { emit loginScreenClosed(); }
+
+signals:
+    void changed();
+    void privateModeChosen();
+    void loginScreenOpened();
+    void loginScreenClosed();
+
+private:
+    AuthBloc *_bloc;
+    Connectivity *_connectivity;
+};

@@ -1,0 +1,105 @@
+import QtQuick
+import QtQuick.Controls.Basic
+
+// A bottom panel of choices: an optional message row, one row per item, a grey band and "取消".
+// items: [{label, note (optional), checked (optional, display only), task}]. A tap closes the
+// picker first, then runs the item's task.
+Popup {
+    id: root
+    property string message: ""
+    property var items: []
+
+    parent: Overlay.overlay
+    x: 0
+    y: parent ? parent.height - height : 0
+    width: parent ? parent.width : 360
+    modal: true
+    padding: 0
+    background: Rectangle { color: "white" }
+
+    contentItem: Column {
+        Item {
+            visible: root.message !== ""
+            width: root.width
+            height: visible ? 52 : 0
+            Text {
+                anchors.centerIn: parent
+                text: root.message
+                color: Theme.grey
+                font.family: Theme.fontFamily
+                font.pixelSize: 15
+            }
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.divider }
+        }
+        Repeater {
+            model: root.items
+            Item {
+                required property var modelData
+                required property int index
+                width: root.width
+                height: 52
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 8
+                    Rectangle {
+                        visible: modelData.checked !== undefined
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 16
+                        height: 16
+                        radius: 3
+                        border.color: Theme.primary
+                        color: modelData.checked ? Theme.primary : "white"
+                        Icon { anchors.centerIn: parent; name: Icons.check; size: 12; color: "white" }
+                    }
+                    Column {
+                        anchors.verticalCenter: parent.verticalCenter
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: modelData.label
+                            color: "black"
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 16
+                        }
+                        Text {
+                            visible: !!modelData.note
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: modelData.note || ""
+                            color: Theme.grey
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 11
+                        }
+                    }
+                }
+                Rectangle {
+                    visible: index < root.items.length - 1
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: 1
+                    color: Theme.divider
+                }
+                TapHandler {
+                    onTapped: {
+                        const task = modelData.task
+                        root.close()
+                        if (task)
+                            task()
+                    }
+                }
+            }
+        }
+        Rectangle { width: root.width; height: 10; color: Theme.lightGrey }
+        Item {
+            width: root.width
+            height: 50
+            Text {
+                anchors.centerIn: parent
+                text: "取消"
+                color: "black"
+                font.family: Theme.fontFamily
+                font.pixelSize: 17
+                font.bold: true
+            }
+            TapHandler { onTapped: root.close() }
+        }
+    }
+}

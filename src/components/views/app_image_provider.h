@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QQuickImageProvider>
+
+// Pictures the window paints itself, so they are exact on every renderer (no shader effects):
+//   image://xy/logo              the app logo, round
+//   image://xy/avatar-default    a visitor's avatar
+//   image://xy/round/<file>      a local or qrc picture cropped to a circle (cover fit)
+class AppImageProvider : public QQuickImageProvider {
+public:
+    AppImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+    QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
+
+    static QImage logo(int side);
+    static QImage defaultAvatar(int side);
+    static QImage round(const QImage &source, int side);
+};

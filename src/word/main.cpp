@@ -1,0 +1,77 @@
+// xingyu: the window app on the shared controllers and data folder.
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <cstdio>
+
+#include "app/globals.h"
+#include "app/platform/platform_info.h"
+#include "components/views/app_image_provider.h"
+#include "components/views/platform_flags.h"
+#include "components/views/window_ops.h"
+#include "word/views/app_fonts.h"
+#include "word/views/gui_app.h"
+#include "word/views/screen_tour.h"
+
+Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
+Q_IMPORT_QML_PLUGIN(Xingyu_AuthenticationPlugin)
+Q_IMPORT_QML_PLUGIN(Xingyu_AiChatPlugin)
+Q_IMPORT_QML_PLUGIN(Xingyu_WordPlugin)
+
+int main(int argc, char *argv[]) {
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral(XINGYU_APP_NAME));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("星屿"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(XINGYU_VERSION));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("星屿 — AI 对话客户端 (AI chat client)"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("数据目录 (data folder)"), QStringLiteral("DIR"));
+    const QCommandLineOption deployment(QStringLiteral("deployment"), QStringLiteral("部署配置文件 (deployment file)"),
+                                        QStringLiteral("FILE"));
+    const QCommandLineOption platform(QStringLiteral("platform"),
+                                      QStringLiteral("按此平台运行 (act as): android|ios|macos|windows|linux"),
+                                      QStringLiteral("NAME"));
+    const QCommandLineOption tour(QStringLiteral("screen-tour"),
+                                  QStringLiteral("走遍每个界面并保存截图 (walk every screen, one PNG each)"), QStringLiteral("DIR"));
+    parser.addOptions({dataDir, deployment, platform, tour});
+    parser.process(application);
+
+    QString fontProblem = installAppFonts();
+    if (!fontProblem.isEmpty()) fprintf(stderr, "%s\n", qUtf8Printable(fontProblem));
+
+    std::unique_ptr<GuiApp> gui;
+    try {
+        gui = std::make_unique<GuiApp>(WiringOptions{parser.value(dataDir), parser.value(deployment), parser.value(platform)});
+    } catch (const WiringError &e) {
+        fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    PlatformFlags::instance()->setOs(appPlatform().os());
+
+    auto engine = std::make_unique<QQmlApplicationEngine>();
+    engine->addImageProvider(QStringLiteral("xy"), new AppImageProvider);
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    engine->load(QUrl(QStringLiteral("qrc:/Xingyu/Word/Main.qml")));
+    if (engine->rootObjects().isEmpty()) return 1;
+    auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+    WindowOps::instance()->setWindow(window);
+
+    std::unique_ptr<ScreenTour> screenTour;
+    if (parser.isSet(tour)) screenTour = std::make_unique<ScreenTour>(window, &gui->relations(), parser.value(tour));
+    gui->start();
+    const int code = application.exec();
+    // The QML engine goes first: its bindings still read the adaptors the wiring owns.
+    screenTour.reset();
+    engine.reset();
+    gui.reset();
+    return code;
+}

@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Layouts
+import Xingyu.Components
+import Xingyu.AiChat
+
+// The desktop home: the left bar, then the top bar over the chat, settings and user pages.
+Item {
+    id: root
+    property int currentIndex: 0
+
+    function showPage(index) {
+        currentIndex = index
+    }
+    function tour(step) {
+        if (step === "status-picker")
+            topBar.statusWidget().openPicker()
+        else if (step === "key-popup")
+            topBar.statusWidget().openKeyPopup()
+        else if (step === "settings")
+            showPage(1)
+        else if (step === "settings-invalid")
+            pages.children[1].settingsPanel.tourSubmit("1.5")
+        else if (step === "settings-saved")
+            pages.children[1].settingsPanel.tourSubmit("0.8")
+        else if (step === "user")
+            showPage(2)
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        LeftNavigationBar {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 60
+            currentIndex: root.currentIndex
+            onPicked: function (index) { root.showPage(index) }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+            TopBar {
+                id: topBar
+                Layout.fillWidth: true
+                Layout.preferredHeight: 50
+                showStatus: root.currentIndex === 0
+                showActions: root.currentIndex === 0
+                showCoinRefresh: root.currentIndex === 2
+                function statusWidget() { return findChild(topBar, "userStatus") }
+                function findChild(item, name) {
+                    for (let i = 0; i < item.children.length; ++i) {
+                        const c = item.children[i]
+                        if (c.objectName === name)
+                            return c
+                        const found = findChild(c, name)
+                        if (found)
+                            return found
+                    }
+                    return null
+                }
+            }
+            // Pages stay alive; only the current one shows.
+            Item {
+                id: pages
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                DeskChatHome {
+                    anchors.fill: parent
+                    visible: root.currentIndex === 0
+                }
+                DeskSetting {
+                    anchors.fill: parent
+                    visible: root.currentIndex === 1
+                }
+                UserPage {
+                    anchors.fill: parent
+                    visible: root.currentIndex === 2
+                }
+            }
+        }
+    }
+}

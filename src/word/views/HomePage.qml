@@ -1,0 +1,15 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Xingyu.Components
+
+// The home screen: the desktop navigation on desktops, the mobile one on phones.
+Loader {
+    id: root
+    source: Platform.isDesk ? "DeskNavigation.qml" : "MobileNavigation.qml"
+    Component.onCompleted: ApplicationWindow.window.home = root
+    Component.onDestruction: if (ApplicationWindow.window && ApplicationWindow.window.home === root) ApplicationWindow.window.home = null
+    function tour(step) {
+        if (item)
+            item.tour(step)
+    }
+}

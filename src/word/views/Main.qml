@@ -1,0 +1,161 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Window
+import Xingyu.Components
+import Xingyu.Authentication
+import Xingyu.AiChat
+import Xingyu.Word
+
+// The window: on desktops frameless with its own chrome (900 × 660 at least, centred), on phones an
+// ordinary phone-sized window. One page stack, driven by the Navigator; the toast overlay on top.
+ApplicationWindow {
+    id: win
+    readonly property bool desk: Platform.isDesk
+    // The home screen registers itself here, so the screen tour can reach its pages.
+    property var home: null
+
+    title: "星屿"
+    flags: desk ? (Qt.Window | Qt.FramelessWindowHint) : Qt.Window
+    width: desk ? 900 : 390
+    height: desk ? 660 : 844
+    minimumWidth: desk ? 900 : 320
+    minimumHeight: desk ? 660 : 480
+    x: (Screen.width - width) / 2
+    y: (Screen.height - height) / 2
+    color: Theme.scaffold
+    font.family: Theme.fontFamily
+    visible: false
+
+    // Shown after the first frame, so the window never flashes empty.
+    Component.onCompleted: Qt.callLater(function () {
+        win.visible = true
+        win.requestActivate()
+    })
+
+    function applyTransition(t) {
+        stack.enterMs = t.durationMs
+        stack.fromOpacity = t.opacityFrom
+        stack.slides = t.slides
+    }
+
+    Connections {
+        target: Navigator
+        function onOperation(action, page, transition, properties) {
+            if (action === "pop") {
+                if (stack.depth > 1)
+                    stack.pop()
+                return
+            }
+            win.applyTransition(transition)
+            const operation = transition.durationMs === 0 ? StackView.Immediate : StackView.PushTransition
+            if (action === "push")
+                stack.push(page, properties, operation)
+            else
+                stack.replace(null, page, properties, operation)
+        }
+    }
+
+    StackView {
+        id: stack
+        anchors.fill: parent
+        property int enterMs: 500
+        property real fromOpacity: 1.0
+        property bool slides: true
+        initialItem: SplashPage {}
+
+        component Enter: Transition {
+            ParallelAnimation {
+                NumberAnimation {
+                    property: "opacity"
+                    from: stack.fromOpacity
+                    to: 1.0
+                    duration: stack.enterMs
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: Theme.pageCurve
+                }
+                NumberAnimation {
+                    property: "x"
+                    from: stack.slides ? stack.width : 0
+                    to: 0
+                    duration: stack.enterMs
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: Theme.pageCurve
+                }
+            }
+        }
+        component Leave: Transition {
+            ParallelAnimation {
+                NumberAnimation {
+                    property: "opacity"
+                    to: stack.fromOpacity
+                    duration: stack.slides ? 0 : stack.enterMs
+                }
+                NumberAnimation {
+                    property: "x"
+                    to: stack.slides ? stack.width : 0
+                    duration: stack.enterMs
+                    easing.type: Easing.BezierSpline
+                    easing.bezierCurve: Theme.pageCurve
+                }
+            }
+        }
+        // The page below stays where it is while the new one enters over it.
+        component Stay: Transition {
+            PauseAnimation { duration: stack.enterMs }
+        }
+        pushEnter: Enter {}
+        pushExit: Stay {}
+        replaceEnter: Enter {}
+        replaceExit: Stay {}
+        popEnter: Transition {}
+        popExit: Leave {}
+    }
+
+    ChatDialogs {}
+    ToastOverlay {}
+
+    function currentPage() {
+        return stack.currentItem
+    }
+
+    // Resize edges of the frameless window: 6 px sides, 12 px corners; off while maximised.
+    Repeater {
+        model: win.desk && !WindowOps.maximized ? [
+            { edges: Qt.LeftEdge, x: 0, y: 12, w: 6, h: -24, cursor: Qt.SizeHorCursor },
+            { edges: Qt.RightEdge, x: -6, y: 12, w: 6, h: -24, cursor: Qt.SizeHorCursor },
+            { edges: Qt.TopEdge, x: 12, y: 0, w: -24, h: 6, cursor: Qt.SizeVerCursor },
+            { edges: Qt.BottomEdge, x: 12, y: -6, w: -24, h: 6, cursor: Qt.SizeVerCursor },
+            { edges: Qt.TopEdge | Qt.LeftEdge, x: 0, y: 0, w: 12, h: 12, cursor: Qt.SizeFDiagCursor },
+            { edges: Qt.BottomEdge | Qt.RightEdge, x: -12, y: -12, w: 12, h: 12, cursor: Qt.SizeFDiagCursor },
+            { edges: Qt.TopEdge | Qt.RightEdge, x: -12, y: 0, w: 12, h: 12, cursor: Qt.SizeBDiagCursor },
+            { edges: Qt.BottomEdge | Qt.LeftEdge, x: 0, y: -12, w: 12, h: 12, cursor: Qt.SizeBDiagCursor }
+        ] : []
+        Item {
+            required property var modelData
+            z: 2000
+            parent: win.contentItem
+            x: modelData.x < 0 ? win.width + modelData.x : modelData.x
+            y: modelData.y < 0 ? win.height + modelData.y : modelData.y
+            width: modelData.w <= 0 ? win.width + modelData.w : modelData.w
+            height: modelData.h <= 0 ? win.height + modelData.h : modelData.h
+            HoverHandler { cursorShape: modelData.cursor }
+            DragHandler {
+                target: null
+                onActiveChanged: if (active) WindowOps.startResize(modelData.edges)
+            }
+        }
+    }
+
+    // ---- screen tour (xingyu --screen-tour DIR) ----
+    function tourSteps() {
+        const common = ["home", "status-picker", "key-popup"]
+        return desk ? common.concat(["settings", "settings-invalid", "settings-saved", "user"])
+                    : common.concat(["user", "settings", "settings-invalid", "key-page"])
+    }
+    function tourShow(step) {
+        if (step === "home")
+            return AuthBloc.enterPrivateMode()
+        if (home)
+            home.tour(step)
+    }
+}

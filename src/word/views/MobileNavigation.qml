@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Xingyu.Components
+import Xingyu.AiChat
+
+// The phone home: chat and user pages over the bottom bar (in select mode the picture button).
+Item {
+    id: root
+    property int currentIndex: 0
+
+    function tour(step) {
+        if (step === "status-picker")
+            chat.statusWidget.openPicker()
+        else if (step === "key-popup")
+            chat.statusWidget.openKeyPopup()
+        else if (step === "user")
+            currentIndex = 1
+        else if (step === "settings")
+            Navigator.push(Qt.resolvedUrl("../AiChat/OpenAiSettingPage.qml"))
+        else if (step === "settings-invalid")
+            ApplicationWindow.window.currentPage().tourSubmit("1.5")
+        else if (step === "key-page") {
+            Navigator.pop()
+            Navigator.push(Qt.resolvedUrl("../AiChat/OpenAiKeySettingPage.qml"))
+        }
+    }
+
+    Item {
+        anchors.top: parent.top
+        anchors.bottom: bottomBar.top
+        width: parent.width
+        MobileChatHome {
+            id: chat
+            anchors.fill: parent
+            visible: root.currentIndex === 0
+        }
+        UserPage {
+            anchors.fill: parent
+            visible: root.currentIndex === 1
+        }
+    }
+    AppBottomBar {
+        id: bottomBar
+        visible: !ChatPage.selectMode
+        anchors.bottom: parent.bottom
+        width: parent.width
+        currentIndex: root.currentIndex
+        onPicked: function (index) { root.currentIndex = index }
+    }
+}

@@ -1,0 +1,46 @@
+#include "word/views/gui_app.h"
+
+#include "ai_chat/view_model/key_setting_model.h"
+#include "ai_chat/views/ai_chat_bloc_adaptor.h"
+#include "ai_chat/views/key_setting_adaptor.h"
+#include "app/platform/analytics_sink.h"
+#include "authentication/views/auth_bloc_adaptor.h"
+#include "authentication/views/user_bloc_adaptor.h"
+#include "word/views/app_bloc_adaptor.h"
+#include "word/views/qml_toast_sink.h"
+
+GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity, QObject *parent)
+    : QObject(parent),
+      _wrapper(std::make_unique<BlocWrapper>(std::move(options), std::make_shared<QmlToastSink>(),
+                                             std::make_shared<NullAnalyticsSink>())),
+      _connectivity(connectivity ? std::move(connectivity) : std::make_shared<QtConnectivity>()) {
+    _relations = std::make_unique<AppRelations>(*_wrapper, &_navigator);
+    _keySetting = std::make_unique<KeySettingModel>(&_wrapper->userBloc(), &_wrapper->aiChatBloc());
+    _appAdaptor = std::make_unique<AppBlocAdaptor>(&_wrapper->appBloc(), &_windowManager);
+    _authAdaptor = std::make_unique<AuthBlocAdaptor>(&_wrapper->authBloc(), _connectivity.get());
+    _userAdaptor = std::make_unique<UserBlocAdaptor>(&_wrapper->userBloc(), &_wrapper->authBloc());
+    _chatAdaptor = std::make_unique<AiChatBlocAdaptor>(&_wrapper->aiChatBloc());
+    _keyAdaptor = std::make_unique<KeySettingAdaptor>(_keySetting.get());
+    AppBlocAdaptor::install(_appAdaptor.get());
+    AuthBlocAdaptor::install(_authAdaptor.get());
+    UserBlocAdaptor::install(_userAdaptor.get());
+    AiChatBlocAdaptor::install(_chatAdaptor.get());
+    KeySettingAdaptor::install(_keyAdaptor.get());
+
+    connect(_authAdaptor.get(), &AuthBlocAdaptor::privateModeChosen, this, [this] {
+        _relations->continueAsVisitor();
+        _navigator.showHomeWithoutLogin();
+    });
+    connect(_authAdaptor.get(), &AuthBlocAdaptor::loginScreenOpened, this, [this] { _relations->loginScreenOpened(); });
+    connect(_authAdaptor.get(), &AuthBlocAdaptor::loginScreenClosed, this, [this] { _relations->loginScreenClosed(); });
+}
+
+GuiApp::~GuiApp() {
+    AppBlocAdaptor::install(nullptr);
+    AuthBlocAdaptor::install(nullptr);
+    UserBlocAdaptor::install(nullptr);
+    AiChatBlocAdaptor::install(nullptr);
+    KeySettingAdaptor::install(nullptr);
+}
+
+void GuiApp::start() { _relations->start(); }

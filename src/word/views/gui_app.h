@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "app/platform/connectivity.h"
+#include "app/platform/window_manager.h"
+#include "word/app_wiring.h"
+#include "word/views/shell_navigator.h"
+
+class AppBlocAdaptor;
+class AuthBlocAdaptor;
+class UserBlocAdaptor;
+class AiChatBlocAdaptor;
+class KeySettingAdaptor;
+class KeySettingModel;
+
+// The window's side of the wiring: the controllers and relations of every front end, the QML
+// adaptors over them (installed as the singletons QML reads) and the navigator over the page
+// stack. Construct before loading Main.qml; throws WiringError when a setting is unusable.
+class GuiApp : public QObject {
+    Q_OBJECT
+public:
+    explicit GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity = {},
+                    QObject *parent = nullptr);
+    ~GuiApp() override;
+
+    // Starts initApp; the relations move from the splash screen when it is done.
+    void start();
+
+    BlocWrapper &wrapper() { return *_wrapper; }
+    AppRelations &relations() { return *_relations; }
+
+private:
+    std::unique_ptr<BlocWrapper> _wrapper;
+    std::shared_ptr<Connectivity> _connectivity;
+    QtWindowManager _windowManager;
+    ShellNavigator _navigator;
+    std::unique_ptr<AppRelations> _relations;
+    std::unique_ptr<KeySettingModel> _keySetting;
+    std::unique_ptr<AppBlocAdaptor> _appAdaptor;
+    std::unique_ptr<AuthBlocAdaptor> _authAdaptor;
+    std::unique_ptr<UserBlocAdaptor> _userAdaptor;
+    std::unique_ptr<AiChatBlocAdaptor> _chatAdaptor;
+    std::unique_ptr<KeySettingAdaptor> _keyAdaptor;
+};
