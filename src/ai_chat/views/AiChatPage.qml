@@ -1,5 +1,6 @@
 import QtQuick
 import Xingyu.Components
+import Xingyu.AiChat
 
 // The chat page: the conversation of the working session with the input bar under it.
 Rectangle {

@@ -1,5 +1,7 @@
 import QtQuick
+import QtQuick.Dialogs
 import Xingyu.Components
+import Xingyu.AiChat
 
 // The chat page's questions to the user, shown once for the whole window: the clear dialog and
 // the save-conversation title.
@@ -27,8 +29,22 @@ Item {
         }
         onCancelled: if (!answered) ChatPage.dismissSaveTitle()
     }
+    FolderDialog {
+        id: folderDialog
+        property bool answered: false
+        onAccepted: {
+            answered = true
+            ChatPage.answerFolder(decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, "")))
+        }
+        onRejected: if (!answered) ChatPage.dismissFolder()
+    }
     Connections {
         target: ChatPage
+        function onFolderRequested(title) {
+            folderDialog.title = title
+            folderDialog.answered = false
+            folderDialog.open()
+        }
         function onClearDialogRequested(title, text) {
             clearDialog.title = title
             clearDialog.content = text

@@ -1,5 +1,6 @@
 import QtQuick
 import Xingyu.Components
+import Xingyu.AiChat
 
 // Clears the conversation (with its dialog); grey and inactive while there is nothing to clear.
 Item {

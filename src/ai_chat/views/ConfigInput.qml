@@ -1,6 +1,7 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import Xingyu.Components
+import Xingyu.AiChat
 
 // A labelled settings field: label above (when not empty), a filled 40-high field with a border
 // in the theme colour while focused, and a grey note under it.

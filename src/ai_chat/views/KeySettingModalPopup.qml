@@ -1,6 +1,7 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import Xingyu.Components
+import Xingyu.AiChat
 
 // The key panel in a white sheet at the bottom right (500 wide, 0.618 of the window high).
 Popup {

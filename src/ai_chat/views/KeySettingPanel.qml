@@ -1,7 +1,9 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import QtQuick.Layouts
 import Xingyu.Components
+import Xingyu.Authentication
+import Xingyu.AiChat
 
 // Enter and test a private API key.
 Item {

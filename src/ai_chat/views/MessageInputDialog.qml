@@ -1,7 +1,8 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import QtQuick.Layouts
 import Xingyu.Components
+import Xingyu.AiChat
 
 // A one-line text dialog: title, optional message, the field, "取消" and "确定". The confirm
 // callback gets the text; the dialog does not close by itself.

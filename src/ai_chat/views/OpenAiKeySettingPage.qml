@@ -1,5 +1,6 @@
 import QtQuick
 import Xingyu.Components
+import Xingyu.AiChat
 
 // The phone page framing the key panel; it closes once the key is set.
 Rectangle {

@@ -1,5 +1,6 @@
 import QtQuick
 import Xingyu.Components
+import Xingyu.AiChat
 
 // The phone page of the model settings; it closes after a save.
 Rectangle {

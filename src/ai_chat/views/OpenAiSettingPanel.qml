@@ -1,7 +1,9 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import QtQuick.Layouts
 import Xingyu.Components
+import Xingyu.Authentication
+import Xingyu.AiChat
 
 // The four model settings and "保存设置"; the desktop shows its own heading.
 Item {

@@ -1,5 +1,7 @@
 import QtQuick
 import Xingyu.Components
+import Xingyu.Authentication
+import Xingyu.AiChat
 
 // The coin refresh: a spinner while the balances load; presses within 5 s are ignored.
 Item {

@@ -1,5 +1,6 @@
 import QtQuick
 import Xingyu.Components
+import Xingyu.AiChat
 
 // "上下文(3条) ✔ | GPT3.5": the modes the next question goes with.
 Text {

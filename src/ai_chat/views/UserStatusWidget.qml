@@ -1,6 +1,7 @@
 import QtQuick
 import Xingyu.Components
 import Xingyu.Authentication
+import Xingyu.AiChat
 
 // Login and key status in the chat header; a tap (not on iOS) offers the actions that fit.
 Item {
@@ -74,6 +75,10 @@ Item {
     }
     function openKeyPopup() {
         keyPopup.open()
+    }
+    function closePopups() {
+        picker.close()
+        keyPopup.close()
     }
     TapHandler {
         enabled: !Platform.isIOS

@@ -14,12 +14,13 @@
 ChatPageAdaptor::ChatPageAdaptor(ChatPageModel *model, AiChatBloc *chat, AuthBloc *auth, SignalFilePicker *picker,
                                  QObject *parent)
     : QObject(parent), _model(model), _chat(chat), _auth(auth), _picker(picker) {
-    for (auto signal : {&ChatPageModel::busyChanged, &ChatPageModel::realMessageCountChanged,
-                        &ChatPageModel::clearEnabledChanged})
-        connect(_model, signal, this, &ChatPageAdaptor::changed);
+    connect(_model, &ChatPageModel::busyChanged, this, &ChatPageAdaptor::changed);
+    connect(_model, &ChatPageModel::realMessageCountChanged, this, &ChatPageAdaptor::changed);
+    connect(_model, &ChatPageModel::clearEnabledChanged, this, &ChatPageAdaptor::changed);
     connect(_model, &ChatPageModel::indicatorChanged, this, &ChatPageAdaptor::changed);
     connect(_model, &ChatPageModel::inputHintChanged, this, &ChatPageAdaptor::changed);
     connect(_model, &ChatPageModel::saveTitleRequested, this, &ChatPageAdaptor::saveTitleRequested);
+    connect(_picker, &SignalFilePicker::directoryRequested, this, &ChatPageAdaptor::folderRequested);
     connect(_chat, &AiChatBloc::stateChanged, this, [this](const AiChatState &previous, const AiChatState &current) {
         if (previous.selectMode != current.selectMode || previous.selects != current.selects) emit selectionChanged();
     });
@@ -59,3 +60,6 @@ void ChatPageAdaptor::shareConversation() {
     context.filePicker = _picker;
     xingyu::detach(shareSaveMessage(context, _chat->state().session.messages), "share-conversation");
 }
+
+void ChatPageAdaptor::answerFolder(const QString &path) { _picker->answer(path); }
+void ChatPageAdaptor::dismissFolder() { _picker->dismiss(); }

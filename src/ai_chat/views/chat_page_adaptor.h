@@ -47,6 +47,9 @@ public:
     // The conversation as a text file in a chosen folder (desktops) or the share sheet (phones).
     Q_INVOKABLE void shareConversation();
     Q_INVOKABLE void cancelSelect();
+    // The folder dialog's answer to folderRequested.
+    Q_INVOKABLE void answerFolder(const QString &path);
+    Q_INVOKABLE void dismissFolder();
 
 signals:
     void changed();
@@ -54,6 +57,7 @@ signals:
     void clearDialogRequested(const QString &title, const QString &text);
     void saveTitleRequested(const QString &title, const QString &message, const QString &initialText,
                             const QString &hint);
+    void folderRequested(const QString &title);
 
 private:
     ChatPageModel *_model;

@@ -1,5 +1,6 @@
 import QtQuick
 import Xingyu.Components
+import Xingyu.Authentication
 
 // The user's picture: the letter avatar for a user without one, the default picture for a visitor.
 Item {

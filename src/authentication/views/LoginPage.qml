@@ -1,6 +1,7 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import Xingyu.Components
+import Xingyu.Authentication
 
 // The entry page: register, log in, or go on without an account (private mode).
 Rectangle {

@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
+import Xingyu.Components
 
 // Title, grey content and "取消" / "确定". "确定" awaits the confirm task (which resolves to a
 // boolean, or to {ok: …}) and closes only on true.

@@ -1,4 +1,5 @@
 import QtQuick
+import Xingyu.Components
 
 // The round logo above "与未来对话".
 Column {

@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
+import Xingyu.Components
 
 // A filled button that runs an asynchronous task: busy (spinner, disabled) until the task's
 // result arrives, so two quick presses run it once. `task` returns a QmlTask, a promise-like

@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
+import Xingyu.Components
 
 // A bottom panel of choices: an optional message row, one row per item, a grey band and "取消".
 // items: [{label, note (optional), checked (optional, display only), task}]. A tap closes the
@@ -11,7 +12,8 @@ Popup {
 
     parent: Overlay.overlay
     x: 0
-    y: parent ? parent.height - height : 0
+    // implicitHeight, not height: the window may shrink a popup that overflows, which would loop.
+    y: parent ? parent.height - implicitHeight : 0
     width: parent ? parent.width : 360
     modal: true
     padding: 0

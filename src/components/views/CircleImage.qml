@@ -1,4 +1,5 @@
 import QtQuick
+import Xingyu.Components
 
 // A white ring with a soft shadow around a picture cropped to a circle. `source` is an image
 // provider address or a local/qrc path (then cropped by the app's picture provider).

@@ -1,4 +1,5 @@
 import QtQuick
+import Xingyu.Components
 
 // An application bar: centred bold title, actions at the right, no leading control.
 DragToMoveWrapper {

@@ -1,4 +1,5 @@
 import QtQuick
+import Xingyu.Components
 
 // On desktops a press-and-drag on free space of the content moves the window; on phones the
 // content is left as it is.

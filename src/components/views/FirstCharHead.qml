@@ -1,4 +1,5 @@
 import QtQuick
+import Xingyu.Components
 
 // A letter avatar: the first character of the text, upper case, on dark grey.
 Rectangle {

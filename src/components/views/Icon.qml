@@ -1,4 +1,5 @@
 import QtQuick
+import Xingyu.Components
 
 // One glyph of the icon font.
 Text {

@@ -1,5 +1,6 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
+import Xingyu.Components
 
 // A modal dialog around a MessagePanel; "取消" closes it, the tasks close it when they are done.
 Popup {

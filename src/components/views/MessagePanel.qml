@@ -1,6 +1,7 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import QtQuick.Layouts
+import Xingyu.Components
 
 // The body of most confirmation dialogs: warning glyph and title, the content (text, or a
 // picture when isImage), "取消" and the confirm button, and a third button when both otherText

@@ -1,4 +1,5 @@
 import QtQuick
+import Xingyu.Components
 
 // A turning arc: one turn per 1.2 s while running.
 Item {

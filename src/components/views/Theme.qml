@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Xingyu.Components
 
 // Colours, radii and fonts of the one light theme.
 QtObject {

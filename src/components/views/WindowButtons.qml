@@ -1,4 +1,5 @@
 import QtQuick
+import Xingyu.Components
 
 // Minimise, maximise ↔ restore and close: 30 × 30, 5 apart, at the right end of the top bar.
 Row {

@@ -1,5 +1,6 @@
 import QtQuick
 import Xingyu.Components
+import Xingyu.Word
 
 // The phone's bottom bar: "智能对话" and "我的".
 Rectangle {

@@ -1,6 +1,7 @@
 import QtQuick
 import Xingyu.Components
 import Xingyu.AiChat
+import Xingyu.Word
 
 // The chat page's actions in the top bar: clear, help, share, save; in select mode the count
 // with "取消选择" and "生成图片".

@@ -1,5 +1,6 @@
 import QtQuick
 import Xingyu.AiChat
+import Xingyu.Word
 
 // The chat page in the desktop shell.
 AiChatPage {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Xingyu.Components
 import Xingyu.AiChat
+import Xingyu.Word
 
 // The desktop home: the left bar, then the top bar over the chat, settings and user pages.
 Item {
@@ -12,6 +13,7 @@ Item {
         currentIndex = index
     }
     function tour(step) {
+        topBar.statusWidget().closePopups()
         if (step === "status-picker")
             topBar.statusWidget().openPicker()
         else if (step === "key-popup")

@@ -1,6 +1,7 @@
 import QtQuick
 import Xingyu.Components
 import Xingyu.AiChat
+import Xingyu.Word
 
 // The desktop settings page: model settings on the left, the key panel on the right.
 Item {

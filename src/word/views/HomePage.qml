@@ -1,6 +1,7 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import Xingyu.Components
+import Xingyu.Word
 
 // The home screen: the desktop navigation on desktops, the mobile one on phones.
 Loader {

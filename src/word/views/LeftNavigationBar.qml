@@ -1,6 +1,7 @@
 import QtQuick
 import Xingyu.Components
 import Xingyu.Authentication
+import Xingyu.Word
 
 // The desktop's left bar: avatar, then "对话", "设置", "我的".
 DragToMoveWrapper {

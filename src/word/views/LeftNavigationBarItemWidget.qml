@@ -1,5 +1,6 @@
 import QtQuick
 import Xingyu.Components
+import Xingyu.Word
 
 // One entry of the left bar: 50 × 50, icon above a 12-point label. The current one is white on
 // white 20 % and ignores taps; the others are white 80 %, white 10 % behind them on hover.

@@ -1,6 +1,7 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import Xingyu.Components
+import Xingyu.Word
 
 // The logo and, after a failed start, the repair button.
 Column {

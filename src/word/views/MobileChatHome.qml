@@ -1,6 +1,7 @@
 import QtQuick
 import Xingyu.Components
 import Xingyu.AiChat
+import Xingyu.Word
 
 // The chat page in the phone shell, under its bar: status, "AI 对话" with the mode indicator,
 // clear and the menu; in select mode the count and "取消选择".

@@ -1,7 +1,8 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import Xingyu.Components
 import Xingyu.AiChat
+import Xingyu.Word
 
 // The phone home: chat and user pages over the bottom bar (in select mode the picture button).
 Item {
@@ -9,6 +10,7 @@ Item {
     property int currentIndex: 0
 
     function tour(step) {
+        chat.statusWidget.closePopups()
         if (step === "status-picker")
             chat.statusWidget.openPicker()
         else if (step === "key-popup")

@@ -1,5 +1,6 @@
 import QtQuick
 import Xingyu.Components
+import Xingyu.Word
 
 // The logo while the app starts; the relations replace it with the home or login screen.
 Rectangle {

@@ -1,6 +1,7 @@
 import QtQuick
 import Xingyu.Components
 import Xingyu.AiChat
+import Xingyu.Word
 
 // The desktop's top bar and drag area: status and mode indicator and the page actions on the chat
 // page, the coin refresh on the user page, the window buttons always.

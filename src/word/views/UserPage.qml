@@ -1,8 +1,9 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import Xingyu.Components
 import Xingyu.Authentication
 import Xingyu.AiChat
+import Xingyu.Word
 
 // "我的": who is there and the coins, then the entries to the settings pages.
 Rectangle {

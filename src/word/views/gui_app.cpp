@@ -1,6 +1,9 @@
 #include "word/views/gui_app.h"
 
+#include "ai_chat/view_model/chat_page_model.h"
 #include "ai_chat/view_model/key_setting_model.h"
+#include "ai_chat/views/chat_page_adaptor.h"
+#include "app/platform/file_picker.h"
 #include "ai_chat/views/ai_chat_bloc_adaptor.h"
 #include "ai_chat/views/key_setting_adaptor.h"
 #include "app/platform/analytics_sink.h"
@@ -21,6 +24,11 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     _userAdaptor = std::make_unique<UserBlocAdaptor>(&_wrapper->userBloc(), &_wrapper->authBloc());
     _chatAdaptor = std::make_unique<AiChatBlocAdaptor>(&_wrapper->aiChatBloc());
     _keyAdaptor = std::make_unique<KeySettingAdaptor>(_keySetting.get());
+    _chatPage = std::make_unique<ChatPageModel>(&_wrapper->aiChatBloc(), &_wrapper->userBloc());
+    _filePicker = std::make_unique<SignalFilePicker>();
+    _chatPageAdaptor = std::make_unique<ChatPageAdaptor>(_chatPage.get(), &_wrapper->aiChatBloc(),
+                                                         &_wrapper->authBloc(), _filePicker.get());
+    ChatPageAdaptor::install(_chatPageAdaptor.get());
     AppBlocAdaptor::install(_appAdaptor.get());
     AuthBlocAdaptor::install(_authAdaptor.get());
     UserBlocAdaptor::install(_userAdaptor.get());
@@ -41,6 +49,7 @@ GuiApp::~GuiApp() {
     UserBlocAdaptor::install(nullptr);
     AiChatBlocAdaptor::install(nullptr);
     KeySettingAdaptor::install(nullptr);
+    ChatPageAdaptor::install(nullptr);
 }
 
 void GuiApp::start() { _relations->start(); }

@@ -14,6 +14,9 @@ class UserBlocAdaptor;
 class AiChatBlocAdaptor;
 class KeySettingAdaptor;
 class KeySettingModel;
+class ChatPageModel;
+class ChatPageAdaptor;
+class SignalFilePicker;
 
 // The window's side of the wiring: the controllers and relations of every front end, the QML
 // adaptors over them (installed as the singletons QML reads) and the navigator over the page
@@ -38,6 +41,9 @@ private:
     ShellNavigator _navigator;
     std::unique_ptr<AppRelations> _relations;
     std::unique_ptr<KeySettingModel> _keySetting;
+    std::unique_ptr<ChatPageModel> _chatPage;
+    std::unique_ptr<SignalFilePicker> _filePicker;
+    std::unique_ptr<ChatPageAdaptor> _chatPageAdaptor;
     std::unique_ptr<AppBlocAdaptor> _appAdaptor;
     std::unique_ptr<AuthBlocAdaptor> _authAdaptor;
     std::unique_ptr<UserBlocAdaptor> _userAdaptor;
