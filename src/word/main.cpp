@@ -1,6 +1,7 @@
 // xingyu: the window app on the shared controllers and data folder.
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -17,6 +18,7 @@
 #include "word/views/app_fonts.h"
 #include "word/views/gui_app.h"
 #include "word/views/screen_tour.h"
+#include "word/views/startup_report.h"
 
 Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_AuthenticationPlugin)
@@ -24,6 +26,8 @@ Q_IMPORT_QML_PLUGIN(Xingyu_AiChatPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_WordPlugin)
 
 int main(int argc, char *argv[]) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral(XINGYU_APP_NAME));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("星屿"));
@@ -42,7 +46,9 @@ int main(int argc, char *argv[]) {
                                       QStringLiteral("NAME"));
     const QCommandLineOption tour(QStringLiteral("screen-tour"),
                                   QStringLiteral("走遍每个界面并保存截图 (walk every screen, one PNG each)"), QStringLiteral("DIR"));
-    parser.addOptions({dataDir, deployment, platform, tour});
+    const QCommandLineOption report(QStringLiteral("startup-report"),
+                                    QStringLiteral("报告启动时间和内存后退出 (print start-up time and memory, then quit)"));
+    parser.addOptions({dataDir, deployment, platform, tour, report});
     parser.process(application);
 
     QString fontProblem = installAppFonts();
@@ -67,10 +73,13 @@ int main(int argc, char *argv[]) {
 
     std::unique_ptr<ScreenTour> screenTour;
     if (parser.isSet(tour)) screenTour = std::make_unique<ScreenTour>(window, &gui->relations(), parser.value(tour));
+    std::unique_ptr<StartupReport> startupReport;
+    if (parser.isSet(report)) startupReport = std::make_unique<StartupReport>(window, &gui->relations(), sinceStart);
     gui->start();
     const int code = application.exec();
     // The QML engine goes first: its bindings still read the adaptors the wiring owns.
     screenTour.reset();
+    startupReport.reset();
     engine.reset();
     gui.reset();
     return code;

@@ -32,9 +32,11 @@ private slots:
         QCOMPARE(PageRoute::kindFromName("fade"), RouteKind::Fade);
         QCOMPARE(PageRoute::kindFromName("none"), RouteKind::NoAnim);
         QCOMPARE(PageRoute::kindFromName("right2left"), RouteKind::Right2Left);
-        // Fast out, slow in: well past half-way at a quarter of the time, ends at 1.
+        // Fast out, slow in (cubic Bézier 0.4, 0, 0.2, 1): values of that curve at half and three
+        // quarters of the time.
         const QEasingCurve curve = PageRoute::curve();
-        QVERIFY(curve.valueForProgress(0.25) > 0.35);
+        QVERIFY(qAbs(curve.valueForProgress(0.5) - 0.7756) < 0.01);
+        QVERIFY(qAbs(curve.valueForProgress(0.75) - 0.9594) < 0.01);
         QCOMPARE(curve.valueForProgress(1.0), 1.0);
         QCOMPARE(curve.valueForProgress(0.0), 0.0);
     }

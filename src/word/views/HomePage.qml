@@ -7,7 +7,7 @@ import Xingyu.Word
 Loader {
     id: root
     source: Platform.isDesk ? "DeskNavigation.qml" : "MobileNavigation.qml"
-    Component.onCompleted: ApplicationWindow.window.home = root
+    Component.onCompleted: if (ApplicationWindow.window) ApplicationWindow.window.home = root
     Component.onDestruction: if (ApplicationWindow.window && ApplicationWindow.window.home === root) ApplicationWindow.window.home = null
     function tour(step) {
         if (item)

@@ -28,6 +28,8 @@ ApplicationWindow {
 
     // Shown after the first frame, so the window never flashes empty.
     Component.onCompleted: Qt.callLater(function () {
+        if (!win)
+            return
         win.visible = true
         win.requestActivate()
     })

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+
+class QQuickWindow;
+class AppRelations;
+
+// `xingyu --startup-report`: prints the time from process start to the first frame of the first
+// screen after the splash, then the resident memory of the idle window two seconds later, and
+// quits. Read by bench/bench_window_start.
+class StartupReport : public QObject {
+    Q_OBJECT
+public:
+    StartupReport(QQuickWindow *window, AppRelations *relations, QElapsedTimer sinceStart, QObject *parent = nullptr);
+
+private:
+    void firstFrame();
+    QPointer<QQuickWindow> _window;
+    QElapsedTimer _sinceStart;
+    bool _waiting = false;
+};
