@@ -27,6 +27,14 @@ std::unique_ptr<UserBloc> loggedInUserBloc(ChatFixture &f) {
     return userBloc;
 }
 
+// A visitor controller with a stored private key.
+std::unique_ptr<UserBloc> visitorUserBloc(ChatFixture &f) {
+    f.prefs->setString(UserBloc::kPrivateKeyKey, Salsa20Util::encrypt(QStringLiteral("sk-mine")));
+    auto userBloc = std::make_unique<UserBloc>(f.repository.get());
+    waitForRethrow(userBloc->init(VisitorState{}));
+    return userBloc;
+}
+
 }  // namespace
 
 class TstAiChatFailure : public QObject {
@@ -38,6 +46,8 @@ private slots:
     void requestErrors_data();
     void requestErrors();
     void serverKeyRejectedFetchesNewKeyAndResendsOnce();
+    void stopBeforeFirstByteIsNoFailure_data();
+    void stopBeforeFirstByteIsNoFailure();
 };
 
 void TstAiChatFailure::streamMarkers_data() {
@@ -215,12 +225,60 @@ void TstAiChatFailure::serverKeyRejectedFetchesNewKeyAndResendsOnce() {
 
     QCOMPARE(f.appwrite.document(AppWriterRepository::kAiAccountCollection, account).value("state").toInt(), -401);
     QTRY_COMPARE(f.last().content, QStringLiteral("新的回答"));
+    QTRY_COMPARE(f.last().status, MsgStatus::typing);  // the resend is over, not only its first piece
     QCOMPARE(f.openAi.requestsTo("/v1/chat/completions").size(), 1);
     QCOMPARE(f.openAi.lastRequest().header("Authorization"), QByteArray("Bearer sk-new"));
     QCOMPARE(common(userBloc->state()).serverKeyState.value, QStringLiteral("sk-new"));
     int questions = 0;
     for (const Message &m : f.live()) questions += m.content == QStringLiteral("问题");
     QCOMPARE(questions, 1);
+}
+
+void TstAiChatFailure::stopBeforeFirstByteIsNoFailure_data() {
+    QTest::addColumn<bool>("visitor");
+    QTest::addColumn<bool>("headersFirst");  // the answer's head came, no text yet
+    QTest::newRow("logged in, no head yet") << false << false;
+    QTest::newRow("logged in, head but no text") << false << true;
+    QTest::newRow("visitor, no head yet") << true << false;
+}
+
+// Two stops in a row before any text: neither is a failure. No resend and its toast, no
+// security-mode count or advice, no other proxy; the empty answer slot stays, charged nothing.
+void TstAiChatFailure::stopBeforeFirstByteIsNoFailure() {
+    QFETCH(bool, visitor);
+    QFETCH(bool, headersFirst);
+    ChatFixture f;
+    QVERIFY(f.start());
+    setRemoteConfig(remoteConfig().copyWith({.proxyUrlList = QStringList{kElsewhere}}));
+    if (headersFirst)
+        f.openAi.route("POST", "/v1/chat/completions")
+            .contentType("text/event-stream")
+            .piece("data: " + delta(QStringLiteral("太晚了")) + "\n\n", 60000)
+            .chunked();
+    else
+        f.openAi.route("POST", "/v1/chat/completions").neverAnswer();
+    auto userBloc = visitor ? visitorUserBloc(f) : loggedInUserBloc(f);
+    ChatLogicContext context{.userBloc = userBloc.get(), .aiChatBloc = f.bloc.get(), .appWriterRepository = f.repository.get()};
+    const qint64 coins = f.storedCoins();
+
+    for (int round = 1; round <= 2; ++round) {
+        auto task = sendMessage(context, QStringLiteral("问题%1").arg(round));
+        QTRY_COMPARE(f.openAi.requestsTo("/v1/chat/completions").size(), round);
+        f.bloc->cancelSend();
+        waitForRethrow(std::move(task));
+        QCOMPARE(f.last().type, Message::kTypeAnswer);
+        QCOMPARE(f.last().status, MsgStatus::typing);
+        QCOMPARE(f.last().content, QString());
+        QCOMPARE(f.storedRows().last().content, QString());
+        QCOMPARE(f.storedRows().last().type, Message::kTypeAnswer);
+        f.bloc->typeDone();
+    }
+    QCOMPARE(f.toasts->texts(), QStringList{});
+    QCOMPARE(f.openAi.requestsTo("/v1/chat/completions").size(), 2);
+    QCOMPARE(f.prefs->getString(AiChatBloc::kDynamicProxyUrlSpKey), f.proxy());
+    QVERIFY(!f.prefs->contains(QStringLiteral("kTouchSecurityTimesSpKey")));
+    QVERIFY(!f.prefs->getBool(AiChatBloc::kAutoEnableSecuritySpKey));
+    QCOMPARE(f.storedCoins(), coins);
 }
 
 QTEST_GUILESS_MAIN(TstAiChatFailure)

@@ -4,7 +4,6 @@
 #include <QtTest>
 
 #include "ai_chat/logic/send_call.h"
-#include "ai_chat/model/character_length.h"
 #include "chat_fixture.h"
 #include "utils/salsa20_util.h"
 
@@ -30,14 +29,6 @@ struct Recorded {
     }
 };
 
-// The prompt part of a recorded request: its messages measured as the client measured them.
-int promptUnits(const RecordedRequest &request, double fee) {
-    ChatContext context;
-    for (const QJsonValue &v : request.json().value("messages").toArray())
-        context.append({v.toObject().value("role").toString(), v.toObject().value("content").toString()});
-    return int(double(characterLength(context)) * fee);
-}
-
 }  // namespace
 
 class TstAiChatSend : public QObject {
@@ -53,6 +44,8 @@ private slots:
     void gpt4LimitsRefuse();
     void versionFloorStopsBeforeAnything();
     void unstorableMessageIsNotShownAsStored();
+    void stopEndsTheSendBetweenSteps_data();
+    void stopEndsTheSendBetweenSteps();
 };
 
 void TstAiChatSend::gpt4AnswerIsPrepaidThenChargedTheRest() {
@@ -73,17 +66,18 @@ void TstAiChatSend::gpt4AnswerIsPrepaidThenChargedTheRest() {
     QCOMPARE(f.last().status, MsgStatus::typing);
     QCOMPARE(f.last().content, QStringLiteral("你好，我是小屿。"));
     QCOMPARE(f.last().multiple, 8);
+    // At the fee 1.0: the prompt [{"role":"user","content":"你是谁？"}] is 34 characters, the answer
+    // "你好，我是小屿。" (a JSON string, quotes included) 10 more.
     const int cost = f.last().cost;
-    QVERIFY(cost > 0);
+    QCOMPARE(cost, 44);
     QCOMPARE(f.bloc->state().sessionMessageCost, cost);
     QCOMPARE(f.openAi.lastRequest().header("Authorization"), QByteArray("Bearer sk-gpt4"));
 
     // Two charges: the prompt at the first text, the rest after the end; 8 × the answer's units.
     QTRY_COMPARE(f.coinUpdates(), 2);
     QTRY_COMPARE(r.costs.size(), 2);
-    const int prepaid = promptUnits(f.openAi.lastRequest(), remoteConfig().gpt4StreamFee);
-    QCOMPARE(before - (r.costs.first().coin + r.costs.first().coinVip), qint64(prepaid) * 8);
-    QCOMPARE(before - f.storedCoins(), qint64(cost) * 8);
+    QCOMPARE(before - (r.costs.first().coin + r.costs.first().coinVip), qint64(34 * 8));
+    QCOMPARE(before - f.storedCoins(), qint64(44 * 8));
     QCOMPARE(r.successes.size(), 1);
     QCOMPARE(r.successes.first().cost, cost);
     QCOMPARE(r.successes.first().multiple, 8.0);
@@ -145,8 +139,13 @@ void TstAiChatSend::zeroPointsReplaceQuestionButBothRowsStored() {
 void TstAiChatSend::stopKeepsAndChargesPartialAnswer() {
     ChatFixture f;
     QVERIFY(f.start());
+    // The rest of the answer would come only long after the stop, so the stop lands after the first
+    // piece however slow the machine is.
     f.openAi.route("POST", "/v1/chat/completions")
-        .sse(answerStream({QStringLiteral("第一段"), QStringLiteral("第二段"), QStringLiteral("第三段")}), 400)
+        .contentType("text/event-stream")
+        .piece("data: " + delta(QStringLiteral("第一段")) + "\n\n")
+        .piece("data: " + delta(QStringLiteral("第二段")) + "\n\n", 60000)
+        .piece("data: [DONE]\n\n")
         .chunked();
     const QString proxyBefore = f.prefs->getString(AiChatBloc::kDynamicProxyUrlSpKey);
     const qint64 before = f.storedCoins();
@@ -274,6 +273,55 @@ void TstAiChatSend::unstorableMessageIsNotShownAsStored() {
     f.bloc->askSystem(QStringLiteral("y"));
     QCOMPARE(f.last().status, MsgStatus::success);
     QCOMPARE(f.storedRows().last().content, QStringLiteral("y"));
+}
+
+void TstAiChatSend::stopEndsTheSendBetweenSteps_data() {
+    QTest::addColumn<QString>("step");
+    QTest::newRow("resend delay") << QStringLiteral("resend delay");
+    QTest::newRow("credentials before a page request") << QStringLiteral("credentials");
+}
+
+// A stop while no request is open ends the send at once, as a stop: nothing more is requested and
+// the empty answer slot stays.
+void TstAiChatSend::stopEndsTheSendBetweenSteps() {
+    QFETCH(QString, step);
+    ChatFixture f;
+    QVERIFY(f.start());
+    qputenv("XINGYU_DATA_DIR", f.dir.path().toUtf8());  // where a page would be written
+    UserAuthState user = f.loggedIn();
+    QCoro::Task<> resend;
+    AiChatBloc::OnResend onResend;
+    QCoro::Task<> task;
+    if (step == QLatin1String("resend delay")) {
+        NetworkParam network = remoteConfig().networkParam;
+        network.resendDelay = 30;
+        setRemoteConfig(remoteConfig().copyWith({.networkParam = network}));
+        // An empty answer asks for one resend, which waits the delay before its request.
+        f.openAi.route("POST", "/v1/chat/completions").sse(QList<QByteArray>{"[DONE]"}).chunked();
+        onResend = [&f, &resend, user](const QString &, const QString &question, bool) {
+            resend = f.bloc->send(question, {}, {}, user, true);
+        };
+        waitForRethrow(f.bloc->send(QStringLiteral("问题"), {}, {}, user, false, onResend));
+        QCOMPARE(f.openAi.requestsTo("/v1/chat/completions").size(), 1);
+        task = std::move(resend);
+    } else {
+        user.useApp = true;
+        f.answerWith({QStringLiteral("index.html\n```html\n<p>不该出现</p>\n```\n")});
+        f.appwrite.server().route("POST", "/v1/functions/Aliyun-OSS/executions").neverAnswer();
+        task = f.bloc->send(QStringLiteral("做一个计算器"), {}, {}, user);
+        QTRY_COMPARE(f.appwrite.server().requestsTo("/v1/functions/Aliyun-OSS/executions").size(), 1);
+        QVERIFY(f.openAi.requests().isEmpty());
+    }
+    QCOMPARE(f.last().status, MsgStatus::start);
+
+    f.bloc->cancelSend();
+    waitForRethrow(std::move(task), std::chrono::seconds(10));  // not after the delay or the backend's time-out
+    QCOMPARE(f.openAi.requestsTo("/v1/chat/completions").size(), step == QLatin1String("resend delay") ? 1 : 0);
+    QCOMPARE(f.last().type, Message::kTypeAnswer);
+    QCOMPARE(f.last().status, MsgStatus::typing);
+    QCOMPARE(f.last().content, QString());
+    QCOMPARE(f.storedRows().last().content, QString());
+    qunsetenv("XINGYU_DATA_DIR");
 }
 
 QTEST_GUILESS_MAIN(TstAiChatSend)

@@ -135,6 +135,8 @@ signals:
     // first byte: the view shows the loading item and the stop button. The placeholder is in
     // state() already; the next stateChanged carries it too.
     void answerPlaceholderAdded(const QString &generateId);
+    // cancelSend was called: wakes a send that waits between its steps.
+    void sendStopped();
 
 private:
     struct SendCall;
@@ -147,7 +149,8 @@ private:
     bool _checkMinAppVersionCanContinue();
     bool _checkGPT4Limit(const UserState &userState);
     bool _checkLumoCoinCanContinue(const UserAuthState &user);
-    QCoro::Task<> _noneUserChat(VisitorState userState, bool autoResend, OnResend onResend, QString question);
+    QCoro::Task<> _noneUserChat(VisitorState userState, bool autoResend, OnResend onResend, QString question,
+                                quint64 serial);
     QCoro::Task<> _loggedInChat(std::shared_ptr<SendCall> call, UserAuthState user, QString question,
                                 bool autoResend, OnResend onResend);
     QCoro::Task<OpenAiAnswer> _autoCodeChat(std::shared_ptr<SendCall> call, QString question,
@@ -157,7 +160,10 @@ private:
     void onErrorFinal(const std::shared_ptr<SendCall> &call, bool flag);
     QCoro::Task<> _autoSayLater(QString text, int subType);
     QCoro::Task<bool> _updateUserInput(QString generateId, QString realContent, int subType);
-    QCoro::Task<> _waitResendDelay();
+    // Waits resendDelay seconds, or less when the send is stopped meanwhile.
+    QCoro::Task<> _waitResendDelay(quint64 serial);
+    // Whether cancelSend was called during the send with this serial.
+    bool _stopped(quint64 serial) const { return _stoppedSerial == serial; }
     void cancelAutoCode();
     void _storeNotice(const QString &text);
 
@@ -172,4 +178,7 @@ private:
     AiChatState _state;
     AiChatState _lastEmitted;
     qint64 _lastCreateAt = 0;
+    // Every send gets the next serial; cancelSend marks the one running as stopped.
+    quint64 _sendSerial = 0;
+    quint64 _stoppedSerial = 0;
 };

@@ -120,8 +120,12 @@ void AiChatBloc::typeDone(const QString &generateId) {
 }
 
 void AiChatBloc::cancelSend() {
+    // A send between its steps (credentials, resend delay) has no request to close: it ends on
+    // this mark when it reaches the next one.
+    _stoppedSerial = _sendSerial;
     _openAiRepository->cancelRequest();
     cancelAutoCode();
+    emit sendStopped();
 }
 
 void AiChatBloc::askSystem(const QString &question) { _lastMessageSave(Message::ask(question)); }

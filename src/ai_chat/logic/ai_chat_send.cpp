@@ -1,6 +1,6 @@
 // The send pipeline: admission checks, the request, two-step charging and the stored answer.
 #include <QJsonDocument>
-#include <QCoroTimer>
+#include <QCoroSignal>
 #include <chrono>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
@@ -16,6 +16,7 @@
 #include "authentication/repository/app_writer_repository.h"
 #include "utils/coro.h"
 #include "utils/salsa20_util.h"
+#include "utils/signal_funnel.h"
 
 namespace {
 
@@ -55,13 +56,14 @@ struct AnswerFinishedOnExit {
 QCoro::Task<> AiChatBloc::send(QString question, OnCost onCost, OnSuccess onSuccess, UserState userState,
                                bool autoResend, OnResend onResend) {
     const AnswerFinishedOnExit finished{this};
+    const quint64 serial = ++_sendSerial;
     if (!_checkMinAppVersionCanContinue()) co_return;
     const auto *authUser = std::get_if<UserAuthState>(&userState);
     if (authUser && authUser->useGPT4 && !_checkGPT4Limit(userState)) co_return;
     if (!autoResend) _lastMessageSave(Message::ask(question));
 
     if (const auto *visitor = std::get_if<VisitorState>(&userState)) {
-        co_await _noneUserChat(*visitor, autoResend, std::move(onResend), question);
+        co_await _noneUserChat(*visitor, autoResend, std::move(onResend), question, serial);
         co_return;
     }
     const UserAuthState user = *authUser;
@@ -72,6 +74,7 @@ QCoro::Task<> AiChatBloc::send(QString question, OnCost onCost, OnSuccess onSucc
     call->onCost = std::move(onCost);
     call->onSuccess = std::move(onSuccess);
     call->useGPT4 = user.useGPT4;
+    call->serial = serial;
     const QString key = user.usePrivateKey ? user.aiKeyState.value : user.serverKeyState.value;
 
     std::exception_ptr failure;
@@ -107,11 +110,13 @@ QCoro::Task<> AiChatBloc::_loggedInChat(std::shared_ptr<SendCall> call, UserAuth
     const QString translateKey = key;
     if (user.useGPT4) key = gpt4ApiKey();
     call->preCost = 0;
-    if (autoResend) co_await _waitResendDelay();
+    if (autoResend) co_await _waitResendDelay(call->serial);
 
     const QString proxyUrl = remoteConfig().getProxyUrl(sp(), user.useGPT4);
     OpenAiAnswer answer;
-    if (user.useApp) {
+    if (_stopped(call->serial)) {
+        answer = OpenAiAnswer::marker(OpenAiMarkers::cancel);
+    } else if (user.useApp) {
         answer = co_await _autoCodeChat(call, question, translateKey, key, proxyUrl);
     } else {
         const int multiple = call->multiple();
@@ -140,7 +145,7 @@ QCoro::Task<> AiChatBloc::_loggedInChat(std::shared_ptr<SendCall> call, UserAuth
 }
 
 QCoro::Task<> AiChatBloc::_noneUserChat(VisitorState userState, bool autoResend, OnResend onResend,
-                                        QString question) {
+                                        QString question, quint64 serial) {
     if (!userState.aiKeyState.usable()) {
         sayNoKey();
         co_return;
@@ -156,10 +161,13 @@ QCoro::Task<> AiChatBloc::_noneUserChat(VisitorState userState, bool autoResend,
             emit answerPlaceholderAdded(messages.last().generateId);
         }
         const ChatContext context = requestContext(_state, userState, question);
-        if (autoResend) co_await _waitResendDelay();
-        const OpenAiAnswer answer = co_await _openAiRepository->chatStream(
-            _state.openAiConfig, {}, [this](const ChatProgress &p) { onChatProcessing(p, 1); }, context,
-            remoteConfig().getProxyUrl(sp()), key, userState.useApp, false, userState.useNet);
+        if (autoResend) co_await _waitResendDelay(serial);
+        OpenAiAnswer answer = OpenAiAnswer::marker(OpenAiMarkers::cancel);
+        if (!_stopped(serial)) {
+            answer = co_await _openAiRepository->chatStream(
+                _state.openAiConfig, {}, [this](const ChatProgress &p) { onChatProcessing(p, 1); }, context,
+                remoteConfig().getProxyUrl(sp()), key, userState.useApp, false, userState.useNet);
+        }
         if (answer.showResult.startsWith(QStringLiteral("::"))) {
             co_await _handleStreamRequestError(answer.showResult, userState, std::move(onResend), question, false);
             co_return;
@@ -279,7 +287,10 @@ void AiChatBloc::onErrorFinal(const std::shared_ptr<SendCall> &call, bool flag) 
     if (call->onSuccess) call->onSuccess(last.cost, double(multiple), call->useGPT4, last.content);
 }
 
-QCoro::Task<> AiChatBloc::_waitResendDelay() {
+QCoro::Task<> AiChatBloc::_waitResendDelay(quint64 serial) {
     const int seconds = remoteConfig().networkParam.resendDelay;
-    if (seconds >= 0) co_await QCoro::sleepFor(std::chrono::seconds(seconds));
+    if (seconds < 0 || _stopped(serial)) co_return;
+    xingyu::SignalFunnel stop;
+    connect(this, &AiChatBloc::sendStopped, &stop, &xingyu::SignalFunnel::fired);
+    co_await qCoro(&stop, &xingyu::SignalFunnel::fired, std::chrono::seconds(seconds));
 }

@@ -11,6 +11,7 @@ struct AiChatBloc::SendCall {
     OnSuccess onSuccess;
     bool useGPT4 = false;
     int preCost = 0;
+    quint64 serial = 0;  // of the send, for the stop button
 
     // The price multiple: gpt4Fee for GPT4 answers, else 1.
     int multiple() const { return useGPT4 ? remoteConfig().gpt4Fee : 1; }

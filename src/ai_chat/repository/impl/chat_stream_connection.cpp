@@ -18,6 +18,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Set on a client that the stop button closed, so the request ends as a stop and not as a failure.
+const char *const kStoppedByUser = "xingyuStoppedByUser";
+
+bool stoppedByUser(const QPointer<QNetworkAccessManager> &client) {
+    return !client || client->property(kStoppedByUser).toBool();
+}
+
 bool headersArrived(QNetworkReply *reply) {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
 }
@@ -62,6 +69,8 @@ QPointer<QNetworkAccessManager> ChatStreamConnection::open() {
 }
 
 void ChatStreamConnection::cancel() {
+    // Marked before the abort: the abort may wake the waiting request at once.
+    if (_client) _client->setProperty(kStoppedByUser, true);
     if (_reply) _reply->abort();
     if (_client) {
         _client->deleteLater();
@@ -73,7 +82,10 @@ QCoro::Task<bool> ChatStreamConnection::stream(QPointer<QNetworkAccessManager> c
                                                QByteArray body, ChatStreamRequest *request, QString logName) {
     QPointer<ChatStreamConnection> self(this);
     const NetworkParam network = remoteConfig().networkParam;
-    if (!client) co_return false;  // closed before the request went out
+    if (!client) {  // stopped before the request went out
+        request->onStreamError(ChatStreamRequest::kClosedWhileReceiving);
+        co_return true;
+    }
 
     QNetworkRequest httpRequest{QUrl::fromEncoded(url)};
     httpRequest.setRawHeader("Content-Type", "application/json");
@@ -89,13 +101,17 @@ QCoro::Task<bool> ChatStreamConnection::stream(QPointer<QNetworkAccessManager> c
         co_await waitForReply(reply, std::chrono::milliseconds(headDeadline.remainingTime()), true);
     }
     if (!reply || !headersArrived(reply)) {
+        const bool stopped = stoppedByUser(client);
         if (reply) {
-            qCWarning(lcOpenAi).noquote() << logName << "send failed:"
-                                          << (reply->isFinished() ? reply->errorString() : QStringLiteral("timeout"));
+            if (!stopped)
+                qCWarning(lcOpenAi).noquote() << logName << "send failed:"
+                                              << (reply->isFinished() ? reply->errorString() : QStringLiteral("timeout"));
             reply->abort();
             reply->deleteLater();
         }
-        co_return false;
+        // The user's stop is never a failure of the request, even before its first byte.
+        if (stopped) request->onStreamError(ChatStreamRequest::kClosedWhileReceiving);
+        co_return stopped;
     }
 
     // The body: every chunk restarts the inactivity timer, which runs from the start of listening.

@@ -26,7 +26,8 @@ public:
     void cancel();
 
     // Posts body to url and feeds the answer into request until it completes. False when no
-    // response head came within streamRequestTimeOutMil (the request was never answered).
+    // response head came within streamRequestTimeOutMil (the request was never answered); a stop
+    // before the head completes the request as a stop.
     // logName prefixes the one warning line of a failed send.
     QCoro::Task<bool> stream(QPointer<QNetworkAccessManager> client, QByteArray url, QString key, QByteArray body,
                              ChatStreamRequest *request, QString logName);
