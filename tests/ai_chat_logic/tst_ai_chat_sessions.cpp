@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "ai_chat/logic/chat_backup.h"
+#include "authentication/user/user_bloc.h"
 #include "chat_fixture.h"
 
 namespace {
@@ -53,6 +54,8 @@ private slots:
     void importFailingHalfWayChangesNothing();
     void backupRoundTripIntoFreshStore();
     void updateConfigIsStored();
+    void greetingFollowsTheNewMode_data();
+    void greetingFollowsTheNewMode();
 };
 
 void TstAiChatSessions::firstStartMakesWorkingSessionZeroAndGreets() {
@@ -145,7 +148,7 @@ void TstAiChatSessions::saveThenContinueAndDeleteSessions() {
     QCOMPARE(f.bloc->state().sessions.first().title, QStringLiteral("临时会话"));
     QCOMPARE(f.bloc->state().sessions.at(1).title, QStringLiteral("第一次"));
     QCOMPARE(f.bloc->state().sessions.at(1).description, QStringLiteral("第一问"));
-    QCOMPARE(f.live().size(), 1);  // the greeting of the new conversation
+    QTRY_COMPARE(f.live().size(), 1);  // the greeting of the new conversation
 
     const QList<Message> saved = [] {
         QList<Message> out;
@@ -236,6 +239,7 @@ void TstAiChatSessions::backupRoundTripIntoFreshStore() {
             f.bloc->askSystem(title + QStringLiteral("问"));
             f.bloc->_lastMessageSave(answerMessage(title + QStringLiteral("答"), 7, 8));
             waitForRethrow(f.bloc->saveSessionAndNewSession(title));
+            QTRY_COMPARE(f.live().size(), 1);  // the new conversation's greeting
         }
         for (qint64 id : {0, 1}) {
             QStringList contents;
@@ -292,6 +296,42 @@ void TstAiChatSessions::updateConfigIsStored() {
     AiChatBloc again(f.repository.get());
     waitForRethrow(again.init());
     QCOMPARE(again.state().openAiConfig.temperature, 0.3);
+}
+
+void TstAiChatSessions::greetingFollowsTheNewMode_data() {
+    QTest::addColumn<bool>("save");     // "保存消息" instead of "清空"
+    QTest::addColumn<bool>("awaited");  // the caller waits for the store before it toggles
+    QTest::addColumn<bool>("appBefore");
+    QTest::newRow("清空, ravo on") << false << false << false;
+    QTest::newRow("清空 awaited, ravo off") << false << true << true;
+    QTest::newRow("保存消息, ravo off") << true << false << true;
+    QTest::newRow("保存消息 awaited, ravo on") << true << true << false;
+}
+
+// The "ravo" toggle clears (or saves) the page, then switches the mode: the new page greets in the
+// new mode, whether the caller waited for the store or not.
+void TstAiChatSessions::greetingFollowsTheNewMode() {
+    QFETCH(bool, save);
+    QFETCH(bool, awaited);
+    QFETCH(bool, appBefore);
+    ChatFixture f;
+    QVERIFY(f.start());
+    UserBloc user(f.repository.get());
+    waitForRethrow(user.init(VisitorState{}));
+    if (appBefore != common(user.state()).useApp) user.toggleUseApp();
+    f.bloc->askSystem(QStringLiteral("一个问题"));
+
+    QCoro::Task<> step = save ? f.bloc->saveSessionAndNewSession(QStringLiteral("标题")) : f.bloc->clear();
+    if (awaited) waitForRethrow(std::move(step));
+    user.toggleUseApp();
+    if (!awaited) waitForRethrow(std::move(step));
+
+    QTRY_COMPARE(f.live().size(), 1);
+    const bool app = !appBefore;
+    QCOMPARE(f.last().subType, app ? Message::kSubTypeAutoCodeHello : 0);
+    QCOMPARE(f.last().content.startsWith(QStringLiteral("试试发送")), app);
+    QCOMPARE(f.storedRows().size(), 1);
+    QCOMPARE(f.storedRows().first().subType, f.last().subType);
 }
 
 QTEST_GUILESS_MAIN(TstAiChatSessions)

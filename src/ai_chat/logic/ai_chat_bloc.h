@@ -168,6 +168,8 @@ private:
     void _storeNotice(const QString &text);
 
     QCoro::Task<SessionPo> _newSession(qint64 id = -1);
+    // sayHello from the event loop, after the caller's own steps.
+    void _greetAfterCaller();
     static qsizetype _findMessage(const QList<Message> &list, const Message &message);
 
     AppWriterRepository *_appWriterRepository;

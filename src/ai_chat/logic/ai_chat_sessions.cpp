@@ -99,7 +99,7 @@ QCoro::Task<> AiChatBloc::clear() {
     next.sessions = _state.sessions;
     emitState(std::move(next));
     co_await LocalDb::instance().messageDao().deleteBySessionId(sessionId);
-    sayHello();
+    _greetAfterCaller();
 }
 
 QCoro::Task<> AiChatBloc::saveSessionAndNewSession(QString title) {
@@ -112,7 +112,14 @@ QCoro::Task<> AiChatBloc::saveSessionAndNewSession(QString title) {
     sessionId = working.id;
     const QList<SessionPo> sessions = co_await dao.queryAll();
     emitState(_state.copyWith({.messages = QList<Message>{}, .sessions = sessions, .selects = QList<int>{}}));
-    sayHello();
+    _greetAfterCaller();
+}
+
+void AiChatBloc::_greetAfterCaller() {
+    // Callers switch the mode right after a clear or a save (the "ravo" toggle, "保存消息"), whether
+    // they wait for it or not, and the store may answer at once: the greeting is picked once they
+    // have run, so it always belongs to the new mode.
+    QMetaObject::invokeMethod(this, &AiChatBloc::sayHello, Qt::QueuedConnection);
 }
 
 QCoro::Task<> AiChatBloc::useSession(QList<Message> messages) {
