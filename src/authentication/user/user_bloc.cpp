@@ -78,6 +78,7 @@ QCoro::Task<> UserBloc::init(UserState start) {
         v.useContext = saved.useContext;
         v.useNet = saved.useNet;
         setPrivateKeyMode(false);
+        setUseAppFlag(false);  // a visitor never generates pages
         emitState(v);
         co_return;
     }
