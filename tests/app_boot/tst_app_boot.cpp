@@ -10,6 +10,7 @@
 #include "app/platform/package_info.h"
 #include "app/storage/db/local_db.h"
 #include "app/system_message/system_message.h"
+#include "app/system_message/system_message.h"
 #include "boot_env.h"
 #include "support/coro_test.h"
 
@@ -154,6 +155,9 @@ private slots:
         QCOMPARE(env.prefs->contains("lumo_is_first_start"), loadCompleted);
         QCOMPARE(env.prefs->contains("lumo_proxy_server"), loadCompleted);
         QVERIFY(env.prefs->contains("remoteConfigUpdateTimeSpKey"));
+        // Whatever became of the document, the built-in messages serve: the greeting has its tips.
+        const std::optional<SystemMessage> hint = randomOneHint();
+        QVERIFY(hint && !hint->answer.isEmpty());
     }
 
     // A document of the wrong shape leaves the record alone and ends the load before its last steps.

@@ -73,6 +73,7 @@ private slots:
         QTest::newRow("0.0 nobody") << QList{fn("K", 0.0)} << "u1" << true << false << "linux" << false;
         QTest::newRow("negative nobody") << QList{fn("K", -0.5)} << "u1" << true << false << "linux" << false;
         QTest::newRow("1.5 is 150 percent: nobody") << QList{fn("K", 1.5)} << "u1" << true << false << "linux" << false;
+        QTest::newRow("far beyond any integer: nobody") << QList{fn("K", 4.2e9)} << "u1" << true << false << "linux" << false;
         QTest::newRow("later duplicate wins (off)") << QList{fn("K", 1.0), fn("K", 0.0)} << "u1" << true << false << "linux" << false;
         QTest::newRow("later duplicate wins (on)") << QList{fn("K", 0.0), fn("K", 1.0)} << "u1" << false << false << "linux" << true;
         QTest::newRow("windows|macos on macOS") << QList{fn("K", 1.0, "windows|macos")} << "u1" << false << false << "macos" << true;

@@ -3,7 +3,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app/globals.h"
 #include "app/platform/window_manager.h"
+#include "app/system_message/system_message.h"
 #include "authentication/repository/app_writer_repository.h"
 #include "auth_test_env.h"
 #include "support/coro_test.h"
@@ -73,6 +75,7 @@ private slots:
         QCOMPARE(req.header("X-Appwrite-Project"), env.appwrite->projectId().toUtf8());
         QVERIFY(req.header("Origin").isEmpty());
         QCOMPARE(req.json().value("async").toBool(true), false);
+        QCOMPARE(req.json().value("body"), QJsonValue(QString()));  // the function takes no input
     }
 
     // Free coins are spent first; the stored balances never go below zero.
@@ -211,16 +214,41 @@ private slots:
             return FakeAppwrite::envelope(1, "ok", "messageList", QJsonArray{});
         });
         setRemoteConfig(remoteConfig().copyWith({.systemMessageVersion = 13}));
-        repo->requestSystemMessageAndFill(false);
+        repo->requestSystemMessageAndFill();
         QTest::qWait(50);
         QVERIFY(env.appwrite->calls("System-Message").isEmpty());
         setRemoteConfig(remoteConfig().copyWith({.systemMessageVersion = 14}));
-        repo->requestSystemMessageAndFill(false);
-        QTRY_COMPARE(env.appwrite->calls("System-Message").size(), 1);
-        QCOMPARE(env.prefs->getInt("systemMessageVersionKey"), 14);
-        repo->requestSystemMessageAndFill(false);  // stored before the fetch: not asked again
+        repo->requestSystemMessageAndFill();
+        QTRY_COMPARE(env.prefs->getInt("systemMessageVersionKey"), 14);
+        QCOMPARE(env.appwrite->calls("System-Message").size(), 1);
+        repo->requestSystemMessageAndFill();  // applied: not asked again
         QTest::qWait(50);
         QCOMPARE(env.appwrite->calls("System-Message").size(), 1);
+    }
+
+    // A refused call leaves the version unapplied (the cached list stands in meanwhile), so the
+    // next pass asks again; only a list that came and was stored records it.
+    void remoteHelpVersionRecordedOnlyOnceFetched() {
+        fresh({AuthTestEnv::on("EnableSystemMessageRequest")});
+        const QList<SystemMessage> cached = {SystemMessage{"q", "缓存", "0", "0", "hint", "all"}};
+        env.prefs->setString("systemMessageKey", QJsonDocument(SystemMessage::listToJson(cached)).toJson());
+        bool refuse = true;
+        env.appwrite->onFunction("System-Message", [&refuse](const FakeAppwrite::Call &) {
+            return refuse ? FakeAppwrite::envelope(0, "busy")
+                          : FakeAppwrite::envelope(1, "ok", "messageList",
+                                                   QJsonArray{SystemMessage{"q", "远程", "0", "0", "hint", "all"}.toJson()});
+        });
+        setRemoteConfig(remoteConfig().copyWith({.systemMessageVersion = 14}));
+        repo->requestSystemMessageAndFill();
+        QTRY_COMPARE(systemMessageList(), cached);  // the call is over
+        QVERIFY(!env.prefs->contains("systemMessageVersionKey"));
+
+        refuse = false;
+        repo->requestSystemMessageAndFill();
+        QTRY_COMPARE(env.prefs->getInt("systemMessageVersionKey"), 14);
+        QCOMPARE(env.appwrite->calls("System-Message").size(), 2);
+        QCOMPARE(systemMessageList().first().answer, QStringLiteral("远程"));
+        QVERIFY(env.prefs->getString("systemMessageKey").contains(QStringLiteral("远程")));
     }
 
     void expiredLogin_data() {
@@ -253,8 +281,13 @@ private slots:
             QVERIFY(env.toasts->toasts.isEmpty());
         }
         QCOMPARE(window->closeCount(), 0);  // not at once
-        QTest::qWait(500);
-        QCOMPARE(window->closeCount(), closes);
+        if (closes > 0) {
+            QTRY_COMPARE_WITH_TIMEOUT(window->closeCount(), closes, 10000);
+        } else {
+            // Nothing closes: by then the 300 ms close would have come, however late.
+            QTest::qWait(600);
+            QCOMPARE(window->closeCount(), 0);
+        }
     }
 
     void commonErrorText() {

@@ -74,7 +74,7 @@ QCoro::Task<> runPass(AppWriterRepository *repository, Preferences *sp, AppRepos
         if (key.status && key.data && !key.data->isEmpty()) setGpt4ApiKey(*key.data);
     }
 
-    repository->requestSystemMessageAndFill(false);
+    repository->requestSystemMessageAndFill();
 }
 
 }  // namespace

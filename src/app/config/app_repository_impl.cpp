@@ -25,13 +25,24 @@ QCoro::Task<AppState> AppRepositoryImpl::initApp(QString dbPath) {
 }
 
 QCoro::Task<> AppRepositoryImpl::initRemoteConfig(InitRequest initRequest, bool isLogin) {
+    bool failed = true;
     try {
         co_await loadRemoteConfig(std::move(initRequest), isLogin);
+        failed = false;
     } catch (const std::exception &e) {
         // Without a usable document the record in force simply stays.
         qCWarning(lcApp).noquote() << "initRemoteConfig failed:" << QString::fromUtf8(e.what());
     } catch (...) {
         qCWarning(lcApp) << "initRemoteConfig failed: unknown error";
+    }
+    // A failed first load (a first start without network) must not leave the tips, error texts and
+    // model names empty: the stored or built-in messages serve until a load completes.
+    if (failed && systemMessageList() == initialSystemMessageList()) {
+        try {
+            initLocalSystemMessageNow(appPreferences());
+        } catch (const std::exception &e) {
+            qCWarning(lcApp).noquote() << "local system messages unreadable:" << QString::fromUtf8(e.what());
+        }
     }
 }
 

@@ -119,7 +119,9 @@ bool GlobalRemoteConfig::funcEnable(const QString &key, const QString &userId, F
     const QString os = appPlatform().os();
     if (entry->enablePlatform != QLatin1String("all") && !entry->enablePlatform.contains(os)) return false;
     if (checkVersion(appVersion(), entry->minAppVersionString)) return false;
-    return hitEnableFunc(userId, static_cast<int>(entry->enablePercent * 100));
+    // A share far above 1.0 must not overflow the conversion: anything above 100 % switches on for none.
+    const double percent = entry->enablePercent * 100;
+    return hitEnableFunc(userId, percent < 101 ? static_cast<int>(percent) : 101);
 }
 
 int GlobalRemoteConfig::userBucket(const QString &userId) {

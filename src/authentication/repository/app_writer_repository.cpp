@@ -92,7 +92,12 @@ QCoro::Task<AppwriteExecution> AppWriterRepository::execute(QString functionId, 
 
 QCoro::Task<AppWriterRepository::Envelope> AppWriterRepository::executeEnvelope(QString functionId,
                                                                                 QJsonObject input) {
-    const AppwriteExecution execution = co_await execute(functionId, std::move(input));
+    co_return co_await executeEnvelopeText(std::move(functionId), compact(input));
+}
+
+QCoro::Task<AppWriterRepository::Envelope> AppWriterRepository::executeEnvelopeText(QString functionId,
+                                                                                    QString inputText) {
+    const AppwriteExecution execution = co_await _client->createExecution(functionId, std::move(inputText));
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(execution.response.toUtf8(), &parseError);
     if (!doc.isObject()) {
@@ -111,7 +116,7 @@ QCoro::Task<AppWriterRepository::Envelope> AppWriterRepository::executeEnvelope(
 
 QCoro::Task<Result<QString>> AppWriterRepository::initRequest() {
     try {
-        const Envelope e = co_await executeEnvelope(QStringLiteral("Init-Request"), {});
+        const Envelope e = co_await executeEnvelopeText(QStringLiteral("Init-Request"), QString());
         qCInfo(lcAuth).noquote() << "initRequest code:" << e.code << "message:" << e.message;
         if (e.ok()) co_return Result<QString>::ok(e.body.value(QLatin1String("data")).toString().trimmed(), e.message);
         co_return Result<QString>::error(e.message);

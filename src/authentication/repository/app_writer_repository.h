@@ -95,7 +95,7 @@ public:
     QCoro::Task<Result<bool>> deleteUser(QString userId);
 
     // Remote help messages and the request log.
-    void requestSystemMessageAndFill(bool isLogin);
+    void requestSystemMessageAndFill();
     QCoro::Task<Result<QList<SystemMessage>>> systemMessage(QString userId, QString version);
     QCoro::Task<Result<QString>> requestLog(qint64 cost, double multiple, bool useGPT4, QString userId,
                                             QString question = {}, QString answer = {}, QString sessionId = {});
@@ -127,10 +127,18 @@ private:
     QCoro::Task<AuthState> checkStoredLogin();
     QCoro::Task<AppwriteExecution> execute(QString functionId, QJsonObject input);
     QCoro::Task<Envelope> executeEnvelope(QString functionId, QJsonObject input);
+    // The same with the input text as it is sent ("" for functions that take no input).
+    QCoro::Task<Envelope> executeEnvelopeText(QString functionId, QString inputText);
     QCoro::Task<std::optional<QJsonObject>> firstCoinDocument(QString userId);
     QCoro::Task<> closeWindowLater();
     QCoro::Task<> showFirstLoginHintLater();
-    QCoro::Task<> systemMessageAndFill(bool isLogin, int version);
+    QCoro::Task<> systemMessageAndFill(int version);
+    // The list of systemMessage, and whether it is the remote one (not the cache or built-in list).
+    struct SystemMessageFetch {
+        Result<QList<SystemMessage>> result;
+        bool fetched = false;
+    };
+    QCoro::Task<SystemMessageFetch> fetchSystemMessage(QString userId, QString version);
     template <typename T>
     Result<T> mappedFailure(std::exception_ptr error, const QString &tag) {
         if (loginErrorAction(error, tag)) return Result<T>::error(QString());

@@ -57,7 +57,7 @@ void AppWriterRepository::umengLogin(const QString &userId) {
     analytics.signIn(userId);
 }
 
-void AppWriterRepository::afterLogin() { requestSystemMessageAndFill(true); }
+void AppWriterRepository::afterLogin() { requestSystemMessageAndFill(); }
 
 namespace {
 QCoro::Task<> endServerSession(QCoro::Task<> deletion) {

@@ -170,7 +170,7 @@ QCoro::Task<Result<bool>> AppWriterRepository::deleteUser(QString userId) {
     }
 }
 
-void AppWriterRepository::requestSystemMessageAndFill(bool isLogin) {
+void AppWriterRepository::requestSystemMessageAndFill() {
     if (!remoteConfig().funcEnable(QStringLiteral("EnableSystemMessageRequest"), currentUserId(),
                                    {.defaultValue = false}))
         return;
@@ -179,22 +179,29 @@ void AppWriterRepository::requestSystemMessageAndFill(bool isLogin) {
         std::max<qint64>(sp.getInt(QString::fromLatin1(kSystemMessageVersionKey), 0), kLocalSystemMessageVersion);
     const int version = remoteConfig().systemMessageVersion;
     if (applied >= version) return;
-    if (!isLogin) sp.setInt(QString::fromLatin1(kSystemMessageVersionKey), version);
-    xingyu::detach(systemMessageAndFill(isLogin, version), "requestSystemMessageAndFill");
+    xingyu::detach(systemMessageAndFill(version), "requestSystemMessageAndFill");
 }
 
-QCoro::Task<> AppWriterRepository::systemMessageAndFill(bool isLogin, int version) {
-    const Result<QList<SystemMessage>> r = co_await systemMessage(currentUserId(), appVersion());
-    if (!r.status || !r.data) co_return;
-    fillSystemMessage(*r.data);
-    if (isLogin) appPreferences().setInt(QString::fromLatin1(kSystemMessageVersionKey), version);
+QCoro::Task<> AppWriterRepository::systemMessageAndFill(int version) {
+    const SystemMessageFetch fetch = co_await fetchSystemMessage(currentUserId(), appVersion());
+    if (!fetch.result.status || !fetch.result.data) co_return;
+    fillSystemMessage(*fetch.result.data);
+    // Recorded only once the remote list itself came and was stored: a cached or built-in list
+    // standing in for a failed call leaves the version to be asked again.
+    if (fetch.fetched) appPreferences().setInt(QString::fromLatin1(kSystemMessageVersionKey), version);
 }
 
 QCoro::Task<Result<QList<SystemMessage>>> AppWriterRepository::systemMessage(QString userId, QString version) {
+    co_return (co_await fetchSystemMessage(std::move(userId), std::move(version))).result;
+}
+
+QCoro::Task<AppWriterRepository::SystemMessageFetch> AppWriterRepository::fetchSystemMessage(QString userId,
+                                                                                           QString version) {
     using R = Result<QList<SystemMessage>>;
     Preferences &sp = appPreferences();
     QString text = sp.getString(QString::fromLatin1(kSystemMessageKey));
     QString message;
+    bool fetched = false;
     try {
         const QJsonObject input{{"userId", userId}, {"platform", appPlatform().os()}, {"currentVersion", version}};
         const Envelope e = co_await executeEnvelope(QStringLiteral("System-Message"), input);
@@ -204,6 +211,7 @@ QCoro::Task<Result<QList<SystemMessage>>> AppWriterRepository::systemMessage(QSt
             text = QString::fromUtf8(
                 QJsonDocument(e.body.value(QLatin1String("messageList")).toArray()).toJson(QJsonDocument::Compact));
             sp.setString(QString::fromLatin1(kSystemMessageKey), text);
+            fetched = true;
         }
     } catch (...) {
         qCWarning(lcAuth).noquote() << "systemMessage failed:" << errorText(std::current_exception());
@@ -211,13 +219,13 @@ QCoro::Task<Result<QList<SystemMessage>>> AppWriterRepository::systemMessage(QSt
     if (text.isEmpty()) text = builtInSystemMessageJson();
     if (text.isEmpty()) {
         LoggingUploader::onError(QStringLiteral("systemMessage"), QStringLiteral("empty system message list"));
-        co_return R::error(message);
+        co_return SystemMessageFetch{R::error(message), false};
     }
     try {
-        co_return R::ok(SystemMessage::listFromJsonText(text), message);
+        co_return SystemMessageFetch{R::ok(SystemMessage::listFromJsonText(text), message), fetched};
     } catch (const std::exception &e) {
         LoggingUploader::onError(QStringLiteral("systemMessage"), QString::fromUtf8(e.what()));
-        co_return R::error(message);
+        co_return SystemMessageFetch{R::error(message), false};
     }
 }
 
