@@ -91,7 +91,8 @@ private:
             if (peek() != QLatin1Char(':')) fail("expected ':'");
             ++_i;
             skipSpace();
-            value.members.emplace_back(std::move(key), parseValue(depth + 1));
+            StrictJsonMember member{std::move(key), parseValue(depth + 1)};
+            value.members.push_back(std::move(member));
             skipSpace();
             if (peek() == QLatin1Char(',')) {
                 ++_i;

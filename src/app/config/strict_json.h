@@ -2,8 +2,9 @@
 
 #include <QString>
 #include <stdexcept>
-#include <utility>
 #include <vector>
+
+struct StrictJsonMember;
 
 // A JSON value that remembers how a number was written. QJsonDocument stores 1 and 1.0 alike,
 // but the configuration document tells integers (no fraction, no exponent) from reals.
@@ -17,7 +18,9 @@ struct StrictJsonValue {
     double real = 0.0;
     QString string;
     std::vector<StrictJsonValue> array;
-    std::vector<std::pair<QString, StrictJsonValue>> members;  // in document order
+    // In document order. A named member type, not std::pair: the pair's traits would need this
+    // type complete while it is being defined, which clang's libstdc++ check refuses.
+    std::vector<StrictJsonMember> members;
 
     // The member named key (the last one when repeated), or nullptr.
     const StrictJsonValue *member(const QString &key) const;
@@ -26,6 +29,11 @@ struct StrictJsonValue {
     QString toCompactJson() const;
 
     static const char *kindName(Kind kind);
+};
+
+struct StrictJsonMember {
+    QString name;
+    StrictJsonValue value;
 };
 
 class StrictJsonError : public std::runtime_error {
