@@ -93,16 +93,16 @@ void TestAutoCodeSteps::threeNamedFiles() {
     QCOMPARE(files[1].item2, QStringLiteral("body { color: red; }\n"));
 
     const Tuple2 pair = waitForRethrow(AutoCodeSteps::chatToFiles(kThreeFiles));
-    QCOMPARE(pair.item1, _dir.path() + "/" + AutoCodeSteps::folderName(kThreeFiles));
-    QVERIFY(QFileInfo(pair.item1).fileName().startsWith("lumo_auto_code_"));
-    QCOMPARE(QFileInfo(pair.item1).fileName().size(), 15 + 32);
+    // "lumo_auto_code_" and the MD5 of the answer's UTF-8 bytes (computed apart from this code).
+    const QString folder = QStringLiteral("lumo_auto_code_1e203bff617e39a0e9376b9f6996b75d");
+    QCOMPARE(pair.item1, _dir.path() + "/" + folder);
     QCOMPARE(pair.item2, QStringLiteral("index.html"));
     QCOMPARE(filesIn(pair.item1),
              (QStringList{"ZoroDazoreEnter.html", "ZoroDazoreEnterEmpty.html", "ZoroDazoreEnterLocal.html",
                           "ZoroDazoreEnterLocalEmpty.html", "index.html", "script.js", "style.css"}));
     QCOMPARE(readFile(pair.item1 + "/script.js"), QStringLiteral("if (a < b && b > c) { console.log(\"</div>\"); }\n"));
 
-    const QString uploaded = "http://127.0.0.1:9/share/" + AutoCodeSteps::folderName(kThreeFiles) + "/index.html";
+    const QString uploaded = "http://127.0.0.1:9/share/" + folder + "/index.html";
     QVERIFY(readFile(pair.item1 + "/ZoroDazoreEnterEmpty.html").contains("src=\"" + uploaded + "\""));
     QVERIFY(readFile(pair.item1 + "/ZoroDazoreEnterLocalEmpty.html").contains("src=\"" + pair.item1 + "/index.html\""));
     const QString titled = readFile(pair.item1 + "/ZoroDazoreEnter.html");

@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 #include "ai_chat/repository/auto_code/auto_code_share.h"
 #include "ai_chat/repository/auto_code/auto_code_steps.h"
@@ -57,11 +58,16 @@ struct RecordingDevice : TextClipboard, UrlOpener, CredentialsRefresher {
     }
 };
 
+// The body of a GET; the test fails (and "" comes back) when no answer came in time.
 QByteArray httpGet(const QString &url) {
     QNetworkAccessManager nam;
     QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(url)));
     QSignalSpy done(reply, &QNetworkReply::finished);
-    done.wait(5000);
+    if (!reply->isFinished() && !done.wait(10000)) {
+        QTest::qFail(qPrintable("no answer in time: " + url), __FILE__, __LINE__);
+        delete reply;
+        return {};
+    }
     const QByteArray body = reply->readAll();
     delete reply;
     return body;
@@ -72,8 +78,8 @@ QByteArray httpGet(const QString &url) {
 class TestAutoCodeUpload : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void init();
+    void cleanup() { _store.reset(); }
     void signatureMatchesPublishedVectors();
     void folderUploadKeysAndMarker();
     void dailyLimit();
@@ -94,17 +100,18 @@ private slots:
 private:
     OssCredentials credentials() const;
 
-    FakeObjectStore _store;
+    // A fresh store per case: what one case uploads is never seen by the next.
+    std::unique_ptr<FakeObjectStore> _store;
     QTemporaryDir _dir;
     std::shared_ptr<FakeClock> _clock;
     std::shared_ptr<MemoryPreferences> _prefs;
     std::shared_ptr<RecordingToasts> _toasts;
 };
 
-void TestAutoCodeUpload::initTestCase() { QVERIFY(_store.start()); }
-
 void TestAutoCodeUpload::init() {
     resetGlobals();
+    _store = std::make_unique<FakeObjectStore>();
+    QVERIFY(_store->start());
     // Every test starts with no spell folders.
     QDir(_dir.path()).removeRecursively();
     QVERIFY(QDir().mkpath(_dir.path()));
@@ -116,16 +123,14 @@ void TestAutoCodeUpload::init() {
     setAppPreferences(_prefs);
     setAppToastSink(_toasts);
     AutoCodeParam param;
-    param.shareBaseUrl = _store.publicBaseUrl();
+    param.shareBaseUrl = _store->publicBaseUrl();
     param.autoCodeShareDayLimit = 50;
     setRemoteConfig(remoteConfig().copyWith({.autoCodeParam = param}));
-    _store.clearFailures();
-    _store.setTokenExpired(false);
 }
 
 OssCredentials TestAutoCodeUpload::credentials() const {
-    return OssCredentials{_store.accessKeyId(), _store.accessKeySecret(), _store.securityToken(),
-                          QStringLiteral("2099-01-01T00:00:00Z"), _store.endpoint(), _store.bucket()};
+    return OssCredentials{_store->accessKeyId(), _store->accessKeySecret(), _store->securityToken(),
+                          QStringLiteral("2099-01-01T00:00:00Z"), _store->endpoint(), _store->bucket()};
 }
 
 void TestAutoCodeUpload::signatureMatchesPublishedVectors() {
@@ -149,19 +154,19 @@ void TestAutoCodeUpload::folderUploadKeysAndMarker() {
     const Tuple2 files = waitForRethrow(AutoCodeSteps::chatToFiles(kAnswer));
     const QString name = AutoCodeSteps::folderName(kAnswer);
     const Tuple2 result = waitForRethrow(AutoCodeSteps::uploadDir(files.item1, credentials()));
-    QCOMPARE(result, (Tuple2{_store.publicBaseUrl() + name + "/ZoroDazoreEnter.html", QString()}));
-    QCOMPARE(_store.refusals(), QStringList{});
-    QCOMPARE(_store.keys(), (QStringList{name + "/ZoroDazoreEnter.html", name + "/ZoroDazoreEnterEmpty.html",
+    QCOMPARE(result, (Tuple2{_store->publicBaseUrl() + name + "/ZoroDazoreEnter.html", QString()}));
+    QCOMPARE(_store->refusals(), QStringList{});
+    QCOMPARE(_store->keys(), (QStringList{name + "/ZoroDazoreEnter.html", name + "/ZoroDazoreEnterEmpty.html",
                                          name + "/ZoroDazoreEnterLocal.html", name + "/ZoroDazoreEnterLocalEmpty.html",
                                          name + "/index.html", name + "/js/app.js", name + "/style.css"}));
-    QCOMPARE(_store.object(name + "/js/app.js"), QString("console.log('计算');\n").toUtf8());
-    QCOMPARE(_store.contentType(name + "/index.html"), QByteArray("text/html"));
-    QCOMPARE(_store.contentType(name + "/js/app.js"), QByteArray("application/javascript"));
-    const RecordedRequest put = _store.puts().first();
+    QCOMPARE(_store->object(name + "/js/app.js"), QString("console.log('计算');\n").toUtf8());
+    QCOMPARE(_store->contentType(name + "/index.html"), QByteArray("text/html"));
+    QCOMPARE(_store->contentType(name + "/js/app.js"), QByteArray("application/javascript"));
+    const RecordedRequest put = _store->puts().first();
     QCOMPARE(put.header("x-oss-object-acl"), QByteArray("private"));
     QCOMPARE(put.header("x-oss-storage-class"), QByteArray("Standard"));
     QCOMPARE(put.header("x-oss-forbid-overwrite"), QByteArray("false"));
-    QVERIFY(put.header("Host").startsWith(_store.bucket().toUtf8() + "."));
+    QVERIFY(put.header("Host").startsWith(_store->bucket().toUtf8() + "."));
 
     QFile marker(files.item1 + "/uploaded");
     QVERIFY(marker.open(QIODevice::ReadOnly));
@@ -172,9 +177,9 @@ void TestAutoCodeUpload::folderUploadKeysAndMarker() {
     QVERIFY(httpGet(result.item1).contains("<title>星屿APP</title>"));
 
     // A second preview neither uploads nor counts again.
-    const int puts = _store.puts().size();
+    const int puts = _store->puts().size();
     QCOMPARE(waitForRethrow(AutoCodeSteps::uploadDir(files.item1, credentials())), result);
-    QCOMPARE(_store.puts().size(), puts);
+    QCOMPARE(_store->puts().size(), puts);
     QCOMPARE(_prefs->getInt("aliUploadSizeSpKey2023-8-10"), 1);
 }
 
@@ -185,10 +190,10 @@ void TestAutoCodeUpload::dailyLimit() {
     QCOMPARE(_prefs->getInt("aliUploadSizeSpKey2023-8-10"), 50);
 
     const Tuple2 other = waitForRethrow(AutoCodeSteps::chatToFiles(kAnswer + "\n"));
-    const int puts = _store.puts().size();
+    const int puts = _store->puts().size();
     QCOMPARE(waitForRethrow(AutoCodeSteps::uploadDir(other.item1, credentials())),
              (Tuple2{QString(), QStringLiteral("今日上传已达到上限，请明天再来!")}));
-    QCOMPARE(_store.puts().size(), puts);
+    QCOMPARE(_store->puts().size(), puts);
     QCOMPARE(_prefs->getInt("aliUploadSizeSpKey2023-8-10"), 50);
 
     _clock->advance(24LL * 3600 * 1000);
@@ -199,14 +204,14 @@ void TestAutoCodeUpload::dailyLimit() {
 
 void TestAutoCodeUpload::failedObjectLeavesFolderUnmarked() {
     const Tuple2 files = waitForRethrow(AutoCodeSteps::chatToFiles(kAnswer));
-    _store.failKeysContaining("style.css");
+    _store->failKeysContaining("style.css");
     QCOMPARE(waitForRethrow(AutoCodeSteps::uploadDir(files.item1, credentials())),
              (Tuple2{QString(), QStringLiteral("上传失败，请重试，或者重启 APP！")}));
     QVERIFY(!QFile::exists(files.item1 + "/uploaded"));
     QCOMPARE(_prefs->getInt("aliUploadSizeSpKey2023-8-10"), 1);
 
     // The next attempt uploads again, and counts again.
-    _store.clearFailures();
+    _store->clearFailures();
     QVERIFY(!waitForRethrow(AutoCodeSteps::uploadDir(files.item1, credentials())).item1.isEmpty());
     QVERIFY(QFile::exists(files.item1 + "/uploaded"));
     QCOMPARE(_prefs->getInt("aliUploadSizeSpKey2023-8-10"), 2);
@@ -228,7 +233,7 @@ void TestAutoCodeUpload::refusedCredentials() {
     if (field == "secret") c.accessKeySecret += "x";
     if (field == "token") c.securityToken += "x";
     if (field == "bucket") c.bucketName = "other";
-    if (field == "expired") _store.setTokenExpired(true);
+    if (field == "expired") _store->setTokenExpired(true);
     AutoCodeSteps::ossClient().init(c);
     try {
         waitForRethrow(AutoCodeSteps::ossClient().putObject("k/a.txt", "abc", "text/plain"));
@@ -237,7 +242,7 @@ void TestAutoCodeUpload::refusedCredentials() {
         QCOMPARE(QString::number(e.status()) + " " + e.code(), refusal);
         QVERIFY(!QString::fromUtf8(e.what()).contains(c.accessKeySecret));
     }
-    QVERIFY(!_store.contains("k/a.txt"));
+    QVERIFY(!_store->contains("k/a.txt"));
 }
 
 void TestAutoCodeUpload::noCredentials() {
@@ -266,16 +271,16 @@ void TestAutoCodeUpload::callbackHeadersOnlyWithAddress() {
     AutoCodeSteps::ossClient().init(credentials());
     waitForRethrow(AutoCodeSteps::ossClient().putObject("cb/plain.txt", "a", "text/plain",
                                                         OssCallback{QString(), "x", "application/json", {}}));
-    QCOMPARE(_store.puts().last().header("x-oss-callback"), QByteArray());
-    QCOMPARE(_store.puts().last().header("x-oss-callback-var"), QByteArray());
+    QCOMPARE(_store->puts().last().header("x-oss-callback"), QByteArray());
+    QCOMPARE(_store->puts().last().header("x-oss-callback-var"), QByteArray());
 
     OssCallback callback{"http://127.0.0.1:1/cb", "{\"size\":${size}}", "application/json", {{"x:phone", "android"}}};
     waitForRethrow(AutoCodeSteps::ossClient().putObject("cb/with.txt", "b", "text/plain", callback));
-    const RecordedRequest put = _store.puts().last();
+    const RecordedRequest put = _store->puts().last();
     const QJsonObject description = QJsonDocument::fromJson(QByteArray::fromBase64(put.header("x-oss-callback"))).object();
     QCOMPARE(description.value("callbackUrl").toString(), QStringLiteral("http://127.0.0.1:1/cb"));
     QCOMPARE(QByteArray::fromBase64(put.header("x-oss-callback-var")), QByteArray("{\"x:phone\":\"android\"}"));
-    QVERIFY(_store.contains("cb/with.txt"));
+    QVERIFY(_store->contains("cb/with.txt"));
 }
 
 void TestAutoCodeUpload::shareNamesAreShownAsText_data() {
@@ -300,7 +305,7 @@ void TestAutoCodeUpload::shareNamesAreShownAsText() {
             co_return;
         }));
     const QString folder = AutoCodeSteps::folderName(kAnswer);
-    const QString link = _store.publicBaseUrl() + folder + "/ZoroDazoreEnterShare.html";
+    const QString link = _store->publicBaseUrl() + folder + "/ZoroDazoreEnterShare.html";
     QVERIFY(result.has_value());
     QCOMPARE(result->second, link);
     QCOMPARE(done, (QStringList{name, link}));
@@ -313,7 +318,7 @@ void TestAutoCodeUpload::shareNamesAreShownAsText() {
     const QString page = QString::fromUtf8(httpGet(link));
     QVERIFY(page.contains("<title>" + shownTitle + "</title>"));
     QVERIFY(page.contains("<h1>" + shownTitle + "</h1>"));
-    QVERIFY(page.contains("src=\"" + _store.publicBaseUrl() + folder + "/index.html\""));
+    QVERIFY(page.contains("src=\"" + _store->publicBaseUrl() + folder + "/index.html\""));
 }
 
 void TestAutoCodeUpload::saveShowsSavedToast() {
@@ -327,7 +332,7 @@ void TestAutoCodeUpload::saveShowsSavedToast() {
 
     // A failed upload: the error toast, a forced refresh, nothing registered.
     const QString other = kAnswer + "\n\n";
-    _store.failNextPuts(1);
+    _store->failNextPuts(1);
     bool registered = false;
     auto done = [&registered](QString, QString) -> QCoro::Task<> {
         registered = true;
@@ -343,10 +348,10 @@ void TestAutoCodeUpload::dismissedNameStopsEverything() {
     FixedName prompt;  // dismissed
     RecordingDevice device;
     AutoCodeShareAdapters adapters{.namePrompt = &prompt, .clipboard = &device, .credentials = &device};
-    const auto puts = _store.puts().size();
+    const auto puts = _store->puts().size();
     QCOMPARE(waitForRethrow(AutoCodeShare::shareOrSave(kAnswer, credentials(), true, adapters, {})), std::nullopt);
     QCOMPARE(device.refreshes, QList<bool>{});
-    QCOMPARE(_store.puts().size(), puts);
+    QCOMPARE(_store->puts().size(), puts);
     QVERIFY(!QFile::exists(AutoCodeSteps::folderPath(kAnswer)));
 }
 
@@ -355,7 +360,7 @@ void TestAutoCodeUpload::desktopPreview() {
     AutoCodeShareAdapters adapters{.urlOpener = &device, .credentials = &device};
     waitForRethrow(AutoCodeShare::desktopPreview(kAnswer, credentials(), adapters));
     QCOMPARE(device.opened,
-             QStringList{_store.publicBaseUrl() + AutoCodeSteps::folderName(kAnswer) + "/ZoroDazoreEnter.html"});
+             QStringList{_store->publicBaseUrl() + AutoCodeSteps::folderName(kAnswer) + "/ZoroDazoreEnter.html"});
 
     waitForRethrow(AutoCodeShare::desktopPreview(kAnswer + " ", std::nullopt, adapters));
     QCOMPARE(device.opened.size(), 1);
@@ -384,7 +389,8 @@ void TestAutoCodeUpload::sharedSpellIsRegistered() {
     QCOMPARE(QUrl::fromPercentEncoding(first.value("title").toString().toUtf8()), QStringLiteral("计算器"));
     QCOMPARE(QUrl::fromPercentEncoding(first.value("mainPrompt").toString().toUtf8()), QStringLiteral("写一个计算器"));
     QCOMPARE(first.value("useModel").toString(), QStringLiteral("gpt-3.5-turbo-0613"));
-    QCOMPARE(first.value("md5").toString(), AutoCodeSteps::folderName(kAnswer).mid(15));
+    // The MD5 of kAnswer's UTF-8 bytes, computed apart from this code.
+    QCOMPARE(first.value("md5").toString(), QStringLiteral("2f34eb1e481aec05b04a5115971c38fb"));
     QCOMPARE(first.value("deleted").toBool(true), false);
     QCOMPARE(calls[1].input.value("useModel").toString(), QStringLiteral("gpt-4-0613"));
     QCOMPARE(calls[1].input.value("mainPrompt").toString(), QString());

@@ -21,8 +21,15 @@ struct RecordingAnalytics : AnalyticsSink {
 };
 
 struct ThrowingAnalytics : RecordingAnalytics {
-    void event(const QString &, const QVariantMap &) override { throw std::runtime_error("sdk down"); }
-    void reportError(const QString &) override { throw std::runtime_error("sdk down"); }
+    int attempts = 0;
+    void event(const QString &, const QVariantMap &) override {
+        ++attempts;
+        throw std::runtime_error("sdk down");
+    }
+    void reportError(const QString &) override {
+        ++attempts;
+        throw std::runtime_error("sdk down");
+    }
 };
 
 struct RecordingToasts : ToastSink {
@@ -108,9 +115,11 @@ private slots:
 
     void sdkFailuresAreSwallowed() {
         AppGlobalsFixture f(QStringLiteral("android"));
-        setAppAnalyticsSink(std::make_shared<ThrowingAnalytics>());
-        LoggingUploader::onEvent(QStringLiteral("copy"), QStringLiteral("chatpage_online"));
-        LoggingUploader::onError(QStringLiteral("tag"), QStringLiteral("text"));
+        auto sink = std::make_shared<ThrowingAnalytics>();
+        setAppAnalyticsSink(sink);
+        QVERIFY_THROWS_NO_EXCEPTION(LoggingUploader::onEvent(QStringLiteral("copy"), QStringLiteral("chatpage_online")));
+        QVERIFY_THROWS_NO_EXCEPTION(LoggingUploader::onError(QStringLiteral("tag"), QStringLiteral("text")));
+        QCOMPARE(sink->attempts, 2);  // both reached the SDK, which threw
     }
 
     void toasts() {
