@@ -271,7 +271,7 @@ void TstAiChatFailure::stopBeforeFirstByteIsNoFailure() {
         QCOMPARE(f.last().content, QString());
         QCOMPARE(f.storedRows().last().content, QString());
         QCOMPARE(f.storedRows().last().type, Message::kTypeAnswer);
-        f.bloc->typeDone();
+        f.bloc->typeDone(f.last().generateId);
     }
     QCOMPARE(f.toasts->texts(), QStringList{});
     QCOMPARE(f.openAi.requestsTo("/v1/chat/completions").size(), 2);

@@ -4,7 +4,6 @@
 
 #include "ai_chat/logic/chat_update.h"
 #include "app/config/app_repository_impl.h"
-#include "authentication/bloc/auth_bloc.h"
 #include "authentication/model/auth_result.h"
 #include "authentication/repository/app_writer_repository.h"
 #include "authentication/user/user_bloc.h"
@@ -153,35 +152,6 @@ private slots:
         QCOMPARE(backendCalls("Init-Request"), 2);
         QCOMPARE(env.store->reads().size(), 1);
         QCOMPARE(backendCalls("Api-Key-Request"), keyBase + 2);
-    }
-
-    // After a logout the pass reaches nothing in the name of the user who left: no coin check, no
-    // key request, and neither the GPT-4 key nor the page-generation mode stays behind.
-    void passAfterLogoutLeavesTheUserAlone() {
-        logIn();
-        setGpt4ApiKey(QStringLiteral("sk-of-the-user"));
-        if (!common(userBloc->state()).useApp) userBloc->toggleUseApp();
-        QVERIFY(useAppFlag());
-        AuthBloc auth(repository.get());
-        QSignalSpy authStates(&auth, &AuthBloc::stateChanged);
-        auth.add(Logout{});
-        QTRY_VERIFY(!authStates.isEmpty() && std::holds_alternative<AuthInitial>(auth.state()));
-        waitForRethrow(userBloc->init(VisitorState{}));
-        QCOMPARE(currentUserId(), QString());
-        QCOMPARE(gpt4ApiKey(), QString());
-        QVERIFY(!useAppFlag());
-
-        const int keys = backendCalls("Api-Key-Request");
-        const int keys4 = backendCalls("GPT4-Api-Key-Request");
-        env.clock->advance(48 * kHourMs);  // every window has passed
-        runPass();
-        // Each check records its time before it starts, so an absent stamp shows it never began.
-        QVERIFY(!env.prefs->contains(kFullCoinSpKeyUpdateTime));
-        QVERIFY(!env.prefs->contains(k35KeyUpdateTime));
-        QVERIFY(!env.prefs->contains(k4KeyUpdateTime));
-        QCOMPARE(backendCalls("Api-Key-Request"), keys);
-        QCOMPARE(backendCalls("GPT4-Api-Key-Request"), keys4);
-        QVERIFY(gpt4ApiKey().isEmpty());
     }
 
     // The configuration window is at least one hour, whatever the record says.

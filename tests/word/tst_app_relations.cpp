@@ -157,14 +157,18 @@ private slots:
             QCOMPARE(currentUserId(), _userId);
             QCOMPARE(second.messages().size(), 1);  // the stored greeting, not a second one
 
+            second.wrapper->userBloc().toggleUseApp();
+            QVERIFY(useAppFlag());
             QSignalSpy screens(second.relations.get(), &AppRelations::screenChanged);
             waitForRethrow(second.relations->logout());
             QCOMPARE(second.navigator.calls, (QStringList{QStringLiteral("home"), QStringLiteral("login")}));
             QVERIFY(isVisitor(second.wrapper->userBloc().state()));
             QCOMPARE(currentUserId(), QString());
             QCOMPARE(gpt4ApiKey(), QString());
+            QVERIFY(!useAppFlag());  // page generation left with the user
             QCOMPARE(screens.size(), 1);
-            QCOMPARE(second.messages().size(), 1);  // cleared, greeted anew
+            QTRY_COMPARE(second.messages().size(), 1);  // cleared, greeted anew
+            QCOMPARE(second.messages().first().subType, 0);  // as the visitor, not in page generation
             // The login check that follows the logout moves nobody.
             QTRY_COMPARE(second.authStates, 2);
             QCOMPARE(second.navigator.calls.size(), 2);

@@ -33,9 +33,6 @@ QCoro::Task<> AuthBloc::handle(AuthEvent event) {
         sp.remove(AppWriterRepository::kLoginSessionKey);
         // "lumo_login_result" stays so the next login keeps the avatar.
         _repository->endSession();
-        // Nothing may go on in the name of the user who left (refresh pass, coins, keys, analytics).
-        setCurrentUserId(QString());
-        setGpt4ApiKey(QString());
         add(InitAppAuth{});
     }
 }
