@@ -307,12 +307,14 @@ void TstAiChatSend::stopEndsTheSendBetweenSteps() {
     } else {
         user.useApp = true;
         f.answerWith({QStringLiteral("index.html\n```html\n<p>不该出现</p>\n```\n")});
-        f.appwrite.server().route("POST", "/v1/functions/Aliyun-OSS/executions").neverAnswer();
+        const QString fetch = QStringLiteral("/v1/functions/Aliyun-OSS/executions");
+        QTRY_COMPARE(f.appwrite.server().requestsTo(fetch).size(), 1);  // the start's own fetch came first
+        f.appwrite.server().route("POST", fetch).neverAnswer();
         task = f.bloc->send(QStringLiteral("做一个计算器"), {}, {}, user);
-        QTRY_COMPARE(f.appwrite.server().requestsTo("/v1/functions/Aliyun-OSS/executions").size(), 1);
+        QTRY_COMPARE(f.appwrite.server().requestsTo(fetch).size(), 2);
         QVERIFY(f.openAi.requests().isEmpty());
     }
-    QCOMPARE(f.last().status, MsgStatus::start);
+    QVERIFY(f.bloc->state().busy());  // the answer slot waits
 
     f.bloc->cancelSend();
     waitForRethrow(std::move(task), std::chrono::seconds(10));  // not after the delay or the backend's time-out
