@@ -30,6 +30,8 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
             options.json = true;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             options.help = true;
+        } else if (a == QLatin1String("--version")) {
+            options.version = true;
         } else if (a.startsWith(QLatin1String("--")) && options.command.isEmpty()) {
             *error = QStringLiteral("未知选项: %1 (unknown option)").arg(a);
             return std::nullopt;
@@ -40,7 +42,7 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
         }
     }
     if (options.command.isEmpty()) options.command = QStringLiteral("chat");
-    if (options.help) return options;
+    if (options.help || options.version) return options;
     const std::optional<CommandArity> arity = commandArity(options.command);
     if (!arity) {
         *error = QStringLiteral("未知命令: %1 (unknown command; see --help)").arg(options.command);
@@ -87,6 +89,7 @@ QString CliOptions::usage() {
         "  --json               每个状态变化、提示和统计事件输出一行 JSON / one JSON object per event on stdout\n"
         "  --platform NAME      指定平台 android|ios|macos|windows|linux / platform override (as XINGYU_PLATFORM)\n"
         "  --help               显示本帮助 / show this help\n"
+        "  --version            显示版本号 / show the version\n"
         "\n"
         "命令 Commands:\n"
         "  chat                         交互式对话(默认) / interactive conversation (default)\n"

@@ -17,6 +17,7 @@ struct CliOptions {
     QString platform;
     bool json = false;
     bool help = false;
+    bool version = false;
     QString command;  // "chat" when none is given
     QStringList args;
 

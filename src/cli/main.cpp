@@ -45,6 +45,10 @@ int main(int argc, char *argv[]) {
         CliOutput::instance().failure(error);
         return kExitUsage;
     }
+    if (options->version) {
+        fputs("xingyu-cli " XINGYU_VERSION "\n", stdout);
+        return kExitOk;
+    }
     if (options->help) {
         fputs(CliOptions::usage().toUtf8().constData(), stdout);
         return kExitOk;

@@ -9,7 +9,7 @@ build="$1"
 source="$2"
 for tool in dpkg-deb dpkg-shlibdeps; do
   if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool is not installed (Debian package dpkg-dev); the .deb cannot be made or unpacked"
+    echo "SKIP: $tool is not installed; the .deb cannot be made or unpacked"
     exit 77
   fi
 done
