@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
@@ -53,6 +55,11 @@ int main(int argc, char *argv[]) {
 
     QString fontProblem = installAppFonts();
     if (!fontProblem.isEmpty()) fprintf(stderr, "%s\n", qUtf8Printable(fontProblem));
+    // The installed desktop entry's name, so docks match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("app.xingyu.Xingyu"));
+    QIcon windowIcon;
+    for (const int side : {32, 64, 256}) windowIcon.addPixmap(QPixmap::fromImage(AppImageProvider::logo(side)));
+    QGuiApplication::setWindowIcon(windowIcon);
 
     std::unique_ptr<GuiApp> gui;
     try {
