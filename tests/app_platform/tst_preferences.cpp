@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "app/platform/preferences.h"
+#include "support/file_size_limit.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ private slots:
     void valuesSurviveANewStore();
     void valuesSurviveARestartOfTheProcess();
     void fileIsNeverHalfWritten();
+    void fullDiskKeepsTheOldFile();
     void corruptFileIsSetAsideAndStoreStartsEmpty_data();
     void corruptFileIsSetAsideAndStoreStartsEmpty();
     void memoryStoreIsTheSameStore();
@@ -198,6 +200,29 @@ void TestPreferences::fileIsNeverHalfWritten() {
         QCOMPARE(big.size(), kBigValueSize);
         QCOMPARE(big.count(big.front()), kBigValueSize);
     }
+}
+
+void TestPreferences::fullDiskKeepsTheOldFile() {
+    // The disk fills while the file is rewritten: the write comes back short, and the stored
+    // login, key and settings must survive it untouched.
+    const QString path = freshPath("full");
+    {
+        JsonFilePreferences prefs(path);
+        prefs.setString("big", QString(kBigValueSize, QLatin1Char('k')));
+        prefs.setString("login", "stored");
+    }
+    const QByteArray before = readAll(path);
+    {
+        JsonFilePreferences prefs(path);
+        const FileSizeLimit limit(8 * 1024);
+        QVERIFY(limit.ok());
+        prefs.setString("login", "changed");
+        QCOMPARE(prefs.getString("login"), QStringLiteral("changed"));  // this run keeps it in memory
+    }
+    QCOMPARE(readAll(path), before);
+    const JsonFilePreferences prefs(path);
+    QCOMPARE(prefs.getString("login"), QStringLiteral("stored"));
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"preferences.json"});
 }
 
 void TestPreferences::corruptFileIsSetAsideAndStoreStartsEmpty_data() {

@@ -1,7 +1,6 @@
 #include "ai_chat/logic/share_save_message.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "app/globals.h"
@@ -11,18 +10,7 @@
 #include "app/platform/share_sheet.h"
 #include "app/toast/toast.h"
 #include "app/umeng/logging_uploader.h"
-
-namespace {
-
-// Written aside and renamed, so a failed write leaves no half file.
-bool writeText(const QString &path, const QString &text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = text.toUtf8();
-    return file.write(bytes) == bytes.size() && file.commit();
-}
-
-}  // namespace
+#include "utils/save_file.h"
 
 QString shareText(const QList<Message> &messages, const QString &name) {
     QString text;
@@ -52,7 +40,7 @@ QCoro::Task<QString> shareSaveMessage(ShareSaveContext context, QList<Message> m
     }
     if (platform.isAndroid()) {
         const QString path = QDir(context.supportDir).filePath(shareFileName(appClock().nowMs()));
-        if (!writeText(path, text)) {
+        if (!xingyu::saveFile(path, text.toUtf8())) {
             qCWarning(lcAiChat).noquote() << "shareSaveMessage: cannot write" << path;
             co_return QString();
         }
@@ -63,7 +51,7 @@ QCoro::Task<QString> shareSaveMessage(ShareSaveContext context, QList<Message> m
     const std::optional<QString> dir = co_await context.filePicker->getDirectoryPath(QString());
     if (!dir || dir->isEmpty()) co_return QString();
     const QString path = QDir(*dir).filePath(shareFileName(appClock().nowMs()));
-    if (!writeText(path, text)) {
+    if (!xingyu::saveFile(path, text.toUtf8())) {
         qCWarning(lcAiChat).noquote() << "shareSaveMessage: cannot write" << path;
         co_return QString();
     }

@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 #include "app/platform/platform_log.h"
+#include "utils/save_file.h"
 
 QString MemoryPreferences::getString(const QString &key, const QString &fallback) const {
     const QJsonValue value = _values.value(key);
@@ -87,17 +87,9 @@ JsonFilePreferences::JsonFilePreferences(QString path) : _path(std::move(path)) 
 
 void JsonFilePreferences::changed() {
     if (_readOnly) return;
-    QSaveFile file(_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcAppPlatform, "preferences: cannot write %s: %s", qUtf8Printable(_path),
-                  qUtf8Printable(file.errorString()));
-        return;
-    }
-    // Stored keys are only obfuscated (Salsa20 with a fixed key): keep the file to its owner.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(_values).toJson(QJsonDocument::Indented));
-    if (!file.commit()) {
-        qCWarning(lcAppPlatform, "preferences: cannot write %s: %s", qUtf8Printable(_path),
-                  qUtf8Printable(file.errorString()));
-    }
+    // Stored keys are only obfuscated (Salsa20 with a fixed key): keep the file to its owner. A
+    // write that does not go through whole leaves the previous file in place.
+    QString error;
+    if (!xingyu::saveFile(_path, QJsonDocument(_values).toJson(QJsonDocument::Indented), xingyu::kOwnerOnly, &error))
+        qCWarning(lcAppPlatform, "preferences: cannot write %s: %s", qUtf8Printable(_path), qUtf8Printable(error));
 }

@@ -1,7 +1,6 @@
 // A spell folder: the answer's files under a name derived from its text, plus the wrapper pages.
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <stdexcept>
 
@@ -9,6 +8,7 @@
 #include "ai_chat/repository/auto_code/auto_code_steps.h"
 #include "app/config/global_remote_config.h"
 #include "app/platform/app_paths.h"
+#include "utils/save_file.h"
 
 namespace {
 
@@ -24,9 +24,7 @@ void writeFile(const QString &folder, const QString &name, const QString &conten
     if (name.isEmpty() || !path.startsWith(root + u'/'))
         throw std::runtime_error(("Cannot create file " + name).toStdString());
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content.toUtf8()) < 0)
-        throw std::runtime_error(("Cannot create file " + path).toStdString());
+    if (!xingyu::saveFile(path, content.toUtf8())) throw std::runtime_error(("Cannot create file " + path).toStdString());
 }
 
 }  // namespace

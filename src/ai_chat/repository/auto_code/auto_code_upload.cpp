@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 
@@ -14,6 +13,7 @@
 #include "app/platform/clock.h"
 #include "app/platform/preferences.h"
 #include "app/system_message/system_message.h"
+#include "utils/save_file.h"
 
 namespace {
 
@@ -95,8 +95,7 @@ QCoro::Task<Tuple2> AutoCodeSteps::uploadDir(QString dirPath, std::optional<OssC
                                                                  QStringLiteral("上传失败，请重试，或者重启 APP！"))};
                 }
             }
-            QFile done(marker);
-            if (done.open(QIODevice::WriteOnly | QIODevice::Truncate)) done.write("uploaded");
+            xingyu::saveFile(marker, QByteArrayLiteral("uploaded"));
         }
     }
     co_return Tuple2{param.shareBaseUrl + name + u'/' + QString::fromLatin1(kEnter), QString()};
@@ -108,12 +107,8 @@ QCoro::Task<std::optional<QString>> AutoCodeSteps::saveAndUploadFile(QString tex
     const QString name = folderName(text);
     const QString folder = folderPath(text);
     const QString path = folder + u'/' + QString::fromLatin1(kEnterShare);
-    QFile::remove(path);
     QDir().mkpath(folder);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(html.toUtf8()) < 0)
-        throw std::runtime_error(("Cannot create file " + path).toStdString());
-    file.close();
+    if (!xingyu::saveFile(path, html.toUtf8())) throw std::runtime_error(("Cannot create file " + path).toStdString());
     ossClient().init(*credentials);
     const QString key = name + u'/' + QString::fromLatin1(kEnterShare);
     co_await uploadOneFile(path, key);
