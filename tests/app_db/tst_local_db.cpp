@@ -168,6 +168,31 @@ private slots:
         QCOMPARE(gLines, QStringList({"数据库创建....", "数据库打开...."}));  // no second open
     }
 
+    // The history is private: the file and its journal files are the owner's alone, whether this
+    // run creates the file or finds one that an earlier run left open to others.
+    void filesAreOwnerOnly_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("created") << false;
+        QTest::newRow("found open to others") << true;
+    }
+    void filesAreOwnerOnly() {
+        QFETCH(bool, existing);
+        if (existing) {
+            makeOldFile(_path, 3);  // migrated on open: its copy is private too
+            QVERIFY(QFile::setPermissions(_path, QFile::permissions(_path) | QFileDevice::ReadGroup |
+                                                     QFileDevice::ReadOther));
+        }
+        waitForRethrow(LocalDb::instance().open(_path));
+        waitForRethrow(LocalDb::instance().sessionDao().insert(SessionPo{-1, "临时会话", "", 5}));
+        const QStringList files = QDir(_dir.path()).entryList(QDir::Files);
+        QVERIFY2(files.contains("xingyu.db-wal") && files.contains("xingyu.db-shm"), qPrintable(files.join(' ')));
+        QCOMPARE(files.contains("xingyu.db.v3.bak"), existing);
+        constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                    QFileDevice::ReadOther | QFileDevice::WriteOther;
+        for (const QString &file : files)
+            QVERIFY2(!(QFile::permissions(_dir.filePath(file)) & others), qPrintable(file));
+    }
+
     // The repair path: close, delete the file, and the next start builds a fresh one.
     void closeReleasesTheFile() {
         waitForRethrow(LocalDb::instance().open(_path));

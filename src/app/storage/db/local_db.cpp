@@ -4,6 +4,9 @@
 #include "app/storage/db/db_exec.h"
 
 #include <QCoreApplication>
+#include <QFile>
+
+#include "utils/save_file.h"
 
 namespace {
 
@@ -27,6 +30,24 @@ const char *const kIndexes[] = {
     "`create_at`)",
     "CREATE INDEX IF NOT EXISTS `chat_message_generate_id` ON `chat_message` (`generate_id`)",
 };
+
+// The history is private: the file is created owner-only before the engine opens it (its journal
+// files take the database file's mode), and a file an earlier run left open to others is closed
+// to them. A file that cannot be created here is left to the engine's own open to report.
+void keepToOwner(const QString &path) {
+    QFile file(path);
+    if (!file.exists()) {
+        file.open(QIODevice::WriteOnly | QIODevice::NewOnly, xingyu::kOwnerOnly);
+        return;
+    }
+    for (const QString &name : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        QFile existing(name);
+        constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                    QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                    QFileDevice::WriteOther | QFileDevice::ExeOther;
+        if (existing.exists() && (existing.permissions() & others)) existing.setPermissions(xingyu::kOwnerOnly);
+    }
+}
 
 void logLine(const QString &line) {
     qCInfo(lcLocalDb, "%s", qUtf8Printable(line));
@@ -54,6 +75,7 @@ LocalDb::LocalDb() {
 }
 
 QCoro::Task<QSqlDatabase> LocalDb::open(QString path) {
+    keepToOwner(path);
     co_return co_await DbOpenHelper::openDb(std::move(path), _options);
 }
 
