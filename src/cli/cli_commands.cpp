@@ -70,6 +70,9 @@ QCoro::Task<int> ask(CliApp *app, QString text) {
         co_return kExitInterrupted;
     }
     if (messages.size() <= before) co_return kExitFailed;  // refused before asking (toast shown)
+    // A question that could not be stored was not sent (toast shown).
+    if (messages.at(before).type == Message::kTypeAsk && messages.at(before).status == MsgStatus::error)
+        co_return kExitFailed;
     // The coin gate's notice takes the place of the question in the conversation: a turn without
     // its question row got no answer, however the notice is typed.
     const bool asked = std::any_of(messages.cbegin() + before, messages.cend(),
@@ -205,7 +208,11 @@ QCoro::Task<int> setKey(CliApp *app, QStringList args) {
 QCoro::Task<int> showSession(CliApp *app, qint64 id) {
     const QString name = app->userId().isEmpty() ? QStringLiteral("你") : QStringLiteral("我");
     const QList<Message> messages = co_await AiChatBloc::loadSessionMessages(id);
-    for (const Message &m : messages) out().out(messageLine(m.type, m.content, name));
+    // One write for the whole session: a flush per line is what made long sessions slow to show.
+    QStringList lines;
+    lines.reserve(messages.size());
+    for (const Message &m : messages) lines << messageLine(m.type, m.content, name);
+    if (!lines.isEmpty()) out().out(lines.join(QLatin1Char('\n')));
     co_return kExitOk;
 }
 
@@ -258,14 +265,14 @@ QCoro::Task<int> backup(CliApp *app, QString dir) {
 }
 
 QCoro::Task<int> restore(CliApp *app, QString file) {
-    // Checked whole before anything is written, so a bad file leaves the store untouched.
-    try {
-        ChatBackup::read(file);
-    } catch (const std::exception &) {
-        co_return usageError(QStringLiteral("无法读取备份文件: %1").arg(file));
-    }
+    // The import reads the file once and writes in one transaction: a bad file leaves the store untouched.
     try {
         co_await app->aiChatBloc().importData(file);
+    } catch (const ChatBackupWrongFile &e) {
+        Toast::warning(QString::fromUtf8(e.what()));
+        co_return kExitUsage;
+    } catch (const ChatBackupError &) {
+        co_return usageError(QStringLiteral("无法读取备份文件: %1").arg(file));
     } catch (const std::exception &e) {
         out().failure(QStringLiteral("恢复失败: %1").arg(QString::fromUtf8(e.what())));
         co_return kExitFailed;

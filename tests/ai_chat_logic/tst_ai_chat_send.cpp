@@ -46,6 +46,7 @@ private slots:
     void unstorableMessageIsNotShownAsStored();
     void stopEndsTheSendBetweenSteps_data();
     void stopEndsTheSendBetweenSteps();
+    void unwritableStoreRefusesBeforeAskingOrCharging();
 };
 
 void TstAiChatSend::gpt4AnswerIsPrepaidThenChargedTheRest() {
@@ -324,6 +325,30 @@ void TstAiChatSend::stopEndsTheSendBetweenSteps() {
     QCOMPARE(f.last().content, QString());
     QCOMPARE(f.storedRows().last().content, QString());
     qunsetenv("XINGYU_DATA_DIR");
+}
+
+// An answer that could not be kept is never asked for nor charged: the question's row is written
+// first, and a store that refuses it ends the send with a notice.
+void TstAiChatSend::unwritableStoreRefusesBeforeAskingOrCharging() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    f.answerWith({QStringLiteral("不该出现")});
+    QSqlQuery q(LocalDb::instance().database());
+    QVERIFY(q.exec("PRAGMA query_only = ON"));
+    const qint64 before = f.storedCoins();
+    Recorded r;
+    QSignalSpy finished(f.bloc.get(), &AiChatBloc::answerFinished);
+    waitForRethrow(f.bloc->send(QStringLiteral("你是谁？"), r.onCost(), r.onSuccess(), f.loggedIn()));
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(f.toasts->texts().contains(AiChatBloc::kStoreNotWritableText));
+    QCOMPARE(f.last().content, QStringLiteral("你是谁？"));
+    QCOMPARE(f.last().status, MsgStatus::error);
+    QVERIFY(f.openAi.requests().isEmpty());
+    QVERIFY(r.costs.isEmpty() && r.successes.isEmpty());
+    QCOMPARE(f.coinUpdates(), 0);
+    QCOMPARE(f.storedCoins(), before);
+    QVERIFY(q.exec("PRAGMA query_only = OFF"));
+    QVERIFY(f.storedRows().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstAiChatSend)

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "ai_chat/logic/chat_backup.h"
+#include "ai_chat/repository/auto_code/auto_code_steps.h"
 #include "authentication/user/user_bloc.h"
 #include "chat_fixture.h"
 
@@ -50,8 +51,10 @@ private slots:
     void selectTwiceUnselects();
     void saveWithOnlySystemMessagesDoesNothing();
     void saveThenContinueAndDeleteSessions();
+    void continuedSessionStaysAsSaved();
     void importRenumbersAboveWorkingSession();
     void importFailingHalfWayChangesNothing();
+    void importRefusesOtherFilesBeforeReading();
     void backupRoundTripIntoFreshStore();
     void updateConfigIsStored();
     void greetingFollowsTheNewMode_data();
@@ -168,6 +171,58 @@ void TstAiChatSessions::saveThenContinueAndDeleteSessions() {
     QCOMPARE(f.bloc->state().sessions.size(), 1);
 }
 
+// Continuing a saved session works on copies: deleting one, regenerating an answer or editing a
+// page answer in the chat page never reaches the saved rows, now or after a restart.
+void TstAiChatSessions::continuedSessionStaysAsSaved() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    AutoCodeSteps::setSupportDir(f.dir.path());
+    f.bloc->askSystem(QStringLiteral("问一"));
+    f.bloc->_lastMessageSave(answerMessage(QStringLiteral("答一")));
+    f.bloc->askSystem(QStringLiteral("问二"));
+    f.bloc->_lastMessageSave(answerMessage(QStringLiteral("答二")));
+    waitForRethrow(f.bloc->saveSessionAndNewSession(QStringLiteral("存档")));
+    MessageDao &dao = LocalDb::instance().messageDao();
+    const QList<MessagePo> saved = waitForRethrow(dao.search(0));
+    QCOMPARE(saved.size(), 4);
+    QList<Message> messages;
+    for (const MessagePo &po : saved) messages << fromMessagePo(po);
+
+    waitForRethrow(f.bloc->useSession(messages));
+    QCOMPARE(f.live().size(), 4);
+    for (qsizetype i = 0; i < 4; ++i) {
+        QCOMPARE(f.live().at(i).content, saved.at(i).content);
+        QCOMPARE(f.live().at(i).id, qint64(-1));
+        QVERIFY(!f.live().at(i).generateId.isEmpty());
+        QVERIFY(f.live().at(i).generateId != saved.at(i).generateId);
+    }
+    const QList<MessagePo> copies = f.storedRows();
+    QCOMPARE(copies.size(), 4);
+    for (const MessagePo &copy : copies) QVERIFY(copy.id > saved.last().id);
+
+    waitForRethrow(f.bloc->changeMessage(f.live().at(1).copyWith({.content = QStringLiteral("改过的答一")})));
+    QCOMPARE(f.storedRows().at(1).content, QStringLiteral("改过的答一"));
+    const std::optional<Message> question = waitForRethrow(f.bloc->clearToMessageQuestion(f.live().at(3)));
+    QVERIFY(question);
+    QCOMPARE(question->content, QStringLiteral("问二"));
+    f.bloc->delete_(f.live().first());
+    QCOMPARE(f.live().size(), 1);
+    QTRY_COMPARE(f.storedRows().size(), 1);
+    QCOMPARE(waitForRethrow(dao.search(0)), saved);
+
+    // After a restart the saved session still holds its four rows and the chat page its one copy.
+    const qint64 working = f.bloc->sessionId;
+    f.bloc.reset();
+    waitForRethrow(LocalDb::instance().closeDb());
+    waitForRethrow(LocalDb::instance().open(f.dbPath()));
+    f.bloc = std::make_unique<AiChatBloc>(f.repository.get());
+    waitForRethrow(f.bloc->init());
+    QCOMPARE(f.bloc->sessionId, working);
+    QCOMPARE(waitForRethrow(LocalDb::instance().messageDao().search(0)), saved);  // a new data-access object
+    QCOMPARE(f.live().size(), 1);
+    QCOMPARE(f.live().first().content, QStringLiteral("改过的答一"));
+}
+
 void TstAiChatSessions::importRenumbersAboveWorkingSession() {
     ChatFixture f;
     QVERIFY(f.start());
@@ -210,12 +265,52 @@ void TstAiChatSessions::importFailingHalfWayChangesNothing() {
     QCOMPARE(sessionIds(), (QList<qint64>{12, 3}));
     QCOMPARE(waitForRethrow(LocalDb::instance().messageDao().queryAll()).size(), 1);
 
+    // A bad message record after good ones: found while writing, and everything is rolled back.
+    ChatBackupData late;
+    late.sessions = {SessionPo{5, QStringLiteral("五"), QStringLiteral("d5"), 500}};
+    late.messages = {row(5, QStringLiteral("五问"), 510), row(5, QStringLiteral("五答"), 520, 1)};
+    QByteArray lateText = ChatBackup::encode(late);
+    lateText.replace("\"content\":\"五答\"", "\"content\":5");
+    QFile lateFile(f.dir.filePath("late.xybk"));
+    QVERIFY(lateFile.open(QIODevice::WriteOnly));
+    lateFile.write(lateText);
+    lateFile.close();
+    QVERIFY_THROWS_EXCEPTION(ChatBackupError, waitForRethrow(f.bloc->importData(lateFile.fileName())));
+    QCOMPARE(sessionIds(), (QList<qint64>{12, 3}));
+    QCOMPARE(waitForRethrow(LocalDb::instance().messageDao().queryAll()).size(), 1);
+
     QFile junk(f.dir.filePath("junk.xybk"));
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("{\"sessions\": [{\"id\": 1}], \"messages\": []}");
     junk.close();
     QVERIFY_THROWS_EXCEPTION(ChatBackupError, waitForRethrow(f.bloc->importData(junk.fileName())));
     QCOMPARE(sessionIds(), (QList<qint64>{12, 3}));
+}
+
+// Only ".xybk" files are restored, and the name is checked before the file is opened.
+void TstAiChatSessions::importRefusesOtherFilesBeforeReading() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    f.bloc->askSystem(QStringLiteral("问"));
+    waitForRethrow(f.bloc->saveSessionAndNewSession(QStringLiteral("存档")));
+    const QString good = waitForRethrow(ChatBackup::writeBackup(f.dir.path(), f.bloc->sessionId));
+    const QList<qint64> before = sessionIds();
+    for (const QString &name : {QStringLiteral("backup.json"), QStringLiteral("backup.xybk.txt"),
+                                QStringLiteral("backup.XYBK"), QStringLiteral("no-such-file.zip")}) {
+        const QString path = f.dir.filePath(name);
+        if (!name.startsWith(QLatin1String("no-such"))) QVERIFY(QFile::copy(good, path));
+        try {
+            waitForRethrow(f.bloc->importData(path));
+            QFAIL(qPrintable(name + QStringLiteral(" was imported")));
+        } catch (const ChatBackupWrongFile &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("请选择.xybk 格式的备份文件"));
+        } catch (const std::exception &e) {
+            QFAIL(qPrintable(name + QStringLiteral(": ") + QString::fromUtf8(e.what())));
+        }
+        QCOMPARE(sessionIds(), before);
+    }
+    waitForRethrow(f.bloc->importData(good));
+    QCOMPARE(sessionIds().size(), before.size() + 1);
 }
 
 void TstAiChatSessions::backupRoundTripIntoFreshStore() {

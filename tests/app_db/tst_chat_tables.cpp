@@ -90,6 +90,7 @@ private slots:
         std::sort(ordered.begin(), ordered.end());
         QCOMPARE(keys, ordered);
         QVERIFY(json.value("id").isNull());
+        QCOMPARE(MessagePo::fromJson(json), po);  // a record not yet stored reads back as one
         QCOMPARE(json.value("sub_type").toInt(), 100);
         QCOMPARE(json.value("real_context").toString(), QStringLiteral("rc"));
         QVERIFY(!po.toJsonNoId().contains("id"));
@@ -126,7 +127,6 @@ private slots:
         };
         for (const char *key : {"id", "cost", "session_id", "content", "create_at", "type"})
             QTest::addRow("message without %s", key) << "message" << without(kOldRow, key);
-        QTest::newRow("message id null") << "message" << with(kOldRow, "id", QJsonValue());
         QTest::newRow("message content a number") << "message" << with(kOldRow, "content", 5);
         QTest::newRow("message type a text") << "message" << with(kOldRow, "type", "1");
         QTest::newRow("message create_at fractional") << "message" << with(kOldRow, "create_at", 1.5);
@@ -148,6 +148,7 @@ private slots:
     void sessionPoJson() {
         const SessionPo fresh{-1, "临时会话", "", 99};
         QVERIFY(fresh.toJson().value("id").isNull());
+        QCOMPARE(SessionPo::fromJson(fresh.toJson()), fresh);
         SessionPo stored = fresh;
         stored.id = 0;
         QCOMPARE(stored.toJson().value("id").toInteger(), 0);

@@ -93,6 +93,9 @@ private slots:
         QTest::newRow("unreadable backup file")
             << QStringList{QStringLiteral("restore"), _tmp.filePath(QStringLiteral("broken.xybk"))} << none << 2
             << QStringLiteral("无法读取备份文件");
+        QTest::newRow("backup file of another kind")
+            << QStringList{QStringLiteral("restore"), _tmp.filePath(QStringLiteral("deployment.json"))} << none << 2
+            << QStringLiteral("请选择.xybk 格式的备份文件");
         QTest::newRow("deployment does not parse") << QStringList{QStringLiteral("status")}
                                                    << _tmp.filePath(QStringLiteral("broken.json")) << 2
                                                    << QStringLiteral("部署配置文件无法读取");

@@ -49,6 +49,8 @@ public:
         "欢迎来到星屿，我是一个全平台的 AI 社区，这是我的智能对话系统。小屿很柔弱，还请多多爱护，文明发言哦～");
     static inline const QString kSaveOpenAiConfigKey = QStringLiteral("save-openai-config-key");
     static inline const QString kWorkingSessionTitle = QStringLiteral("临时会话");
+    static inline const QString kStoreNotWritableText =
+        QStringLiteral("无法写入本地数据，本次提问未发送，也未扣除屿值。请检查数据目录的写入权限和磁盘空间。");
     static inline const QString kDynamicProxyUrlSpKey = QStringLiteral("dynamicProxyUrlSpKey");
     static inline const QString kAutoEnableSecuritySpKey = QStringLiteral("kAutoEnableSecuritySpKey");
     static inline const QString kAutoEnableSecurityTimeSpKey = QStringLiteral("kAutoEnableSecurityTimeSpKey");
@@ -88,7 +90,8 @@ public:
 
     // ---- message persistence (ai_chat_messages.cpp) ----
     qint64 _addMessageToDb(const Message &message, qint64 createAt = -1);
-    void _lastMessageSave(const Message &message, bool needAdd = true, bool needEmit = true);
+    // Whether the row was written (a message that was not stays in the list, marked failed).
+    bool _lastMessageSave(const Message &message, bool needAdd = true, bool needEmit = true);
     QCoro::Task<> _lastMessageUpdate(Message message);
 
     // ---- failure handling (ai_chat_failure.cpp) ----
@@ -117,7 +120,8 @@ public:
     QCoro::Task<> updateConfig(std::optional<int> contextSize, std::optional<int> maxLumoCoinHintSize,
                                std::optional<int> maxTokens, double temperature);
     QCoro::Task<> fetchAliOSSData(bool force = false);
-    // Imports a backup file in one transaction: a failure leaves the store as it was.
+    // Imports a backup file in one transaction: a failure leaves the store as it was. A name
+    // without ".xybk" is refused before the file is read (ChatBackupWrongFile).
     QCoro::Task<> importData(QString filePath);
 
 signals:

@@ -74,13 +74,15 @@ qint64 AiChatBloc::_addMessageToDb(const Message &message, qint64 createAt) {
     return at;
 }
 
-void AiChatBloc::_lastMessageSave(const Message &message, bool needAdd, bool needEmit) {
+bool AiChatBloc::_lastMessageSave(const Message &message, bool needAdd, bool needEmit) {
     Message shown = message;
+    bool stored = true;
     try {
         shown = message.copyWith({.createAt = _addMessageToDb(message)});
     } catch (const MessageNotStored &) {
         // Never shown as stored: the entry stays, marked as failed.
         shown = message.copyWith({.status = MsgStatus::error});
+        stored = false;
     }
     MessageList messages = _state.session.messages;
     if (needAdd) {
@@ -96,6 +98,7 @@ void AiChatBloc::_lastMessageSave(const Message &message, bool needAdd, bool nee
     } else {
         setSilently(std::move(next));
     }
+    return stored;
 }
 
 QCoro::Task<> AiChatBloc::_lastMessageUpdate(Message message) {

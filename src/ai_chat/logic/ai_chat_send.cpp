@@ -60,7 +60,11 @@ QCoro::Task<> AiChatBloc::send(QString question, OnCost onCost, OnSuccess onSucc
     if (!_checkMinAppVersionCanContinue()) co_return;
     const auto *authUser = std::get_if<UserAuthState>(&userState);
     if (authUser && authUser->useGPT4 && !_checkGPT4Limit(userState)) co_return;
-    if (!autoResend) _lastMessageSave(Message::ask(question));
+    // An answer that cannot be kept is neither asked for nor charged: the question's row goes first.
+    if (!autoResend && !_lastMessageSave(Message::ask(question))) {
+        Toast::error(kStoreNotWritableText);
+        co_return;
+    }
 
     if (const auto *visitor = std::get_if<VisitorState>(&userState)) {
         co_await _noneUserChat(*visitor, autoResend, std::move(onResend), question, serial);

@@ -1,18 +1,20 @@
 // Session operations: the working session, saved sessions, single messages, select mode, the
 // request settings and the backup import.
+#include <QHash>
 #include <QJsonDocument>
 #include <QPointer>
 #include <algorithm>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/logic/chat_backup.h"
+#include "ai_chat/logic/chat_backup_reader.h"
 #include "ai_chat/model/message_po_mapping.h"
 #include "ai_chat/repository/auto_code/auto_code_steps.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
 #include "app/platform/clock.h"
 #include "app/platform/preferences.h"
-#include "app/storage/db/db_error.h"
+#include "app/storage/db/db_exec.h"
 #include "app/storage/db/local_db.h"
 #include "app/system_message/system_message.h"
 #include "app/toast/toast.h"
@@ -123,13 +125,20 @@ void AiChatBloc::_greetAfterCaller() {
 }
 
 QCoro::Task<> AiChatBloc::useSession(QList<Message> messages) {
-    co_await LocalDb::instance().messageDao().deleteBySessionId(sessionId);
+    // The copies are new rows with their own generateId: deleting, regenerating or editing them
+    // later must never reach the saved session's rows.
     const qint64 now = std::max(appClock().nowMs(), _lastCreateAt + 1);
+    QList<MessagePo> rows;
+    rows.reserve(messages.size());
     for (qsizetype i = 0; i < messages.size(); ++i) {
-        const qint64 at = _addMessageToDb(messages.at(i), now + i);
-        messages[i] = messages.at(i).copyWith({.createAt = at});
-        _lastCreateAt = std::max(_lastCreateAt, at);
+        Message copy = messages.at(i).copyWith({.createAt = now + i});
+        copy.id = -1;
+        copy.generateId = Message::newGenerateId();
+        rows.append(toMessagePo(copy, sessionId));
+        messages[i] = std::move(copy);
     }
+    co_await LocalDb::instance().messageDao().replaceSession(sessionId, std::move(rows));
+    _lastCreateAt = std::max(_lastCreateAt, now + messages.size() - 1);
     emitState(_state.copyWith({.messages = messages, .selects = QList<int>{}}));
 }
 
@@ -262,48 +271,50 @@ QCoro::Task<> AiChatBloc::fetchAliOSSData(bool force) {
 }
 
 QCoro::Task<> AiChatBloc::importData(QString filePath) {
-    const ChatBackupData data = ChatBackup::read(filePath);  // not a backup: nothing changes
+    // The frame and the sessions are checked before anything is written; a bad message record
+    // found later rolls the whole import back.
+    const ChatBackupReader backup(ChatBackup::readFile(filePath));
     SessionDao &sessionDao = LocalDb::instance().sessionDao();
-    MessageDao &messageDao = LocalDb::instance().messageDao();
     QSqlDatabase db = LocalDb::instance().database();
 
     const std::optional<qint64> lastId = co_await sessionDao.queryLastId();
     const qint64 base = lastId.value_or(0);
     const qint64 now = std::max(appClock().nowMs(), _lastCreateAt + 1);
-    const qint64 count = data.sessions.size();
+    const QList<SessionPo> &sessions = backup.sessions();
+    const qint64 count = sessions.size();
     const qint64 working = base + count + 1;
-    if (!db.transaction()) throw DbError(QStringLiteral("cannot begin the import"), QStringLiteral("BEGIN"));
-    std::exception_ptr failure;
-    try {
-        qint64 stamp = now;  // messages keep their order within a session
-        for (qint64 i = 0; i < count; ++i) {
-            SessionPo session = data.sessions.at(i);
-            const qint64 oldId = session.id;
-            const qint64 newId = base + 1 + i;
-            for (MessagePo message : data.messages) {
-                if (message.sessionId != oldId) continue;
+    // Old id -> new ids, so the messages are placed in one walk (a session listed twice gets them twice).
+    QHash<qint64, QList<qint64>> newIds;
+    for (qint64 i = 0; i < count; ++i) newIds[sessions.at(i).id].append(base + 1 + i);
+
+    db_exec::Transaction transaction(db);
+    {
+        MessageDao::Inserter inserter(db);
+        qint64 stamp = now;  // messages keep their file order within a session
+        backup.forEachMessage([&](MessagePo &&message) {
+            const auto target = newIds.constFind(message.sessionId);
+            if (target == newIds.cend()) return;
+            message.id = -1;
+            for (const qint64 newId : *target) {
                 message.sessionId = newId;
-                message.id = -1;
                 message.createAt = stamp++;
-                co_await messageDao.insert(message);
+                inserter.insert(message);
             }
-            session.id = newId;
-            session.createAt = now + i;
-            co_await sessionDao.insert(session);
-        }
-        // The working session stays the newest, behind the imported ones.
-        const SessionDao::SessionUpdate move{.newId = working, .time = now + count + 1};
-        co_await sessionDao.updateSession(base, move);
-        co_await messageDao.updateSessionId(base, working);
-        if (!db.commit()) throw DbError(QStringLiteral("cannot commit the import"), QStringLiteral("COMMIT"));
-    } catch (...) {
-        failure = std::current_exception();
+        });
     }
-    if (failure) {
-        db.rollback();
-        std::rethrow_exception(failure);
+    for (qint64 i = 0; i < count; ++i) {
+        SessionPo session = sessions.at(i);
+        session.id = base + 1 + i;
+        session.createAt = now + i;
+        co_await sessionDao.insert(session);
     }
+    // The working session stays the newest, behind the imported ones.
+    const SessionDao::SessionUpdate move{.newId = working, .time = now + count + 1};
+    co_await sessionDao.updateSession(base, move);
+    co_await LocalDb::instance().messageDao().updateSessionId(base, working);
+    transaction.commit();
+
     sessionId = working;
-    const QList<SessionPo> sessions = co_await sessionDao.queryAll();
-    emitState(_state.copyWith({.sessions = sessions}));
+    const QList<SessionPo> all = co_await sessionDao.queryAll();
+    emitState(_state.copyWith({.sessions = all}));
 }

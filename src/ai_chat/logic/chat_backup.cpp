@@ -2,16 +2,14 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
-#include <algorithm>
 
+#include "ai_chat/logic/chat_backup_reader.h"
 #include "ai_chat/model/character_length.h"
 #include "app/globals.h"
 #include "app/platform/clock.h"
 #include "app/storage/db/local_db.h"
+#include "utils/save_file.h"
 
 namespace {
 
@@ -48,40 +46,31 @@ QByteArray ChatBackup::encode(const ChatBackupData &data) {
     return out.toUtf8();
 }
 
-ChatBackupData ChatBackup::decode(const QByteArray &text) {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        throw ChatBackupError("not a chat backup: " + error.errorString().toStdString());
-    const QJsonObject root = doc.object();
-    if (!root.value(QLatin1String("sessions")).isArray() || !root.value(QLatin1String("messages")).isArray())
-        throw ChatBackupError("not a chat backup: \"sessions\" and \"messages\" lists required");
+ChatBackupData ChatBackup::decode(QByteArray text) {
+    const ChatBackupReader reader(std::move(text));
     ChatBackupData data;
-    try {
-        for (const QJsonValue &v : root.value(QLatin1String("sessions")).toArray())
-            data.sessions.append(SessionPo::fromJson(v.toObject()));
-        for (const QJsonValue &v : root.value(QLatin1String("messages")).toArray())
-            data.messages.append(MessagePo::fromJson(v.toObject()));
-    } catch (const std::invalid_argument &e) {
-        throw ChatBackupError(std::string("not a chat backup: ") + e.what());
-    }
+    data.sessions = reader.sessions();
+    reader.forEachMessage([&data](MessagePo &&message) { data.messages.append(std::move(message)); });
     return data;
 }
 
-ChatBackupData ChatBackup::read(const QString &filePath) {
+bool ChatBackup::isBackupFileName(const QString &filePath) { return filePath.endsWith(kExtension); }
+
+QByteArray ChatBackup::readFile(const QString &filePath) {
+    if (!isBackupFileName(filePath)) throw ChatBackupWrongFile();
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) throw ChatBackupError("cannot read " + filePath.toStdString());
-    return decode(file.readAll());
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) throw ChatBackupError("cannot read " + filePath.toStdString());
+    return bytes;
 }
 
 QString ChatBackup::fileName(qint64 nowMs) { return kFolderName + QString::number(nowMs) + kExtension; }
 
 void ChatBackup::writeFile(const QString &path, const ChatBackupData &data) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw ChatBackupError("cannot write " + path.toStdString());
-    const QByteArray bytes = encode(data);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw ChatBackupError("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+    QString error;
+    if (!xingyu::saveFile(path, encode(data), xingyu::kOwnerOnly, &error))
+        throw ChatBackupError("cannot write " + path.toStdString() + ": " + error.toStdString());
 }
 
 QCoro::Task<QString> ChatBackup::writeBackup(QString parentDir, qint64 workingSessionId) {

@@ -27,6 +27,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A file refused for its name before it is read: what() is the text to show.
+class ChatBackupWrongFile : public ChatBackupError {
+public:
+    ChatBackupWrongFile() : ChatBackupError("请选择.xybk 格式的备份文件") {}
+};
+
 // The chat backup file: UTF-8 JSON {"sessions": [...], "messages": [...]}, records with the keys of
 // SessionPo/MessagePo in their documented order.
 class ChatBackup {
@@ -37,16 +43,22 @@ public:
     // The file text, keys of every record in their documented order.
     static QByteArray encode(const ChatBackupData &data);
     // Throws ChatBackupError when the text is not a backup (every record is checked first).
-    static ChatBackupData decode(const QByteArray &text);
-    static ChatBackupData read(const QString &filePath);
+    static ChatBackupData decode(QByteArray text);
+    // Whether the name ends in ".xybk": the only files a restore reads.
+    static bool isBackupFileName(const QString &filePath);
+    // The bytes of a backup file; throws ChatBackupWrongFile for another name (without opening
+    // it), ChatBackupError when it cannot be read.
+    static QByteArray readFile(const QString &filePath);
+    static ChatBackupData read(const QString &filePath) { return decode(readFile(filePath)); }
 
     // "星屿备份" + milliseconds + ".xybk".
     static QString fileName(qint64 nowMs);
 
     // Writes the saved sessions (every stored one except the working session workingSessionId,
     // oldest first) and their messages into parentDir/星屿备份/; returns the file's path. The file
-    // appears complete or not at all (written aside, then renamed). Throws NothingToBackUp when
-    // no saved session is stored (nothing is written), ChatBackupError when writing fails.
+    // appears complete or not at all (written aside, then renamed) and is readable by its owner
+    // alone. Throws NothingToBackUp when no saved session is stored (nothing is written),
+    // ChatBackupError when writing fails.
     static QCoro::Task<QString> writeBackup(QString parentDir, qint64 workingSessionId);
     static void writeFile(const QString &path, const ChatBackupData &data);
 };

@@ -25,4 +25,18 @@ void execSql(const QSqlDatabase &db, const QString &sql) {
     exec(query);
 }
 
+Transaction::Transaction(QSqlDatabase db) : _db(std::move(db)) {
+    if (!_db.transaction()) throw DbError(_db.lastError().text(), QStringLiteral("BEGIN"));
+    _open = true;
+}
+
+Transaction::~Transaction() {
+    if (_open) _db.rollback();
+}
+
+void Transaction::commit() {
+    if (!_db.commit()) throw DbError(_db.lastError().text(), QStringLiteral("COMMIT"));
+    _open = false;
+}
+
 }  // namespace db_exec

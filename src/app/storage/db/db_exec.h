@@ -22,6 +22,22 @@ void exec(QSqlQuery &query);
 // Runs one statement that takes no values (schema changes, fixed queries).
 void execSql(const QSqlDatabase &db, const QString &sql);
 
+// BEGIN when made; commit() ends it. A transaction still open when this goes is rolled back, so a
+// failure half-way leaves the store as it was. Statements prepared inside must be gone (or
+// finished) before commit().
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase db);  // throws DbError
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit();  // throws DbError
+
+private:
+    QSqlDatabase _db;
+    bool _open = false;
+};
+
 // A text value that binds as '' rather than NULL when the QString is null.
 inline QVariant text(const QString &s) {
     return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);

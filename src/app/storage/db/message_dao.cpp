@@ -1,9 +1,7 @@
 #include "app/storage/db/message_dao.h"
 
-#include "app/storage/db/db_error.h"
 #include "app/storage/db/db_exec.h"
 
-#include <QSqlError>
 #include <QSqlRecord>
 #include <optional>
 
@@ -129,13 +127,16 @@ const QString &deleteSql(DeleteKey key) {
 
 }  // namespace
 
-QCoro::Task<qint64> MessageDao::insert(MessagePo po) {
-    QSqlQuery q = db_exec::prepare(_db, kInsert);
-    q.addBindValue(db_exec::rowId(po.id));
-    bindNoId(q, po);
-    db_exec::exec(q);
-    co_return q.lastInsertId().toLongLong();
+MessageDao::Inserter::Inserter(const QSqlDatabase &db) : _query(db_exec::prepare(db, kInsert)) {}
+
+qint64 MessageDao::Inserter::insert(const MessagePo &po) {
+    _query.addBindValue(db_exec::rowId(po.id));
+    bindNoId(_query, po);
+    db_exec::exec(_query);
+    return _query.lastInsertId().toLongLong();
 }
+
+QCoro::Task<qint64> MessageDao::insert(MessagePo po) { co_return Inserter(_db).insert(po); }
 
 QCoro::Task<QList<MessagePo>> MessageDao::search(qint64 sessionId) {
     QSqlQuery q = db_exec::prepare(
@@ -181,6 +182,19 @@ QCoro::Task<int> MessageDao::deleteBySessionId(qint64 sessionId) {
     co_return affected(q);
 }
 
+QCoro::Task<> MessageDao::replaceSession(qint64 sessionId, QList<MessagePo> rows) {
+    db_exec::Transaction transaction(_db);
+    {
+        QSqlQuery q = db_exec::prepare(_db, QStringLiteral("DELETE FROM chat_message WHERE session_id = ?"));
+        q.addBindValue(sessionId);
+        db_exec::exec(q);
+        Inserter inserter(_db);
+        for (const MessagePo &po : rows) inserter.insert(po);
+    }
+    transaction.commit();
+    co_return;
+}
+
 QCoro::Task<int> MessageDao::delete_(MessagePo message) {
     const DeleteKey key = deleteKeyOf(message);
     QSqlQuery q = db_exec::prepare(_db, deleteSql(key));
@@ -190,8 +204,8 @@ QCoro::Task<int> MessageDao::delete_(MessagePo message) {
 
 QCoro::Task<> MessageDao::deleteAll(QList<MessagePo> messages) {
     if (messages.isEmpty()) co_return;
-    if (!_db.transaction()) throw DbError(_db.lastError().text(), QStringLiteral("BEGIN"));
-    try {
+    db_exec::Transaction transaction(_db);
+    {
         // One prepared statement per key kind, re-bound for each message.
         std::optional<QSqlQuery> statements[3];
         for (const MessagePo &m : messages) {
@@ -201,10 +215,6 @@ QCoro::Task<> MessageDao::deleteAll(QList<MessagePo> messages) {
             bindDeleteKey(*q, key, m);
             db_exec::exec(*q);
         }
-        for (auto &q : statements) q.reset();  // a live statement would keep the commit from finishing
-        if (!_db.commit()) throw DbError(_db.lastError().text(), QStringLiteral("COMMIT"));
-    } catch (...) {
-        _db.rollback();
-        throw;
     }
+    transaction.commit();
 }

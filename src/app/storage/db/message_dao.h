@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 
 // Statements on chat_message. Each runs at once on the one connection, in the order issued; the
 // task is already finished when returned, and a failure is rethrown as DbError where it is awaited.
@@ -12,6 +13,18 @@
 class MessageDao {
 public:
     explicit MessageDao(QSqlDatabase db) : _db(std::move(db)) {}
+
+    // Inserts rows one after another through one prepared statement: for batches inside a
+    // transaction (db_exec::Transaction). Gone before the transaction commits.
+    class Inserter {
+    public:
+        explicit Inserter(const QSqlDatabase &db);
+        // Insert or replace po.toJson; returns the row id the engine used. Throws DbError.
+        qint64 insert(const MessagePo &po);
+
+    private:
+        QSqlQuery _query;
+    };
 
     // Insert or replace po.toJson; returns the row id the engine used.
     QCoro::Task<qint64> insert(MessagePo po);
@@ -25,6 +38,9 @@ public:
     QCoro::Task<int> updateContent(MessagePo message);
     QCoro::Task<int> updateSessionId(qint64 oldId, qint64 newId);
     QCoro::Task<int> deleteBySessionId(qint64 sessionId);
+    // Deletes every row of the session and inserts rows in its place, in one transaction: all go
+    // or none.
+    QCoro::Task<> replaceSession(qint64 sessionId, QList<MessagePo> rows);
     // `delete` is reserved in C++. By the first applicable key: id >= 1, else a non-empty
     // generateId, else create_at and type together.
     QCoro::Task<int> delete_(MessagePo message);

@@ -51,7 +51,7 @@ QJsonObject MessagePo::toJsonNoId() const {
 MessagePo MessagePo::fromJson(const QJsonObject &json) {
     using namespace po_json;
     MessagePo po;
-    po.id = requireInt(json, "id", kRecord);
+    po.id = requireId(json, kRecord);
     po.cost = static_cast<int>(requireInt(json, "cost", kRecord));
     po.sessionId = requireInt(json, "session_id", kRecord);
     po.content = requireText(json, "content", kRecord);

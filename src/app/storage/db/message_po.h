@@ -44,8 +44,9 @@ struct MessagePo {
     QJsonObject toJson() const;      // "id" is null when id is -1
     QJsonObject toJsonNoId() const;  // the same without "id"
 
-    // "id", "cost", "session_id", "content", "create_at" and "type" are required with their types;
-    // "multiple" defaults to 1, "sub_type" to 0, the three texts to "". Throws std::invalid_argument.
+    // "id", "cost", "session_id", "content", "create_at" and "type" are required with their types
+    // ("id" null reads as -1, as toJson writes it); "multiple" defaults to 1, "sub_type" to 0, the
+    // three texts to "". Throws std::invalid_argument.
     static MessagePo fromJson(const QJsonObject &json);
 
     bool operator==(const MessagePo &) const = default;

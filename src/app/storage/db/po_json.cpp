@@ -40,4 +40,9 @@ QString requireText(const QJsonObject &json, const char *key, const char *record
     return *s;
 }
 
+qint64 requireId(const QJsonObject &json, const char *record) {
+    if (json.value(QLatin1String("id")).isNull()) return -1;
+    return requireInt(json, "id", record);
+}
+
 }  // namespace po_json

@@ -18,6 +18,9 @@ std::optional<QString> optText(const QJsonObject &json, const char *key, const c
 qint64 requireInt(const QJsonObject &json, const char *key, const char *record);
 QString requireText(const QJsonObject &json, const char *key, const char *record);
 
+// "id" as idValue writes it: a number, or null for -1 (not yet stored). Missing is an error.
+qint64 requireId(const QJsonObject &json, const char *record);
+
 inline QJsonValue idValue(qint64 id) {
     return id == -1 ? QJsonValue(QJsonValue::Null) : QJsonValue(id);
 }

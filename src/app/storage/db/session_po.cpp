@@ -23,7 +23,7 @@ QJsonObject SessionPo::toJson() const {
 SessionPo SessionPo::fromJson(const QJsonObject &json) {
     using namespace po_json;
     SessionPo po;
-    po.id = requireInt(json, "id", kRecord);
+    po.id = requireId(json, kRecord);
     po.title = requireText(json, "title", kRecord);
     po.description = requireText(json, "description", kRecord);
     po.createAt = requireInt(json, "create_at", kRecord);

@@ -15,7 +15,8 @@ struct SessionPo {
 
     QJsonObject toJson() const;  // "id" is null when id is -1
 
-    // All four keys required with their types; throws std::invalid_argument.
+    // All four keys required with their types ("id" null reads as -1, as toJson writes it); throws
+    // std::invalid_argument.
     static SessionPo fromJson(const QJsonObject &json);
 
     bool operator==(const SessionPo &) const = default;

@@ -1,0 +1,161 @@
+// The backup file: reading it record by record gives what a whole-document parse gives, every
+// record the store can hold survives writing and reading, and the file is private and whole.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include "ai_chat/logic/chat_backup.h"
+#include "chat_fixture.h"
+#include "support/file_size_limit.h"
+
+namespace {
+
+// The same text read as one document, the plain way: the reference for the record-by-record reader.
+std::optional<ChatBackupData> wholeDocument(const QByteArray &text) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
+    const QJsonValue sessions = doc.object().value("sessions");
+    const QJsonValue messages = doc.object().value("messages");
+    if (!sessions.isArray() || !messages.isArray()) return std::nullopt;
+    ChatBackupData data;
+    try {
+        for (const QJsonValue &v : sessions.toArray()) {
+            if (!v.isObject()) return std::nullopt;
+            data.sessions << SessionPo::fromJson(v.toObject());
+        }
+        for (const QJsonValue &v : messages.toArray()) {
+            if (!v.isObject()) return std::nullopt;
+            data.messages << MessagePo::fromJson(v.toObject());
+        }
+    } catch (const std::invalid_argument &) {
+        return std::nullopt;
+    }
+    return data;
+}
+
+const QByteArray kSession = "{\"id\": 5, \"title\": \"五\", \"description\": \"d\", \"create_at\": 500}";
+const QByteArray kMessage =
+    "{\"id\": 7, \"content\": \"问\", \"create_at\": 510, \"cost\": 3, \"session_id\": 5, \"type\": 0, \"multiple\": 1, \"sub_type\": 0, \"real_context\": \"\", \"extra_json\": \"\", \"generate_id\": \"g\"}";
+
+QByteArray backupText(const QByteArray &sessions, const QByteArray &messages) {
+    return "{\"sessions\": [" + sessions + "], \"messages\": [" + messages + "]}";
+}
+
+}  // namespace
+
+class TstChatBackup : public QObject {
+    Q_OBJECT
+private slots:
+    void readsWhatAWholeParseReads_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("plain") << backupText(kSession, kMessage + ", " + kMessage);
+        QTest::newRow("empty lists") << backupText("", "");
+        QTest::newRow("messages first, spread over lines")
+            << QByteArray("\r\n{\n\t\"messages\" :\n[ ") + kMessage + " ] ,\n \"sessions\": [\n" + kSession + "\n]\n}\n";
+        QTest::newRow("other entries") << QByteArray("{\"version\": {\"a\": [1, \"]}\\\"\"], \"b\": null}, \"sessions\": [], \"n\": -1.5e3, \"messages\": [], \"t\": \"x\"}");
+        QTest::newRow("brackets, quotes and escapes in texts")
+            << backupText("{\"id\": 1, \"title\": \"}]{[\\\"\\\\\", \"description\": \"\\u4e2d\\ud83d\\ude00\\n\\\"\", \"create_at\": 1}",
+                          "{\"id\": 2, \"content\": \"print(\\\"hi\\\") {[]}\\\\\", \"create_at\": 2, \"cost\": 0, \"session_id\": 1, \"type\": 1, \"generate_id\": \"\\\\\\\"\"}");
+        QTest::newRow("ids not yet stored")
+            << backupText("{\"id\": null, \"title\": \"t\", \"description\": \"\", \"create_at\": 1}",
+                          "{\"id\": null, \"content\": \"c\", \"create_at\": 2, \"cost\": 0, \"session_id\": -1, \"type\": 0}");
+        QTest::newRow("text after the object") << backupText(kSession, kMessage) + " {}";
+        QTest::newRow("cut inside a message") << backupText(kSession, kMessage).chopped(30);
+        QTest::newRow("cut inside a text") << backupText(kSession, kMessage).left(120);
+        QTest::newRow("a record that is not an object") << backupText(kSession, "1");
+        QTest::newRow("a comma too many") << backupText(kSession, kMessage + ",");
+        QTest::newRow("no messages") << "{\"sessions\": [" + kSession + "]}";
+        QTest::newRow("sessions not a list") << QByteArray("{\"sessions\": {}, \"messages\": []}");
+        QTest::newRow("a broken other entry") << QByteArray("{\"sessions\": [], \"messages\": [], \"x\": tru}");
+        QTest::newRow("a message without content")
+            << backupText(kSession, QByteArray(kMessage).replace("\"content\": \"问\",", ""));
+        QTest::newRow("a session id that is a text") << backupText("{\"id\": \"5\", \"title\": \"t\", \"description\": \"\", \"create_at\": 1}", "");
+        QTest::newRow("a list at the top") << QByteArray("[]");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void readsWhatAWholeParseReads() {
+        QFETCH(QByteArray, text);
+        const std::optional<ChatBackupData> expected = wholeDocument(text);
+        try {
+            const ChatBackupData data = ChatBackup::decode(text);
+            QVERIFY2(expected, "read a text that is not a backup");
+            QCOMPARE(data.sessions, expected->sessions);
+            QCOMPARE(data.messages, expected->messages);
+        } catch (const ChatBackupError &e) {
+            QVERIFY2(!expected, e.what());
+        }
+    }
+
+    // Every record the store can hold, a session not yet numbered (-1) included, comes back as it
+    // was stored, and such a backup imports into another store.
+    void everyStoredRecordRoundTrips() {
+        QTemporaryDir backups;
+        QString path;
+        ChatBackupData stored;
+        {
+            ChatFixture f;
+            QVERIFY(f.start());
+            QSqlQuery q(LocalDb::instance().database());
+            QVERIFY(q.exec("INSERT INTO chat_session (id, title, description, create_at) VALUES (-1, '负', NULL, 10)"));
+            QVERIFY(q.exec("INSERT INTO chat_message (id, content, type, session_id, create_at) "
+                           "VALUES (-1, NULL, 2, -1, 11)"));
+            MessageDao &dao = LocalDb::instance().messageDao();
+            waitForRethrow(dao.insert(MessagePo::i({.content = QStringLiteral("\"}]\\\n😀"), .cost = 9,
+                                                    .extraJson = QStringLiteral("{\"a\":[1]}"),
+                                                    .generateId = QStringLiteral("g-1"), .multiple = 8,
+                                                    .realContext = QStringLiteral("r"), .sessionId = -1,
+                                                    .subType = 600, .type = 1},
+                                                   12)));
+            f.bloc->askSystem(QStringLiteral("正在聊"));  // the working session is not backed up
+            path = waitForRethrow(ChatBackup::writeBackup(backups.path(), f.bloc->sessionId));
+            for (const SessionPo &s : waitForRethrow(LocalDb::instance().sessionDao().queryAll()))
+                if (s.id != f.bloc->sessionId) stored.sessions.prepend(s);
+            stored.messages = waitForRethrow(dao.search(-1));
+        }
+        QCOMPARE(stored.sessions.size(), 1);
+        QCOMPARE(stored.messages.size(), 2);
+        const ChatBackupData read = ChatBackup::read(path);
+        QCOMPARE(read.sessions, stored.sessions);
+        QCOMPARE(read.messages, stored.messages);
+
+        ChatFixture fresh;
+        QVERIFY(fresh.start());
+        waitForRethrow(fresh.bloc->importData(path));
+        const QList<SessionPo> sessions = fresh.bloc->state().sessions;
+        QCOMPARE(sessions.size(), 2);
+        QCOMPARE(sessions.last().title, QStringLiteral("负"));
+        const QList<MessagePo> imported = waitForRethrow(LocalDb::instance().messageDao().search(sessions.last().id));
+        QCOMPARE(imported.size(), 2);
+        QCOMPARE(imported.last().content, stored.messages.last().content);
+        QCOMPARE(imported.last().extraJson, stored.messages.last().extraJson);
+    }
+
+    // A backup is as private as the history it copies, and a disk that fills while it is written
+    // leaves no file behind.
+    void backupFileIsPrivateAndWhole() {
+        ChatFixture f;
+        QVERIFY(f.start());
+        f.bloc->askSystem(QString(64 * 1024, QLatin1Char('x')));
+        waitForRethrow(f.bloc->saveSessionAndNewSession(QStringLiteral("长")));
+        QTemporaryDir backups;
+        const QString path = waitForRethrow(ChatBackup::writeBackup(backups.path(), f.bloc->sessionId));
+        QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                             QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        const QDir folder = QFileInfo(path).dir();
+        QVERIFY(QFile::remove(path));
+        {
+            const FileSizeLimit full(8 * 1024);
+            QVERIFY(full.ok());
+            QVERIFY_THROWS_EXCEPTION(ChatBackupError,
+                                     waitForRethrow(ChatBackup::writeBackup(backups.path(), f.bloc->sessionId)));
+        }
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstChatBackup)
+#include "tst_chat_backup.moc"
