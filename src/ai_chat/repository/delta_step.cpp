@@ -9,6 +9,9 @@ namespace {
 enum class R { Ok, End, Bad };  // End: the input ran out; Bad: invalid or left to the full parser
 
 constexpr int kMaxDepth = 32;
+constexpr QStringView kChoices = u"choices";
+constexpr QStringView kDelta = u"delta";
+constexpr QStringView kContent = u"content";
 constexpr int kMaxNumberChars = 16;
 
 int hexValue(char16_t c) {
@@ -22,14 +25,22 @@ bool isSurrogate(char16_t u) { return u >= 0xd800 && u <= 0xdfff; }
 
 class Scanner {
 public:
-    Scanner(QStringView s, QString &out) : _p(s.utf16()), _e(s.utf16() + s.size()), _out(out) {}
+    Scanner(QStringView s, QString &out) : _begin(s.utf16()), _p(s.utf16()), _e(s.utf16() + s.size()), _out(out) {}
 
     DeltaStep::Scan run() {
         const qsizetype before = _out.size();
         const R r = top();
-        if (r == R::Ok) return {DeltaStep::Scan::Kind::Text, _inContent};
+        if (r == R::Ok) return {DeltaStep::Scan::Kind::Text, _inContent, _contentBegin - _begin, _contentEnd - _begin};
         _out.truncate(before);
         return {r == R::End ? DeltaStep::Scan::Kind::Incomplete : DeltaStep::Scan::Kind::Other, _inContent};
+    }
+
+    qsizetype stringAt(qsizetype begin) {
+        const qsizetype before = _out.size();
+        _p = _begin + begin;
+        if (*_p == u'"' && string(&_out) == R::Ok) return _p - _begin;
+        _out.truncate(before);
+        return -1;
     }
 
 private:
@@ -210,13 +221,16 @@ private:
     R delta(int depth) {
         bool seen = false;
         const R r = members(depth + 1, [this, &seen](QStringView name, int d) {
-            if (name != u"content") return value(d);
+            if (name != kContent) return value(d);
             if (seen) return R::Bad;
             seen = true;
             if (const R w = ws(); w != R::Ok) return w;
             if (*_p != u'"') return R::Bad;
             _inContent = true;
-            return string(&_out);
+            _contentBegin = _p;
+            const R read = string(&_out);
+            _contentEnd = _p;
+            return read;
         });
         return r == R::Ok && !seen ? R::Bad : r;
     }
@@ -225,7 +239,7 @@ private:
     R choice(int depth) {
         bool seen = false;
         const R r = members(depth + 1, [this, &seen](QStringView name, int d) {
-            if (name != u"delta") return value(d);
+            if (name != kDelta) return value(d);
             if (seen) return R::Bad;
             seen = true;
             if (const R w = ws(); w != R::Ok) return w;
@@ -239,7 +253,7 @@ private:
         if (*_p != u'{') return R::Bad;
         bool seen = false;
         const R r = members(0, [this, &seen](QStringView name, int d) {
-            if (name != u"choices") return value(d);
+            if (name != kChoices) return value(d);
             if (seen) return R::Bad;
             seen = true;
             if (const R w = ws(); w != R::Ok) return w;
@@ -256,10 +270,13 @@ private:
         return _p == _e ? R::Ok : R::Bad;
     }
 
+    const char16_t *_begin;
     const char16_t *_p;
     const char16_t *_e;
     QString &_out;
     bool _inContent = false;
+    const char16_t *_contentBegin = nullptr;
+    const char16_t *_contentEnd = nullptr;
 };
 
 }  // namespace
@@ -267,6 +284,11 @@ private:
 namespace DeltaStep {
 
 Scan scan(QStringView piece, QString &out) { return Scanner(piece, out).run(); }
+
+qsizetype readString(QStringView piece, qsizetype begin, QString &out) {
+    if (begin < 0 || begin >= piece.size()) return -1;
+    return Scanner(piece, out).stringAt(begin);
+}
 
 std::optional<QString> parse(QStringView piece) {
     QJsonParseError error{};

@@ -17,6 +17,9 @@ struct Scan {
     Kind kind = Kind::Other;
     // The scan reached the value of delta.content: the rest of a cut step is answer text.
     bool inContent = false;
+    // Text: where the content value's opening quote stands, and the index after its closing quote.
+    qsizetype contentBegin = -1;
+    qsizetype contentEnd = -1;
 };
 
 // piece: decoded text (never half a surrogate pair). Reads the usual shape without building a document and appends its text to out (out is left as
@@ -24,6 +27,11 @@ struct Scan {
 // text; keys with escapes, repeated keys on the path, numbers with exponents, lone surrogate
 // escapes, control characters and deep nesting are left to the full parser.
 Scan scan(QStringView piece, QString &out);
+
+// Appends the text of the JSON string whose opening quote is at piece[begin] and answers the index
+// after its closing quote; -1 (out as it was) when it is not a whole, well-formed string. A step
+// that equals a step read by scan except for its content value is read this way.
+qsizetype readString(QStringView piece, qsizetype begin, QString &out);
 
 // The full parser: the text, or nothing when the piece is not a JSON object of that shape.
 std::optional<QString> parse(QStringView piece);

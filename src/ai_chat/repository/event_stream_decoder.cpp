@@ -1,6 +1,7 @@
 #include "ai_chat/repository/event_stream_decoder.h"
 
 #include <QRegularExpression>
+#include <cstring>
 
 #include "ai_chat/model/open_ai_answer.h"
 #include "ai_chat/repository/delta_step.h"
@@ -8,6 +9,10 @@
 namespace {
 
 const QStringView kData = u"data: ";
+
+bool sameText(QStringView a, QStringView b) {
+    return a.size() == b.size() && std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * sizeof(char16_t)) == 0;
+}
 const QStringView kDone = u"[DONE]";
 constexpr qsizetype kOtherLimit = 64 * 1024;  // error bodies are short; older text is dropped
 
@@ -50,6 +55,22 @@ QString EventStreamDecoder::errorMarker(QStringView unfinished) const {
     return {};
 }
 
+qsizetype EventStreamDecoder::readUsualLine(QStringView data, qsizetype start, QString &out) const {
+    // The steps of one answer differ only in their text: a line that matches the last step read in
+    // full around its content value is that value alone, read without looking for the line's end.
+    const qsizetype head = _stepHead.size();
+    const qsizetype tail = _stepTail.size();
+    if (head == 0 || data.size() - start < head + tail + 1 || !sameText(data.sliced(start, head), _stepHead)) return -1;
+    const qsizetype quoteEnd = DeltaStep::readString(data, start + head - 1, out);
+    if (quoteEnd < 0) return -1;
+    const qsizetype tailStart = quoteEnd - 1;
+    const qsizetype end = tailStart + tail;
+    if (end < data.size() && data[end] == u'\n' && sameText(data.sliced(tailStart, tail), _stepTail)) return end + 1;
+    if (end + 1 < data.size() && data[end] == u'\r' && data[end + 1] == u'\n' && sameText(data.sliced(tailStart, tail), _stepTail))
+        return end + 2;
+    return -1;  // the caller drops what was appended and reads the line in full
+}
+
 void EventStreamDecoder::readLine(QStringView line, QString &out, Outcome &outcome) {
     if (line.endsWith(u'\r')) line.chop(1);
     const QStringView step = stepOf(line);
@@ -65,7 +86,15 @@ void EventStreamDecoder::readLine(QStringView line, QString &out, Outcome &outco
         addOther(step);
         return;
     }
-    if (_reading == Reading::Scan && DeltaStep::scan(step, out).kind == DeltaStep::Scan::Kind::Text) return;
+    if (_reading == Reading::Scan) {
+        const DeltaStep::Scan scan = DeltaStep::scan(step, out);
+        if (scan.kind == DeltaStep::Scan::Kind::Text) {
+            _stepHead = kData.toString();
+            _stepHead += step.first(scan.contentBegin + 1);
+            _stepTail = step.sliced(scan.contentEnd - 1).toString();
+            return;
+        }
+    }
     if (const std::optional<QString> text = DeltaStep::parse(step)) {
         out += *text;
         return;
@@ -86,8 +115,23 @@ EventStreamDecoder::Outcome EventStreamDecoder::onChunk(QStringView chunk, bool 
     if (carried) _pending += chunk;
     const QStringView data = carried ? QStringView(_pending) : chunk;
     qsizetype start = 0;
-    for (qsizetype end; (end = data.indexOf(u'\n', start)) >= 0; start = end + 1)
-        readLine(data.mid(start, end - start), out, outcome);
+    while (start < data.size()) {
+        if (data[start] == u'\n') {  // the blank line between events
+            ++start;
+            continue;
+        }
+        const qsizetype before = out.size();
+        const qsizetype usual = _reading == Reading::Scan ? readUsualLine(data, start, out) : -1;
+        if (usual >= 0) {
+            start = usual;
+            continue;
+        }
+        out.truncate(before);
+        const qsizetype end = data.indexOf(u'\n', start);
+        if (end < 0) break;
+        readLine(data.sliced(start, end - start), out, outcome);
+        start = end + 1;
+    }
     const QStringView unfinished = data.mid(start);
 
     // An unfinished step is answer text once it has reached its delta's content.

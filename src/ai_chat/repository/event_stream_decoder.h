@@ -43,6 +43,8 @@ public:
 
 private:
     void readLine(QStringView line, QString &out, Outcome &outcome);
+    // The index after a usual line at start, its text appended; negative when it is not one.
+    qsizetype readUsualLine(QStringView data, qsizetype start, QString &out) const;
     void addOther(QStringView text);
     // The marker for the server's error texts seen so far (and in an unfinished line), or "".
     QString errorMarker(QStringView unfinished) const;
@@ -51,4 +53,8 @@ private:
     QString _pending;  // the unfinished last line
     QString _other;    // recent lines that are not delta steps, where the server's errors show
     qsizetype _otherLines = 0;
+    // The last step read in full: its line up to the content's opening quote, and from the closing
+    // quote to the end of the step.
+    QString _stepHead;
+    QString _stepTail;
 };
