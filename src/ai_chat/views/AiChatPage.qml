@@ -1,10 +1,64 @@
 import QtQuick
+import QtQuick.Controls
 import Xingyu.Components
+import Xingyu.Authentication
 import Xingyu.AiChat
 
-// The chat page: the conversation of the working session with the input bar under it.
+// The chat page: the conversation of the working session, the mode switches over its bottom right
+// corner and the input bar under it (hidden in select mode).
 Rectangle {
     id: root
     property bool selectMode: false
     color: Theme.scaffold
+
+    ChatContentPage {
+        id: content
+        anchors.top: parent.top
+        anchors.bottom: input.visible ? input.top : parent.bottom
+        width: parent.width
+        selectMode: root.selectMode
+    }
+
+    // The four switches, right-aligned above the input bar.
+    Row {
+        anchors.right: parent.right
+        anchors.rightMargin: Platform.isDesk ? 24 : 12
+        anchors.bottom: content.bottom
+        anchors.bottomMargin: 6
+        spacing: 6
+        visible: !root.selectMode
+        Repeater {
+            model: ChatPage.switches
+            Rectangle {
+                required property var modelData
+                objectName: "switch-" + modelData.name
+                visible: modelData.visible
+                height: 24
+                width: label.implicitWidth + 16
+                radius: 12
+                color: modelData.on ? Theme.primary : "#E3E6EA"
+                Text {
+                    id: label
+                    anchors.centerIn: parent
+                    text: modelData.label
+                    color: modelData.on ? "white" : "#555555"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Platform.isDesk ? 12 : 10
+                }
+                TapHandler { onTapped: ChatPage.toggle(modelData.name) }
+            }
+        }
+    }
+
+    ChatInput {
+        id: input
+        visible: !root.selectMode
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: Platform.isDesk ? 24 : 10
+        anchors.rightMargin: Platform.isDesk ? 24 : 10
+        anchors.bottomMargin: 12
+        onFocused: content.jumpToEnd()
+    }
 }

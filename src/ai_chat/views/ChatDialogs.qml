@@ -19,6 +19,23 @@ Item {
             ChatPage.saveSession()
         }
     }
+    MessageDialog {
+        id: appDialog
+        property bool answered: false
+        confirmLabel: "清空"
+        confirmTask: function () {
+            appDialog.answered = true
+            appDialog.close()
+            ChatPage.answerAppChoice("clear")
+        }
+        otherText: "保存消息"
+        otherTask: function () {
+            appDialog.answered = true
+            appDialog.close()
+            ChatPage.answerAppChoice("save")
+        }
+        onClosed: if (!answered) ChatPage.answerAppChoice("cancel")
+    }
     MessageInputDialog {
         id: titleDialog
         property bool answered: false
@@ -49,6 +66,12 @@ Item {
             clearDialog.title = title
             clearDialog.content = text
             clearDialog.open()
+        }
+        function onAppChoiceRequested(title, text) {
+            appDialog.title = title
+            appDialog.content = text
+            appDialog.answered = false
+            appDialog.open()
         }
         function onSaveTitleRequested(title, message, initialText, hint) {
             titleDialog.title = title

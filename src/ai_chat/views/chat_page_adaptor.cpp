@@ -4,6 +4,8 @@
 #include "ai_chat/logic/share_save_message.h"
 #include "ai_chat/view_model/chat_page_model.h"
 #include "app/platform/file_picker.h"
+#include <QClipboard>
+#include <QGuiApplication>
 #include "app/platform/platform_info.h"
 #include "app/system_message/system_message.h"
 #include "app/toast/toast.h"
@@ -12,8 +14,10 @@
 #include "utils/coro.h"
 
 ChatPageAdaptor::ChatPageAdaptor(ChatPageModel *model, AiChatBloc *chat, AuthBloc *auth, SignalFilePicker *picker,
-                                 QObject *parent)
-    : QObject(parent), _model(model), _chat(chat), _auth(auth), _picker(picker) {
+                                 Sender sender, QObject *parent)
+    : QObject(parent), _model(model), _chat(chat), _auth(auth), _picker(picker), _sender(std::move(sender)) {
+    connect(_model, &ChatPageModel::switchChanged, this, &ChatPageAdaptor::switchesChanged);
+    connect(_model, &ChatPageModel::appChoiceRequested, this, &ChatPageAdaptor::appChoiceRequested);
     connect(_model, &ChatPageModel::busyChanged, this, &ChatPageAdaptor::changed);
     connect(_model, &ChatPageModel::realMessageCountChanged, this, &ChatPageAdaptor::changed);
     connect(_model, &ChatPageModel::clearEnabledChanged, this, &ChatPageAdaptor::changed);
@@ -63,3 +67,57 @@ void ChatPageAdaptor::shareConversation() {
 
 void ChatPageAdaptor::answerFolder(const QString &path) { _picker->answer(path); }
 void ChatPageAdaptor::dismissFolder() { _picker->dismiss(); }
+
+QVariantList ChatPageAdaptor::switches() const {
+    QVariantList out;
+    const std::pair<ChatPageModel::Switch, const char *> all[] = {{ChatPageModel::Switch::context, "context"},
+                                                                  {ChatPageModel::Switch::gpt4, "gpt4"},
+                                                                  {ChatPageModel::Switch::net, "net"},
+                                                                  {ChatPageModel::Switch::ravo, "ravo"}};
+    for (const auto &[which, name] : all) {
+        const ChatPageModel::SwitchView view = _model->switchView(which);
+        out << QVariantMap{{QStringLiteral("name"), QString::fromLatin1(name)},
+                           {QStringLiteral("label"), view.label},
+                           {QStringLiteral("visible"), view.visible},
+                           {QStringLiteral("on"), view.on}};
+    }
+    return out;
+}
+
+bool ChatPageAdaptor::send(const QString &text) {
+    if (text.isEmpty()) {
+        Toast::warning(QStringLiteral("请先输入信息!"));
+        return false;
+    }
+    _sender(text);
+    return true;
+}
+
+bool ChatPageAdaptor::enterPressed(const QString &text) {
+    if (_model->busy()) {
+        Toast::warning(QStringLiteral("当前有未完成的发送请求，请先停止发送或等待！"));
+        return false;
+    }
+    return send(text);
+}
+
+void ChatPageAdaptor::stop() {
+    _chat->cancelSend();
+    LoggingUploader::onEvent(QStringLiteral("stop_ask"), LoggingUploader::chatPageName());
+}
+
+void ChatPageAdaptor::toggle(const QString &name) {
+    if (const auto which = ChatPageModel::switchByName(name)) xingyu::detach(_model->toggle(*which), "toggle-switch");
+}
+
+void ChatPageAdaptor::answerAppChoice(const QString &choice) {
+    _model->answerAppChoice(choice == QLatin1String("clear")  ? ChatPageModel::AppChoice::clear
+                            : choice == QLatin1String("save") ? ChatPageModel::AppChoice::save
+                                                              : ChatPageModel::AppChoice::cancel);
+}
+
+void ChatPageAdaptor::copy(const QString &text) {
+    if (auto *clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+    Toast::success(QStringLiteral("复制成功!"));
+    LoggingUploader::onEvent(QStringLiteral("copy"), LoggingUploader::chatPageName());
+}

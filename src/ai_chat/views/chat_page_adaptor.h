@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantList>
+#include <functional>
 #include <QtQml/qqmlregistration.h>
 
 #include "ai_chat/model/ai_chat_state.h"
@@ -25,8 +27,12 @@ class ChatPageAdaptor : public QObject, public QmlSingleton<ChatPageAdaptor> {
     Q_PROPERTY(QString inputHint READ inputHint NOTIFY changed)
     Q_PROPERTY(bool selectMode READ selectMode NOTIFY selectionChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
+    Q_PROPERTY(QVariantList switches READ switches NOTIFY switchesChanged)
 public:
-    ChatPageAdaptor(ChatPageModel *model, AiChatBloc *chat, AuthBloc *auth, SignalFilePicker *picker,
+    // Hands a question to the send path (refresh pass, announcement check, the controller).
+    using Sender = std::function<void(const QString &text)>;
+
+    ChatPageAdaptor(ChatPageModel *model, AiChatBloc *chat, AuthBloc *auth, SignalFilePicker *picker, Sender sender,
                     QObject *parent = nullptr);
 
     bool busy() const;
@@ -36,6 +42,19 @@ public:
     QString inputHint() const;
     bool selectMode() const;
     int selectedCount() const;
+    // The four switches in their order: [{name, label, visible, on}].
+    QVariantList switches() const;
+
+    // "请先输入信息!" for an empty text; otherwise the question goes out. False when nothing was sent.
+    Q_INVOKABLE bool send(const QString &text);
+    // Enter in the input field: refused while an answer runs.
+    Q_INVOKABLE bool enterPressed(const QString &text);
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE void toggle(const QString &name);
+    // The ravo question's answer: "clear", "save", or anything else for a closed panel.
+    Q_INVOKABLE void answerAppChoice(const QString &choice);
+    // "复制" of a message: the clipboard, "复制成功!".
+    Q_INVOKABLE void copy(const QString &text);
 
     // The clear dialog (refused while an answer runs) and its two buttons.
     Q_INVOKABLE void showClearDialog();
@@ -58,10 +77,13 @@ signals:
     void saveTitleRequested(const QString &title, const QString &message, const QString &initialText,
                             const QString &hint);
     void folderRequested(const QString &title);
+    void switchesChanged();
+    void appChoiceRequested(const QString &title, const QString &text);
 
 private:
     ChatPageModel *_model;
     AiChatBloc *_chat;
     AuthBloc *_auth;
     SignalFilePicker *_picker;
+    Sender _sender;
 };

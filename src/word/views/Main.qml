@@ -150,14 +150,27 @@ ApplicationWindow {
 
     // ---- screen tour (xingyu --screen-tour DIR) ----
     function tourSteps() {
-        const common = ["home", "status-picker", "key-popup"]
+        const common = ["home", "status-picker", "key-popup", "key-set", "chat-answer"]
         return desk ? common.concat(["settings", "settings-invalid", "settings-saved", "user"])
                     : common.concat(["user", "settings", "settings-invalid", "key-page"])
     }
     function tourShow(step) {
-        if (step === "home")
-            return AuthBloc.enterPrivateMode()
+        if (step === "home") {
+            AuthBloc.enterPrivateMode()
+            return 1500
+        }
+        if (step === "key-set") {
+            KeySetting.confirm("sk-xingyu-demo")
+            return 2500
+        }
+        if (step === "chat-answer") {
+            if (home)
+                home.tour("close-popups")
+            ChatPage.send("用 python 写一个排序")
+            return 12000
+        }
         if (home)
-            home.tour(step)
+            return home.tour(step)
+        return 0
     }
 }

@@ -3,6 +3,8 @@
 #include "ai_chat/view_model/chat_page_model.h"
 #include "ai_chat/view_model/key_setting_model.h"
 #include "ai_chat/views/chat_page_adaptor.h"
+#include "ai_chat/views/message_list_model.h"
+#include "utils/coro.h"
 #include "app/platform/file_picker.h"
 #include "ai_chat/views/ai_chat_bloc_adaptor.h"
 #include "ai_chat/views/key_setting_adaptor.h"
@@ -26,9 +28,12 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     _keyAdaptor = std::make_unique<KeySettingAdaptor>(_keySetting.get());
     _chatPage = std::make_unique<ChatPageModel>(&_wrapper->aiChatBloc(), &_wrapper->userBloc());
     _filePicker = std::make_unique<SignalFilePicker>();
-    _chatPageAdaptor = std::make_unique<ChatPageAdaptor>(_chatPage.get(), &_wrapper->aiChatBloc(),
-                                                         &_wrapper->authBloc(), _filePicker.get());
+    _chatPageAdaptor = std::make_unique<ChatPageAdaptor>(
+        _chatPage.get(), &_wrapper->aiChatBloc(), &_wrapper->authBloc(), _filePicker.get(),
+        [this](const QString &text) { xingyu::detach(_relations->sendMessage(text), "send-message"); });
     ChatPageAdaptor::install(_chatPageAdaptor.get());
+    _messages = std::make_unique<MessageListModel>(&_wrapper->aiChatBloc());
+    MessageListModel::install(_messages.get());
     AppBlocAdaptor::install(_appAdaptor.get());
     AuthBlocAdaptor::install(_authAdaptor.get());
     UserBlocAdaptor::install(_userAdaptor.get());
@@ -50,6 +55,7 @@ GuiApp::~GuiApp() {
     AiChatBlocAdaptor::install(nullptr);
     KeySettingAdaptor::install(nullptr);
     ChatPageAdaptor::install(nullptr);
+    MessageListModel::install(nullptr);
 }
 
 void GuiApp::start() { _relations->start(); }

@@ -16,6 +16,7 @@ class KeySettingAdaptor;
 class KeySettingModel;
 class ChatPageModel;
 class ChatPageAdaptor;
+class MessageListModel;
 class SignalFilePicker;
 
 // The window's side of the wiring: the controllers and relations of every front end, the QML
@@ -44,6 +45,7 @@ private:
     std::unique_ptr<ChatPageModel> _chatPage;
     std::unique_ptr<SignalFilePicker> _filePicker;
     std::unique_ptr<ChatPageAdaptor> _chatPageAdaptor;
+    std::unique_ptr<MessageListModel> _messages;
     std::unique_ptr<AppBlocAdaptor> _appAdaptor;
     std::unique_ptr<AuthBlocAdaptor> _authAdaptor;
     std::unique_ptr<UserBlocAdaptor> _userAdaptor;

@@ -56,8 +56,11 @@ void ScreenTour::firstScreen() {
 void ScreenTour::nextStep() {
     if (_steps.isEmpty()) return finish();
     const QString step = _steps.takeFirst();
-    QMetaObject::invokeMethod(_window, "tourShow", Q_ARG(QVariant, step));
-    QTimer::singleShot(kSettleMs, this, [this, step] {
+    QVariant wait;
+    QMetaObject::invokeMethod(_window, "tourShow", Q_RETURN_ARG(QVariant, wait), Q_ARG(QVariant, step));
+    // A step may ask for longer, e.g. while an answer streams in.
+    const int settle = wait.toInt() > 0 ? wait.toInt() : kSettleMs;
+    QTimer::singleShot(settle, this, [this, step] {
         shoot(step);
         nextStep();
     });

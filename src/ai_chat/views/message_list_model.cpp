@@ -1,0 +1,153 @@
+#include "ai_chat/views/message_list_model.h"
+
+#include "ai_chat/logic/ai_chat_bloc.h"
+
+namespace {
+
+QString statusName(MsgStatus status) {
+    switch (status) {
+    case MsgStatus::success: return QStringLiteral("success");
+    case MsgStatus::error: return QStringLiteral("error");
+    case MsgStatus::waiting: return QStringLiteral("waiting");
+    case MsgStatus::typing: return QStringLiteral("typing");
+    case MsgStatus::start: return QStringLiteral("start");
+    }
+    return {};
+}
+
+QStringList idsOf(const MessageList &messages) {
+    QStringList ids;
+    ids.reserve(messages.size());
+    for (qsizetype i = 0; i < messages.size(); ++i) ids << messages.at(i).generateId;
+    return ids;
+}
+
+}  // namespace
+
+MessageListModel::MessageListModel(AiChatBloc *bloc, QObject *parent) : QAbstractListModel(parent), _bloc(bloc) {
+    _ids = idsOf(messages());
+    _typing.setInterval(kTypingTickMs);
+    connect(&_typing, &QTimer::timeout, this, &MessageListModel::tick);
+    connect(_bloc, &AiChatBloc::stateChanged, this, &MessageListModel::onState);
+    syncTyping();
+}
+
+const MessageList &MessageListModel::messages() const { return _bloc->state().session.messages; }
+
+int MessageListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_ids.size()); }
+
+QHash<int, QByteArray> MessageListModel::roleNames() const {
+    return {{GenerateIdRole, "generateId"}, {TypeRole, "type"},       {StatusRole, "status"},
+            {SubTypeRole, "subType"},       {ContentRole, "content"}, {CostRole, "cost"},
+            {MultipleRole, "multiple"},     {SelectedRole, "selected"}, {IsLastRole, "isLast"}};
+}
+
+QVariant MessageListModel::data(const QModelIndex &index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || index.row() >= messages().size()) return {};
+    const int row = index.row();
+    const Message &m = role == ContentRole ? messages().at(row) : (row == messages().size() - 1 ? messages().lastHeader()
+                                                                                                : messages().at(row));
+    switch (role) {
+    case GenerateIdRole: return m.generateId;
+    case TypeRole: return m.type;
+    case StatusRole: return statusName(m.status);
+    case SubTypeRole: return m.subType;
+    case ContentRole: {
+        const auto typed = _typed.constFind(m.generateId);
+        return typed == _typed.cend() ? m.content : m.content.left(*typed);
+    }
+    case CostRole: return m.cost;
+    case MultipleRole: return m.multiple;
+    case SelectedRole: return _bloc->state().selects.contains(row);
+    case IsLastRole: return row == messages().size() - 1;
+    default: return {};
+    }
+}
+
+void MessageListModel::onState(const AiChatState &previous, const AiChatState &current) {
+    const MessageList &before = previous.session.messages;
+    const MessageList &after = current.session.messages;
+    if (const auto changed = MessageList::changedInPlace(before, after)) {
+        const QModelIndex at = index(int(*changed));
+        emit dataChanged(at, at);
+    } else {
+        const QStringList ids = idsOf(after);
+        if (ids == _ids) {
+            if (!ids.isEmpty()) emit dataChanged(index(0), index(int(ids.size()) - 1));
+        } else if (ids.size() > _ids.size() && ids.mid(0, _ids.size()) == _ids) {
+            const int first = int(_ids.size());
+            if (first > 0) emit dataChanged(index(first - 1), index(first - 1), {IsLastRole});
+            beginInsertRows({}, first, int(ids.size()) - 1);
+            _ids = ids;
+            endInsertRows();
+        } else if (ids.size() + 1 == _ids.size()) {
+            int gone = 0;
+            while (gone < ids.size() && ids.at(gone) == _ids.at(gone)) ++gone;
+            beginRemoveRows({}, gone, gone);
+            _ids.removeAt(gone);
+            endRemoveRows();
+            if (!_ids.isEmpty()) emit dataChanged(index(0), index(int(_ids.size()) - 1));
+        } else {
+            // A whole conversation swapped (clear, save, another session continued).
+            beginResetModel();
+            _ids = ids;
+            _typed.clear();
+            endResetModel();
+        }
+    }
+    if (previous.selects != current.selects && !_ids.isEmpty())
+        emit dataChanged(index(0), index(int(_ids.size()) - 1), {SelectedRole});
+    syncTyping();
+}
+
+void MessageListModel::syncTyping() {
+    const MessageList &list = messages();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const Message &m = i == list.size() - 1 ? list.lastHeader() : list.at(i);
+        if (m.status != MsgStatus::typing) continue;
+        if (m.type == Message::kTypeSystem) {
+            if (!_typed.contains(m.generateId)) _typed.insert(m.generateId, 0);
+        } else {
+            // A complete answer shows whole and is done as soon as it is drawn.
+            const QString id = m.generateId;
+            QTimer::singleShot(0, this, [this, id] { _bloc->typeDone(id); });
+        }
+    }
+    if (!_typed.isEmpty() && !_typing.isActive()) _typing.start();
+}
+
+void MessageListModel::tick() {
+    const MessageList &list = messages();
+    QStringList done;
+    for (auto it = _typed.begin(); it != _typed.end(); ++it) {
+        const int row = int(_ids.indexOf(it.key()));
+        if (row < 0 || row >= list.size()) {
+            done << it.key();
+            continue;
+        }
+        const qsizetype length = list.at(row).content.size();
+        if (it.value() >= length) {
+            done << it.key();
+            continue;
+        }
+        it.value() += kTypingStep;
+        emit dataChanged(index(row), index(row), {ContentRole});
+    }
+    for (const QString &id : done) {
+        _typed.remove(id);
+        _bloc->typeDone(id);
+    }
+    if (_typed.isEmpty()) _typing.stop();
+}
+
+void MessageListModel::select(int row) {
+    if (row >= 0 && row < messages().size()) _bloc->select(messages().at(row));
+}
+
+void MessageListModel::remove(int row) {
+    if (row >= 0 && row < messages().size()) _bloc->delete_(messages().at(row));
+}
+
+QString MessageListModel::text(int row) const {
+    return row >= 0 && row < messages().size() ? messages().at(row).content : QString();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QStringList>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+#include "ai_chat/model/ai_chat_state.h"
+#include "components/views/qml_singleton.h"
+
+class AiChatBloc;
+
+// The working conversation as a list model keyed by generateId. A streamed piece changes one row
+// (dataChanged on that index), a new message inserts one row; the model is reset only when a whole
+// conversation is swapped. It also drives the typing effect with one 60 ms timer for the whole list:
+// a system message in `typing` grows by 20 UTF-16 units per tick and reports done when complete;
+// a complete answer in `typing` is reported done at once.
+class MessageListModel : public QAbstractListModel, public QmlSingleton<MessageListModel> {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(ChatMessages)
+    QML_SINGLETON
+public:
+    enum Role {
+        GenerateIdRole = Qt::UserRole + 1,
+        TypeRole,
+        StatusRole,
+        SubTypeRole,
+        ContentRole,  // what the item shows now (typed so far for a message that types out)
+        CostRole,
+        MultipleRole,
+        SelectedRole,
+        IsLastRole,
+        RoleCount,  // sentinel
+    };
+    static constexpr int kTypingTickMs = 60;
+    static constexpr int kTypingStep = 20;
+
+    explicit MessageListModel(AiChatBloc *bloc, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The row's message as the context menu acts on it.
+    Q_INVOKABLE void select(int row);
+    Q_INVOKABLE void remove(int row);
+    Q_INVOKABLE QString text(int row) const;
+
+private:
+    void onState(const AiChatState &previous, const AiChatState &current);
+    void onMessageChanged(const QString &generateId, qsizetype index);
+    void syncTyping();
+    void tick();
+    const MessageList &messages() const;
+
+    AiChatBloc *_bloc;
+    QStringList _ids;
+    QHash<QString, int> _typed;  // generateId → UTF-16 units shown
+    QTimer _typing;
+};
