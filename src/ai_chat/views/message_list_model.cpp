@@ -73,7 +73,14 @@ void MessageListModel::onState(const AiChatState &previous, const AiChatState &c
     } else {
         const QStringList ids = idsOf(after);
         if (ids == _ids) {
-            if (!ids.isEmpty()) emit dataChanged(index(0), index(int(ids.size()) - 1));
+            // Rare (a status set on an earlier message): only the rows that differ.
+            int first = -1, last = -1;
+            for (qsizetype i = 0; i < after.size(); ++i) {
+                if (before.at(i) == after.at(i)) continue;
+                if (first < 0) first = int(i);
+                last = int(i);
+            }
+            if (first >= 0) emit dataChanged(index(first), index(last));
         } else if (ids.size() > _ids.size() && ids.mid(0, _ids.size()) == _ids) {
             const int first = int(_ids.size());
             if (first > 0) emit dataChanged(index(first - 1), index(first - 1), {IsLastRole});

@@ -1,0 +1,51 @@
+// The conversation list model over the real chat controller: a streamed answer changes one row,
+// new messages insert rows, a swapped conversation resets, a complete answer is done once shown.
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ai_chat/views/message_list_model.h"
+#include "ai_chat_logic/chat_fixture.h"
+
+class TestMessageListModel : public QObject {
+    Q_OBJECT
+private slots:
+    void streamedAnswerChangesOneRow() {
+        ChatFixture f;
+        QVERIFY(f.start());
+        MessageListModel model(f.bloc.get());
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model.rowCount(), int(f.live().size()));
+        const int before = model.rowCount();
+
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        const QStringList pieces{QStringLiteral("第一段，"), QStringLiteral("第二段，"), QStringLiteral("完。")};
+        f.answerWith(pieces, 30);
+        waitForRethrow(f.bloc->send(QStringLiteral("你好"), {}, {}, ChatFixture::visitor(QStringLiteral("sk-x"))));
+
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(model.rowCount(), before + 2);  // the question, then the answer
+        int answerRowChanges = 0;
+        for (const QList<QVariant> &args : changed) {
+            const int first = args.at(0).toModelIndex().row(), last = args.at(1).toModelIndex().row();
+            QCOMPARE(first, last);  // never a whole-list refresh while streaming
+            if (first == before + 1) ++answerRowChanges;
+        }
+        QVERIFY(answerRowChanges >= pieces.size());
+        const QModelIndex answer = model.index(before + 1);
+        QCOMPARE(model.data(answer, MessageListModel::ContentRole).toString(), pieces.join(QString()));
+        // A complete answer is done as soon as it is shown.
+        QTRY_COMPARE(model.data(answer, MessageListModel::StatusRole).toString(), QStringLiteral("success"));
+        QCOMPARE(inserted.count() >= 1, true);
+
+        // Clearing swaps the conversation: one reset, the greeting types itself out.
+        waitForRethrow(f.bloc->clear());
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(model.rowCount(), int(f.live().size()));
+    }
+};
+
+QTEST_MAIN(TestMessageListModel)
+#include "tst_message_list_model.moc"
