@@ -308,8 +308,10 @@ void TstOpenAiRepository::stopBeforeHeaders() {
     _ai->streamAnswer({QStringLiteral("x")}).headerDelay(3000);
     QTimer::singleShot(200, _repo, [repo = _repo] { repo->cancelRequest(); });
     const Outcome out = run(kHi);
-    QCOMPARE(out.answer.showResult, OpenAiMarkers::contentEmpty);
-    QCOMPARE(out.answer.costTokens, 0);
+    // A stop before the first byte is the user's stop like any other, never an empty answer to
+    // resend; what it costs is the send pipeline's decision.
+    QCOMPARE(out.answer.showResult, OpenAiMarkers::cancel);
+    QVERIFY(out.progress.isEmpty());
 }
 
 void TstOpenAiRepository::otherStreamErrors_data() {
