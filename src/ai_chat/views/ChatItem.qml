@@ -47,6 +47,16 @@ Item {
         enabled: item.selectMode
         onTapped: ChatMessages.select(item.index)
     }
+    // The detail page, for a finished message (not for a generated page's answer).
+    function openDetail() {
+        ChatPage.detailOpened()
+        Navigator.push(Qt.resolvedUrl("MessageDetailPage.qml"), "fade", -1,
+                       { content: ChatMessages.text(item.index), cost: item.cost, multiple: item.multiple })
+    }
+    TapHandler {
+        enabled: !item.selectMode && item.status === "success" && !(item.type === 1 && item.subType === 600)
+        onDoubleTapped: item.openDetail()
+    }
 
     Text {
         id: systemText
@@ -169,6 +179,10 @@ Item {
             visible: item.subType === 0
             height: visible ? implicitHeight : 0
             onTriggered: ChatMessages.remove(item.index)
+        }
+        MenuItem {
+            text: "消息详情"
+            onTriggered: item.openDetail()
         }
     }
 }

@@ -121,3 +121,11 @@ void ChatPageAdaptor::copy(const QString &text) {
     Toast::success(QStringLiteral("复制成功!"));
     LoggingUploader::onEvent(QStringLiteral("copy"), LoggingUploader::chatPageName());
 }
+
+void ChatPageAdaptor::detailOpened() {
+    LoggingUploader::onEvent(QStringLiteral("double_click"), LoggingUploader::chatPageName());
+}
+
+void ChatPageAdaptor::markdownSwitched() {
+    LoggingUploader::onEvent(QStringLiteral("show_markdown"), QStringLiteral("double_click"));
+}

@@ -55,6 +55,9 @@ public:
     Q_INVOKABLE void answerAppChoice(const QString &choice);
     // "复制" of a message: the clipboard, "复制成功!".
     Q_INVOKABLE void copy(const QString &text);
+    // Analytics of the detail page: opened ("double_click"), Markdown switched ("show_markdown").
+    Q_INVOKABLE void detailOpened();
+    Q_INVOKABLE void markdownSwitched();
 
     // The clear dialog (refused while an answer runs) and its two buttons.
     Q_INVOKABLE void showClearDialog();

@@ -150,7 +150,7 @@ ApplicationWindow {
 
     // ---- screen tour (xingyu --screen-tour DIR) ----
     function tourSteps() {
-        const common = ["home", "status-picker", "key-popup", "key-set", "chat-answer"]
+        const common = ["home", "status-picker", "key-popup", "key-set", "chat-answer", "detail", "detail-markdown"]
         return desk ? common.concat(["settings", "settings-invalid", "settings-saved", "user"])
                     : common.concat(["user", "settings", "settings-invalid", "key-page"])
     }
@@ -169,6 +169,18 @@ ApplicationWindow {
             ChatPage.send("用 python 写一个排序")
             return 12000
         }
+        if (step === "detail") {
+            const last = ChatMessages.rowCount() - 1
+            Navigator.push(Qt.resolvedUrl("../AiChat/MessageDetailPage.qml"), "fade", -1,
+                           { content: ChatMessages.text(last), cost: 12, multiple: 8 })
+            return 0
+        }
+        if (step === "detail-markdown") {
+            stack.currentItem.markdown = true
+            return 0
+        }
+        if (step === "settings" || step === "user")
+            Navigator.pop()
         if (home)
             return home.tour(step)
         return 0

@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Controls
+import Xingyu.Components
+import Xingyu.AiChat
+
+// "消息详情": the message as selectable text, or as Markdown when the switch is on; under it what
+// the answer cost.
+Rectangle {
+    id: root
+    property string content: ""
+    property int cost: 0
+    property int multiple: 1
+    property bool markdown: false
+    color: "white"
+
+    CustomAppBar {
+        id: bar
+        width: parent.width
+        title: "消息详情"
+        showBack: true
+        onBack: Navigator.pop()
+    }
+    ScrollView {
+        id: scroll
+        anchors.top: bar.bottom
+        anchors.bottom: bottomBar.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 18
+        anchors.rightMargin: 18
+        contentWidth: availableWidth
+        clip: true
+        TextEdit {
+            objectName: "detailText"
+            width: scroll.availableWidth
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            textFormat: root.markdown ? TextEdit.MarkdownText : TextEdit.PlainText
+            text: root.content
+            font.family: Theme.fontFamily
+            font.pixelSize: 18
+        }
+    }
+    Item {
+        id: bottomBar
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 54
+        Rectangle { width: parent.width; height: 1; color: Theme.divider }
+        Row {
+            anchors.fill: parent
+            Column {
+                width: parent.width / 2
+                anchors.verticalCenter: parent.verticalCenter
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "屿值消耗"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                    font.bold: true
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: Math.round(root.cost * root.multiple)
+                    color: Theme.primary
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                }
+            }
+            Column {
+                width: parent.width / 2
+                anchors.verticalCenter: parent.verticalCenter
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "markdown"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                    font.bold: true
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: root.markdown ? "启用" : "未启用"
+                    color: root.markdown ? Theme.primary : Theme.grey
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                }
+                TapHandler {
+                    onTapped: {
+                        ChatPage.markdownSwitched()
+                        root.markdown = !root.markdown
+                    }
+                }
+            }
+        }
+    }
+}
