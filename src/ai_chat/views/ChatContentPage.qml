@@ -35,8 +35,20 @@ ListView {
         onTriggered: list.jumpToEnd()
     }
 
+    // One cursor blink for the whole list, running only while an answer is on its way.
+    Timer {
+        id: blink
+        property bool on: true
+        interval: 800
+        repeat: true
+        running: ChatPage.busy
+        onTriggered: on = !on
+        onRunningChanged: on = true
+    }
+
     delegate: ChatItem {
         width: list.width
         selectMode: list.selectMode
+        cursorOn: blink.on
     }
 }

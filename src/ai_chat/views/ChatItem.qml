@@ -20,6 +20,8 @@ Item {
     required property bool selected
     required property bool isLast
     property bool selectMode: false
+    // The list's one shared 800 ms blink.
+    property bool cursorOn: true
 
     readonly property bool isQuestion: type === 0
     readonly property bool isSystem: type === 2
@@ -126,15 +128,7 @@ Item {
                     visible: item.running
                     width: 4
                     height: 16
-                    color: blink.on ? "black" : "transparent"
-                    Timer {
-                        id: blink
-                        property bool on: true
-                        interval: 800
-                        repeat: true
-                        running: item.running
-                        onTriggered: on = !on
-                    }
+                    color: item.cursorOn ? "black" : "transparent"
                 }
                 Row {
                     id: stopRow

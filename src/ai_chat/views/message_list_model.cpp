@@ -29,7 +29,7 @@ MessageListModel::MessageListModel(AiChatBloc *bloc, QObject *parent) : QAbstrac
     _typing.setInterval(kTypingTickMs);
     connect(&_typing, &QTimer::timeout, this, &MessageListModel::tick);
     connect(_bloc, &AiChatBloc::stateChanged, this, &MessageListModel::onState);
-    syncTyping();
+    syncTyping(0, messages().size());
 }
 
 const MessageList &MessageListModel::messages() const { return _bloc->state().session.messages; }
@@ -67,49 +67,51 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const {
 void MessageListModel::onState(const AiChatState &previous, const AiChatState &current) {
     const MessageList &before = previous.session.messages;
     const MessageList &after = current.session.messages;
-    if (const auto changed = MessageList::changedInPlace(before, after)) {
-        const QModelIndex at = index(int(*changed));
-        emit dataChanged(at, at);
-    } else {
-        const QStringList ids = idsOf(after);
-        if (ids == _ids) {
-            // Rare (a status set on an earlier message): only the rows that differ.
-            int first = -1, last = -1;
-            for (qsizetype i = 0; i < after.size(); ++i) {
-                if (before.at(i) == after.at(i)) continue;
-                if (first < 0) first = int(i);
-                last = int(i);
-            }
-            if (first >= 0) emit dataChanged(index(first), index(last));
-        } else if (ids.size() > _ids.size() && ids.mid(0, _ids.size()) == _ids) {
-            const int first = int(_ids.size());
-            if (first > 0) emit dataChanged(index(first - 1), index(first - 1), {IsLastRole});
-            beginInsertRows({}, first, int(ids.size()) - 1);
-            _ids = ids;
-            endInsertRows();
-        } else if (ids.size() + 1 == _ids.size()) {
-            int gone = 0;
-            while (gone < ids.size() && ids.at(gone) == _ids.at(gone)) ++gone;
-            beginRemoveRows({}, gone, gone);
-            _ids.removeAt(gone);
-            endRemoveRows();
-            if (!_ids.isEmpty()) emit dataChanged(index(0), index(int(_ids.size()) - 1));
-        } else {
-            // A whole conversation swapped (clear, save, another session continued).
-            beginResetModel();
-            _ids = ids;
-            _typed.clear();
-            endResetModel();
-        }
-    }
     if (previous.selects != current.selects && !_ids.isEmpty())
         emit dataChanged(index(0), index(int(_ids.size()) - 1), {SelectedRole});
-    syncTyping();
+    if (const auto changed = MessageList::changedInPlace(before, after)) {
+        // A streamed piece: the work stays with that one row, whatever the conversation's length.
+        const QModelIndex at = index(int(*changed));
+        emit dataChanged(at, at);
+        syncTyping(*changed, *changed + 1);
+        return;
+    }
+    const QStringList ids = idsOf(after);
+    if (ids == _ids) {
+        // Rare (a status set on an earlier message): only the rows that differ.
+        int first = -1, last = -1;
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            if (before.at(i) == after.at(i)) continue;
+            if (first < 0) first = int(i);
+            last = int(i);
+        }
+        if (first >= 0) emit dataChanged(index(first), index(last));
+    } else if (ids.size() > _ids.size() && ids.mid(0, _ids.size()) == _ids) {
+        const int first = int(_ids.size());
+        if (first > 0) emit dataChanged(index(first - 1), index(first - 1), {IsLastRole});
+        beginInsertRows({}, first, int(ids.size()) - 1);
+        _ids = ids;
+        endInsertRows();
+    } else if (ids.size() + 1 == _ids.size()) {
+        int gone = 0;
+        while (gone < ids.size() && ids.at(gone) == _ids.at(gone)) ++gone;
+        beginRemoveRows({}, gone, gone);
+        _ids.removeAt(gone);
+        endRemoveRows();
+        if (!_ids.isEmpty()) emit dataChanged(index(0), index(int(_ids.size()) - 1));
+    } else {
+        // A whole conversation swapped (clear, save, another session continued).
+        beginResetModel();
+        _ids = ids;
+        _typed.clear();
+        endResetModel();
+    }
+    syncTyping(0, after.size());
 }
 
-void MessageListModel::syncTyping() {
+void MessageListModel::syncTyping(qsizetype from, qsizetype to) {
     const MessageList &list = messages();
-    for (qsizetype i = 0; i < list.size(); ++i) {
+    for (qsizetype i = from; i < std::min(to, list.size()); ++i) {
         const Message &m = i == list.size() - 1 ? list.lastHeader() : list.at(i);
         if (m.status != MsgStatus::typing) continue;
         if (m.type == Message::kTypeSystem) {

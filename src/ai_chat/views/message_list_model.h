@@ -50,7 +50,8 @@ public:
 private:
     void onState(const AiChatState &previous, const AiChatState &current);
     void onMessageChanged(const QString &generateId, qsizetype index);
-    void syncTyping();
+    // Rows that started typing out: every row after a general change, one row after a piece.
+    void syncTyping(qsizetype from, qsizetype to);
     void tick();
     const MessageList &messages() const;
 

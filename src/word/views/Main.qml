@@ -160,6 +160,8 @@ ApplicationWindow {
             return 1500
         }
         if (step === "key-set") {
+            if (home)
+                home.tour("close-popups")
             KeySetting.confirm("sk-xingyu-demo")
             return 2500
         }
