@@ -18,6 +18,7 @@
 #include "authentication/bloc/auth_bloc.h"
 #include "authentication/repository/app_writer_repository.h"
 #include "authentication/user/user_bloc.h"
+#include "authentication/view_model/auth_forms.h"
 #include "cli/cli_app.h"
 #include "cli/cli_interrupt.h"
 #include "cli/cli_options.h"
@@ -100,16 +101,9 @@ QCoro::Task<int> ask(CliApp *app, QString text) {
 }
 
 bool checkPassword(const QString &phone, const QString &password) {
-    if (phone.isEmpty()) {
-        Toast::warning(QStringLiteral("手机号不能为空"));
-        return false;
-    }
-    if (password.size() <= 7) {
-        Toast::warning(QStringLiteral("密码至少 8 位"));
-        return false;
-    }
-    if (!Checker::isPwd(password)) {
-        Toast::warning(QStringLiteral("密码至少各有一个数字和字母，或包含不支持的特殊符号。"));
+    // The login form's checks; running the command is accepting the agreement.
+    if (const FormCheck problem = AuthForms::checkLogin({phone, password, true})) {
+        Toast::warning(problem->text);
         return false;
     }
     return true;

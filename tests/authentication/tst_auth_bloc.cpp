@@ -234,8 +234,12 @@ private slots:
                 [&states](const CountDownState &, const CountDownState &current) { states.append(current); });
         bloc.add(DoCountDown{});
         QTRY_VERIFY_WITH_TIMEOUT(states.size() == 60, 10000);
-        for (int i = 0; i < 59; ++i) QCOMPARE(states[i], CountDownState(CountingDown{59 - i}));
+        for (int i = 0; i < 59; ++i) {
+            QCOMPARE(states[i], CountDownState(CountingDown{59 - i}));
+            QCOMPARE(CountDownBloc::buttonText(states[i]), QString::number(59 - i) + QStringLiteral(" 秒后重试"));
+        }
         QCOMPARE(states.last(), CountDownState(CountDownInitial{}));
+        QCOMPARE(CountDownBloc::buttonText(states.last()), QStringLiteral("发送验证码"));
 
         states.clear();
         bloc.add(DoCountDown{});
