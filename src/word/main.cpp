@@ -23,6 +23,7 @@
 #include "word/views/startup_report.h"
 
 Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
+Q_IMPORT_QML_PLUGIN(Xingyu_UpgradePlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_AuthenticationPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_AiChatPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_WordPlugin)

@@ -25,6 +25,7 @@
 #include "word/views/gui_app.h"
 
 Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
+Q_IMPORT_QML_PLUGIN(Xingyu_UpgradePlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_AuthenticationPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_AiChatPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_WordPlugin)

@@ -2,12 +2,15 @@ import QtQuick
 import QtQuick.Layouts
 import Xingyu.Components
 import Xingyu.AiChat
+import Xingyu.Upgrade
 import Xingyu.Word
 
 // The desktop home: the left bar, then the top bar over the chat, settings and user pages.
 Item {
     id: root
     property int currentIndex: 0
+    // The shell is built once per login: the update, announcement, usable-version and guide checks.
+    Component.onCompleted: Upgrade.shellShown()
 
     function showPage(index) {
         currentIndex = index

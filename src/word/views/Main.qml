@@ -4,6 +4,7 @@ import QtQuick.Window
 import Xingyu.Components
 import Xingyu.Authentication
 import Xingyu.AiChat
+import Xingyu.Upgrade
 import Xingyu.Word
 
 // The window: on desktops frameless with its own chrome (900 × 660 at least, centred), on phones an
@@ -114,6 +115,7 @@ ApplicationWindow {
     }
 
     ChatDialogs {}
+    UpgradeDialogs {}
     ToastOverlay {}
 
     function currentPage() {

@@ -2,12 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import Xingyu.Components
 import Xingyu.AiChat
+import Xingyu.Upgrade
 import Xingyu.Word
 
 // The phone home: chat and user pages over the bottom bar (in select mode the picture button).
 Item {
     id: root
     property int currentIndex: 0
+    // The shell is built once per login: the update, announcement, usable-version and guide checks.
+    Component.onCompleted: Upgrade.shellShown()
 
     function tour(step) {
         chat.statusWidget.closePopups()

@@ -13,6 +13,9 @@
 #include "authentication/views/user_bloc_adaptor.h"
 #include "word/views/app_bloc_adaptor.h"
 #include "word/views/qml_toast_sink.h"
+#include "app/globals.h"
+#include "upgrade/update_platform.h"
+#include "upgrade/views/upgrade_adaptor.h"
 
 GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity, QObject *parent)
     : QObject(parent),
@@ -39,12 +42,20 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     UserBlocAdaptor::install(_userAdaptor.get());
     AiChatBlocAdaptor::install(_chatAdaptor.get());
     KeySettingAdaptor::install(_keyAdaptor.get());
+    _upgrade = std::make_unique<UpgradeAdaptor>(
+        &appPreferences(), std::make_unique<QtUpdatePlatform>(_wrapper->dataDir()),
+        [this]() -> QCoro::Task<> { return _wrapper->appRepository().initRemoteConfig(); });
+    UpgradeAdaptor::install(_upgrade.get());
+    _relations->setAnnouncementCheck([this](const QString &scene) { _upgrade->checkAnnouncement(scene); });
 
     connect(_authAdaptor.get(), &AuthBlocAdaptor::privateModeChosen, this, [this] {
         _relations->continueAsVisitor();
         _navigator.showHomeWithoutLogin();
     });
-    connect(_authAdaptor.get(), &AuthBlocAdaptor::loginScreenOpened, this, [this] { _relations->loginScreenOpened(); });
+    connect(_authAdaptor.get(), &AuthBlocAdaptor::loginScreenOpened, this, [this] {
+        _relations->loginScreenOpened();
+        _upgrade->checkAnnouncement(QStringLiteral("init"));
+    });
     connect(_authAdaptor.get(), &AuthBlocAdaptor::loginScreenClosed, this, [this] { _relations->loginScreenClosed(); });
 }
 
@@ -56,6 +67,7 @@ GuiApp::~GuiApp() {
     KeySettingAdaptor::install(nullptr);
     ChatPageAdaptor::install(nullptr);
     MessageListModel::install(nullptr);
+    UpgradeAdaptor::install(nullptr);
 }
 
 void GuiApp::start() { _relations->start(); }

@@ -18,6 +18,7 @@ class ChatPageModel;
 class ChatPageAdaptor;
 class MessageListModel;
 class SignalFilePicker;
+class UpgradeAdaptor;
 
 // The window's side of the wiring: the controllers and relations of every front end, the QML
 // adaptors over them (installed as the singletons QML reads) and the navigator over the page
@@ -51,4 +52,5 @@ private:
     std::unique_ptr<UserBlocAdaptor> _userAdaptor;
     std::unique_ptr<AiChatBlocAdaptor> _chatAdaptor;
     std::unique_ptr<KeySettingAdaptor> _keyAdaptor;
+    std::unique_ptr<UpgradeAdaptor> _upgrade;
 };

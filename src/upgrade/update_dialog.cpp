@@ -1,0 +1,159 @@
+#include "upgrade/update_dialog.h"
+
+#include <QDir>
+#include <QUrl>
+
+#include "app/config/global_remote_config.h"
+#include "app/globals.h"
+#include "app/platform/clock.h"
+#include "app/platform/platform_info.h"
+#include "app/platform/preferences.h"
+#include "app/toast/toast.h"
+#include "upgrade/file_downloader.h"
+#include "upgrade/update_platform.h"
+
+UpdateDialog::UpdateDialog(AppUpdateCheckResult result, UpdatePlatform *platform, Preferences *sp, QObject *parent)
+    : QObject(parent), _result(std::move(result)), _platform(platform), _sp(sp) {}
+
+UpdateDialog::~UpdateDialog() {
+    if (_updaterRunning) _platform->stopUpdater();
+}
+
+QString UpdateDialog::convertFileSize(qint64 bytes) {
+    const double k = double(bytes) / 1024.0;
+    if (k < 1024) return QString::number(k, 'f', 2) + QStringLiteral(" Kb");
+    if (k < 1048576) return QString::number(k / 1024, 'f', 2) + QStringLiteral(" Mb");
+    return QString::number(k / 1024 / 1024, 'f', 2) + QStringLiteral(" Gb");
+}
+
+QString UpdateDialog::title() const {
+    if (_progress == 0) return QStringLiteral("发现新版本");
+    if (_progress == 100 && appPlatform().isDesk()) return QStringLiteral("下载完成");
+    return QStringLiteral("下载中");
+}
+
+QString UpdateDialog::body() const {
+    if (_progress == 0) {
+        QString text = QStringLiteral("检测到当前版本为 ") + _result.currentVersion + QStringLiteral("，是否升级到 ") +
+                       _result.latestVersion + QStringLiteral(" 版本？\n") + _result.extraContent;
+        if (!_failure.isEmpty()) text += QStringLiteral("\n") + kFailedText + QStringLiteral(" (") + _failure + QStringLiteral(")");
+        return text;
+    }
+    if (_progress == 100 && appPlatform().isDesk())
+        return QStringLiteral("下载完成，点击确定，进入目录，解压使用新版本。\n") + _downloadDir;
+    return {};
+}
+
+QString UpdateDialog::percentText() const { return QString::number(_progress, 'f', 1) + QStringLiteral("%"); }
+
+QString UpdateDialog::sizeText() const {
+    const auto received = qint64(double(_totalBytes) * _progress / 100.0);
+    return convertFileSize(received) + QStringLiteral("/") + convertFileSize(_totalBytes);
+}
+
+void UpdateDialog::storeAnswer() { _sp->setInt(UpgradeChecker::kLastShowDialogTimeKey, appClock().nowMs()); }
+
+void UpdateDialog::cancel() {
+    storeAnswer();
+    if (downloading()) {
+        Toast::warning(kWaitText);
+        return;
+    }
+    emit closeRequested();
+}
+
+bool UpdateDialog::back() {
+    if (_progress == 0) return true;
+    Toast::warning(kWaitText);
+    return false;
+}
+
+void UpdateDialog::confirm() {
+    const PlatformInfo &platform = appPlatform();
+    if (_progress == 100 && platform.isDesk()) {
+        _platform->openFolder(_downloadDir);
+        emit closeRequested();
+        return;
+    }
+    if (_progress != 0) return;
+    storeAnswer();
+    const GlobalRemoteConfig &config = remoteConfig();
+    if (platform.isMacOS()) {
+        Toast::successLong();
+        _platform->openUrl(config.macUrl);
+        emit closeRequested();
+    } else if (platform.isWindows()) {
+        startDesktopDownload(config.windowsUrl);
+    } else if (platform.isIOS()) {
+        _platform->openUrl(config.iOSUrl);
+        emit closeRequested();
+    } else if (platform.isAndroid()) {
+        startAndroidUpdate();
+    } else {
+        // No package is published for Linux: the official website tells how to get the new version.
+        _platform->openUrl(config.officialWebsite);
+        emit closeRequested();
+    }
+}
+
+void UpdateDialog::setProgress(double progress, qint64 totalBytes) {
+    if (progress == _progress && totalBytes == _totalBytes) return;
+    _progress = progress;
+    _totalBytes = totalBytes;
+    emit changed();
+}
+
+void UpdateDialog::startDesktopDownload(const QString &url) {
+    const QUrl source(url);
+    const QString name = source.fileName().isEmpty() ? QStringLiteral("xingyu-update") : source.fileName();
+    _downloadDir = _platform->downloadDir();
+    _failure.clear();
+    _downloader = std::make_unique<FileDownloader>();
+    connect(_downloader.get(), &FileDownloader::progress, this, [this](qint64 received, qint64 total) {
+        if (total <= 0) return;  // size unknown: the texts stay at their start
+        setProgress(received == total ? 100.0 : double(received) / double(total) * 100.0, total);
+    });
+    connect(_downloader.get(), &FileDownloader::finished, this, [this](const QString &) { setProgress(100, _totalBytes); });
+    connect(_downloader.get(), &FileDownloader::failed, this, &UpdateDialog::onFailed);
+    setProgress(kStarted, 0);
+    _downloader->start(source, QDir(_downloadDir).filePath(name));
+}
+
+void UpdateDialog::startAndroidUpdate() {
+    if (!_platform->storagePermitted() && !_platform->requestStoragePermission()) {
+        if (!_platform->storagePermitted()) Toast::warning(kNoPermissionText);
+        emit closeRequested();
+        return;
+    }
+    if (_updaterRunning) {
+        Toast::warning(kDownloadingText);
+        return;
+    }
+    _failure.clear();
+    setProgress(kStarted, 0);
+    _updaterRunning = _platform->startUpdater(_result.url, kApkName, [this](const AppUpdaterEvent &event) {
+        if (event.status == AppUpdaterEvent::kSuccessful) {
+            _updaterRunning = false;
+            _platform->stopUpdater();
+            setProgress(100, _totalBytes);
+            emit closeRequested();
+        } else if (event.status == AppUpdaterEvent::kFailed) {
+            _updaterRunning = false;
+            _platform->stopUpdater();
+            onFailed(QStringLiteral("status %1").arg(event.status));
+        } else {
+            setProgress(event.percent, event.total);
+        }
+    });
+    if (!_updaterRunning) {
+        setProgress(0, 0);
+        Toast::warning(kNoPermissionText);
+    }
+}
+
+void UpdateDialog::onFailed(const QString &error) {
+    _failure = error.isEmpty() ? QStringLiteral("?") : error;
+    Toast::error(kFailedText);
+    _progress = -1;  // force the change below even from an unchanged state
+    setProgress(0, 0);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class FileDownloader;
+
+// One report of the Android in-app updater: total length, percentage and status (3 = successful,
+// 4 = failed).
+struct AppUpdaterEvent {
+    static constexpr int kSuccessful = 3;
+    static constexpr int kFailed = 4;
+    qint64 total = 0;
+    double percent = 0;
+    int status = 0;
+};
+
+// What the update dialog asks of the operating system: the browser, the file manager, the storage
+// permission and the in-app updater of Android.
+class UpdatePlatform {
+public:
+    using OnUpdaterEvent = std::function<void(const AppUpdaterEvent &event)>;
+    virtual ~UpdatePlatform() = default;
+
+    virtual void openUrl(const QString &url) = 0;
+    virtual void openFolder(const QString &dir) = 0;
+    // Where a desktop download goes: <application support>/download.
+    virtual QString downloadDir() const = 0;
+    virtual bool storagePermitted() const = 0;
+    // Asks the user; whether it was granted.
+    virtual bool requestStoragePermission() = 0;
+    // Downloads the package under fileName and asks to install it when done; false when it cannot
+    // start. Events arrive until a successful or failed one, or until stopUpdater.
+    virtual bool startUpdater(const QString &url, const QString &fileName, OnUpdaterEvent onEvent) = 0;
+    virtual void stopUpdater() = 0;
+};
+
+// The desktop services through Qt. The phone layouts run on a desktop too: there the storage is
+// always permitted and the updater downloads the package into the download folder.
+class QtUpdatePlatform : public UpdatePlatform {
+public:
+    explicit QtUpdatePlatform(QString appSupportDir);
+    ~QtUpdatePlatform() override;
+
+    void openUrl(const QString &url) override;
+    void openFolder(const QString &dir) override;
+    QString downloadDir() const override;
+    bool storagePermitted() const override { return true; }
+    bool requestStoragePermission() override { return true; }
+    bool startUpdater(const QString &url, const QString &fileName, OnUpdaterEvent onEvent) override;
+    void stopUpdater() override;
+
+private:
+    QString _appSupportDir;
+    std::unique_ptr<FileDownloader> _updater;
+};

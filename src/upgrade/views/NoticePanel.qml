@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Xingyu.Components
+import Xingyu.Upgrade
+
+// A notice with one button: title, a text or a picture, and the button that closes it.
+Popup {
+    id: root
+    property string title: ""
+    property string content: ""
+    property string button: "确定"
+    property bool isImage: false
+    property bool shellGuide: false
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Platform.isDesk ? 350 : 300
+    modal: true
+    padding: 20
+    closePolicy: Popup.NoAutoClose
+    background: Rectangle {
+        radius: Theme.dialogRadius
+        color: "white"
+    }
+    onClosed: destroy()
+
+    contentItem: ColumnLayout {
+        spacing: 15
+        Text {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: root.title
+            font.family: Theme.fontFamily
+            font.pixelSize: 16
+            font.bold: true
+            wrapMode: Text.Wrap
+        }
+        Text {
+            visible: !root.isImage
+            Layout.fillWidth: true
+            text: root.content
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
+        }
+        Image {
+            visible: root.isImage
+            Layout.fillWidth: true
+            Layout.preferredHeight: visible ? 200 : 0
+            fillMode: Image.PreserveAspectFit
+            sourceSize.width: 600
+            source: root.isImage ? root.content : ""
+        }
+        AsyncButton {
+            Layout.fillWidth: root.isImage
+            Layout.alignment: Qt.AlignRight
+            Layout.minimumWidth: 70
+            stadium: true
+            color: Theme.red
+            text: root.button
+            task: function () {
+                Upgrade.panelClosed(root.shellGuide)
+                root.close()
+            }
+        }
+    }
+}

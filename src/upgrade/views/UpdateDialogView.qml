@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Xingyu.Components
+import Xingyu.Upgrade
+
+// The update dialog (320 wide): a tap outside never closes it; escape asks the dialog's rules.
+Popup {
+    id: root
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 320
+    modal: true
+    padding: 20
+    closePolicy: Popup.NoAutoClose
+    visible: Upgrade.dialogOpen
+    background: Rectangle {
+        radius: Theme.dialogRadius
+        color: "white"
+    }
+
+    readonly property bool showBar: Upgrade.progress > 0 && Upgrade.body === ""
+
+    contentItem: ColumnLayout {
+        spacing: 14
+        focus: true
+        Keys.onEscapePressed: Upgrade.back()
+        Keys.onBackPressed: Upgrade.back()
+        Text {
+            Layout.fillWidth: true
+            text: Upgrade.title
+            font.family: Theme.fontFamily
+            font.pixelSize: 17
+            font.bold: true
+        }
+        Text {
+            visible: !root.showBar
+            Layout.fillWidth: true
+            text: Upgrade.body
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            wrapMode: Text.Wrap
+        }
+        ColumnLayout {
+            visible: root.showBar
+            Layout.fillWidth: true
+            spacing: 6
+            ProgressBar {
+                Layout.fillWidth: true
+                from: 0
+                to: 1
+                value: Upgrade.progress / 100
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Text {
+                    text: Upgrade.percentText
+                    color: Theme.grey
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 12
+                }
+                Item { Layout.fillWidth: true }
+                Text {
+                    text: Upgrade.sizeText
+                    color: Theme.grey
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 12
+                }
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            Button {
+                Layout.fillWidth: true
+                text: "取消"
+                font.family: Theme.fontFamily
+                onClicked: Upgrade.cancel()
+            }
+            AsyncButton {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 36
+                text: "确定"
+                fontSize: 14
+                task: function () { Upgrade.confirm() }
+            }
+        }
+    }
+}

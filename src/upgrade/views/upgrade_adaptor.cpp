@@ -1,0 +1,78 @@
+#include "upgrade/views/upgrade_adaptor.h"
+
+#include "app/config/global_remote_config.h"
+#include "app/globals.h"
+#include "app/toast/toast.h"
+#include "upgrade/update_dialog.h"
+#include "upgrade/update_platform.h"
+#include "upgrade/upgrade_checker.h"
+#include "utils/coro.h"
+
+UpgradeAdaptor::UpgradeAdaptor(Preferences *sp, std::unique_ptr<UpdatePlatform> platform, ReloadConfig reload,
+                               QObject *parent)
+    : QObject(parent), _sp(sp), _platform(std::move(platform)), _reload(std::move(reload)) {}
+
+UpgradeAdaptor::~UpgradeAdaptor() = default;
+
+QString UpgradeAdaptor::title() const { return _dialog ? _dialog->title() : QString(); }
+QString UpgradeAdaptor::body() const { return _dialog ? _dialog->body() : QString(); }
+double UpgradeAdaptor::progress() const { return _dialog ? _dialog->progress() : 0; }
+QString UpgradeAdaptor::percentText() const { return _dialog ? _dialog->percentText() : QString(); }
+QString UpgradeAdaptor::sizeText() const { return _dialog ? _dialog->sizeText() : QString(); }
+
+void UpgradeAdaptor::shellShown() {
+    checkUpgrade(false, false);
+    checkAnnouncement(QStringLiteral("login"));
+    openPanel(AnnouncementChecker::checkMinAppVersion(remoteConfig()));
+    openPanel(AnnouncementChecker::checkAutoCodeGuild(remoteConfig(), *_sp), true);
+}
+
+void UpgradeAdaptor::checkAnnouncement(const QString &scene) {
+    openPanel(AnnouncementChecker::checkAnnouncement(remoteConfig(), *_sp, scene));
+}
+
+void UpgradeAdaptor::checkForUpdate() { xingyu::detach(reloadAndCheck(), "check-update"); }
+
+QCoro::Task<> UpgradeAdaptor::reloadAndCheck() {
+    if (_reload) co_await _reload();
+    checkUpgrade(true, true);
+}
+
+void UpgradeAdaptor::checkUpgrade(bool force, bool showToastLast) {
+    if (_dialog) return;  // one update dialog at a time
+    std::optional<AppUpdateCheckResult> result = UpgradeChecker::checkUpgrade(remoteConfig(), *_sp, force, showToastLast);
+    if (!result) return;
+    _dialog = std::make_unique<UpdateDialog>(std::move(*result), _platform.get(), _sp);
+    connect(_dialog.get(), &UpdateDialog::changed, this, &UpgradeAdaptor::dialogChanged);
+    connect(_dialog.get(), &UpdateDialog::closeRequested, this, &UpgradeAdaptor::closeDialog, Qt::QueuedConnection);
+    emit dialogChanged();
+}
+
+void UpgradeAdaptor::cancel() {
+    if (_dialog) _dialog->cancel();
+}
+
+void UpgradeAdaptor::confirm() {
+    if (_dialog) _dialog->confirm();
+}
+
+bool UpgradeAdaptor::back() {
+    if (!_dialog) return true;
+    if (!_dialog->back()) return false;
+    closeDialog();
+    return true;
+}
+
+void UpgradeAdaptor::closeDialog() {
+    if (!_dialog) return;
+    _dialog.reset();
+    emit dialogChanged();
+}
+
+void UpgradeAdaptor::panelClosed(bool fromShellGuide) {
+    if (fromShellGuide) Toast::successD(AnnouncementChecker::kGuildClosedText, AnnouncementChecker::kGuildClosedSeconds);
+}
+
+void UpgradeAdaptor::openPanel(const std::optional<AnnouncementPanel> &panel, bool shellGuide) {
+    if (panel) emit panelRequested(panel->title, panel->content, panel->button, panel->isImage, shellGuide);
+}
