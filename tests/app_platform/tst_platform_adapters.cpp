@@ -1,4 +1,4 @@
-// PlatformInfo, AppPaths, Random and Clock: the adapters that stand between the logic and the OS.
+// PlatformInfo, AppPaths, Random, Clock and the gallery of phone layouts: the adapters that stand between the logic and the OS.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -11,9 +11,11 @@
 
 #include "app/platform/app_paths.h"
 #include "app/platform/clock.h"
+#include "app/platform/gallery.h"
 #include "app/platform/package_info.h"
 #include "app/platform/platform_info.h"
 #include "app/platform/random.h"
+#include "support/coro_test.h"
 
 namespace {
 // Sets an environment variable for one scope and restores the previous state.
@@ -64,6 +66,7 @@ private slots:
     void systemClockReadsEpochMilliseconds();
 
     void packageInfoComesFromTheBuild();
+    void picturesFolderGalleryKeepsACopy();
 };
 
 void TestPlatformAdapters::productTypeMapsToOsName_data() {
@@ -259,6 +262,29 @@ void TestPlatformAdapters::systemClockReadsEpochMilliseconds() {
 void TestPlatformAdapters::packageInfoComesFromTheBuild() {
     QCOMPARE(PackageInfo::appName(), QStringLiteral("xingyu"));
     QCOMPARE(PackageInfo::version(), QStringLiteral("2.0.0"));
+}
+
+void TestPlatformAdapters::picturesFolderGalleryKeepsACopy() {
+    QTemporaryDir root;
+    const QString source = root.filePath(QStringLiteral("lumo_share_1.png"));
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("png");
+    file.close();
+    PicturesFolderGallery gallery(root.filePath(QStringLiteral("Pictures/xingyu")));
+
+    const QVariantMap saved = waitForRethrow(gallery.saveFile(source));
+    QCOMPARE(saved.value(QStringLiteral("isSuccess")), QVariant(true));
+    const QString copy = root.filePath(QStringLiteral("Pictures/xingyu/lumo_share_1.png"));
+    QCOMPARE(saved.value(QStringLiteral("filePath")).toString(), copy);
+    QVERIFY(QFile::exists(copy));
+    QVERIFY(QFile::exists(source));  // the caller decides what becomes of its file
+
+    // An existing picture is never overwritten; a missing file is no success.
+    QCOMPARE(waitForRethrow(gallery.saveFile(source)).value(QStringLiteral("isSuccess")), QVariant(false));
+    QCOMPARE(waitForRethrow(gallery.saveFile(root.filePath(QStringLiteral("gone.png"))))
+                 .value(QStringLiteral("isSuccess")),
+             QVariant(false));
 }
 
 QTEST_GUILESS_MAIN(TestPlatformAdapters)

@@ -1,0 +1,21 @@
+#include "app/platform/gallery.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "app/platform/package_info.h"
+
+PicturesFolderGallery::PicturesFolderGallery(QString folder) : _folder(std::move(folder)) {
+    if (_folder.isEmpty())
+        _folder = QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).filePath(PackageInfo::appName());
+}
+
+QCoro::Task<QVariantMap> PicturesFolderGallery::saveFile(QString path) {
+    const QString target = QDir(_folder).filePath(QFileInfo(path).fileName());
+    const bool ok = QDir().mkpath(_folder) && !QFileInfo::exists(target) && QFile::copy(path, target);
+    QVariantMap answer{{QStringLiteral("isSuccess"), ok}};
+    if (ok) answer.insert(QStringLiteral("filePath"), target);
+    co_return answer;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+// The photo gallery of a phone: a picture file handed over to be kept there. The answer carries
+// "isSuccess" (and, when saved, "filePath" of the gallery's copy).
+class Gallery {
+public:
+    virtual ~Gallery() = default;
+    virtual QCoro::Task<QVariantMap> saveFile(QString path) = 0;
+};
+
+// Where no gallery service exists (phone layouts run on a desktop): the pictures folder of the
+// user, in a folder named after the app.
+class PicturesFolderGallery : public Gallery {
+public:
+    explicit PicturesFolderGallery(QString folder = {});  // empty: <Pictures>/<app name>
+    QCoro::Task<QVariantMap> saveFile(QString path) override;
+
+private:
+    QString _folder;
+};
+
+// Answers with a scripted success and records every file handed over, for tests.
+class RecordingGallery : public Gallery {
+public:
+    explicit RecordingGallery(bool succeed = true) : _succeed(succeed) {}
+    QCoro::Task<QVariantMap> saveFile(QString path) override {
+        _saved.append(path);
+        co_return QVariantMap{{QStringLiteral("isSuccess"), _succeed}};
+    }
+    void setSucceed(bool succeed) { _succeed = succeed; }
+    const QStringList &saved() const { return _saved; }
+
+private:
+    bool _succeed;
+    QStringList _saved;
+};
