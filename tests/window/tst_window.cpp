@@ -23,6 +23,7 @@
 #include "word/repair.h"
 #include "word/views/app_fonts.h"
 #include "word/views/gui_app.h"
+#include "unreachable_deployment.h"
 
 Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_UpgradePlugin)
@@ -36,18 +37,6 @@ QStringList qmlWarnings;
 
 void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &text) {
     if (type != QtDebugMsg && type != QtInfoMsg && text.contains(QLatin1String("qrc:/Xingyu"))) qmlWarnings << text;
-}
-
-// Every service on a port nothing listens on: the app starts without any network.
-QString unreachableDeployment(const QTemporaryDir &dir) {
-    const QString path = dir.filePath(QStringLiteral("deployment.json"));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(QJsonDocument(QJsonObject{{"proxyUrl", "http://127.0.0.1:9"},
-                                         {"backendEndpoint", "http://127.0.0.1:9/v1"},
-                                         {"fallbackStoreEndpoint", "http://127.0.0.1:9"}})
-                   .toJson());
-    return path;
 }
 
 QQuickItem *findItem(QObject *root, const QString &name) { return root->findChild<QQuickItem *>(name); }

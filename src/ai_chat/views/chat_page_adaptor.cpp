@@ -2,10 +2,12 @@
 
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/logic/share_save_message.h"
+#include "ai_chat/views/chat_picture_adaptor.h"
 #include "ai_chat/view_model/chat_page_model.h"
 #include "app/platform/file_picker.h"
 #include <QClipboard>
 #include <QGuiApplication>
+#include "app/globals.h"
 #include "app/platform/platform_info.h"
 #include "app/system_message/system_message.h"
 #include "app/toast/toast.h"
@@ -57,6 +59,14 @@ void ChatPageAdaptor::saveSession() { xingyu::detach(_model->saveSession(), "sav
 void ChatPageAdaptor::answerSaveTitle(const QString &title) { _model->answerSaveTitle(title); }
 void ChatPageAdaptor::dismissSaveTitle() { _model->dismissSaveTitle(); }
 void ChatPageAdaptor::cancelSelect() { _chat->cancelSelect(); }
+
+void ChatPageAdaptor::makePicture() {
+    const bool desk = appPlatform().isDesk();
+    const QList<Message> messages = _chat->state().selectedMessages();
+    if (desk && messages.isEmpty()) return;
+    if (auto *picture = ChatPictureAdaptor::instance())
+        picture->show(messages, desk ? std::optional<int>(ChatPictureAdaptor::kDeskWidth) : std::nullopt);
+}
 
 void ChatPageAdaptor::shareConversation() {
     ShareSaveContext context;

@@ -69,6 +69,9 @@ public:
     // The conversation as a text file in a chosen folder (desktops) or the share sheet (phones).
     Q_INVOKABLE void shareConversation();
     Q_INVOKABLE void cancelSelect();
+    // "生成图片" of select mode: the selected messages as a picture in its preview page (desktops:
+    // 360 wide and only with a selection; phones: the window's width).
+    Q_INVOKABLE void makePicture();
     // The folder dialog's answer to folderRequested.
     Q_INVOKABLE void answerFolder(const QString &path);
     Q_INVOKABLE void dismissFolder();

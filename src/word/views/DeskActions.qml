@@ -73,6 +73,7 @@ Row {
             font.family: Theme.fontFamily
             font.pixelSize: 12
             font.bold: true
+            TapHandler { onTapped: ChatPage.makePicture() }
         }
     }
 }

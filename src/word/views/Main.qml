@@ -152,7 +152,8 @@ ApplicationWindow {
 
     // ---- screen tour (xingyu --screen-tour DIR) ----
     function tourSteps() {
-        const common = ["home", "status-picker", "key-popup", "key-set", "chat-answer", "detail", "detail-markdown"]
+        const common = ["home", "status-picker", "key-popup", "key-set", "chat-answer", "detail", "detail-markdown",
+                        "chat-select", "chat-picture", "chat-picture-band"]
         return desk ? common.concat(["settings", "settings-invalid", "settings-saved", "user"])
                     : common.concat(["user", "settings", "settings-invalid", "key-page"])
     }
@@ -182,6 +183,21 @@ ApplicationWindow {
         if (step === "detail-markdown") {
             stack.currentItem.markdown = true
             return 0
+        }
+        if (step === "chat-select") {
+            Navigator.pop()
+            // The question and its answer, and the message before them.
+            for (let row = Math.max(0, ChatMessages.rowCount() - 3); row < ChatMessages.rowCount(); ++row)
+                ChatMessages.select(row)
+            return 500
+        }
+        if (step === "chat-picture") {
+            ChatPage.makePicture()
+            return 1000
+        }
+        if (step === "chat-picture-band") {
+            stack.currentItem.scrollToEnd()
+            return 500
         }
         if (step === "settings" || step === "user")
             Navigator.pop()

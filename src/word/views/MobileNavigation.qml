@@ -32,7 +32,7 @@ Item {
 
     Item {
         anchors.top: parent.top
-        anchors.bottom: bottomBar.top
+        anchors.bottom: ChatPage.selectMode ? pictureButton.top : bottomBar.top
         width: parent.width
         MobileChatHome {
             id: chat
@@ -43,6 +43,12 @@ Item {
             anchors.fill: parent
             visible: root.currentIndex === 1
         }
+    }
+    PictureGenButton {
+        id: pictureButton
+        visible: ChatPage.selectMode
+        anchors.bottom: parent.bottom
+        width: parent.width
     }
     AppBottomBar {
         id: bottomBar

@@ -3,6 +3,8 @@
 #include "ai_chat/view_model/chat_page_model.h"
 #include "ai_chat/view_model/key_setting_model.h"
 #include "ai_chat/views/chat_page_adaptor.h"
+#include "ai_chat/views/chat_picture_adaptor.h"
+#include "app/platform/gallery.h"
 #include "ai_chat/views/message_list_model.h"
 #include "utils/coro.h"
 #include "app/platform/file_picker.h"
@@ -35,6 +37,9 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
         _chatPage.get(), &_wrapper->aiChatBloc(), &_wrapper->authBloc(), _filePicker.get(),
         [this](const QString &text) { xingyu::detach(_relations->sendMessage(text), "send-message"); });
     ChatPageAdaptor::install(_chatPageAdaptor.get());
+    _chatPicture = std::make_unique<ChatPictureAdaptor>(&_wrapper->aiChatBloc(), &_wrapper->userBloc(),
+                                                        std::make_shared<PicturesFolderGallery>(), _wrapper->dataDir());
+    ChatPictureAdaptor::install(_chatPicture.get());
     _messages = std::make_unique<MessageListModel>(&_wrapper->aiChatBloc());
     MessageListModel::install(_messages.get());
     AppBlocAdaptor::install(_appAdaptor.get());
@@ -66,6 +71,7 @@ GuiApp::~GuiApp() {
     AiChatBlocAdaptor::install(nullptr);
     KeySettingAdaptor::install(nullptr);
     ChatPageAdaptor::install(nullptr);
+    ChatPictureAdaptor::install(nullptr);
     MessageListModel::install(nullptr);
     UpgradeAdaptor::install(nullptr);
 }

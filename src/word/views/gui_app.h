@@ -16,6 +16,7 @@ class KeySettingAdaptor;
 class KeySettingModel;
 class ChatPageModel;
 class ChatPageAdaptor;
+class ChatPictureAdaptor;
 class MessageListModel;
 class SignalFilePicker;
 class UpgradeAdaptor;
@@ -46,6 +47,7 @@ private:
     std::unique_ptr<ChatPageModel> _chatPage;
     std::unique_ptr<SignalFilePicker> _filePicker;
     std::unique_ptr<ChatPageAdaptor> _chatPageAdaptor;
+    std::unique_ptr<ChatPictureAdaptor> _chatPicture;
     std::unique_ptr<MessageListModel> _messages;
     std::unique_ptr<AppBlocAdaptor> _appAdaptor;
     std::unique_ptr<AuthBlocAdaptor> _authAdaptor;

@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import Xingyu.Components
+import Xingyu.AiChat
+
+// "图片预览": the chat picture on blue, 20 from every edge, scrolled vertically; "保存图片" saves it.
+// The title bar moves the desktop window. Closing the page ends select mode.
+Rectangle {
+    id: root
+    color: "#448AFF"
+    Component.onDestruction: ChatPicture.closed()
+
+    function scrollToEnd() {
+        flick.contentY = Math.max(0, flick.contentHeight - flick.height)
+    }
+
+    CustomAppBar {
+        id: bar
+        width: parent.width
+        title: "图片预览"
+        showBack: true
+        onBack: Navigator.pop()
+        actions: [
+            Text {
+                objectName: "savePictureAction"
+                text: "保存图片"
+                color: Theme.primary
+                font.family: Theme.fontFamily
+                font.pixelSize: 15
+                font.bold: true
+                TapHandler { onTapped: ChatPicture.save() }
+            }
+        ]
+    }
+    Flickable {
+        id: flick
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        clip: true
+        contentWidth: width
+        contentHeight: picture.height + 40
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        // Shown at its own width when it fits, else narrowed to fit; in tiles, never one texture.
+        Column {
+            id: picture
+            readonly property real scale: ChatPicture.pictureWidth > 0
+                                          ? Math.min(1, (flick.width - 40) / ChatPicture.pictureWidth) : 1
+            x: (flick.width - width) / 2
+            y: 20
+            width: ChatPicture.pictureWidth * scale
+            Repeater {
+                model: ChatPicture.tileCount
+                ChatPictureTile {
+                    required property int index
+                    tile: index
+                    width: picture.width
+                    height: Math.min(ChatPicture.tileHeight, ChatPicture.pictureHeight - index * ChatPicture.tileHeight)
+                            * picture.scale
+                }
+            }
+        }
+    }
+    FolderDialog {
+        id: folderDialog
+        property bool answered: false
+        onAccepted: {
+            answered = true
+            ChatPicture.answerFolder(decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, "")))
+        }
+        onRejected: if (!answered) ChatPicture.dismissFolder()
+    }
+    Connections {
+        target: ChatPicture
+        function onFolderRequested(title) {
+            folderDialog.title = title
+            folderDialog.answered = false
+            folderDialog.open()
+        }
+    }
+}
