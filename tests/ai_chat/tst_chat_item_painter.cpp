@@ -1,7 +1,9 @@
 // The chat picture: its height for a known set of messages, where bubbles, avatar and logo land,
 // and the QR band with the code of the website in the last 80 pixels.
 #include <QFontMetricsF>
+#include <QDir>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
 
@@ -53,6 +55,7 @@ private slots:
     void pictureSize();
     void questionsRightAnswersLeft();
     void longTextWrapsInsideThePicture();
+    void avatarFromAssetOrFile();
     void qrCodeStructure();
     void bandCarriesTheWebsiteCode();
 };
@@ -140,6 +143,26 @@ void TstChatItemPainter::longTextWrapsInsideThePicture() {
     QCOMPARE(at(question, 40, 60), ChatItemPainter::kQuestionBubble);
     QCOMPARE(at(reply, w - 23, 60), ChatItemPainter::kBackground);
     QCOMPARE(at(reply, w - 40, 60), qRgb(255, 255, 255));
+}
+
+void TstChatItemPainter::avatarFromAssetOrFile() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("assets/images")));
+    QVERIFY(solid(kRed).save(dir.filePath(QStringLiteral("assets/images/me.png"))));
+    QVERIFY(solid(kGreen).save(dir.filePath(QStringLiteral("me.png"))));
+    const QImage fallback = solid(0xFF0000FF);
+    const QString assets = dir.path() + QStringLiteral("/");
+
+    // A file path is read as a file.
+    QCOMPARE(loadAvatarImage(dir.filePath(QStringLiteral("me.png")), fallback).pixel(1, 1), kGreen);
+    // "assets…" is looked up among the assets, never as a path of the working folder.
+    QCOMPARE(loadAvatarImage(QStringLiteral("assets/images/me.png"), fallback, assets).pixel(1, 1), kRed);
+    QVERIFY(QDir::setCurrent(dir.path()));
+    QCOMPARE(loadAvatarImage(QStringLiteral("assets/images/me.png"), fallback, QStringLiteral(":/none/")).pixel(1, 1),
+             fallback.pixel(1, 1));
+    // Nothing readable: the fallback.
+    for (const QString &avatar : {QString(), dir.filePath(QStringLiteral("gone.png")), QStringLiteral("https://x/y.png")})
+        QCOMPARE(loadAvatarImage(avatar, fallback).pixel(1, 1), fallback.pixel(1, 1));
 }
 
 void TstChatItemPainter::qrCodeStructure() {

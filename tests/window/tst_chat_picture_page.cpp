@@ -13,7 +13,6 @@
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/views/chat_page_adaptor.h"
 #include "ai_chat/views/chat_picture_adaptor.h"
-#include "ai_chat/views/chat_picture_tile.h"
 #include "ai_chat/view_model/chat_item_painter.h"
 #include "app/platform/connectivity.h"
 #include "components/views/page_navigator.h"
@@ -23,17 +22,6 @@
 Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_AuthenticationPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_AiChatPlugin)
-
-namespace {
-
-// Repeater delegates are visual children only.
-int tiles(QQuickItem *item) {
-    int n = qobject_cast<ChatPictureTile *>(item) ? 1 : 0;
-    for (QQuickItem *child : item->childItems()) n += tiles(child);
-    return n;
-}
-
-}  // namespace
 
 class TestChatPicturePage : public QObject {
     Q_OBJECT
@@ -76,7 +64,9 @@ private slots:
         QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/AiChat/ChatPaintPage.qml")));
         std::unique_ptr<QObject> page(component.create());
         QVERIFY2(page, qPrintable(component.errorString()));
-        QCOMPARE(tiles(qobject_cast<QQuickItem *>(page.get())), picture->tileCount());
+        auto *tiles = page->findChild<QQuickItem *>(QStringLiteral("pictureTiles"));
+        QVERIFY(tiles);
+        QCOMPARE(tiles->property("count").toInt(), picture->tileCount());
         QVERIFY(page->findChild<QQuickItem *>(QStringLiteral("savePictureAction")));
 
         page.reset();  // the page closes

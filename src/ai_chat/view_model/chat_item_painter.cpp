@@ -59,6 +59,12 @@ QImage scaledFor(const QImage &source, int side, qreal ratio, bool round) {
 
 }  // namespace
 
+QImage loadAvatarImage(const QString &avatar, const QImage &fallback, const QString &assetRoot) {
+    if (avatar.isEmpty()) return fallback;
+    const QImage image(avatar.startsWith(QLatin1String("assets")) ? assetRoot + avatar : avatar);
+    return image.isNull() ? fallback : image;
+}
+
 struct ChatItemPainter::Item {
     bool question = false;
     qreal top = 0;  // of the text

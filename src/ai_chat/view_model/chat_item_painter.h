@@ -13,6 +13,11 @@
 class QPainter;
 class QTextLayout;
 
+// The user's avatar for the picture: a text beginning with "assets" names one of the app's assets
+// (under assetRoot), any other a file; the fallback when nothing can be read.
+QImage loadAvatarImage(const QString &avatar, const QImage &fallback,
+                       const QString &assetRoot = QStringLiteral(":/Xingyu/Components/"));
+
 // Draws messages as one tall picture in the look of the conversation, with the QR band at its
 // foot. All measures are logical pixels; the image is made at the device pixel ratio.
 //

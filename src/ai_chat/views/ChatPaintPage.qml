@@ -12,7 +12,7 @@ Rectangle {
     Component.onDestruction: ChatPicture.closed()
 
     function scrollToEnd() {
-        flick.contentY = Math.max(0, flick.contentHeight - flick.height)
+        list.positionViewAtEnd()
     }
 
     CustomAppBar {
@@ -33,35 +33,29 @@ Rectangle {
             }
         ]
     }
-    Flickable {
-        id: flick
+    // Shown at its own width when it fits, else narrowed to fit; in tiles made only while on screen,
+    // so a long conversation never becomes one huge texture.
+    ListView {
+        id: list
+        objectName: "pictureTiles"
+        readonly property real scale: ChatPicture.pictureWidth > 0
+                                      ? Math.min(1, (width - 40) / ChatPicture.pictureWidth) : 1
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
         width: parent.width
         clip: true
-        contentWidth: width
-        contentHeight: picture.height + 40
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
-
-        // Shown at its own width when it fits, else narrowed to fit; in tiles, never one texture.
-        Column {
-            id: picture
-            readonly property real scale: ChatPicture.pictureWidth > 0
-                                          ? Math.min(1, (flick.width - 40) / ChatPicture.pictureWidth) : 1
-            x: (flick.width - width) / 2
-            y: 20
-            width: ChatPicture.pictureWidth * scale
-            Repeater {
-                model: ChatPicture.tileCount
-                ChatPictureTile {
-                    required property int index
-                    tile: index
-                    width: picture.width
-                    height: Math.min(ChatPicture.tileHeight, ChatPicture.pictureHeight - index * ChatPicture.tileHeight)
-                            * picture.scale
-                }
-            }
+        model: ChatPicture.tileCount
+        header: Item { height: 20 }
+        footer: Item { height: 20 }
+        delegate: ChatPictureTile {
+            required property int index
+            tile: index
+            x: (list.width - width) / 2
+            width: ChatPicture.pictureWidth * list.scale
+            height: Math.min(ChatPicture.tileHeight, ChatPicture.pictureHeight - index * ChatPicture.tileHeight)
+                    * list.scale
         }
     }
     FolderDialog {

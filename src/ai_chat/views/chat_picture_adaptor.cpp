@@ -69,10 +69,7 @@ QImage ChatPictureAdaptor::avatar() const {
     if (!user) return AppImageProvider::defaultAvatar(kImageSide);
     const QString avatar = user->performance.avatar;
     if (avatar.isEmpty()) return letterAvatar(user->performance.username);
-    // An asset of the app, else a file of the device.
-    const QImage image(avatar.startsWith(QLatin1String("assets")) ? QStringLiteral(":/Xingyu/Components/") + avatar
-                                                                   : avatar);
-    return image.isNull() ? AppImageProvider::defaultAvatar(kImageSide) : image;
+    return loadAvatarImage(avatar, AppImageProvider::defaultAvatar(kImageSide));
 }
 
 void ChatPictureAdaptor::makePicture(const QVariantList &messages) {
