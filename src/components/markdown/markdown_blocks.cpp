@@ -1,0 +1,250 @@
+#include "components/markdown/markdown_blocks.h"
+
+#include <QRegularExpression>
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+#include <cstring>
+
+#include "components/highlight/styled_code.h"
+
+namespace {
+
+using CodeText::escapeHtml;
+
+bool isType(cmark_node *node, const char *name) { return std::strcmp(cmark_node_get_type_string(node), name) == 0; }
+
+QString literal(cmark_node *node) { return QString::fromUtf8(cmark_node_get_literal(node)); }
+
+class Walker {
+public:
+    explicit Walker(const Markdown::Options &options) : _options(options) {}
+    QVector<MarkdownBlock> out;
+
+    void block(cmark_node *node, int listDepth, int quoteDepth) {
+        switch (cmark_node_get_type(node)) {
+        case CMARK_NODE_PARAGRAPH:
+            inlines(node, quoteDepth > 0 ? MarkdownBlock::Quote : MarkdownBlock::Paragraph, quoteDepth);
+            return;
+        case CMARK_NODE_HEADING:
+            inlines(node, MarkdownBlock::Heading, cmark_node_get_heading_level(node));
+            return;
+        case CMARK_NODE_CODE_BLOCK: {
+            const QString info = QString::fromUtf8(cmark_node_get_fence_info(node)).trimmed();
+            QString code = literal(node);
+            while (code.endsWith(u'\n'))  // the fence rule leaves a blank line before the closing fence
+                code.chop(1);
+            out.append({MarkdownBlock::Code, {}, code, info.section(u' ', 0, 0), 0});
+            return;
+        }
+        case CMARK_NODE_THEMATIC_BREAK:
+            out.append({MarkdownBlock::Rule, {}, {}, {}, 0});
+            return;
+        case CMARK_NODE_BLOCK_QUOTE:
+            children(node, listDepth, quoteDepth + 1);
+            return;
+        case CMARK_NODE_LIST:
+            list(node, listDepth + 1, quoteDepth);
+            return;
+        case CMARK_NODE_HTML_BLOCK:
+            out.append({MarkdownBlock::Paragraph, escapeHtml(literal(node).trimmed()), {}, {}, 0});
+            return;
+        default:
+            break;
+        }
+        if (isType(node, "table"))
+            table(node);
+        else
+            children(node, listDepth, quoteDepth);
+    }
+
+private:
+    const Markdown::Options &_options;
+    QString _prefix;  // the list marker waiting for the item's first text
+
+    void children(cmark_node *node, int listDepth, int quoteDepth) {
+        for (cmark_node *c = cmark_node_first_child(node); c; c = cmark_node_next(c))
+            block(c, listDepth, quoteDepth);
+    }
+
+    void list(cmark_node *node, int depth, int quoteDepth) {
+        const bool ordered = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST;
+        int number = cmark_node_get_list_start(node);
+        const QString delim = cmark_node_get_list_delim(node) == CMARK_PAREN_DELIM ? QStringLiteral(")")
+                                                                                  : QStringLiteral(".");
+        for (cmark_node *item = cmark_node_first_child(node); item; item = cmark_node_next(item), ++number) {
+            QString marker = ordered ? QString::number(number) + delim : QStringLiteral("•");
+            if (isType(item, "tasklist"))
+                marker = cmark_gfm_extensions_get_tasklist_item_checked(item) ? QStringLiteral("☑")
+                                                                              : QStringLiteral("☐");
+            _prefix = marker + QStringLiteral("&nbsp;");
+            const qsizetype before = out.size();
+            for (cmark_node *c = cmark_node_first_child(item); c; c = cmark_node_next(c)) {
+                if (cmark_node_get_type(c) == CMARK_NODE_PARAGRAPH)
+                    inlines(c, MarkdownBlock::ListItem, depth);
+                else
+                    block(c, depth, quoteDepth);
+            }
+            if (out.size() == before)  // an empty item still shows its marker
+                out.append({MarkdownBlock::ListItem, _prefix, {}, {}, depth});
+            _prefix.clear();
+        }
+    }
+
+    void table(cmark_node *node) {
+        const uint16_t columns = cmark_gfm_extensions_get_table_columns(node);
+        const uint8_t *align = cmark_gfm_extensions_get_table_alignments(node);
+        QString html = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"6\" "
+                                      "style=\"border-color:#DEE0E2;border-style:solid\">");
+        for (cmark_node *row = cmark_node_first_child(node); row; row = cmark_node_next(row)) {
+            const bool header = cmark_gfm_extensions_get_table_row_is_header(row);
+            html += header ? QStringLiteral("<tr style=\"background-color:#F6F8FA\">") : QStringLiteral("<tr>");
+            int column = 0;
+            for (cmark_node *cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell), ++column) {
+                QString attrs;
+                if (align && column < columns) {
+                    if (align[column] == 'c')
+                        attrs = QStringLiteral(" align=\"center\"");
+                    else if (align[column] == 'r')
+                        attrs = QStringLiteral(" align=\"right\"");
+                }
+                const QString tag = header ? QStringLiteral("th") : QStringLiteral("td");
+                html += u'<' + tag + attrs + u'>' + inlineHtml(cell, false) + QStringLiteral("</") + tag + u'>';
+            }
+            html += QStringLiteral("</tr>");
+        }
+        html += QStringLiteral("</table>");
+        out.append({MarkdownBlock::Table, html, {}, {}, 0});
+    }
+
+    // The inline content of a text block; with the chat's rules every inline code span ends the text
+    // so far and becomes a code block row of its own.
+    void inlines(cmark_node *node, MarkdownBlock::Kind kind, int level) {
+        _current.clear();
+        _kind = kind;
+        _level = level;
+        _splitCode = _options.chatRules;
+        _current = _prefix;
+        _prefix.clear();
+        _current += inlineHtml(node, true);
+        flush();
+    }
+
+    void flush() {
+        static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+        if (!QString(_current).remove(tags).remove(QStringLiteral("&nbsp;")).trimmed().isEmpty())
+            out.append({_kind, _current.trimmed(), {}, {}, _level});
+        _current.clear();
+    }
+
+    QString inlineHtml(cmark_node *node, bool topLevel) {
+        QString html;
+        for (cmark_node *c = cmark_node_first_child(node); c; c = cmark_node_next(c)) {
+            switch (cmark_node_get_type(c)) {
+            case CMARK_NODE_TEXT:
+                html += escapeHtml(literal(c));
+                break;
+            case CMARK_NODE_SOFTBREAK:
+                html += u' ';
+                break;
+            case CMARK_NODE_LINEBREAK:
+                html += QStringLiteral("<br/>");
+                break;
+            case CMARK_NODE_CODE:
+                if (_splitCode && topLevel) {
+                    _current += html;
+                    html.clear();
+                    flush();
+                    out.append({MarkdownBlock::Code, {}, literal(c), {}, 0});
+                } else {
+                    html += QStringLiteral("<code style=\"color:#959595\">") + escapeHtml(literal(c)) +
+                            QStringLiteral("</code>");
+                }
+                break;
+            case CMARK_NODE_EMPH:
+                html += QStringLiteral("<i>") + inlineHtml(c, false) + QStringLiteral("</i>");
+                break;
+            case CMARK_NODE_STRONG:
+                html += QStringLiteral("<b>") + inlineHtml(c, false) + QStringLiteral("</b>");
+                break;
+            case CMARK_NODE_LINK:
+                html += QStringLiteral("<a href=\"%1\">").arg(escapeHtml(QString::fromUtf8(cmark_node_get_url(c)))) +
+                        inlineHtml(c, false) + QStringLiteral("</a>");
+                break;
+            case CMARK_NODE_IMAGE:
+                html += QStringLiteral("<a href=\"%1\">[").arg(escapeHtml(QString::fromUtf8(cmark_node_get_url(c)))) +
+                        inlineHtml(c, false) + QStringLiteral("]</a>");
+                break;
+            case CMARK_NODE_HTML_INLINE:
+                html += escapeHtml(literal(c));
+                break;
+            default:
+                if (isType(c, "strikethrough"))
+                    html += QStringLiteral("<s>") + inlineHtml(c, false) + QStringLiteral("</s>");
+                else
+                    html += inlineHtml(c, false);
+            }
+        }
+        return html;
+    }
+
+    QString _current;
+    MarkdownBlock::Kind _kind = MarkdownBlock::Paragraph;
+    int _level = 0;
+    bool _splitCode = false;
+};
+
+}  // namespace
+
+QString Markdown::withFencesOnOwnLine(const QString &markdown) {
+    static const QRegularExpression fence(QStringLiteral("(`{3,})"));
+    QString out = markdown;
+    return out.replace(fence, QStringLiteral("\n\\1"));
+}
+
+QVector<MarkdownBlock> Markdown::blocks(const QString &markdown, const Options &options) {
+    cmark_gfm_core_extensions_ensure_registered();
+    cmark_parser *parser = cmark_parser_new(CMARK_OPT_DEFAULT);
+    for (const char *name : {"table", "strikethrough", "autolink", "tasklist"})
+        if (cmark_syntax_extension *ext = cmark_find_syntax_extension(name))
+            cmark_parser_attach_syntax_extension(parser, ext);
+    const QByteArray text = (options.chatRules ? withFencesOnOwnLine(markdown) : markdown).toUtf8();
+    cmark_parser_feed(parser, text.constData(), size_t(text.size()));
+    cmark_node *doc = cmark_parser_finish(parser);
+    Walker walker(options);
+    walker.block(doc, 0, 0);
+    cmark_node_free(doc);
+    cmark_parser_free(parser);
+    return walker.out;
+}
+
+QString Markdown::rewriteImages(const QString &markdown) {
+    static const QRegularExpression image(QStringLiteral(R"(!\[.*\]\((.+)\))"));
+    static const QRegularExpression tag(QStringLiteral(R"(<img.*?(?:>|/>))"));
+    static const QRegularExpression source(QStringLiteral(R"(src=['"]?([^'"]*)['"]?)"));
+    QString out = markdown;
+    for (auto it = image.globalMatch(markdown); it.hasNext();) {
+        const QString match = it.next().captured(0);
+        if (match.contains(QStringLiteral(".svg")))
+            continue;
+        const QString t = QString(match).replace(u')', QStringLiteral("?raw=true)"));
+        if (!t.contains(QStringLiteral("http"))) {
+            out.remove(match);
+            continue;
+        }
+        const QString u = t.mid(t.indexOf(QStringLiteral("](")) + 2).remove(u')');
+        out.replace(match, u'[' + t + QStringLiteral("](") + u + u')');
+    }
+    for (auto it = tag.globalMatch(markdown); it.hasNext();) {
+        const QString img = it.next().captured(0);
+        QString link;
+        for (auto src = source.globalMatch(img); src.hasNext();) {
+            const QString text = src.next().captured(0);
+            const qsizetype http = text.indexOf(QStringLiteral("http"));
+            if (http >= 0)
+                link = text.mid(http, text.size() - http - 1) + QStringLiteral("?raw=true");
+        }
+        if (!link.isEmpty())
+            out.replace(img, QStringLiteral("[![](") + link + QStringLiteral(")](") + link + u')');
+    }
+    return out;
+}
