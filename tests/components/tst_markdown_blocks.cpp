@@ -73,6 +73,13 @@ private slots:
         QVERIFY(got[0].html.contains("<td align=\"center\"><code style=\"color:#959595\">x</code></td>"));
     }
 
+    void foldRanges() {
+        using R = Markdown::LineRange;
+        QCOMPARE(Markdown::fencedBlocks("a\n```js\nx\n```\nb\n~~~~\n```\n~~~~\n```\nopen"),
+                 (QVector<R>{{1, 3}, {5, 7}, {8, 9}}));
+        QCOMPARE(Markdown::fencedBlocks("text ``` not a fence\n```"), QVector<R>{});
+    }
+
     // The agreement view: fences and inline code as written.
     void withoutChatRules() {
         const Markdown::Options plain{false};

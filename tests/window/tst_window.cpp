@@ -41,6 +41,17 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &
 
 QQuickItem *findItem(QObject *root, const QString &name) { return root->findChild<QQuickItem *>(name); }
 
+// Items by name along the visual tree (list delegates have no QObject parent).
+QList<QQuickItem *> visualItems(QQuickItem *root, const QString &name) {
+    QList<QQuickItem *> found;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == name)
+            found << child;
+        found << visualItems(child, name);
+    }
+    return found;
+}
+
 }  // namespace
 
 class TestWindow : public QObject {
@@ -81,6 +92,71 @@ private slots:
             if (!object && component.errorString().contains(QLatin1String("Required property"))) continue;
             QVERIFY2(object, qPrintable(file + ": " + component.errorString()));
         }
+        QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
+    }
+
+    // The detail page's Markdown form: blocks for text, table and code; the code rows take their
+    // colours when the highlight worker answers.
+    void detailPageShowsMarkdownBlocksWithHighlightedCode() {
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/AiChat/MessageDetailPage.qml")));
+        std::unique_ptr<QObject> page(component.createWithInitialProperties(
+            {{"content", "# T\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\nrun:```cpp\nint\tx = 1;\n```"},
+             {"markdown", true},
+             {"width", 600},
+             {"height", 500}}));
+        QVERIFY2(page, qPrintable(component.errorString()));
+        QQuickWindow window;  // list delegates are made when the view is polished in a window
+        window.resize(600, 500);
+        qobject_cast<QQuickItem *>(page.get())->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *list = page->findChild<QQuickItem *>(QStringLiteral("detailMarkdown"));
+        QVERIFY(list);
+        QTRY_COMPARE(list->property("count").toInt(), 4);  // heading, table, "run:", code
+        auto codeText = [&] {
+            const auto codes = visualItems(list, QStringLiteral("codeText"));
+            return codes.size() == 1 ? codes.first()->property("text").toString() : QString();
+        };
+        // "int" and "1" take the theme's type and number colour.
+        QTRY_VERIFY2_WITH_TIMEOUT(codeText().contains(QStringLiteral("#986801")), qPrintable(codeText()), 20000);
+        QQuickItem *codeItem = visualItems(list, QStringLiteral("codeText")).constFirst();
+        QString plain;
+        QMetaObject::invokeMethod(codeItem, "getText", Q_RETURN_ARG(QString, plain), Q_ARG(int, 0),
+                                  Q_ARG(int, codeItem->property("length").toInt()));
+        QCOMPARE(plain, QStringLiteral("int        x = 1;"));  // the tab as 8 spaces
+        QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
+    }
+
+    // The editor: fold handles on fenced blocks, a fold hides the block's inner lines, and leaving
+    // without an edit hands back the very text it was given.
+    void codeEditorFoldsAndReturnsItsText() {
+        const QString text = QStringLiteral("# 法术\n```html\n<p>\t1</p>\n<p>2</p>\n```\nend\n~~~\nopen");
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/Components/CodeEditor.qml")));
+        std::unique_ptr<QObject> page(
+            component.createWithInitialProperties({{"text", text}, {"width", 600}, {"height", 500}}));
+        QVERIFY2(page, qPrintable(component.errorString()));
+        QQuickWindow window;
+        window.resize(600, 500);
+        qobject_cast<QQuickItem *>(page.get())->setParentItem(window.contentItem());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QQuickItem *root = window.contentItem();
+        QTRY_COMPARE(visualItems(root, QStringLiteral("foldHandle")).size(), 2);
+        auto *edit = findItem(page.get(), QStringLiteral("codeEditorText"));
+        QVERIFY(edit);
+        auto lineRect = [&](int position) {
+            QRectF r;
+            QMetaObject::invokeMethod(edit, "positionToRectangle", Q_RETURN_ARG(QRectF, r), Q_ARG(int, position));
+            return r;
+        };
+        const qreal before = lineRect(int(text.indexOf(QStringLiteral("end")))).y();
+        QSignalSpy done(page.get(), SIGNAL(done(QString)));
+        QTest::mouseClick(&window, Qt::LeftButton, {},
+                          visualItems(root, QStringLiteral("foldHandle")).first()->mapToScene({4, 4}).toPoint());
+        QTRY_VERIFY(lineRect(int(text.indexOf(QStringLiteral("end")))).y() < before);
+        QVERIFY(QMetaObject::invokeMethod(page.get(), "leave"));
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(done.first().first().toString(), text);
         QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
     }
 

@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Xingyu.Components
 import Xingyu.AiChat
 
-// "消息详情": the message as selectable text, or as Markdown when the switch is on; under it what
-// the answer cost.
+// "消息详情": the message as selectable text, or as Markdown blocks with highlighted code when the
+// switch is on; under it what the answer cost.
 Rectangle {
     id: root
     property string content: ""
@@ -22,6 +22,7 @@ Rectangle {
     }
     ScrollView {
         id: scroll
+        visible: !root.markdown
         anchors.top: bar.bottom
         anchors.bottom: bottomBar.top
         anchors.left: parent.left
@@ -36,10 +37,25 @@ Rectangle {
             readOnly: true
             selectByMouse: true
             wrapMode: TextEdit.Wrap
-            textFormat: root.markdown ? TextEdit.MarkdownText : TextEdit.PlainText
+            textFormat: TextEdit.PlainText
             text: root.content
             font.family: Theme.fontFamily
             font.pixelSize: 18
+        }
+    }
+    Loader {
+        active: root.markdown
+        anchors.top: bar.bottom
+        anchors.bottom: bottomBar.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 18
+        anchors.rightMargin: 18
+        sourceComponent: MarkdownShow {
+            objectName: "detailMarkdown"
+            topMargin: 8
+            bottomMargin: 8
+            markdown: root.content
         }
     }
     Item {

@@ -248,3 +248,26 @@ QString Markdown::rewriteImages(const QString &markdown) {
     }
     return out;
 }
+
+QVector<Markdown::LineRange> Markdown::fencedBlocks(const QString &text) {
+    static const QRegularExpression opening(QStringLiteral("^ {0,3}(`{3,}|~{3,})"));
+    QVector<LineRange> ranges;
+    const QStringList lines = text.split(u'\n');
+    int open = -1;
+    QString fence;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch m = opening.match(lines[i]);
+        if (!m.hasMatch())
+            continue;
+        if (open < 0) {
+            open = i;
+            fence = m.captured(1);
+        } else if (m.captured(1).startsWith(fence) && lines[i].trimmed() == m.captured(1)) {
+            ranges.append({open, i});
+            open = -1;
+        }
+    }
+    if (open >= 0 && open < lines.size() - 1)
+        ranges.append({open, int(lines.size()) - 1});
+    return ranges;
+}

@@ -29,6 +29,14 @@ QString withFencesOnOwnLine(const QString &markdown);
 // the image, an HTML <img> with one a linked Markdown image (both addresses with "?raw=true"); an
 // image without one is dropped, an ".svg" one stays.
 QString rewriteImages(const QString &markdown);
+// The editor's fold ranges: first and last line (0-based) of every fenced block; a fence left open
+// runs to the last line.
+struct LineRange {
+    int first = 0;
+    int last = 0;
+    bool operator==(const LineRange &) const = default;
+};
+QVector<LineRange> fencedBlocks(const QString &text);
 // GitHub-flavoured Markdown (tables, task lists, strikethrough, autolinks) as display blocks.
 QVector<MarkdownBlock> blocks(const QString &markdown, const Options &options = {});
 

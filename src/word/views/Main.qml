@@ -153,6 +153,7 @@ ApplicationWindow {
     // ---- screen tour (xingyu --screen-tour DIR) ----
     function tourSteps() {
         const common = ["home", "status-picker", "key-popup", "key-set", "chat-answer", "detail", "detail-markdown",
+                        "detail-code", "detail-code-plain", "code-editor",
                         "chat-select", "chat-picture", "chat-picture-band"]
         return desk ? common.concat(["settings", "settings-invalid", "settings-saved", "user"])
                     : common.concat(["user", "settings", "settings-invalid", "key-page"])
@@ -184,6 +185,22 @@ ApplicationWindow {
             stack.currentItem.markdown = true
             return 0
         }
+        if (step === "detail-code") {
+            Navigator.pop()
+            Navigator.push(Qt.resolvedUrl("../AiChat/MessageDetailPage.qml"), "fade", -1,
+                           { content: tourMarkdown(), cost: 12, multiple: 8, markdown: true })
+            return 2500
+        }
+        if (step === "detail-code-plain") {
+            stack.currentItem.markdown = false
+            return 0
+        }
+        if (step === "code-editor") {
+            Navigator.pop()
+            Navigator.push(Qt.resolvedUrl("../Components/CodeEditor.qml"), "fade", -1,
+                           { text: tourMarkdown() })
+            return 2500
+        }
         if (step === "chat-select") {
             Navigator.pop()
             // The question and its answer, and the message before them.
@@ -204,5 +221,41 @@ ApplicationWindow {
         if (home)
             return home.tour(step)
         return 0
+    }
+
+    // A rich answer for the tour's detail and editor steps: a table and code in three languages.
+    function tourMarkdown() {
+        return ["## 排序算法对比",
+                "",
+                "| 算法 | 平均复杂度 | 稳定 |",
+                "|---|:-:|---|",
+                "| 快速排序 | O(n log n) | 否 |",
+                "| 归并排序 | O(n log n) | 是 |",
+                "",
+                "- [x] 支持 **Python**、`C++` 和 ~~Java~~ JavaScript",
+                "- 详见 https://example.com",
+                "",
+                "> 提示：代码块可以横向滚动。",
+                "Python 版本：```python",
+                "def quick_sort(items):",
+                "    if len(items) <= 1:",
+                "        return items  # 已经有序",
+                "    pivot, *rest = items",
+                "    return quick_sort([x for x in rest if x < pivot]) + [pivot] + quick_sort([x for x in rest if x >= pivot])",
+                "```",
+                "",
+                "```cpp",
+                "#include <vector>",
+                "template <typename T>",
+                "void insertionSort(std::vector<T> &v) {",
+                "\tfor (size_t i = 1; i < v.size(); ++i)",
+                "\t\tfor (size_t j = i; j > 0 && v[j] < v[j - 1]; --j) std::swap(v[j], v[j - 1]);",
+                "}",
+                "```",
+                "",
+                "```javascript",
+                "const sorted = [3, 1, 2].sort((a, b) => a - b); // [1, 2, 3]",
+                "console.log(`结果: ${sorted}`);",
+                "```"].join("\n")
     }
 }

@@ -1,0 +1,89 @@
+import QtQuick
+import QtQuick.Controls
+import Xingyu.Components
+
+// A Markdown text as a list of blocks: selectable rich text per block, every code element a full
+// width highlighted code block. Links are shown but do nothing when tapped.
+ListView {
+    id: root
+    property alias markdown: blocks.markdown
+    property alias codeStyle: blocks.codeStyle
+    property bool selectable: true
+    property int fontSize: 16
+    property color textColor: "#121917"
+    property var headingSizes: [26, 22, 19, 17, 16, 16]
+    property int boldHeadings: 6
+    property int codeRadius: 8
+    property real codeBorder: 0
+    spacing: 10
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar {}
+    model: MarkdownBlockModel { id: blocks }
+
+    delegate: Item {
+        id: row
+        required property string kind
+        required property string html
+        required property int level
+        required property string codeHtml
+        width: ListView.view.width
+        height: loader.item ? loader.item.implicitHeight : 0
+
+        Loader {
+            id: loader
+            width: parent.width
+            sourceComponent: row.kind === "code" ? codeBlock
+                           : row.kind === "rule" ? ruleBlock
+                           : textBlock
+        }
+        Component {
+            id: codeBlock
+            CodeHighlightView {
+                width: row.width
+                richText: row.codeHtml
+                color: blocks.codeBackground
+                foreground: blocks.codeForeground
+                selectable: root.selectable
+                radius: root.codeRadius
+                border.width: root.codeBorder
+                border.color: "#959595"
+            }
+        }
+        Component {
+            id: ruleBlock
+            Item {
+                implicitHeight: 13
+                Rectangle { y: 6; width: parent.width; height: 1; color: Theme.divider }
+            }
+        }
+        Component {
+            id: textBlock
+            Item {
+                readonly property int indent: row.kind === "list" ? (row.level - 1) * 20 + 4
+                                            : row.kind === "quote" ? row.level * 12 : 0
+                implicitHeight: text.implicitHeight
+                Rectangle {
+                    visible: row.kind === "quote"
+                    width: 4
+                    height: parent.height
+                    color: Theme.divider
+                }
+                TextEdit {
+                    id: text
+                    x: parent.indent
+                    width: parent.width - x
+                    readOnly: true
+                    selectByMouse: root.selectable
+                    wrapMode: TextEdit.Wrap
+                    textFormat: TextEdit.RichText
+                    text: row.html
+                    color: row.kind === "quote" ? Theme.grey : root.textColor
+                    font.family: Theme.fontFamily
+                    font.pixelSize: row.kind === "heading" ? root.headingSizes[row.level - 1] : root.fontSize
+                    font.bold: row.kind === "heading" && row.level <= root.boldHeadings
+                }
+            }
+        }
+    }
+}
