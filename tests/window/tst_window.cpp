@@ -41,6 +41,13 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &
 
 QQuickItem *findItem(QObject *root, const QString &name) { return root->findChild<QQuickItem *>(name); }
 
+bool showInWindow(QObject *page, QQuickWindow &window) {
+    window.resize(600, 500);
+    qobject_cast<QQuickItem *>(page)->setParentItem(window.contentItem());
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
 // Items by name along the visual tree (list delegates have no QObject parent).
 QList<QQuickItem *> visualItems(QQuickItem *root, const QString &name) {
     QList<QQuickItem *> found;
@@ -106,10 +113,7 @@ private slots:
              {"height", 500}}));
         QVERIFY2(page, qPrintable(component.errorString()));
         QQuickWindow window;  // list delegates are made when the view is polished in a window
-        window.resize(600, 500);
-        qobject_cast<QQuickItem *>(page.get())->setParentItem(window.contentItem());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(showInWindow(page.get(), window));
         auto *list = page->findChild<QQuickItem *>(QStringLiteral("detailMarkdown"));
         QVERIFY(list);
         QTRY_COMPARE(list->property("count").toInt(), 4);  // heading, table, "run:", code
@@ -136,10 +140,7 @@ private slots:
             component.createWithInitialProperties({{"text", text}, {"width", 600}, {"height", 500}}));
         QVERIFY2(page, qPrintable(component.errorString()));
         QQuickWindow window;
-        window.resize(600, 500);
-        qobject_cast<QQuickItem *>(page.get())->setParentItem(window.contentItem());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(showInWindow(page.get(), window));
         QQuickItem *root = window.contentItem();
         QTRY_COMPARE(visualItems(root, QStringLiteral("foldHandle")).size(), 2);
         auto *edit = findItem(page.get(), QStringLiteral("codeEditorText"));
