@@ -97,7 +97,7 @@ private:
                                       "style=\"border-color:#DEE0E2;border-style:solid\">");
         for (cmark_node *row = cmark_node_first_child(node); row; row = cmark_node_next(row)) {
             const bool header = cmark_gfm_extensions_get_table_row_is_header(row);
-            html += header ? QStringLiteral("<tr style=\"background-color:#F6F8FA\">") : QStringLiteral("<tr>");
+            html += QStringLiteral("<tr>");
             int column = 0;
             for (cmark_node *cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell), ++column) {
                 QString attrs;

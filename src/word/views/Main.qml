@@ -198,7 +198,7 @@ ApplicationWindow {
         if (step === "code-editor") {
             Navigator.pop()
             Navigator.push(Qt.resolvedUrl("../Components/CodeEditor.qml"), "fade", -1,
-                           { text: tourMarkdown() })
+                           { text: tourMarkdown().replace("：```", "：\n\n```") })
             return 2500
         }
         if (step === "chat-select") {
@@ -236,6 +236,7 @@ ApplicationWindow {
                 "- 详见 https://example.com",
                 "",
                 "> 提示：代码块可以横向滚动。",
+                "",
                 "Python 版本：```python",
                 "def quick_sort(items):",
                 "    if len(items) <= 1:",
