@@ -226,6 +226,17 @@ QCoro::Task<> AppRelations::logout() {
     setGpt4ApiKey(QString());
     LoggingUploader::onEvent(QStringLiteral("log_out"), QStringLiteral("my"));
     co_await _wrapper.aiChatBloc().clear();
+    co_await toLoginAsVisitor();
+}
+
+QCoro::Task<> AppRelations::accountDeleted() {
+    // A deleted account's id must not keep switching on functions that need a login.
+    setCurrentUserId(QString());
+    setGpt4ApiKey(QString());
+    co_await toLoginAsVisitor();
+}
+
+QCoro::Task<> AppRelations::toLoginAsVisitor() {
     _wrapper.authBloc().add(Logout{});
     UserState visitor = VisitorState{};
     co_await _wrapper.userBloc().init(std::move(visitor));

@@ -123,6 +123,8 @@ public:
     void continueAsVisitor();
     // "退出登录" confirmed: forget the user, clear the chat, log out, visitor state, login page.
     QCoro::Task<> logout();
+    // The account was deleted on the backend: log out to the visitor state and the login page.
+    QCoro::Task<> accountDeleted();
 
 signals:
     // initApp reported failure: the splash offers its repair.
@@ -134,6 +136,7 @@ signals:
     void idle();
 
 private:
+    QCoro::Task<> toLoginAsVisitor();
     void onAppState(const AppState &previous, const AppState &current);
     void onAuthState(const AuthState &current);
     void onUserState(const UserState &previous, const UserState &current);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "app/platform/file_picker.h"
 #include "app/platform/package_info.h"
 
 PicturesFolderGallery::PicturesFolderGallery(QString folder) : _folder(std::move(folder)) {
@@ -15,6 +16,16 @@ PicturesFolderGallery::PicturesFolderGallery(QString folder) : _folder(std::move
 QCoro::Task<QVariantMap> PicturesFolderGallery::saveFile(QString path) {
     const QString target = QDir(_folder).filePath(QFileInfo(path).fileName());
     const bool ok = QDir().mkpath(_folder) && !QFileInfo::exists(target) && QFile::copy(path, target);
+    QVariantMap answer{{QStringLiteral("isSuccess"), ok}};
+    if (ok) answer.insert(QStringLiteral("filePath"), target);
+    co_return answer;
+}
+
+QCoro::Task<QVariantMap> FolderGallery::saveFile(QString path) {
+    const std::optional<QString> folder = co_await _picker->getDirectoryPath(QStringLiteral("保存到相册"));
+    if (!folder) co_return QVariantMap{{QStringLiteral("isSuccess"), false}};
+    const QString target = QDir(*folder).filePath(QFileInfo(path).fileName());
+    const bool ok = !QFileInfo::exists(target) && QFile::copy(path, target);
     QVariantMap answer{{QStringLiteral("isSuccess"), ok}};
     if (ok) answer.insert(QStringLiteral("filePath"), target);
     co_return answer;

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+class FilePicker;
+
 // The photo gallery of a phone: a picture file handed over to be kept there. The answer carries
 // "isSuccess" (and, when saved, "filePath" of the gallery's copy).
 class Gallery {
@@ -38,4 +40,14 @@ public:
 private:
     bool _succeed;
     QStringList _saved;
+};
+
+// On a computer the user picks the folder the picture is copied into.
+class FolderGallery : public Gallery {
+public:
+    explicit FolderGallery(FilePicker *picker) : _picker(picker) {}
+    QCoro::Task<QVariantMap> saveFile(QString path) override;
+
+private:
+    FilePicker *_picker;
 };

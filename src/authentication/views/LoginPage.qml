@@ -10,7 +10,11 @@ Rectangle {
     color: Theme.scaffold
 
     // The start-up login page is known to the relations already; one opened from the app is not.
-    Component.onCompleted: if (showBack) AuthBloc.openedLoginScreen()
+    Component.onCompleted: {
+        if (showBack)
+            AuthBloc.openedLoginScreen()
+        AccountForms.firstStartReload()
+    }
     Component.onDestruction: if (showBack) AuthBloc.closedLoginScreen()
 
     DragToMoveWrapper {
@@ -62,7 +66,8 @@ Rectangle {
                     verticalAlignment: Text.AlignVCenter
                 }
                 background: Rectangle { radius: 4; color: Theme.primary }
-                onClicked: if (AuthBloc.checkOnline()) Navigator.push(Qt.resolvedUrl("RegisterPage.qml"))
+                onClicked: if (AuthBloc.checkOnline())
+                    Navigator.push(Qt.resolvedUrl(AccountForms.inviteCodeEnabled ? "PreCodePage.qml" : "RegisterPage.qml"))
             }
             Text {
                 objectName: "loginLink"

@@ -26,4 +26,5 @@ QtObject {
     readonly property string back: "\ue5c4"
     readonly property string more: "\ue5d4"
     readonly property string image: "\ue3f4"
+    readonly property string gift: "\ue8f6"
 }

@@ -5,39 +5,11 @@ import Xingyu.Authentication
 import Xingyu.AiChat
 import Xingyu.Word
 
-// "我的": who is there and the coins, then the entries to the settings pages.
+// "我的": who is there and the coins, then the entries to the other pages, the security mode and
+// the invitation button.
 Rectangle {
     id: root
     color: Theme.scaffold
-
-    component Card: Rectangle {
-        width: parent ? parent.width : 0
-        radius: Theme.cardRadius
-        color: "white"
-    }
-    component EntryRow: Card {
-        id: row
-        property string label
-        signal picked()
-        height: 52
-        Text {
-            anchors.left: parent.left
-            anchors.leftMargin: 16
-            anchors.verticalCenter: parent.verticalCenter
-            text: row.label
-            font.family: Theme.fontFamily
-            font.pixelSize: 15
-        }
-        Text {
-            anchors.right: parent.right
-            anchors.rightMargin: 16
-            anchors.verticalCenter: parent.verticalCenter
-            text: "›"
-            color: Theme.grey
-            font.pixelSize: 20
-        }
-        TapHandler { onTapped: row.picked() }
-    }
 
     CustomAppBar {
         id: bar
@@ -61,79 +33,91 @@ Rectangle {
             id: column
             x: 16
             y: 16
-            width: parent.width - 32
+            width: Math.min(parent.width - 32, 720)
             spacing: 12
 
-            // The header: a visitor's login entry, or the user with the two balances.
-            Card {
-                height: UserBloc.visitor ? 90 : 150
-                Row {
-                    visible: UserBloc.visitor
-                    x: 16
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 12
-                    AuthUserAvatar { size: 56 }
-                    Column {
-                        anchors.verticalCenter: parent.verticalCenter
-                        spacing: 4
-                        Text { text: "点击登录 ›"; font.family: Theme.fontFamily; font.pixelSize: 17; font.bold: true }
-                        Text { text: "私有模式"; color: Theme.orange; font.family: Theme.fontFamily; font.pixelSize: 13 }
-                        Text { text: "对话时您需要提供密钥"; color: Theme.grey; font.family: Theme.fontFamily; font.pixelSize: 12 }
-                    }
-                }
-                TapHandler {
-                    enabled: UserBloc.visitor
-                    onTapped: Navigator.push(Qt.resolvedUrl("../Authentication/LoginPage.qml"), "right2left", -1,
-                                             { showBack: true })
-                }
-                Column {
-                    visible: !UserBloc.visitor
-                    x: 16
-                    y: 16
-                    width: parent.width - 32
-                    spacing: 14
-                    Row {
-                        spacing: 12
-                        AuthUserAvatar { size: 56 }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: UserBloc.username + " ›"
-                            font.family: Theme.fontFamily
-                            font.pixelSize: 17
-                            font.bold: true
-                        }
-                    }
-                    Row {
-                        width: parent.width
-                        Column {
-                            width: parent.width / 2
-                            Text { text: "免费屿值"; color: Theme.grey; font.family: Theme.fontFamily; font.pixelSize: 13 }
-                            Text { text: UserBloc.coin; font.family: Theme.fontFamily; font.pixelSize: 18; font.bold: true }
-                            Text { text: "每日补足,优先扣除"; color: Theme.grey; font.family: Theme.fontFamily; font.pixelSize: 11 }
-                        }
-                        Column {
-                            width: parent.width / 2
-                            Text {
-                                text: Copywriting.text("kLumoVipCKey", "永久屿值")
-                                color: Theme.grey
-                                font.family: Theme.fontFamily
-                                font.pixelSize: 13
-                            }
-                            Text { text: UserBloc.coinVip; font.family: Theme.fontFamily; font.pixelSize: 18; font.bold: true }
-                        }
-                    }
-                }
+            VisitorInfo { visible: UserBloc.visitor }
+            UserInfo { visible: !UserBloc.visitor }
+
+            UserEntryRow {
+                label: "历史会话"
+                onPicked: Navigator.push(Qt.resolvedUrl("../AiChat/ChatHistory.qml"))
             }
-            EntryRow {
+            UserEntryRow {
+                visible: UserActions.autoCodeEntry
+                label: "我的法术"
+                onPicked: Navigator.push(Qt.resolvedUrl("../AiChat/AutoCodeExamplePage.qml"), "right2left", -1,
+                                         { title: "我的法术", recommend: false })
+            }
+            UserEntryRow {
                 visible: !Platform.isDesk
                 objectName: "modelSettingsRow"
                 label: "对话参数配置"
                 onPicked: Navigator.push(Qt.resolvedUrl("../AiChat/OpenAiSettingPage.qml"))
             }
-            EntryRow {
-                visible: !Platform.isDesk && !Platform.isIOS
+            UserEntryRow {
+                visible: !Platform.isDesk && UserActions.privateKeyEntry
                 label: "接口密钥配置"
                 onPicked: Navigator.push(Qt.resolvedUrl("../AiChat/OpenAiKeySettingPage.qml"))
+            }
+            UserEntryRow {
+                label: "关于我们"
+                onPicked: Navigator.push(Qt.resolvedUrl("AboutApp.qml"))
+            }
+            UserEntryRow {
+                visible: UserActions.commentEntry
+                label: "点我反馈问题"
+                onPicked: UserActions.openCommentLink()
+            }
+            UserCard {
+                visible: UserActions.securityEntry
+                height: 52
+                Text {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "安全模式"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 15
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: UserActions.setSecurityMode(!UserActions.securityMode)
+                }
+                Switch {
+                    objectName: "securitySwitch"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    checked: UserActions.securityMode
+                    onToggled: UserActions.setSecurityMode(checked)
+                }
+            }
+            Item { width: 1; height: 12 }
+            Rectangle {
+                objectName: "inviteButton"
+                visible: !UserBloc.visitor && UserActions.inviteEntry
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Platform.isDesk ? 400 : root.width * 0.75
+                height: Platform.isDesk ? 50 : 40
+                radius: height / 2
+                color: Theme.primary
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 8
+                    Icon { name: Icons.gift; size: 20; color: "white"; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: Copywriting.text("kInviteFriendsCKey", "邀新人用户，赚永久屿值")
+                        color: "white"
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 16
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: Navigator.push(Qt.resolvedUrl("InvitePage.qml"))
+                }
             }
         }
     }

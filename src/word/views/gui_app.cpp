@@ -11,9 +11,13 @@
 #include "ai_chat/views/ai_chat_bloc_adaptor.h"
 #include "ai_chat/views/key_setting_adaptor.h"
 #include "app/platform/analytics_sink.h"
+#include "authentication/views/account_forms_adaptor.h"
 #include "authentication/views/auth_bloc_adaptor.h"
 #include "authentication/views/user_bloc_adaptor.h"
+#include "upgrade/file_downloader.h"
 #include "word/views/app_bloc_adaptor.h"
+#include "word/views/coins_adaptor.h"
+#include "word/views/user_actions_adaptor.h"
 #include "word/views/qml_toast_sink.h"
 #include "app/globals.h"
 #include "upgrade/update_platform.h"
@@ -28,6 +32,9 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     _keySetting = std::make_unique<KeySettingModel>(&_wrapper->userBloc(), &_wrapper->aiChatBloc());
     _appAdaptor = std::make_unique<AppBlocAdaptor>(&_wrapper->appBloc(), &_windowManager);
     _authAdaptor = std::make_unique<AuthBlocAdaptor>(&_wrapper->authBloc(), _connectivity.get());
+    _accountForms = std::make_unique<AccountFormsAdaptor>(
+        &_wrapper->authBloc(), &_wrapper->countDownBloc(), &_wrapper->repository(),
+        [this] { return _wrapper->appRepository().initRemoteConfig(); });
     _userAdaptor = std::make_unique<UserBlocAdaptor>(&_wrapper->userBloc(), &_wrapper->authBloc());
     _chatAdaptor = std::make_unique<AiChatBlocAdaptor>(&_wrapper->aiChatBloc());
     _keyAdaptor = std::make_unique<KeySettingAdaptor>(_keySetting.get());
@@ -40,10 +47,20 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     _chatPicture = std::make_unique<ChatPictureAdaptor>(&_wrapper->aiChatBloc(), &_wrapper->userBloc(),
                                                         std::make_shared<PicturesFolderGallery>(), _wrapper->dataDir());
     ChatPictureAdaptor::install(_chatPicture.get());
+    // The about page's check: the update dialog at once, or "当前已是最新版本!".
+    _userActions = std::make_unique<UserActionsAdaptor>(
+        *_wrapper, *_relations, [this](bool force, bool showToastLast) { _upgrade->checkUpgrade(force, showToastLast); });
+    UserActionsAdaptor::install(_userActions.get());
+    _downloader = std::make_unique<FileDownloader>();
+    _gallery = std::make_unique<FolderGallery>(_filePicker.get());
+    _coins = std::make_unique<CoinsAdaptor>(&_wrapper->repository(), &_wrapper->userBloc(), _downloader.get(),
+                                            _gallery.get(), _wrapper->dataDir());
+    CoinsAdaptor::install(_coins.get());
     _messages = std::make_unique<MessageListModel>(&_wrapper->aiChatBloc());
     MessageListModel::install(_messages.get());
     AppBlocAdaptor::install(_appAdaptor.get());
     AuthBlocAdaptor::install(_authAdaptor.get());
+    AccountFormsAdaptor::install(_accountForms.get());
     UserBlocAdaptor::install(_userAdaptor.get());
     AiChatBlocAdaptor::install(_chatAdaptor.get());
     KeySettingAdaptor::install(_keyAdaptor.get());
@@ -67,11 +84,14 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
 GuiApp::~GuiApp() {
     AppBlocAdaptor::install(nullptr);
     AuthBlocAdaptor::install(nullptr);
+    AccountFormsAdaptor::install(nullptr);
     UserBlocAdaptor::install(nullptr);
     AiChatBlocAdaptor::install(nullptr);
     KeySettingAdaptor::install(nullptr);
     ChatPageAdaptor::install(nullptr);
     ChatPictureAdaptor::install(nullptr);
+    UserActionsAdaptor::install(nullptr);
+    CoinsAdaptor::install(nullptr);
     MessageListModel::install(nullptr);
     UpgradeAdaptor::install(nullptr);
 }

@@ -9,6 +9,11 @@
 #include "word/views/shell_navigator.h"
 
 class AppBlocAdaptor;
+class AccountFormsAdaptor;
+class CoinsAdaptor;
+class FileDownloader;
+class Gallery;
+class UserActionsAdaptor;
 class AuthBlocAdaptor;
 class UserBlocAdaptor;
 class AiChatBlocAdaptor;
@@ -51,6 +56,11 @@ private:
     std::unique_ptr<MessageListModel> _messages;
     std::unique_ptr<AppBlocAdaptor> _appAdaptor;
     std::unique_ptr<AuthBlocAdaptor> _authAdaptor;
+    std::unique_ptr<AccountFormsAdaptor> _accountForms;
+    std::unique_ptr<FileDownloader> _downloader;
+    std::unique_ptr<Gallery> _gallery;
+    std::unique_ptr<UserActionsAdaptor> _userActions;
+    std::unique_ptr<CoinsAdaptor> _coins;
     std::unique_ptr<UserBlocAdaptor> _userAdaptor;
     std::unique_ptr<AiChatBlocAdaptor> _chatAdaptor;
     std::unique_ptr<KeySettingAdaptor> _keyAdaptor;

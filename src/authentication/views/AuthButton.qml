@@ -1,0 +1,34 @@
+import QtQuick
+import Xingyu.Components
+import Xingyu.Authentication
+
+// The login and registration button: a white spinner and no action while a login runs.
+Rectangle {
+    id: root
+    property string label: ""
+    signal tapped()
+    width: parent ? parent.width : 300
+    height: 40
+    radius: 4
+    color: AuthBloc.loading ? Qt.lighter(Theme.primary, 1.3) : Theme.primary
+
+    Text {
+        anchors.centerIn: parent
+        visible: !AuthBloc.loading
+        text: root.label
+        color: "white"
+        font.family: Theme.fontFamily
+        font.pixelSize: 16
+    }
+    Spinner {
+        anchors.centerIn: parent
+        visible: AuthBloc.loading
+        size: 24
+        color: "white"
+    }
+    MouseArea {
+        anchors.fill: parent
+        enabled: !AuthBloc.loading
+        onClicked: root.tapped()
+    }
+}

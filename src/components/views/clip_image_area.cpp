@@ -1,0 +1,112 @@
+#include "components/views/clip_image_area.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QPainter>
+#include <QUrl>
+#include <cmath>
+
+ClipImageArea::ClipImageArea(QQuickItem *parent) : QQuickPaintedItem(parent) {
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setAcceptTouchEvents(true);
+    setAntialiasing(true);
+}
+
+void ClipImageArea::setSource(const QString &source) {
+    if (source == _source) return;
+    _source = source;
+    // A file path or file:/qrc: address; the previous picture is released.
+    const QUrl url(source);
+    QString path = source;
+    if (url.isLocalFile()) path = url.toLocalFile();
+    else if (url.scheme() == QLatin1String("qrc")) path = QLatin1Char(':') + url.path();
+    _picture = source.isEmpty() ? QImage() : QImage(path);
+    _model.setImageSize(_picture.isNull() ? QSizeF() : QSizeF(_picture.size()));
+    emit sourceChanged();
+    update();
+}
+
+void ClipImageArea::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    _model.setViewSize(newGeometry.size());
+    update();
+}
+
+void ClipImageArea::paint(QPainter *painter) {
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF image = _model.imageRect();
+    const QRectF frame = _model.frameRect();
+    if (!_picture.isNull() && !image.isEmpty()) {
+        // Dimmed everywhere (half-transparent on the black page), then clear inside the frame.
+        painter->setOpacity(0.5);
+        painter->drawImage(image, _picture);
+        painter->setOpacity(1.0);
+        painter->save();
+        painter->setClipRect(frame);
+        painter->drawImage(image, _picture);
+        painter->restore();
+    }
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(Qt::white, 1));
+    painter->drawRect(frame);
+    painter->setPen(QPen(Qt::white, 0.5));
+    for (int i = 1; i <= 2; ++i) {
+        const double x = frame.left() + frame.width() * i / 3;
+        const double y = frame.top() + frame.height() * i / 3;
+        painter->drawLine(QPointF(x, frame.top()), QPointF(x, frame.bottom()));
+        painter->drawLine(QPointF(frame.left(), y), QPointF(frame.right(), y));
+    }
+}
+
+QString ClipImageArea::saveClip(const QString &dir) const {
+    if (_picture.isNull()) return {};
+    const QString path =
+        QDir(dir).filePath(QStringLiteral("clip_avatar%1.png").arg(QDateTime::currentMSecsSinceEpoch()));
+    QDir().mkpath(dir);
+    return _model.clip(_picture).save(path, "PNG") ? path : QString();
+}
+
+void ClipImageArea::mousePressEvent(QMouseEvent *event) {
+    _model.gestureStart(event->position());
+    event->accept();
+}
+
+void ClipImageArea::mouseMoveEvent(QMouseEvent *event) {
+    _model.gestureUpdate(event->position(), 1.0, 1);
+    update();
+}
+
+void ClipImageArea::mouseReleaseEvent(QMouseEvent *) {
+    _model.gestureEnd();
+    update();
+}
+
+void ClipImageArea::touchEvent(QTouchEvent *event) {
+    const auto &points = event->points();
+    if (points.isEmpty()) return;
+    QPointF focal;
+    for (const QEventPoint &p : points) focal += p.position();
+    focal /= double(points.size());
+    double span = 0;
+    for (const QEventPoint &p : points) span += QLineF(focal, p.position()).length();
+    span /= double(points.size());
+    if (event->type() == QEvent::TouchBegin) {
+        _model.gestureStart(focal);
+        _startSpan = span;
+    } else if (event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel) {
+        _model.gestureEnd();
+    } else {
+        // A second finger arriving starts the pinch from the current spread.
+        if (_startSpan <= 0 && span > 0) _startSpan = span;
+        const double scale = points.size() >= 2 && _startSpan > 0 ? span / _startSpan : 1.0;
+        _model.gestureUpdate(focal, scale, int(points.size()));
+    }
+    event->accept();
+    update();
+}
+
+void ClipImageArea::wheelEvent(QWheelEvent *event) {
+    _model.wheel(event->angleDelta().y());
+    event->accept();
+    update();
+}

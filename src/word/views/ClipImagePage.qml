@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls
+import Xingyu.Components
+import Xingyu.Authentication
+import Xingyu.Word
+
+// "裁剪": the picked picture under a square frame; the check saves the framed part as the avatar.
+Rectangle {
+    id: root
+    property string source: ""
+    color: "black"
+
+    function save() {
+        const path = area.saveClip(UserActions.avatarDir)
+        if (path !== "")
+            UserActions.setAvatar(path)
+        Navigator.pop()
+    }
+
+    Rectangle {
+        id: bar
+        width: parent.width
+        height: 56
+        color: Theme.primary
+        Icon {
+            anchors.left: parent.left
+            anchors.leftMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            name: Icons.back
+            size: 22
+            color: "white"
+            MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: Navigator.pop() }
+        }
+        Text {
+            anchors.centerIn: parent
+            text: "裁剪"
+            color: "white"
+            font.family: Theme.fontFamily
+            font.pixelSize: 18
+            font.bold: true
+        }
+        Icon {
+            objectName: "clipSaveButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            name: Icons.check
+            size: 24
+            color: "white"
+            MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: root.save() }
+        }
+    }
+    ClipImageArea {
+        id: area
+        objectName: "clipArea"
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        source: root.source
+    }
+}
