@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "appwrite_double.h"
+#include "demo_pictures.h"
 #include "object_store_double.h"
 #include "openai_double.h"
 #include "stack_log.h"
@@ -184,8 +185,11 @@ FakeResponse DevStack::webSearch(const RecordedRequest &r) const {
 
 FakeResponse DevStack::website(const RecordedRequest &r) const {
     if (r.path.startsWith(QLatin1String("/share/"))) return _objects->serve(r.path.mid(7));
-    if (r.path.startsWith(QLatin1String("/static/")))
+    if (r.path.startsWith(QLatin1String("/static/"))) {
+        const QByteArray picture = demoPicture(r.path.mid(8));
+        if (!picture.isEmpty()) return FakeResponse::text(200, picture, "image/png");
         return FakeResponse::text(200, "devstack placeholder for " + r.path.toUtf8(), "text/plain; charset=utf-8");
+    }
     const QByteArray page = "<!DOCTYPE html><html lang=\"zh\"><head><meta charset=\"utf-8\"><title>星屿</title></head>"
                             "<body><h1>星屿 本地演示栈</h1><p>这是 xingyu-devstack 模拟的官网页面，"
                             "不是生产服务器。</p></body></html>";
