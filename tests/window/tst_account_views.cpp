@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/platform/file_downloader.h"
+#include "upgrade/file_downloader.h"
 #include "app/platform/file_picker.h"
 #include "app/platform/gallery.h"
 #include "authentication/bloc/count_down_bloc.h"
