@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Xingyu.Components
 
 // "修改法术": the code of a spell in a Markdown editor (Monokai Sublime, line numbers, fold handles
-// on fenced blocks). Leaving the page by the back arrow or the back key hands the current text to
+// on fenced blocks; long lines wrap, so the page only scrolls vertically). Leaving the page by the back arrow or the back key hands the current text to
 // `onResult` (and `done`).
 Rectangle {
     id: root
@@ -55,7 +55,7 @@ Rectangle {
             height: flick.contentHeight
             Rectangle { anchors.fill: parent; color: Qt.darker(colours.background, 1.15) }
             Repeater {
-                model: edit.lineCount
+                model: edit.text.split("\n").length
                 delegate: Item {
                     required property int index
                     readonly property rect line: edit.positionToRectangle(root.lineStart(index))
@@ -98,7 +98,7 @@ Rectangle {
             text: root.text
             color: colours.foreground
             selectByMouse: true
-            wrapMode: TextEdit.NoWrap
+            wrapMode: TextEdit.Wrap
             textFormat: TextEdit.PlainText
             font.family: Theme.monoFamily
             font.pixelSize: 14

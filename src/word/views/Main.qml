@@ -153,7 +153,7 @@ ApplicationWindow {
     // ---- screen tour (xingyu --screen-tour DIR) ----
     function tourSteps() {
         const common = ["home", "status-picker", "key-popup", "key-set", "chat-answer", "detail", "detail-markdown",
-                        "detail-code", "detail-code-plain", "code-editor",
+                        "detail-code", "detail-code-plain", "code-editor", "agreement",
                         "chat-select", "chat-picture", "chat-picture-band"]
         return desk ? common.concat(["settings", "settings-invalid", "settings-saved", "user"])
                     : common.concat(["user", "settings", "settings-invalid", "key-page"])
@@ -200,6 +200,11 @@ ApplicationWindow {
             Navigator.push(Qt.resolvedUrl("../Components/CodeEditor.qml"), "fade", -1,
                            { text: tourMarkdown().replace("：```", "：\n\n```") })
             return 2500
+        }
+        if (step === "agreement") {
+            Navigator.pop()
+            Navigator.push(Qt.resolvedUrl("../Authentication/ServerPage.qml"), "fade")
+            return 1500
         }
         if (step === "chat-select") {
             Navigator.pop()
