@@ -1,13 +1,23 @@
-// links: xingyu_components_views
-// The Markdown detail page's work on the GUI thread for a 100 KB answer with 20 code blocks (parse
-// into blocks and build the rows; highlighting is queued to its worker), and highlight.js's cost
-// per line for code blocks of growing size, which should stay flat.
+// links: xingyu_components_views xingyu_components_viewsplugin
+// The Markdown detail page's work on the GUI thread for a 100 KB answer with 20 code blocks: the
+// rows alone (parse into blocks and build the rows; highlighting is queued to its worker), and the
+// first screen (the Markdown view made in a 900 × 600 window up to its first rendered frame).
+// Then highlight.js's cost per line for code blocks of growing size, which should stay flat.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <memory>
 
 #include "components/highlight/hljs_engine.h"
 #include "components/views/markdown_block_model.h"
+
+Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
 
 namespace {
 
@@ -43,6 +53,24 @@ void BM_DetailRows100KB(benchmark::State &state) {
 }
 BENCHMARK(BM_DetailRows100KB)->Unit(benchmark::kMillisecond);
 
+void BM_DetailFirstScreen100KB(benchmark::State &state) {
+    const QString answer = bigAnswer();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Xingyu/Components/MarkdownShow.qml")));
+    for (auto _ : state) {
+        QQuickWindow window;
+        window.resize(900, 600);
+        std::unique_ptr<QObject> view(component.createWithInitialProperties({{"markdown", answer}}));
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(900, 600));
+        window.show();
+        benchmark::DoNotOptimize(window.grabWindow());  // polishes, lays out and renders one frame
+    }
+}
+BENCHMARK(BM_DetailFirstScreen100KB)->Unit(benchmark::kMillisecond);
+
 void BM_HighlightPerLine(benchmark::State &state) {
     static HljsEngine engine;
     const int lines = int(state.range(0));
@@ -59,6 +87,7 @@ BENCHMARK(BM_HighlightPerLine)->Arg(25)->Arg(100)->Arg(400)->Unit(benchmark::kMi
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
