@@ -10,6 +10,7 @@
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <cstdio>
 
 #include "app/globals.h"
@@ -31,6 +32,8 @@ Q_IMPORT_QML_PLUGIN(Xingyu_WordPlugin)
 int main(int argc, char *argv[]) {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    // The browser engine of the in-app pages shares the GL context; it must be set up first.
+    QtWebEngineQuick::initialize();
     QGuiApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral(XINGYU_APP_NAME));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("星屿"));
@@ -80,7 +83,8 @@ int main(int argc, char *argv[]) {
     WindowOps::instance()->setWindow(window);
 
     std::unique_ptr<ScreenTour> screenTour;
-    if (parser.isSet(tour)) screenTour = std::make_unique<ScreenTour>(window, &gui->relations(), parser.value(tour));
+    if (parser.isSet(tour)) screenTour = std::make_unique<ScreenTour>(window, &gui->relations(), parser.value(tour),
+                                                  [&gui](const QString &step) { return gui->tourStep(step); });
     std::unique_ptr<StartupReport> startupReport;
     if (parser.isSet(report)) startupReport = std::make_unique<StartupReport>(window, &gui->relations(), sinceStart);
     gui->start();

@@ -3,6 +3,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
@@ -14,12 +15,14 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include "app/platform/window_manager.h"
 #include "app/storage/db/local_db.h"
 #include "components/views/app_image_provider.h"
 #include "components/views/window_ops.h"
 #include "support/coro_test.h"
+#include "support/web_engine_test.h"
 #include "word/repair.h"
 #include "word/views/app_fonts.h"
 #include "word/views/gui_app.h"
@@ -198,5 +201,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWindow)
+// The browser engine of the in-app pages must be set up before the application object.
+int main(int argc, char *argv[]) {
+    webEngineTestSetUp();
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    TestWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_window.moc"

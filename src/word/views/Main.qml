@@ -116,6 +116,7 @@ ApplicationWindow {
 
     ChatDialogs {}
     UpgradeDialogs {}
+    SpellDialogs {}
     ToastOverlay {}
 
     function currentPage() {
@@ -155,8 +156,43 @@ ApplicationWindow {
         const common = ["home", "status-picker", "key-popup", "key-set", "chat-answer", "detail", "detail-markdown",
                         "detail-code", "detail-code-plain", "code-editor", "agreement",
                         "chat-select", "chat-picture", "chat-picture-band"]
-        return desk ? common.concat(["settings", "settings-invalid", "settings-saved", "user"])
-                    : common.concat(["user", "settings", "settings-invalid", "key-page"])
+        const spells = ["tour-login", "gallery-own-empty", "gallery-ravo", "gallery-ravo-strip", "tour-own-spells",
+                        "gallery-own", "gallery-own-strip"]
+        return desk ? common.concat(["settings", "settings-invalid", "settings-saved", "user"], spells)
+                    : common.concat(["user", "settings", "settings-invalid", "key-page"], spells,
+                                    ["preview-web", "preview-local"])
+    }
+    // The spell galleries (after the tour's login), their strips, and the phone's preview pages.
+    function tourSpells(step) {
+        const page = stack.currentItem
+        if (page && page.closeHint)
+            page.closeHint()
+        if (step === "gallery-own-empty" || step === "gallery-ravo" || step === "gallery-own") {
+            if (page && page.closeHint)
+                Navigator.pop()
+            Navigator.push(Qt.resolvedUrl("../AiChat/AutoCodeExamplePage.qml"), "none", -1,
+                           { isRecommend: step === "gallery-ravo" })
+            return 3000
+        }
+        if (step === "gallery-ravo-strip" || step === "gallery-own-strip") {
+            page.openStrip(0)
+            return 1200
+        }
+        if (step === "preview-web") {
+            const url = page.contentUrlAt(0)
+            Navigator.push(Qt.resolvedUrl("../AiChat/WebViewExample.qml"), "none", -1, { path: url, isLocal: false })
+            return 6000
+        }
+        if (step === "preview-local") {
+            Navigator.pop()
+            Navigator.pop()
+            SpellActions.preview("index.html\n```html\n<!DOCTYPE html>\n<html><head><title>计数器</title></head>"
+                + "<body style=\"font-family: sans-serif; text-align: center\"><h2>计数器</h2>"
+                + "<button id=\"b\" style=\"font-size: 28px\" onclick=\"this.textContent = +this.textContent + 1\">0</button>"
+                + "<script>Toaster.postMessage('法术已加载，点一下按钮试试！')</script></body></html>\n```\n")
+            return 3000
+        }
+        return 0
     }
     function tourShow(step) {
         if (step === "home") {
@@ -221,6 +257,8 @@ ApplicationWindow {
             stack.currentItem.scrollToEnd()
             return 500
         }
+        if (step.startsWith("gallery-") || step.startsWith("preview-"))
+            return tourSpells(step)
         if (step === "settings" || step === "user")
             Navigator.pop()
         if (home)

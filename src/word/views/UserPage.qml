@@ -47,7 +47,7 @@ Rectangle {
                 visible: UserActions.autoCodeEntry
                 label: "我的法术"
                 onPicked: Navigator.push(Qt.resolvedUrl("../AiChat/AutoCodeExamplePage.qml"), "right2left", -1,
-                                         { title: "我的法术", recommend: false })
+                                         { isRecommend: false })
             }
             UserEntryRow {
                 visible: !Platform.isDesk

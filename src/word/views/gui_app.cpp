@@ -9,6 +9,10 @@
 #include "utils/coro.h"
 #include "app/platform/file_picker.h"
 #include "ai_chat/views/ai_chat_bloc_adaptor.h"
+#include "ai_chat/views/auto_code_example_page_adaptor.h"
+#include "ai_chat/views/device_services.h"
+#include "ai_chat/views/spell_actions_adaptor.h"
+#include "authentication/bloc/auth_bloc.h"
 #include "ai_chat/views/key_setting_adaptor.h"
 #include "app/platform/analytics_sink.h"
 #include "authentication/views/account_forms_adaptor.h"
@@ -69,6 +73,15 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
         [this]() -> QCoro::Task<> { return _wrapper->appRepository().initRemoteConfig(); });
     UpgradeAdaptor::install(_upgrade.get());
     _relations->setAnnouncementCheck([this](const QString &scene) { _upgrade->checkAnnouncement(scene); });
+    _device = std::make_unique<DeviceServices>();
+    AuthBloc *auth = &_wrapper->authBloc();
+    AutoCodeExamplePageAdaptor::installServices({&_wrapper->repository(), _device.get(), _device.get(), [auth] {
+        const auto *success = std::get_if<AuthSuccess>(&auth->state());
+        return success ? success->result.userId : QString();
+    }});
+    _spells = std::make_unique<SpellActionsAdaptor>(&_wrapper->aiChatBloc(), &_wrapper->userBloc(),
+                                                    &_wrapper->repository(), _device.get(), _device.get());
+    SpellActionsAdaptor::install(_spells.get());
 
     connect(_authAdaptor.get(), &AuthBlocAdaptor::privateModeChosen, this, [this] {
         _relations->continueAsVisitor();
@@ -94,6 +107,8 @@ GuiApp::~GuiApp() {
     CoinsAdaptor::install(nullptr);
     MessageListModel::install(nullptr);
     UpgradeAdaptor::install(nullptr);
+    AutoCodeExamplePageAdaptor::installServices({});
+    SpellActionsAdaptor::install(nullptr);
 }
 
 void GuiApp::start() { _relations->start(); }

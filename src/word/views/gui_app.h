@@ -25,6 +25,8 @@ class ChatPictureAdaptor;
 class MessageListModel;
 class SignalFilePicker;
 class UpgradeAdaptor;
+class DeviceServices;
+class SpellActionsAdaptor;
 
 // The window's side of the wiring: the controllers and relations of every front end, the QML
 // adaptors over them (installed as the singletons QML reads) and the navigator over the page
@@ -40,6 +42,10 @@ public:
     void start();
 
     BlocWrapper &wrapper() { return *_wrapper; }
+    // The screen tour's steps that need the controllers: "tour-login" registers a demo account,
+    // "tour-own-spells" registers two of the recommended spells as the user's own. Returns the ms
+    // to wait before the shot, -1 for any other step.
+    int tourStep(const QString &step);
     AppRelations &relations() { return *_relations; }
 
 private:
@@ -65,4 +71,6 @@ private:
     std::unique_ptr<AiChatBlocAdaptor> _chatAdaptor;
     std::unique_ptr<KeySettingAdaptor> _keyAdaptor;
     std::unique_ptr<UpgradeAdaptor> _upgrade;
+    std::unique_ptr<DeviceServices> _device;
+    std::unique_ptr<SpellActionsAdaptor> _spells;
 };

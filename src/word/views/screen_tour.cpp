@@ -18,8 +18,9 @@ constexpr int kSplashMs = 150;
 
 }  // namespace
 
-ScreenTour::ScreenTour(QQuickWindow *window, AppRelations *relations, const QString &dir, QObject *parent)
-    : QObject(parent), _window(window), _dir(dir),
+ScreenTour::ScreenTour(QQuickWindow *window, AppRelations *relations, const QString &dir, NativeStep native,
+                       QObject *parent)
+    : QObject(parent), _window(window), _native(std::move(native)), _dir(dir),
       _layout(PlatformFlags::instance()->isDesk() ? QStringLiteral("desk") : QStringLiteral("phone")) {
     _dir.mkpath(QStringLiteral("."));
     QTimer::singleShot(kSplashMs, this, [this] { shoot(QStringLiteral("splash")); });
@@ -56,8 +57,8 @@ void ScreenTour::firstScreen() {
 void ScreenTour::nextStep() {
     if (_steps.isEmpty()) return finish();
     const QString step = _steps.takeFirst();
-    QVariant wait;
-    QMetaObject::invokeMethod(_window, "tourShow", Q_RETURN_ARG(QVariant, wait), Q_ARG(QVariant, step));
+    QVariant wait = _native ? _native(step) : -1;
+    if (wait.toInt() < 0) QMetaObject::invokeMethod(_window, "tourShow", Q_RETURN_ARG(QVariant, wait), Q_ARG(QVariant, step));
     // A step may ask for longer, e.g. while an answer streams in.
     const int settle = wait.toInt() > 0 ? wait.toInt() : kSettleMs;
     QTimer::singleShot(settle, this, [this, step] {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QQuickWindow;
 class AppRelations;
@@ -16,7 +17,12 @@ class AppRelations;
 class ScreenTour : public QObject {
     Q_OBJECT
 public:
-    ScreenTour(QQuickWindow *window, AppRelations *relations, const QString &dir, QObject *parent = nullptr);
+    // Steps the app's C++ side shows (e.g. logging in): returns the ms to wait before the shot, or -1
+    // for a step that Main.qml shows.
+    using NativeStep = std::function<int(const QString &step)>;
+
+    ScreenTour(QQuickWindow *window, AppRelations *relations, const QString &dir, NativeStep native = {},
+               QObject *parent = nullptr);
 
 private:
     void shoot(const QString &step);
@@ -25,6 +31,7 @@ private:
     void finish();
 
     QPointer<QQuickWindow> _window;
+    NativeStep _native;
     QDir _dir;
     QString _layout;
     QStringList _steps;

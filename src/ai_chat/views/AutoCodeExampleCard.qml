@@ -1,0 +1,120 @@
+import QtQuick
+import QtQuick.Controls
+import Xingyu.Components
+import Xingyu.AiChat
+
+// One spell of the gallery: its page (the title on desktops, a web-view card on phones), then
+// "法术咒语" and the prompt (a tap copies it). Slid sideways it shows the action strip.
+SwipeDelegate {
+    id: card
+    required property string md5
+    required property string title
+    required property string contentUrl
+    required property string mainPrompt
+    required property int index
+    property var examples: null
+    property real stripRatio: 0.3
+    property bool webActive: true
+    signal previewRequested(string url)
+
+    width: ListView.view ? ListView.view.width : 360
+    padding: 0
+    topPadding: 6
+    bottomPadding: 6
+    leftPadding: 12
+    rightPadding: 12
+    background: Item {}
+
+    function act(action) {
+        swipe.close()
+        if (action === "删除") examples.remove(md5)
+        else if (action === "置顶") examples.pin(md5)
+        else if (action === "分享") examples.share(md5)
+        else if (Platform.isDesk) examples.openInBrowser(md5)
+        else card.previewRequested(contentUrl)
+    }
+
+    contentItem: Rectangle {
+        implicitHeight: column.implicitHeight + 24
+        radius: Theme.cardRadius
+        color: "white"
+        Column {
+            id: column
+            x: 12
+            y: 12
+            width: parent.width - 24
+            spacing: 10
+            Text {
+                visible: Platform.isDesk
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: card.title
+                color: Theme.primary
+                elide: Text.ElideRight
+                font.family: Theme.fontFamily
+                font.pixelSize: 35
+                TapHandler { onTapped: card.examples.openInBrowser(card.md5) }
+            }
+            Loader {
+                active: !Platform.isDesk
+                visible: active
+                width: parent.width
+                height: active ? 500 : 0
+                sourceComponent: WebViewCard {
+                    source: card.contentUrl
+                    cardHeight: 500
+                    active: card.webActive
+                }
+            }
+            Text {
+                text: "法术咒语"
+                color: Theme.primary
+                font.bold: true
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+                TapHandler { onTapped: card.examples.copyPrompt(card.md5) }
+            }
+            Text {
+                width: parent.width
+                text: card.mainPrompt
+                wrapMode: Text.Wrap
+                color: "#1F2329"
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+                TapHandler { onTapped: card.examples.copyPrompt(card.md5) }
+            }
+        }
+    }
+
+    swipe.right: Row {
+        anchors.right: parent.right
+        anchors.rightMargin: card.rightPadding
+        anchors.top: parent.top
+        anchors.topMargin: card.topPadding
+        height: card.height - card.topPadding - card.bottomPadding
+        width: (card.width - card.leftPadding - card.rightPadding) * card.stripRatio
+        Repeater {
+            model: card.examples ? card.examples.actions : []
+            Rectangle {
+                required property string modelData
+                required property int index
+                width: parent.width / (card.examples ? card.examples.actions.length : 1)
+                height: parent.height
+                color: modelData === "删除" ? Theme.red : modelData === "置顶" ? Theme.grey
+                     : modelData === "完整预览" ? "#1976D2" : Theme.primary
+                radius: index === (card.examples.actions.length - 1) ? Theme.cardRadius : 0
+                Text {
+                    anchors.centerIn: parent
+                    width: parent.width - 8
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: parent.modelData
+                    color: "white"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                }
+                TapHandler { onTapped: card.act(parent.modelData) }
+            }
+        }
+    }
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include "ai_chat/repository/auto_code/auto_code_share.h"
+#include "components/views/qml_singleton.h"
+
+class AiChatBloc;
+class UserBloc;
+
+// A generated page's share and preview actions for the screens ("分享给朋友", "浏览器打开", the
+// phone's "完整预览"): the procedures of AutoCodeShare with the window's devices. The spell name
+// is asked through nameRequested; QML answers with answerName() or dismissName().
+class SpellActionsAdaptor : public QObject,
+                            public QmlSingleton<SpellActionsAdaptor>,
+                            public SpellNamePrompt,
+                            public CredentialsRefresher,
+                            public SpellPreviewOpener {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(SpellActions)
+    QML_SINGLETON
+public:
+    SpellActionsAdaptor(AiChatBloc *chat, UserBloc *user, AppWriterRepository *repository, TextClipboard *clipboard,
+                        UrlOpener *urlOpener, QObject *parent = nullptr);
+
+    // Share mode of the share-or-save procedure; the shared spell is registered for the user.
+    Q_INVOKABLE void share(const QString &content);
+    // Uploads the spell's folder and opens its preview link in the browser.
+    Q_INVOKABLE void openInBrowser(const QString &content);
+    // Phones: writes the spell's folder and asks for the preview page (previewRequested).
+    Q_INVOKABLE void preview(const QString &content);
+
+    Q_INVOKABLE void answerName(const QString &name) { emit nameAnswered(name, true); }
+    Q_INVOKABLE void dismissName() { emit nameAnswered(QString(), false); }
+
+    QCoro::Task<std::optional<QString>> askText(QString title, QString hint, QString button) override;
+    QCoro::Task<> refresh(bool force) override;
+    void openPreview(const QString &folder) override;
+
+signals:
+    void nameRequested(const QString &title, const QString &hint, const QString &button);
+    void nameAnswered(const QString &name, bool given);
+    // The preview page for a spell folder and its answer text.
+    void previewRequested(const QString &folder, const QString &content);
+
+private:
+    QCoro::Task<> runShare(QString content);
+    QCoro::Task<> runBrowser(QString content);
+    QCoro::Task<> runPreview(QString content);
+    AutoCodeShareAdapters adapters();
+    std::optional<OssCredentials> credentials() const;
+
+    AiChatBloc *_chat;
+    UserBloc *_user;
+    AppWriterRepository *_repository;
+    TextClipboard *_clipboard;
+    UrlOpener *_urlOpener;
+    QString _previewContent;
+};

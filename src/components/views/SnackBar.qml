@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import Xingyu.Components
+
+// A message at the bottom of the window for a few seconds (what a page inside the app says).
+Popup {
+    id: root
+    property int durationMs: 4000
+    parent: Overlay.overlay
+    width: parent ? Math.min(parent.width - 32, 560) : 300
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height - height - 24 : 0
+    z: 9000
+    modal: false
+    focus: false
+    closePolicy: Popup.NoAutoClose
+    padding: 0
+
+    function show(message) {
+        label.text = message
+        open()
+        timer.restart()
+    }
+
+    background: Rectangle {
+        radius: 4
+        color: "#323232"
+    }
+    contentItem: Text {
+        id: label
+        leftPadding: 16
+        rightPadding: 16
+        topPadding: 14
+        bottomPadding: 14
+        color: "white"
+        wrapMode: Text.Wrap
+        font.family: Theme.fontFamily
+        font.pixelSize: 14
+    }
+    Timer {
+        id: timer
+        interval: root.durationMs
+        onTriggered: root.close()
+    }
+}

@@ -1,0 +1,55 @@
+import QtQuick
+import QtWebEngine
+import QtWebChannel
+import Xingyu.Components
+
+// The browser engine behind XyWebView; created only by it. All views share the default profile.
+// JavaScript on, white background, a `Toaster` object in every frame whose postMessage(text)
+// reaches the app (queued until the channel is up, so a page may call it while it loads).
+WebEngineView {
+    id: view
+    property bool zoomEnabled: true
+    signal toasterMessage(string message)
+
+    backgroundColor: "white"
+    settings.javascriptEnabled: true
+    settings.playbackRequiresUserGesture: Platform.isDesk || Platform.isIOS
+    onZoomFactorChanged: if (!zoomEnabled && zoomFactor !== 1.0) zoomFactor = 1.0
+
+    webChannel: WebChannel {
+        registeredObjects: [toaster]
+    }
+    QtObject {
+        id: toaster
+        WebChannel.id: "Toaster"
+        function postMessage(message) {
+            view.toasterMessage(String(message))
+        }
+    }
+
+    Component.onCompleted: {
+        const channel = WebEngine.script()
+        channel.name = "qwebchannel"
+        channel.sourceUrl = "qrc:///qtwebchannel/qwebchannel.js"
+        channel.injectionPoint = WebEngineScript.DocumentCreation
+        channel.worldId = WebEngineScript.MainWorld
+        channel.runsOnSubFrames = true
+        userScripts.insert(channel)
+        const boot = WebEngine.script()
+        boot.name = "toaster"
+        boot.sourceCode = "(function () {\n"
+            + "  if (window.Toaster) return;\n"
+            + "  var queue = [], target = null;\n"
+            + "  window.Toaster = { postMessage: function (m) {\n"
+            + "    if (target) target.postMessage(String(m)); else queue.push(String(m)); } };\n"
+            + "  function ready(t) { target = t; queue.splice(0).forEach(function (m) { t.postMessage(m); }); }\n"
+            + "  try { if (typeof qt !== 'undefined' && qt.webChannelTransport) {\n"
+            + "    new QWebChannel(qt.webChannelTransport, function (ch) { ready(ch.objects.Toaster); }); return; } } catch (e) {}\n"
+            + "  try { if (window.parent !== window && window.parent.Toaster) ready(window.parent.Toaster); } catch (e) {}\n"
+            + "})();\n"
+        boot.injectionPoint = WebEngineScript.DocumentCreation
+        boot.worldId = WebEngineScript.MainWorld
+        boot.runsOnSubFrames = true
+        userScripts.insert(boot)
+    }
+}

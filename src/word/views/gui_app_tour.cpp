@@ -1,0 +1,36 @@
+// The screen tour's steps that act on the controllers directly (demo data for review only).
+#include "app/globals.h"
+#include "authentication/bloc/auth_bloc.h"
+#include "authentication/repository/app_writer_repository.h"
+#include "utils/coro.h"
+#include "word/views/gui_app.h"
+
+namespace {
+
+// Two of the demo stack's recommended spells become the user's own, newest last.
+QCoro::Task<> registerOwnSpells(AppWriterRepository *repository, QString userId) {
+    const Result<AutoCodeExampleModel> recommended = co_await repository->queryAutoCodeExample(userId, true);
+    if (!recommended.data) co_return;
+    const QList<AutoCodeExample> list = recommended.data->autoCodeExampleList.mid(0, 2);
+    for (const AutoCodeExample &e : list) {
+        const Result<QString> done =
+            co_await repository->autoCodeShare(userId, e.title, e.contentUrl, e.mainPrompt, e.useModel, e.md5, false);
+        Q_UNUSED(done);
+    }
+}
+
+}  // namespace
+
+int GuiApp::tourStep(const QString &step) {
+    if (step == QLatin1String("tour-login")) {
+        // One demo account per layout: both tours run against the same stack.
+        const QString phone = isDesk() ? QStringLiteral("13800000101") : QStringLiteral("13800000102");
+        _wrapper->authBloc().add(AuthRegisterByPhone{phone, QStringLiteral("xingyu-tour-pass"), QString(), QString()});
+        return 4000;
+    }
+    if (step == QLatin1String("tour-own-spells")) {
+        xingyu::detach(registerOwnSpells(&_wrapper->repository(), currentUserId()), "tour-own-spells");
+        return 2000;
+    }
+    return -1;
+}
