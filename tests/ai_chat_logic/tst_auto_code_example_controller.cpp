@@ -192,7 +192,8 @@ void TstAutoCodeExampleController::fastBackendStillShowsLoadingForMinimum() {
     QTRY_COMPARE_WITH_TIMEOUT(_appwrite->calls("Auto-Code-Example-Page").size(), 1, 5000);
     QCOMPARE(c->phase(), AutoCodeExampleController::Phase::loading);
     waitForRethrow(std::move(task));
-    QVERIFY2(elapsed.elapsed() >= 300, qPrintable(QString::number(elapsed.elapsed())));
+    // Qt's coarse timers may wake up to 5 % early.
+    QVERIFY2(elapsed.elapsed() >= 285, qPrintable(QString::number(elapsed.elapsed())));
     QCOMPARE(c->phase(), AutoCodeExampleController::Phase::list);
 }
 

@@ -7,7 +7,16 @@ import Xingyu.Upgrade
 // each notice a popup of its own so that several stack in the order they were asked for.
 Item {
     id: root
+    property var openNotices: []
     UpdateDialogView {}
+
+    // Closes every notice still open (the screen tour moves on past them).
+    function closeNotices() {
+        for (const panel of openNotices)
+            if (panel)
+                panel.close()
+        openNotices = []
+    }
 
     Component {
         id: noticeComponent
@@ -18,6 +27,7 @@ Item {
         function onPanelRequested(title, content, button, isImage, shellGuide) {
             const panel = noticeComponent.createObject(root, {
                 title: title, content: content, button: button, isImage: isImage, shellGuide: shellGuide })
+            openNotices = openNotices.concat([panel])
             panel.open()
         }
     }

@@ -115,7 +115,7 @@ ApplicationWindow {
     }
 
     ChatDialogs {}
-    UpgradeDialogs {}
+    UpgradeDialogs { id: upgradeDialogs }
     SpellDialogs {}
     ToastOverlay {}
 
@@ -164,6 +164,7 @@ ApplicationWindow {
     }
     // The spell galleries (after the tour's login), their strips, and the phone's preview pages.
     function tourSpells(step) {
+        upgradeDialogs.closeNotices()
         const page = stack.currentItem
         if (page && page.closeHint)
             page.closeHint()
