@@ -30,10 +30,12 @@ namespace {
 // Mixed text: ASCII, CJK, an emoji ZWJ sequence, a quote and a line break (escaped in JSON).
 const QString kPattern = QStringLiteral("Hello, 世界! \"quote\"\n👨‍👩‍👧 ok. The quick brown fox. ");
 
-// Piece i of an endless answer: size characters, never ending inside a surrogate pair.
+// Piece i of an endless answer: size characters, never starting or ending inside a surrogate pair
+// (a lone surrogate would be escaped in the event and send every such step to the full parser).
 QString piece(qsizetype i, int size) {
     QString out;
     qsizetype at = (i * size) % kPattern.size();
+    if (kPattern.at(at).isLowSurrogate()) at = (at + 1) % kPattern.size();
     while (out.size() < size || (out.size() > 0 && out.back().isHighSurrogate())) {
         out += kPattern.at(at);
         at = (at + 1) % kPattern.size();
@@ -165,18 +167,20 @@ __attribute__((noinline)) size_t runMinimalReader(const QList<QByteArray> &reads
 
 __attribute__((noinline)) qsizetype runDecoder(const QList<QByteArray> &reads) {
     Utf8StreamDecoder utf8;
+    QString decoded;
     EventStreamDecoder decoder;
     QString text;
-    for (const QByteArray &r : reads) decoder.onChunk(utf8.decode(r), false, text);
+    for (const QByteArray &r : reads) decoder.onChunk(utf8.decode(r, decoded), false, text);
     return text.size();
 }
 
 __attribute__((noinline)) int runClient(const QList<QByteArray> &reads) {
     Utf8StreamDecoder utf8;
+    QString decoded;
     int cost = 0;
     ChatStreamRequest request(ChatContext{ChatEntry::user(QStringLiteral("hi"))}, 1.0, 32, 1 << 30, {},
                               [&cost](const ChatProgress &p) { cost = p.costTokens; });
-    for (const QByteArray &r : reads) request.onDataReceive(utf8.decode(r));
+    for (const QByteArray &r : reads) request.onDataReceive(utf8.decode(r, decoded));
     return cost;
 }
 

@@ -70,7 +70,9 @@ void TstCharacterLength::runningEqualsWholeMeasure() {
         QStringLiteral("👨‍👩‍👧‍👦"), QStringLiteral("🏳️‍🌈"), QStringLiteral("한"), QStringLiteral("\u1100\u1161\u11a8"),
         QStringLiteral("\u0915\u094d\u0937"), QStringLiteral("\u0600"), QStringLiteral("e\u0301"),
         QStringLiteral("\u0915"), QStringLiteral("\u094d"), QStringLiteral("\u093f"), QStringLiteral("\u0e01\u0e33"),
-        QStringLiteral("\u0e33"), QStringLiteral("1"), QStringLiteral("。"), QStringLiteral("😀")};
+        QStringLiteral("\u0e33"), QStringLiteral("1"), QStringLiteral("。"), QStringLiteral("😀"), QStringLiteral("，"),
+        QStringLiteral("“"), QStringLiteral("é"), QStringLiteral("\u00ad"), QStringLiteral("‼"), QStringLiteral("\u3099"),
+        QStringLiteral("\u1100"), QStringLiteral("\u0301a")};
     QRandomGenerator random(20240501);
     for (int round = 0; round < 400; ++round) {
         QString answer;

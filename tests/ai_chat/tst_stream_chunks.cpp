@@ -51,11 +51,12 @@ struct Run {
 Run feed(const QByteArray &body, const QList<qsizetype> &cuts) {
     ChatStreamRequest request(ChatContext{ChatEntry::user(QStringLiteral("hi"))}, 1.5, 48, 1 << 20, {}, {});
     Utf8StreamDecoder decoder;
+    QString decoded;
     qsizetype from = 0;
     QList<qsizetype> ends = cuts;
     ends.append(body.size());
     for (const qsizetype end : ends) {
-        const QString text = decoder.decode(body.mid(from, end - from));
+        const QStringView text = decoder.decode(QByteArrayView(body).sliced(from, end - from), decoded);
         if (!text.isEmpty()) request.onDataReceive(text);
         from = end;
     }

@@ -54,9 +54,16 @@ void appendValue(QString &out, const QJsonValue &value) {
 }  // namespace
 
 void appendJsonEscaped(QString &out, QStringView text) {
-    out.reserve(out.size() + text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
+    // No reserve: it would move a string whose front was removed on every call.
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    while (p < end) {
+        // Runs that need no escape are appended whole.
+        const char16_t *run = p;
+        while (p < end && *p >= 0x20 && *p != u'"' && *p != u'\\') ++p;
+        if (p > run) out.append(QStringView(run, p - run));
+        if (p == end) break;
+        const char16_t u = *p++;
         if (u == u'"') {
             out += QLatin1String("\\\"");
         } else if (u == u'\\') {
@@ -73,8 +80,6 @@ void appendJsonEscaped(QString &out, QStringView text) {
                 out += QLatin1Char(kHex[u >> 4]);
                 out += QLatin1Char(kHex[u & 0xf]);
             }
-        } else {
-            out += c;
         }
     }
 }
@@ -137,6 +142,17 @@ bool isAnchor(char16_t u) {
 // Scripts whose cluster boundaries Qt tailors (with Qt GUI loaded) by whole script runs: Indic,
 // Thai, Lao, Tibetan, Myanmar, Khmer.
 bool isTailoredScript(char16_t u) { return (u >= 0x0900 && u <= 0x109f) || (u >= 0x1780 && u <= 0x17ff); }
+
+// Characters that form a cluster of their own whatever stands beside them, as long as the
+// neighbours are such characters too (Grapheme_Cluster_Break "Other", BMP only): printable ASCII,
+// Latin-1, general punctuation, CJK punctuation and ideographs, full-width forms. A run of them
+// has a boundary before every character, so it is counted without segmenting it.
+bool isPlainCluster(char16_t u) {
+    if (u < 0x2010) return (u >= 0x20 && u <= 0x7e) || (u >= 0xa0 && u <= 0xff && u != 0xad);
+    return (u <= 0x2027) || (u >= 0x2030 && u <= 0x205e) || (u >= 0x3001 && u <= 0x3003) ||
+           (u >= 0x3008 && u <= 0x3011) || (u >= 0x3400 && u <= 0x4dbf) || (u >= 0x4e00 && u <= 0x9fff) ||
+           (u >= 0xff01 && u <= 0xff5e);
+}
 }  // namespace
 
 void RunningCharacterLength::append(QStringView piece, QStringView whole) {
@@ -147,29 +163,61 @@ void RunningCharacterLength::append(QStringView piece, QStringView whole) {
         _value = characterLength(whole);
         return;
     }
-    // The open text starts at a cluster boundary before an anchor character (or at the opening
-    // quote); no later text moves the boundaries before it, so only the open text is measured again.
-    _open.reserve(_open.size() + piece.size() + 8);
+    const qsizetype openBefore = _open.size();
     appendJsonEscaped(_open, piece);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, _open.constData(), _open.size());
+    const QStringView added = QStringView(_open).sliced(openBefore);
+    // The open text never ends in the closing quote between appends; it is never empty (it starts
+    // at the opening quote or at an anchor).
+    if (isPlainCluster(_open.at(openBefore - 1).unicode()) &&
+        std::all_of(added.begin(), added.end(), [](QChar c) { return isPlainCluster(c.unicode()); })) {
+        // Every added character is a cluster, and the closing quote stays one after a plain one.
+        const qsizetype openClusters = _value - 1 - _closedClusters;
+        _value += added.size();
+        for (qsizetype i = added.size() - 1; i >= 0; --i) {
+            if (!isAnchor(added[i].unicode())) continue;
+            _closedClusters += openClusters + i;
+            _open.remove(0, openBefore + i);
+            break;
+        }
+        return;
+    }
+    // The open text starts at a cluster boundary before an anchor character (or at the opening
+    // quote); no later text moves the boundaries before it, so only the open text is measured
+    // again. When it ends in a run of plain characters that holds an anchor after a plain one,
+    // only the text up to that anchor is segmented: the run counts one cluster per character.
+    qsizetype plainFrom = _open.size();
+    while (plainFrom > 0 && isPlainCluster(_open.at(plainFrom - 1).unicode())) --plainFrom;
+    for (qsizetype a = plainFrom + 1; a < _open.size(); ++a) {
+        if (!isAnchor(_open.at(a).unicode())) continue;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, _open.constData(), a, _attributes, sizeof(_attributes));
+        qsizetype clusters = 0;
+        while (finder.toNextBoundary() != -1) ++clusters;
+        _closedClusters += clusters;
+        _open.remove(0, a);
+        _value = _closedClusters + _open.size() + 1;
+        return;
+    }
+    _open += QLatin1Char('"');
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, _open.constData(), _open.size(), _attributes,
+                               sizeof(_attributes));
+    const qsizetype quote = _open.size() - 1;
     qsizetype anchor = 0;
     qsizetype clustersBeforeAnchor = 0;
     qsizetype clusters = 0;
     qsizetype pos = 0;
     while ((pos = finder.toNextBoundary()) != -1) {
         ++clusters;
-        if (pos < _open.size() && isAnchor(_open.at(pos).unicode())) {
+        if (pos < quote && isAnchor(_open.at(pos).unicode())) {
             anchor = pos;
             clustersBeforeAnchor = clusters;
         }
     }
+    _open.chop(1);
+    _value = _closedClusters + clusters;
     if (anchor > 0) {
         _closedClusters += clustersBeforeAnchor;
         _open.remove(0, anchor);
     }
-    _scratch = _open;
-    _scratch += QLatin1Char('"');
-    _value = _closedClusters + graphemeCount(_scratch);
 }
 
 void RunningCharacterLength::reset() { *this = RunningCharacterLength(); }

@@ -47,5 +47,5 @@ private:
     QString _open = QStringLiteral("\"");  // escaped text measured again on the next append
     qsizetype _closedClusters = 0;          // clusters before it
     qsizetype _value = 2;                   // the measure of ""
-    QString _scratch;
+    unsigned char _attributes[1024];        // the boundary finder's work space for short open texts
 };

@@ -116,6 +116,7 @@ QCoro::Task<bool> ChatStreamConnection::stream(QPointer<QNetworkAccessManager> c
 
     // The body: every chunk restarts the inactivity timer, which runs from the start of listening.
     Utf8StreamDecoder decoder;
+    QString decoded;  // each read's text, in one buffer reused from read to read
     const auto silence = std::chrono::milliseconds(network.streamReceiveTimeOutMil);
     QElapsedTimer sinceChunk;
     sinceChunk.start();
@@ -125,7 +126,8 @@ QCoro::Task<bool> ChatStreamConnection::stream(QPointer<QNetworkAccessManager> c
             break;
         }
         if (reply->bytesAvailable() > 0) {
-            const QString text = decoder.decode(reply->readAll());
+            const QByteArray bytes = reply->readAll();
+            const QStringView text = decoder.decode(bytes, decoded);
             sinceChunk.restart();
             if (decoder.malformed()) {
                 request->onStreamError(Utf8StreamDecoder::kMalformedText);

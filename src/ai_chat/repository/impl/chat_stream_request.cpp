@@ -33,7 +33,7 @@ void ChatStreamRequest::complete(const QString &text) {
     if (!_result) _result = text;
 }
 
-void ChatStreamRequest::onDataReceive(const QString &chunk) {
+void ChatStreamRequest::onDataReceive(QStringView chunk) {
     _received.resize(0);
     take(_decoder.onChunk(chunk, completed(), _received));
 }

@@ -37,7 +37,7 @@ public:
                       ChatProcessingCallback onChatProcessing);
 
     // One decoded chunk of the body.
-    void onDataReceive(const QString &chunk);
+    void onDataReceive(QStringView chunk);
     // A stream error, by its text form.
     void onStreamError(const QString &error);
     // The body ended: the result is the text received, unless a result is already there.
