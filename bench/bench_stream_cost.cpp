@@ -4,8 +4,9 @@
 // running cost and handed to AiChatBloc, which emits the new state to an observer that finds the
 // changed row as a list model does (MessageList::changedInPlace).
 //
-// BM_PieceThroughBloc/<messages>/<bytes>: 4096 pieces of 4 characters timed after the answer has
-// grown to <bytes>, in a conversation of <messages>; time per piece should not depend on either.
+// BM_PieceThroughBloc: 4096 pieces of 4 characters timed after the answer has grown to 1 KB,
+// 100 KB or 1 MB, in a conversation of 0, 1 000 or 10 000 messages, as CPU time per piece and the
+// ratios of the largest to the smallest; time per piece should not depend on either.
 // BM_MinimalReader / BM_Decoder / BM_Client, at 4 and 32 characters per event: the same reads
 // through a plain reader (find the content, unescape it), through the decoder alone (UTF-8 and
 // EventStreamDecoder) and through the client's request state (decoder, running cost, progress);
@@ -17,7 +18,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLoggingCategory>
+#include <algorithm>
+#include <ctime>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/repository/event_stream_decoder.h"
@@ -72,21 +77,29 @@ ChatStreamRequest requestFor(AiChatBloc &bloc) {
                              [&bloc](const ChatProgress &p) { bloc.onChatProcessing(p, 1); });
 }
 
-void BM_PieceThroughBloc(benchmark::State &state) {
-    const int messages = int(state.range(0));
-    const qsizetype bytes = state.range(1);
-    constexpr int kTimed = 4096;
-    AiChatBloc bloc(nullptr);
-    fill(bloc, messages);
-    bloc.askSystem(QStringLiteral("问题"));
+double threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+// One conversation of the grid and the pieces timed in it.
+struct PieceCase {
+    int messages;
+    qsizetype bytes;
+    AiChatBloc bloc{nullptr};
     RowObserver observer;
-    observer.attach(bloc);
-    QList<QString> timed;
-    for (int i = 0; i < kTimed; ++i) timed.append(QString::fromUtf8(event(piece(i, 4))));
-    for (auto _ : state) {
-        state.PauseTiming();
+    QList<double> perPiece;  // ns of CPU per piece, one per round
+
+    PieceCase(int m, qsizetype b) : messages(m), bytes(b) {
+        fill(bloc, messages);
+        bloc.askSystem(QStringLiteral("问题"));
+        observer.attach(bloc);
+    }
+
+    // A new answer grown to the size under test in large reads (untimed), then the timed pieces.
+    void round(const QList<QString> &timed) {
         ChatStreamRequest request = requestFor(bloc);
-        // Grown to the size under test in large reads, untimed.
         qsizetype grown = 0;
         for (qsizetype i = 0; grown < bytes; ++i) {
             QByteArray read;
@@ -97,16 +110,53 @@ void BM_PieceThroughBloc(benchmark::State &state) {
             }
             request.onDataReceive(QString::fromUtf8(read));
         }
-        state.ResumeTiming();
+        const double start = threadCpuNs();
         for (const QString &read : timed) request.onDataReceive(read);
+        perPiece.append((threadCpuNs() - start) / double(timed.size()));
         benchmark::DoNotOptimize(observer.textSize);
     }
-    state.counters["per_piece"] = benchmark::Counter(kTimed, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+
+    double median() const {
+        QList<double> sorted = perPiece;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.isEmpty() ? 0 : sorted.at(sorted.size() / 2);
+    }
+};
+
+// Every cell of the grid conversation × answer, measured in turns (so a change in the machine's
+// load touches all cells alike): per_piece_<messages>_<answer> is the median CPU time per piece
+// in ns; msgs_10k_vs_0 is the largest ratio of 10 000 messages to none at one answer size, and
+// answer_1M_vs_1K the largest ratio of a 1 MB answer to a 1 KB one at one conversation size.
+void BM_PieceThroughBloc(benchmark::State &state) {
+    constexpr int kTimed = 4096;
+    constexpr int kRounds = 7;
+    const QList<int> messageCounts{0, 1000, 10000};
+    const QList<qsizetype> answerSizes{1 << 10, 100 << 10, 1 << 20};
+    const QStringList sizeNames{QStringLiteral("1K"), QStringLiteral("100K"), QStringLiteral("1M")};
+    QList<QString> timed;
+    for (int i = 0; i < kTimed; ++i) timed.append(QString::fromUtf8(event(piece(i, 4))));
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<PieceCase>> cases;
+        for (const int m : messageCounts)
+            for (const qsizetype b : answerSizes) cases.push_back(std::make_unique<PieceCase>(m, b));
+        for (int r = 0; r < kRounds; ++r)
+            for (auto &c : cases) c->round(timed);
+        const auto at = [&](int mi, int bi) { return cases[size_t(mi * 3 + bi)]->median(); };
+        double msgs = 0;
+        double answer = 0;
+        for (int i = 0; i < 3; ++i) {
+            msgs = std::max(msgs, at(2, i) / at(0, i));
+            answer = std::max(answer, at(i, 2) / at(i, 0));
+        }
+        for (int mi = 0; mi < 3; ++mi)
+            for (int bi = 0; bi < 3; ++bi)
+                state.counters[QStringLiteral("per_piece_%1_%2").arg(messageCounts[mi]).arg(sizeNames[bi]).toStdString()] =
+                    at(mi, bi);
+        state.counters["msgs_10k_vs_0"] = msgs;
+        state.counters["answer_1M_vs_1K"] = answer;
+    }
 }
-BENCHMARK(BM_PieceThroughBloc)
-    ->ArgsProduct({{0, 1000, 10000}, {1 << 10, 100 << 10, 1 << 20}})
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(3);
+BENCHMARK(BM_PieceThroughBloc)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The reads of an answer of about 256 KB, one event per read.
 QList<QByteArray> reads(int charsPerEvent, qsizetype *answerBytes) {
