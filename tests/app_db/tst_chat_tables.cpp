@@ -275,6 +275,33 @@ private slots:
         waitForRethrow(messages().insert(message(1, 400, 0, "F")));  // the connection is usable again
     }
 
+    // The rows go in as given (null texts stored as ''); a row refused half-way leaves the old
+    // rows and reaches the caller.
+    void replaceSessionIsOneTransaction() {
+        insertFourRows();
+        MessagePo nullTexts = message(1, 500, 1, "新");
+        nullTexts.realContext = QString();
+        nullTexts.extraJson = QString();
+        waitForRethrow(messages().replaceSession(1, {message(1, 10, 0, "旧问", "g-1"), nullTexts}));
+        const QList<MessagePo> rows = waitForRethrow(messages().search(1));
+        QCOMPARE(contents(rows), QStringList({"旧问", "新"}));
+        QCOMPARE(rows[0].generateId, QStringLiteral("g-1"));
+        QCOMPARE(column(_path, "SELECT COUNT(*) FROM chat_message WHERE extra_json = '' AND real_context = ''").value(0).toInt(), 2);
+
+        runOnProductConnection(
+            "CREATE TEMP TRIGGER refuse BEFORE INSERT ON chat_message WHEN new.content = 'boom' "
+            "BEGIN SELECT RAISE(ABORT, 'refused by trigger'); END");
+        try {
+            waitForRethrow(messages().replaceSession(1, {message(1, 1, 0, "x"), message(1, 2, 0, "boom")}));
+            QFAIL("replaceSession did not throw");
+        } catch (const DbError &e) {
+            QVERIFY2(QString(e.what()).contains("refused by trigger"), e.what());
+        }
+        QCOMPARE(contents(waitForRethrow(messages().search(1))), QStringList({"旧问", "新"}));
+        waitForRethrow(messages().replaceSession(1, {message(1, 3, 0, "y")}));  // the connection is usable again
+        QCOMPARE(contents(waitForRethrow(messages().search(1))), QStringList({"y"}));
+    }
+
     // ---- chat_session
 
     void sessionRows() {

@@ -33,6 +33,10 @@ void configure(const QSqlDatabase &db, bool readOnly) {
     if (readOnly) return;
     db_exec::execSql(db, QStringLiteral("PRAGMA journal_mode=WAL"));
     db_exec::execSql(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+    // 16 MB of page cache (the default is 2 MB): a session of 10 000 messages replaced or a backup
+    // imported in one transaction stays in memory until its commit instead of spilling and
+    // reading pages back.
+    db_exec::execSql(db, QStringLiteral("PRAGMA cache_size=-16384"));
 }
 
 void begin(QSqlDatabase &db) {

@@ -1,7 +1,11 @@
 #include "app/storage/db/message_dao.h"
 
+#include "app/storage/db/db_error.h"
 #include "app/storage/db/db_exec.h"
 
+#include <sqlite3.h>
+
+#include <QSqlDriver>
 #include <QSqlRecord>
 #include <optional>
 
@@ -127,13 +131,53 @@ const QString &deleteSql(DeleteKey key) {
 
 }  // namespace
 
-MessageDao::Inserter::Inserter(const QSqlDatabase &db) : _query(db_exec::prepare(db, kInsert)) {}
+MessageDao::Inserter::Inserter(const QSqlDatabase &db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0) throw DbError(QStringLiteral("not an SQLite connection"), kInsert);
+    _db = *static_cast<sqlite3 *const *>(handle.constData());
+    const QByteArray sql = kInsert.toUtf8();
+    if (!_db || sqlite3_prepare_v2(_db, sql.constData(), int(sql.size()), &_statement, nullptr) != SQLITE_OK) {
+        const QString error = _db ? QString::fromUtf8(sqlite3_errmsg(_db)) : QStringLiteral("no open connection");
+        sqlite3_finalize(_statement);
+        _statement = nullptr;
+        throw DbError(error, kInsert);
+    }
+}
+
+MessageDao::Inserter::~Inserter() { sqlite3_finalize(_statement); }
+
+namespace {
+// A text as '' rather than NULL when the QString is null; the text lives until the step.
+int bindText(sqlite3_stmt *statement, int index, const QString &text) {
+    const void *data = text.isEmpty() ? static_cast<const void *>(u"") : static_cast<const void *>(text.utf16());
+    return sqlite3_bind_text16(statement, index, data, int(text.size() * 2), SQLITE_STATIC);
+}
+}  // namespace
 
 qint64 MessageDao::Inserter::insert(const MessagePo &po) {
-    _query.addBindValue(db_exec::rowId(po.id));
-    bindNoId(_query, po);
-    db_exec::exec(_query);
-    return _query.lastInsertId().toLongLong();
+    sqlite3_stmt *const s = _statement;
+    sqlite3_reset(s);
+    // The columns of kInsert, in order: id, then the values of toJsonNoId.
+    int rc = po.id == -1 ? sqlite3_bind_null(s, 1) : sqlite3_bind_int64(s, 1, po.id);
+    if (rc == SQLITE_OK) rc = bindText(s, 2, po.content);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(s, 3, po.createAt);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int(s, 4, po.cost);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(s, 5, po.sessionId);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int(s, 6, po.type);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int(s, 7, po.multiple);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int(s, 8, po.subType);
+    if (rc == SQLITE_OK) rc = bindText(s, 9, po.realContext);
+    if (rc == SQLITE_OK) rc = bindText(s, 10, po.extraJson);
+    if (rc == SQLITE_OK) rc = bindText(s, 11, po.generateId);
+    if (rc == SQLITE_OK) rc = sqlite3_step(s);
+    if (rc != SQLITE_DONE) {
+        const QString error = QString::fromUtf8(sqlite3_errmsg(_db));
+        sqlite3_reset(s);
+        throw DbError(error, kInsert);
+    }
+    const qint64 id = sqlite3_last_insert_rowid(_db);
+    sqlite3_reset(s);  // finished: no statement stays active into the commit
+    return id;
 }
 
 QCoro::Task<qint64> MessageDao::insert(MessagePo po) { co_return Inserter(_db).insert(po); }

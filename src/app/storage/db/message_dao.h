@@ -7,6 +7,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 // Statements on chat_message. Each runs at once on the one connection, in the order issued; the
 // task is already finished when returned, and a failure is rethrown as DbError where it is awaited.
 // Callers pass the message as a MessagePo (the chat engine maps its Message onto one).
@@ -15,15 +18,20 @@ public:
     explicit MessageDao(QSqlDatabase db) : _db(std::move(db)) {}
 
     // Inserts rows one after another through one prepared statement: for batches inside a
-    // transaction (db_exec::Transaction). Gone before the transaction commits.
+    // transaction (db_exec::Transaction). Gone before the transaction commits. The statement runs
+    // on the engine's own handle: binding through QSqlQuery costs more than the insert itself.
     class Inserter {
     public:
-        explicit Inserter(const QSqlDatabase &db);
+        explicit Inserter(const QSqlDatabase &db);  // throws DbError
+        ~Inserter();
+        Inserter(const Inserter &) = delete;
+        Inserter &operator=(const Inserter &) = delete;
         // Insert or replace po.toJson; returns the row id the engine used. Throws DbError.
         qint64 insert(const MessagePo &po);
 
     private:
-        QSqlQuery _query;
+        sqlite3 *_db = nullptr;
+        sqlite3_stmt *_statement = nullptr;
     };
 
     // Insert or replace po.toJson; returns the row id the engine used.
