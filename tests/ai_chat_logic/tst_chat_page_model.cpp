@@ -277,6 +277,44 @@ private slots:
         QVERIFY(!press(ChatPageModel::Switch::ravo));  // the ravo question is refused the same way
         QCOMPARE(f->toasts->texts().count(QStringLiteral("当前有未完成的对话，请先停止发送或等待！")), 2);
     }
+
+    // The list follows a new state to its end unless select mode changed, there is no real message,
+    // or the user has scrolled up while the last question still waits for its answer.
+    void followsState_data() {
+        QTest::addColumn<QString>("last");  // status of the last real message, "" for none
+        QTest::addColumn<bool>("trailingSystem");
+        QTest::addColumn<bool>("selectChanged");
+        QTest::addColumn<bool>("atBottom");
+        QTest::addColumn<bool>("follows");
+        QTest::newRow("greeting only") << QString() << true << false << true << false;
+        QTest::newRow("waiting, scrolled up") << "waiting" << false << false << false << false;
+        QTest::newRow("waiting, at the end") << "waiting" << false << false << true << true;
+        QTest::newRow("waiting under a tip, scrolled up") << "waiting" << true << false << false << false;
+        QTest::newRow("typing, scrolled up") << "typing" << false << false << false << true;
+        QTest::newRow("start, scrolled up") << "start" << false << false << false << true;
+        QTest::newRow("success, scrolled up") << "success" << false << false << false << true;
+        QTest::newRow("select mode changed") << "success" << false << true << true << false;
+    }
+    void followsState() {
+        QFETCH(QString, last);
+        QFETCH(bool, trailingSystem);
+        QFETCH(bool, selectChanged);
+        QFETCH(bool, atBottom);
+        QFETCH(bool, follows);
+        const QHash<QString, MsgStatus> statuses{{"waiting", MsgStatus::waiting}, {"typing", MsgStatus::typing},
+                                                 {"start", MsgStatus::start}, {"success", MsgStatus::success}};
+        QList<Message> messages{Message::system(QStringLiteral("你好"), MsgStatus::success)};
+        if (!last.isEmpty()) {
+            messages << ask(QStringLiteral("问"));
+            Message::AnswerValues values;
+            values.content = QStringLiteral("答");
+            messages << Message::answer(statuses.value(last), values);
+        }
+        if (trailingSystem) messages << Message::system(QStringLiteral("提示"), MsgStatus::success);
+        AiChatState previous;
+        AiChatState current = previous.copyWith({.messages = MessageList(messages), .selectMode = selectChanged});
+        QCOMPARE(ChatPageModel::followsState(previous, current, atBottom), follows);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestChatPageModel)

@@ -15,7 +15,6 @@ namespace {
 
 const QString kBusyText = QStringLiteral("当前有未完成的对话，请先停止发送或等待！");
 
-QString mark(bool on) { return on ? QStringLiteral(" ✔") : QStringLiteral(" ✘"); }
 
 bool gpt4Available(const UserState &state) {
     const auto *user = std::get_if<UserAuthState>(&state);
@@ -62,6 +61,17 @@ std::optional<ChatPageModel::Switch> ChatPageModel::switchByName(const QString &
     return std::nullopt;
 }
 
+bool ChatPageModel::followsState(const AiChatState &previous, const AiChatState &current, bool atBottom) {
+    if (previous.selectMode != current.selectMode) return false;
+    const MessageList &messages = current.session.messages;
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        const Message &m = i == messages.size() - 1 ? messages.lastHeader() : messages.at(i);
+        if (m.type == Message::kTypeSystem) continue;
+        return m.status != MsgStatus::waiting || atBottom;
+    }
+    return false;
+}
+
 void ChatPageModel::refresh() {
     const AiChatState &chat = _chat->state();
     const UserState &state = _user->state();
@@ -83,10 +93,10 @@ void ChatPageModel::refresh() {
     const bool gpt4 = gpt4Available(state);
     const bool autoCode = autoCodeEnabled();
     const SwitchView views[4] = {
-        {!c.useApp, c.useContext, QStringLiteral("上下文") + mark(c.useContext)},
-        {gpt4, c.useGPT4, QStringLiteral("GPT4") + mark(c.useGPT4)},
-        {netEnabled() && !c.useApp, c.useNet, QStringLiteral("联网") + mark(c.useNet)},
-        {autoCode, c.useApp, QStringLiteral("ravo") + mark(c.useApp)},
+        {!c.useApp, c.useContext, c.useContext ? QStringLiteral("上下文 ✔") : QStringLiteral("上下文 ✘")},
+        {gpt4, c.useGPT4, c.useGPT4 ? QStringLiteral("GPT4 ✔") : QStringLiteral("GPT4 ✘")},
+        {netEnabled() && !c.useApp, c.useNet, c.useNet ? QStringLiteral("联网 ✔") : QStringLiteral("联网 ✘")},
+        {autoCode, c.useApp, c.useApp ? QStringLiteral("ravo ✔") : QStringLiteral("ravo ✘")},
     };
     for (int i = 0; i < 4; ++i) {
         if (views[i] == _switches[i]) continue;

@@ -8,6 +8,7 @@
 
 class AiChatBloc;
 class UserBloc;
+struct AiChatState;
 
 // The chat page's rules without its widgets, shared by every front end: whether an answer is
 // running, the four mode switches (which show, their labels, what a press does and says), the mode
@@ -42,6 +43,11 @@ public:
     QString indicatorText() const { return _indicatorText; }
     QString indicatorColor() const { return _indicatorColor; }
     QString inputHint() const { return _inputHint; }
+
+    // Whether the conversation list follows a new chat state to its end: not when select mode
+    // changed, not without a real message, and while the last real message is still waiting for
+    // its text only when the user is at the end. Costs the trailing system messages, not the list.
+    static bool followsState(const AiChatState &previous, const AiChatState &current, bool atBottom);
 
     // The name used on the command line and in slash commands ("context", "gpt4", "net", "ravo").
     static std::optional<Switch> switchByName(const QString &name);

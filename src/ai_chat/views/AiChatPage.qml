@@ -11,6 +11,14 @@ Rectangle {
     property bool selectMode: false
     color: Theme.scaffold
 
+    // The item menu of the newest message, as a right-click would open it.
+    function openLastMenu() {
+        content.openMenuAt(content.count - 1)
+    }
+    function closeMenus() {
+        content.itemMenu.close()
+    }
+
     ChatContentPage {
         id: content
         anchors.top: parent.top

@@ -3,18 +3,19 @@ import QtQuick.Controls
 import Xingyu.Components
 import Xingyu.AiChat
 
-// The conversation list. It follows the answer while the user is at the end and stops following
-// when the user scrolls up; new content jumps to the end when the list is already there.
+// The conversation list. It follows new content by the chat page's rule (ChatPage.followRequested:
+// not while the user has scrolled up from a question still waiting for its answer), jumps to the
+// end once shown, on a resize and when the input gets focus.
 ListView {
     id: list
     property bool selectMode: false
-    property bool atBottom: true
+    readonly property alias itemMenu: itemMenu
 
     model: ChatMessages
     clip: true
-    spacing: 14
+    spacing: 15
     topMargin: 16
-    bottomMargin: 44
+    bottomMargin: 40
     boundsBehavior: Flickable.StopAtBounds
     cacheBuffer: 800
     ScrollBar.vertical: ScrollBar {}
@@ -23,16 +24,36 @@ ListView {
         if (count > 0)
             positionViewAtEnd()
     }
-    onMovementEnded: atBottom = contentY + height + 2 >= contentHeight + bottomMargin
-    onContentHeightChanged: if (atBottom && !selectMode) follow.restart()
-    onCountChanged: if (atBottom && !selectMode) follow.restart()
-    Component.onCompleted: follow.restart()
+    // The scroll attempt: only when there is content below the view.
+    function followToEnd() {
+        if (count > 0 && contentY + height < contentHeight + originY + bottomMargin - 1)
+            positionViewAtEnd()
+    }
+    function openMenuAt(row) {
+        if (row === count - 1)
+            positionViewAtEnd()
+        const target = itemAtIndex(row)
+        if (!target)
+            return
+        itemMenu.target = target
+        itemMenu.popup(target, target.width / 3, 20)
+    }
+    function updateAtBottom() {
+        ChatPage.atBottom = contentY + height + 2 >= contentHeight + originY + bottomMargin
+    }
+    onContentYChanged: updateAtBottom()
+    onContentHeightChanged: updateAtBottom()
+    onHeightChanged: jumpToEnd()
+    Component.onCompleted: Qt.callLater(jumpToEnd)
 
-    // The scroll attempt: 50 ms later, jump to the end when there is content below.
+    Connections {
+        target: ChatPage
+        function onFollowRequested() { follow.restart() }
+    }
     Timer {
         id: follow
         interval: 50
-        onTriggered: list.jumpToEnd()
+        onTriggered: list.followToEnd()
     }
 
     // One cursor blink for the whole list, running only while an answer is on its way.
@@ -46,9 +67,43 @@ ListView {
         onRunningChanged: on = true
     }
 
+    // One item menu for the whole list; the item that opens it becomes its target.
+    Menu {
+        id: itemMenu
+        objectName: "itemMenu"
+        property var target: null
+        width: 140
+        font.family: Theme.fontFamily
+        font.pixelSize: 14
+        background: Rectangle {
+            radius: Theme.menuRadius
+            color: "white"
+            border.color: Theme.divider
+        }
+        MenuItem {
+            text: "复制"
+            onTriggered: ChatPage.copy(ChatMessages.text(itemMenu.target.index))
+        }
+        MenuItem {
+            text: "多选"
+            onTriggered: ChatMessages.startSelect(itemMenu.target.index)
+        }
+        MenuItem {
+            text: "删除"
+            visible: itemMenu.target !== null && (itemMenu.target.isSystem || itemMenu.target.subType === 0)
+            height: visible ? implicitHeight : 0
+            onTriggered: ChatMessages.remove(itemMenu.target.index)
+        }
+        MenuItem {
+            text: "消息详情"
+            onTriggered: itemMenu.target.openDetail()
+        }
+    }
+
     delegate: ChatItem {
         width: list.width
         selectMode: list.selectMode
         cursorOn: blink.on
+        menu: itemMenu
     }
 }

@@ -46,6 +46,15 @@ Item {
         }
         onCancelled: if (!answered) ChatPage.dismissSaveTitle()
     }
+    Connections {
+        target: SpellActions
+        function onEditRequested(generateId, text) {
+            Navigator.push(Qt.resolvedUrl("../Components/CodeEditor.qml"), "right2left", -1, {
+                text: text,
+                onResult: function (edited) { SpellActions.applyEdit(generateId, edited) }
+            })
+        }
+    }
     FolderDialog {
         id: folderDialog
         property bool answered: false

@@ -5,10 +5,11 @@ import Xingyu.Components
 import Xingyu.Authentication
 import Xingyu.AiChat
 
-// One message: the user's question on the right, an answer on the left under the logo, the app's
-// own messages in the middle. Answers being asked for or streaming show the cursor and "停止发送".
+// One message: the user's question on the right; answers and the app's own messages on the left
+// under the logo, with their buttons under the bubble. Answers being asked for or streaming show
+// the cursor and "停止发送" and have no menu.
 Item {
-    id: item
+    id: root
     required property int index
     required property string generateId
     required property int type
@@ -19,164 +20,232 @@ Item {
     required property int multiple
     required property bool selected
     required property bool isLast
+    required property bool isLastReal
+    required property string head
+    required property string end
     property bool selectMode: false
     // The list's one shared 800 ms blink.
     property bool cursorOn: true
+    // The list's one item menu.
+    property Menu menu: null
 
     readonly property bool isQuestion: type === 0
     readonly property bool isSystem: type === 2
-    readonly property bool running: status === "waiting" || status === "start" || (status === "typing" && !isSystem)
+    readonly property bool isAnswer: !isQuestion && !isSystem
+    readonly property bool running: status === "waiting" || status === "start" || (status === "typing" && isAnswer)
     readonly property bool loading: running && content === ""
-    readonly property real bubbleMax: width * (Platform.isDesk ? 0.7 : 0.78)
+    // A notice of private mode: its "这里" opens the key panel.
+    readonly property bool keyNotice: isSystem && status === "success" && content.startsWith("当前你处于")
+    readonly property real bubbleMax: width * (Platform.isDesk ? 0.75 : 0.8)
 
-    implicitHeight: Math.max(row.implicitHeight, systemText.visible ? systemText.implicitHeight : 0)
+    implicitHeight: row.implicitHeight
     height: implicitHeight
 
-    // Select mode: a check in front of every message.
-    Rectangle {
-        id: check
-        visible: item.selectMode
-        x: 12
-        anchors.verticalCenter: parent.verticalCenter
-        width: 18
-        height: 18
-        radius: 9
-        border.color: item.selected ? Theme.primary : Theme.grey
-        color: item.selected ? Theme.primary : "white"
-        Icon { anchors.centerIn: parent; name: Icons.check; size: 13; color: "white"; visible: item.selected }
+    function escaped(text) {
+        return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/\n/g, "<br>")
     }
-    TapHandler {
-        enabled: item.selectMode
-        onTapped: ChatMessages.select(item.index)
+    function shownText() {
+        if (root.isAnswer && root.status === "error")
+            return "发生异常: " + root.content + " !"
+        if (root.head !== "")
+            return root.head + "\n\n" + root.content
+        if (root.end !== "")
+            return root.content + "\n\n" + root.end
+        return root.content
     }
-    // The detail page, for a finished message (not for a generated page's answer).
     function openDetail() {
         ChatPage.detailOpened()
         Navigator.push(Qt.resolvedUrl("MessageDetailPage.qml"), "fade", -1,
-                       { content: ChatMessages.text(item.index), cost: item.cost, multiple: item.multiple })
-    }
-    TapHandler {
-        enabled: !item.selectMode && item.status === "success" && !(item.type === 1 && item.subType === 600)
-        onDoubleTapped: item.openDetail()
+                       { content: ChatMessages.text(root.index), cost: root.cost, multiple: root.multiple })
     }
 
-    Text {
-        id: systemText
-        visible: item.isSystem
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(implicitWidth, item.width * 0.86)
-        horizontalAlignment: Text.AlignHCenter
-        text: item.status === "error" ? item.content : item.content
-        color: item.status === "error" ? Theme.red : "#7A7F85"
-        font.family: Theme.fontFamily
-        font.pixelSize: 12
-        wrapMode: Text.Wrap
-        textFormat: Text.PlainText
+    // Select mode: a check in front of every message; a tap anywhere on the row toggles it.
+    Rectangle {
+        id: check
+        visible: root.selectMode
+        x: 12
+        anchors.verticalCenter: parent.verticalCenter
+        width: 20
+        height: 20
+        radius: 10
+        border.color: root.selected ? Theme.primary : Theme.grey
+        color: root.selected ? Theme.primary : "transparent"
+        Icon { anchors.centerIn: parent; name: Icons.check; size: 16; color: "white"; visible: root.selected }
+    }
+    TapHandler {
+        enabled: root.selectMode
+        onTapped: ChatMessages.select(root.index)
     }
 
     RowLayout {
         id: row
-        visible: !item.isSystem
-        layoutDirection: item.isQuestion ? Qt.RightToLeft : Qt.LeftToRight
+        enabled: !root.selectMode
+        layoutDirection: root.isQuestion ? Qt.RightToLeft : Qt.LeftToRight
         anchors.left: parent.left
         anchors.right: parent.right
-        anchors.leftMargin: item.selectMode ? 40 : 16
-        anchors.rightMargin: 16
+        anchors.leftMargin: root.selectMode ? 44 : 20
+        anchors.rightMargin: 20
         spacing: 8
 
         Item {
             Layout.alignment: Qt.AlignTop
             Layout.preferredWidth: 36
             Layout.preferredHeight: 36
-            AuthUserAvatar { visible: item.isQuestion; size: 36 }
+            AuthUserAvatar { visible: root.isQuestion; size: 36 }
             Image {
-                visible: !item.isQuestion
+                visible: !root.isQuestion
                 width: 36
                 height: 36
                 sourceSize: Qt.size(72, 72)
                 source: "image://xy/logo"
             }
         }
-        Rectangle {
-            id: bubble
+        Column {
             Layout.alignment: Qt.AlignTop
-            Layout.preferredWidth: Math.min(item.bubbleMax, Math.max(body.implicitWidth, stopRow.visible ? stopRow.implicitWidth : 0) + 24)
-            Layout.preferredHeight: column.implicitHeight + 20
-            radius: 8
-            color: item.isQuestion ? Theme.primary : "white"
+            spacing: 6
+            Rectangle {
+                id: bubble
+                width: Math.min(root.bubbleMax, Math.max(root.loading ? 0 : body.implicitWidth,
+                                                         stopRow.visible ? stopRow.implicitWidth : 0, 8) + 24)
+                height: column.implicitHeight + 20
+                radius: 8
+                color: root.isQuestion ? Theme.primary : "white"
 
-            Column {
-                id: column
-                x: 12
-                y: 10
-                width: bubble.width - 24
-                spacing: 6
-                TextEdit {
-                    id: body
-                    visible: !item.loading
-                    width: parent.width
-                    readOnly: true
-                    selectByMouse: Platform.isDesk
-                    wrapMode: TextEdit.Wrap
-                    textFormat: TextEdit.PlainText
-                    text: item.status === "error" ? "发生异常: " + item.content + " !" : item.content
-                    color: item.status === "error" ? Theme.red : item.isQuestion ? "white" : "#1F2329"
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 14
-                }
-                Rectangle {
-                    visible: item.running
-                    width: 4
-                    height: 16
-                    color: item.cursorOn ? "black" : "transparent"
-                }
-                Row {
-                    id: stopRow
-                    visible: item.running && !item.isQuestion
-                    spacing: 4
-                    Icon { name: Icons.stop; size: 20; color: Theme.red }
-                    Text {
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: "停止发送"
-                        color: Theme.red
+                Column {
+                    id: column
+                    x: 12
+                    y: 10
+                    width: bubble.width - 24
+                    spacing: 6
+                    TextEdit {
+                        id: body
+                        visible: !root.loading
+                        width: parent.width
+                        readOnly: true
+                        selectByMouse: Platform.isDesk
+                        wrapMode: TextEdit.Wrap
+                        textFormat: root.keyNotice ? TextEdit.RichText : TextEdit.PlainText
+                        text: root.keyNotice ? root.escaped(root.content.split("这里")[0])
+                                               + "<font color=\"#2196F3\">这里</font>"
+                                               + root.escaped(root.content.split("这里").slice(1).join("这里"))
+                                             : root.shownText()
+                        color: root.status === "error" ? Theme.red : root.isQuestion ? "white" : "#1F2329"
                         font.family: Theme.fontFamily
-                        font.pixelSize: 10
+                        font.pixelSize: 14
+                        TapHandler {
+                            enabled: root.keyNotice
+                            onTapped: keyPopup.active = true
+                        }
                     }
-                    TapHandler { onTapped: ChatPage.stop() }
+                    Rectangle {
+                        visible: root.running || (root.isSystem && (root.status === "waiting" || root.status === "start"))
+                        width: 4
+                        height: 16
+                        color: root.cursorOn ? "black" : "transparent"
+                    }
+                    Row {
+                        id: stopRow
+                        objectName: "stopSending"
+                        visible: root.running && root.isAnswer
+                        spacing: 4
+                        Icon { name: Icons.stop; size: 20; color: Theme.red }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "停止发送"
+                            color: Theme.red
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 10
+                        }
+                        TapHandler { onTapped: ChatPage.stop() }
+                    }
+                }
+                ContextMenuRegion {
+                    enabled: !root.running
+                    menu: root.menu
+                    onAboutToOpen: root.menu.target = root
+                }
+                TapHandler {
+                    enabled: root.status === "success" && !(root.isAnswer && root.subType === 600)
+                    onDoubleTapped: root.openDetail()
                 }
             }
-            TapHandler {
-                acceptedButtons: Qt.RightButton
-                enabled: !item.selectMode && !item.running
-                onTapped: function (point) { menu.popup(bubble, point.position.x, point.position.y - 20) }
-            }
-            TapHandler {
-                enabled: !item.selectMode && !item.running && !Platform.isDesk
-                onLongPressed: menu.popup(bubble, point.position.x, point.position.y - 20)
+            Flow {
+                id: buttons
+                width: Math.min(root.bubbleMax, 360)
+                spacing: 6
+                visible: children.length > 1
+                component SmallButton: Rectangle {
+                    id: button
+                    property string label
+                    signal pressed()
+                    width: buttonText.implicitWidth + 16
+                    height: 24
+                    radius: 4
+                    color: "#E3E6EA"
+                    Text {
+                        id: buttonText
+                        anchors.centerIn: parent
+                        text: button.label
+                        color: "#555555"
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 11
+                    }
+                    TapHandler { onTapped: button.pressed() }
+                }
+                Repeater {
+                    model: root.actions()
+                    SmallButton {
+                        required property var modelData
+                        objectName: "action-" + modelData.name
+                        label: modelData.label
+                        onPressed: root.act(modelData.name)
+                    }
+                }
             }
         }
         Item { Layout.fillWidth: true }
     }
 
-    Menu {
-        id: menu
-        MenuItem {
-            text: "复制"
-            onTriggered: ChatPage.copy(ChatMessages.text(item.index))
+    // The buttons under the bubble, by kind and state.
+    function actions() {
+        if (root.isAnswer && root.status === "success") {
+            if ((root.subType === 0 || root.subType === 601) && root.isLastReal)
+                return [{ name: "regenerate", label: "重新生成" }]
+            if (root.subType === 600) {
+                const list = [{ name: "preview", label: "完整预览" }, { name: "share", label: "分享" },
+                              { name: "save", label: "保存" }]
+                if (root.isLastReal && SpellActions.userChangeEnabled())
+                    list.push({ name: "edit", label: "手动修改" })
+                return list
+            }
         }
-        MenuItem {
-            text: "多选"
-            onTriggered: ChatMessages.select(item.index)
+        if (root.isSystem && root.subType === 100)
+            return [{ name: "examples", label: "法术示例" }, { name: "guide", label: "使用说明" }]
+        if (root.isSystem && root.subType === 700 && root.isLast)
+            return [{ name: "newSpell", label: "新建法术" }]
+        return []
+    }
+    function act(name) {
+        const text = ChatMessages.text(root.index)
+        if (name === "regenerate") ChatPage.regenerate(root.generateId)
+        else if (name === "preview" && Platform.isDesk) SpellActions.openInBrowser(text)
+        else if (name === "preview") SpellActions.preview(text)
+        else if (name === "share") SpellActions.share(text)
+        else if (name === "save") SpellActions.save(text)
+        else if (name === "edit") SpellActions.edit(root.generateId)
+        else if (name === "examples") Navigator.push(Qt.resolvedUrl("AutoCodeExamplePage.qml"), "right2left", -1,
+                                                     { isRecommend: true })
+        else if (name === "guide") SpellActions.openGuide()
+        else if (name === "newSpell") ChatPage.newSpell()
+    }
+
+    // The key panel, made only when the notice's link is used.
+    Loader {
+        id: keyPopup
+        active: false
+        sourceComponent: KeySettingModalPopup {
+            onClosed: keyPopup.active = false
         }
-        MenuItem {
-            text: "删除"
-            visible: item.subType === 0
-            height: visible ? implicitHeight : 0
-            onTriggered: ChatMessages.remove(item.index)
-        }
-        MenuItem {
-            text: "消息详情"
-            onTriggered: item.openDetail()
-        }
+        onLoaded: keyPopup.item.open()
     }
 }

@@ -15,6 +15,15 @@
 #include "authentication/bloc/auth_bloc.h"
 #include "utils/coro.h"
 
+namespace {
+
+QCoro::Task<> askAgain(AiChatBloc *chat, ChatPageAdaptor::Sender sender, Message answer) {
+    const std::optional<Message> question = co_await chat->clearToMessageQuestion(std::move(answer));
+    if (question) sender(question->content);
+}
+
+}  // namespace
+
 ChatPageAdaptor::ChatPageAdaptor(ChatPageModel *model, AiChatBloc *chat, AuthBloc *auth, SignalFilePicker *picker,
                                  Sender sender, QObject *parent)
     : QObject(parent), _model(model), _chat(chat), _auth(auth), _picker(picker), _sender(std::move(sender)) {
@@ -29,6 +38,7 @@ ChatPageAdaptor::ChatPageAdaptor(ChatPageModel *model, AiChatBloc *chat, AuthBlo
     connect(_picker, &SignalFilePicker::directoryRequested, this, &ChatPageAdaptor::folderRequested);
     connect(_chat, &AiChatBloc::stateChanged, this, [this](const AiChatState &previous, const AiChatState &current) {
         if (previous.selectMode != current.selectMode || previous.selects != current.selects) emit selectionChanged();
+        if (ChatPageModel::followsState(previous, current, _atBottom) && !current.selectMode) emit followRequested();
     });
 }
 
@@ -138,4 +148,47 @@ void ChatPageAdaptor::detailOpened() {
 
 void ChatPageAdaptor::markdownSwitched() {
     LoggingUploader::onEvent(QStringLiteral("show_markdown"), QStringLiteral("double_click"));
+}
+
+QVariantList ChatPageAdaptor::helpEntries(bool prompts) const {
+    QVariantList out;
+    for (const QAData &entry : helpQAData()) {
+        if (entry.isPrompt != prompts) continue;
+        out << QVariantMap{{QStringLiteral("question"), entry.question},
+                           {QStringLiteral("answer"), entry.answer},
+                           {QStringLiteral("isPrompt"), entry.isPrompt}};
+    }
+    return out;
+}
+
+void ChatPageAdaptor::chooseHelp(const QString &question, const QString &answer, bool isPrompt) {
+    if (isPrompt) {
+        _sender(answer);
+        return;
+    }
+    _chat->askSystem(question);
+    _chat->system(answer);
+}
+
+bool ChatPageAdaptor::menuChosen(const QString &value) {
+    if (_model->busy()) {
+        Toast::warning(QStringLiteral("当前有未完成的发送请求，请先停止发送或等待！"));
+        return false;
+    }
+    if (value == QLatin1String("save")) saveSession();
+    else if (value == QLatin1String("share")) shareConversation();
+    return true;
+}
+
+void ChatPageAdaptor::regenerate(const QString &generateId) {
+    const MessageList &messages = _chat->state().session.messages;
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        if (messages.at(i).generateId != generateId) continue;
+        xingyu::detach(askAgain(_chat, _sender, messages.at(i)), "regenerate");
+        return;
+    }
+}
+
+void ChatPageAdaptor::newSpell() {
+    _chat->system(QStringLiteral("施法已完成，输入新需求，创造新法术！"), Message::kSubTypeAutoCodeEnd);
 }

@@ -28,6 +28,8 @@ class ChatPageAdaptor : public QObject, public QmlSingleton<ChatPageAdaptor> {
     Q_PROPERTY(bool selectMode READ selectMode NOTIFY selectionChanged)
     Q_PROPERTY(int selectedCount READ selectedCount NOTIFY selectionChanged)
     Q_PROPERTY(QVariantList switches READ switches NOTIFY switchesChanged)
+    // Set by the conversation list: whether its end is in view (within 2 pixels).
+    Q_PROPERTY(bool atBottom MEMBER _atBottom NOTIFY atBottomChanged)
 public:
     // Hands a question to the send path (refresh pass, announcement check, the controller).
     using Sender = std::function<void(const QString &text)>;
@@ -76,6 +78,19 @@ public:
     Q_INVOKABLE void answerFolder(const QString &path);
     Q_INVOKABLE void dismissFolder();
 
+    // The help panel's entries: the ready-made prompts, or the community questions, in list order:
+    // [{question, answer, isPrompt}].
+    Q_INVOKABLE QVariantList helpEntries(bool prompts) const;
+    // A chosen entry: a prompt's text is asked; a question is shown with its answer, unasked.
+    Q_INVOKABLE void chooseHelp(const QString &question, const QString &answer, bool isPrompt);
+    // An entry of the phone menu ("save", "share", "help"): refused while an answer runs; true when
+    // it went ahead ("help" leaves opening the sheet to the caller).
+    Q_INVOKABLE bool menuChosen(const QString &value);
+    // "重新生成": the answer and what follows go, its question is asked again.
+    Q_INVOKABLE void regenerate(const QString &generateId);
+    // "新建法术": closes the spell; the next text starts a new one.
+    Q_INVOKABLE void newSpell();
+
 signals:
     void changed();
     void selectionChanged();
@@ -85,6 +100,9 @@ signals:
     void folderRequested(const QString &title);
     void switchesChanged();
     void appChoiceRequested(const QString &title, const QString &text);
+    void atBottomChanged();
+    // A new chat state that the list follows to its end (after the 50 ms scroll attempt).
+    void followRequested();
 
 private:
     ChatPageModel *_model;
@@ -92,4 +110,5 @@ private:
     AuthBloc *_auth;
     SignalFilePicker *_picker;
     Sender _sender;
+    bool _atBottom = false;
 };

@@ -1,6 +1,8 @@
 #include "ai_chat/views/message_list_model.h"
 
 #include "ai_chat/logic/ai_chat_bloc.h"
+#include "app/system_message/system_message.h"
+#include "app/umeng/logging_uploader.h"
 
 namespace {
 
@@ -39,14 +41,14 @@ int MessageListModel::rowCount(const QModelIndex &parent) const { return parent.
 QHash<int, QByteArray> MessageListModel::roleNames() const {
     return {{GenerateIdRole, "generateId"}, {TypeRole, "type"},       {StatusRole, "status"},
             {SubTypeRole, "subType"},       {ContentRole, "content"}, {CostRole, "cost"},
-            {MultipleRole, "multiple"},     {SelectedRole, "selected"}, {IsLastRole, "isLast"}};
+            {MultipleRole, "multiple"},     {SelectedRole, "selected"}, {IsLastRole, "isLast"},
+            {IsLastRealRole, "isLastReal"}, {HeadRole, "head"},       {EndRole, "end"}};
 }
 
 QVariant MessageListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid) || index.row() >= messages().size()) return {};
     const int row = index.row();
-    const Message &m = role == ContentRole ? messages().at(row) : (row == messages().size() - 1 ? messages().lastHeader()
-                                                                                                : messages().at(row));
+    const Message &m = role == ContentRole ? messages().at(row) : header(row);
     switch (role) {
     case GenerateIdRole: return m.generateId;
     case TypeRole: return m.type;
@@ -60,8 +62,32 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const {
     case MultipleRole: return m.multiple;
     case SelectedRole: return _bloc->state().selects.contains(row);
     case IsLastRole: return row == messages().size() - 1;
+    case IsLastRealRole: return row == lastRealRow();
+    case HeadRole: return row == messages().size() - 1 ? decoration(m).first : QString();
+    case EndRole: return row == messages().size() - 1 ? decoration(m).second : QString();
     default: return {};
     }
+}
+
+const Message &MessageListModel::header(qsizetype row) const {
+    return row == messages().size() - 1 ? messages().lastHeader() : messages().at(row);
+}
+
+qsizetype MessageListModel::lastRealRow() const {
+    for (qsizetype i = messages().size() - 1; i >= 0; --i)
+        if (header(i).type != Message::kTypeSystem) return i;
+    return -1;
+}
+
+std::pair<QString, QString> MessageListModel::decoration(const Message &m) const {
+    if (m.type != Message::kTypeAnswer || m.status != MsgStatus::success) return {};
+    auto found = _decorations.constFind(m.generateId);
+    if (found != _decorations.cend()) return *found;
+    std::pair<QString, QString> drawn;
+    if (const auto head = randomOneMessageHead(); head && !head->answer.isEmpty()) drawn.first = head->answer;
+    else if (const auto end = randomOneMessageEnd(); end && !end->answer.isEmpty()) drawn.second = end->answer;
+    _decorations.insert(m.generateId, drawn);
+    return drawn;
 }
 
 void MessageListModel::onState(const AiChatState &previous, const AiChatState &current) {
@@ -88,10 +114,16 @@ void MessageListModel::onState(const AiChatState &previous, const AiChatState &c
         if (first >= 0) emit dataChanged(index(first), index(last));
     } else if (ids.size() > _ids.size() && ids.mid(0, _ids.size()) == _ids) {
         const int first = int(_ids.size());
-        if (first > 0) emit dataChanged(index(first - 1), index(first - 1), {IsLastRole});
         beginInsertRows({}, first, int(ids.size()) - 1);
         _ids = ids;
         endInsertRows();
+        // The rows that were the last and the last real one lose their marks and tips.
+        if (first > 0) {
+            _decorations.remove(before.at(first - 1).generateId);
+            qsizetype lastReal = first - 1;
+            while (lastReal > 0 && before.at(lastReal).type == Message::kTypeSystem) --lastReal;
+            emit dataChanged(index(int(lastReal)), index(first - 1), {IsLastRole, IsLastRealRole, HeadRole, EndRole});
+        }
     } else if (ids.size() + 1 == _ids.size()) {
         int gone = 0;
         while (gone < ids.size() && ids.at(gone) == _ids.at(gone)) ++gone;
@@ -104,6 +136,7 @@ void MessageListModel::onState(const AiChatState &previous, const AiChatState &c
         beginResetModel();
         _ids = ids;
         _typed.clear();
+        _decorations.clear();
         endResetModel();
     }
     syncTyping(0, after.size());
@@ -151,6 +184,11 @@ void MessageListModel::tick() {
 
 void MessageListModel::select(int row) {
     if (row >= 0 && row < messages().size()) _bloc->select(messages().at(row));
+}
+
+void MessageListModel::startSelect(int row) {
+    select(row);
+    LoggingUploader::onEvent(QStringLiteral("muti_choose"), LoggingUploader::chatPageName());
 }
 
 void MessageListModel::remove(int row) {

@@ -31,6 +31,9 @@ public:
         MultipleRole,
         SelectedRole,
         IsLastRole,
+        IsLastRealRole,  // the newest question or answer: where "重新生成" and "手动修改" go
+        HeadRole,        // a finished last answer: the tip shown above it ("" for none)
+        EndRole,         // … or under it, when there is no tip above
         RoleCount,  // sentinel
     };
     static constexpr int kTypingTickMs = 60;
@@ -44,8 +47,11 @@ public:
 
     // The row's message as the context menu acts on it.
     Q_INVOKABLE void select(int row);
+    // "多选" of the item menu: select mode with this row selected.
+    Q_INVOKABLE void startSelect(int row);
     Q_INVOKABLE void remove(int row);
     Q_INVOKABLE QString text(int row) const;
+    Q_INVOKABLE QString generateIdAt(int row) const { return row >= 0 && row < _ids.size() ? _ids.at(row) : QString(); }
 
 private:
     void onState(const AiChatState &previous, const AiChatState &current);
@@ -54,9 +60,14 @@ private:
     void syncTyping(qsizetype from, qsizetype to);
     void tick();
     const MessageList &messages() const;
+    const Message &header(qsizetype row) const;
+    qsizetype lastRealRow() const;
+    // The tip above or under a finished last answer, drawn once while it stays the last.
+    std::pair<QString, QString> decoration(const Message &m) const;
 
     AiChatBloc *_bloc;
     QStringList _ids;
     QHash<QString, int> _typed;  // generateId → UTF-16 units shown
+    mutable QHash<QString, std::pair<QString, QString>> _decorations;  // generateId → (head, end)
     QTimer _typing;
 };

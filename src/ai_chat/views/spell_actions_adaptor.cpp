@@ -3,6 +3,7 @@
 #include <QCoroSignal>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
+#include "app/config/global_remote_config.h"
 #include "authentication/user/user_bloc.h"
 #include "utils/coro.h"
 
@@ -31,11 +32,12 @@ QCoro::Task<> SpellActionsAdaptor::refresh(bool force) { return _chat->fetchAliO
 
 void SpellActionsAdaptor::openPreview(const QString &folder) { emit previewRequested(folder, _previewContent); }
 
-void SpellActionsAdaptor::share(const QString &content) { xingyu::detach(runShare(content), "spell-share"); }
+void SpellActionsAdaptor::share(const QString &content) { xingyu::detach(runShare(content, true), "spell-share"); }
+void SpellActionsAdaptor::save(const QString &content) { xingyu::detach(runShare(content, false), "spell-save"); }
 void SpellActionsAdaptor::openInBrowser(const QString &content) { xingyu::detach(runBrowser(content), "spell-browser"); }
 void SpellActionsAdaptor::preview(const QString &content) { xingyu::detach(runPreview(content), "spell-preview"); }
 
-QCoro::Task<> SpellActionsAdaptor::runShare(QString content) {
+QCoro::Task<> SpellActionsAdaptor::runShare(QString content, bool share) {
     AppWriterRepository *repository = _repository;
     const QList<Message> messages = _chat->state().session.messages;
     const bool useGPT4 = common(_user->state()).useGPT4;
@@ -44,7 +46,7 @@ QCoro::Task<> SpellActionsAdaptor::runShare(QString content) {
     };
     const std::optional<OssCredentials> held = credentials();
     const AutoCodeShareAdapters devices = adapters();
-    co_await AutoCodeShare::shareOrSave(content, held, true, devices, done);
+    co_await AutoCodeShare::shareOrSave(content, held, share, devices, done);
 }
 
 QCoro::Task<> SpellActionsAdaptor::runBrowser(QString content) {
@@ -59,3 +61,27 @@ QCoro::Task<> SpellActionsAdaptor::runPreview(QString content) {
     co_await AutoCodeShare::mobilePreview(content, devices);
 }
 
+
+bool SpellActionsAdaptor::userChangeEnabled() const { return remoteConfig().autoCodeParam.enableUserChange; }
+
+std::optional<Message> SpellActionsAdaptor::find(const QString &generateId) const {
+    const MessageList &messages = _chat->state().session.messages;
+    for (qsizetype i = messages.size() - 1; i >= 0; --i)
+        if (messages.at(i).generateId == generateId) return messages.at(i);
+    return std::nullopt;
+}
+
+void SpellActionsAdaptor::edit(const QString &generateId) {
+    if (const std::optional<Message> page = find(generateId)) emit editRequested(generateId, page->content);
+}
+
+void SpellActionsAdaptor::applyEdit(const QString &generateId, const QString &text) {
+    std::optional<Message> page = find(generateId);
+    if (!page) return;
+    page->content = text;
+    xingyu::detach(_chat->changeMessage(*page), "spell-edit");
+}
+
+void SpellActionsAdaptor::openGuide() {
+    if (_urlOpener) _urlOpener->openUrl(remoteConfig().autoCodeParam.autoCodeExampleLink);
+}

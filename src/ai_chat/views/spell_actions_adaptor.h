@@ -27,6 +27,16 @@ public:
 
     // Share mode of the share-or-save procedure; the shared spell is registered for the user.
     Q_INVOKABLE void share(const QString &content);
+    // "保存" under a generated page: the same procedure in save mode.
+    Q_INVOKABLE void save(const QString &content);
+    // Whether "手动修改" is offered (remote switch EnableUserChange).
+    Q_INVOKABLE bool userChangeEnabled() const;
+    // "手动修改": editRequested hands the answer's text to the code editor, whose result comes back
+    // through applyEdit and is stored with the page's new files.
+    Q_INVOKABLE void edit(const QString &generateId);
+    Q_INVOKABLE void applyEdit(const QString &generateId, const QString &text);
+    // "使用说明" of the page-generation introduction: the remote guide in the browser.
+    Q_INVOKABLE void openGuide();
     // Uploads the spell's folder and opens its preview link in the browser.
     Q_INVOKABLE void openInBrowser(const QString &content);
     // Phones: writes the spell's folder and asks for the preview page (previewRequested).
@@ -44,9 +54,11 @@ signals:
     void nameAnswered(const QString &name, bool given);
     // The preview page for a spell folder and its answer text.
     void previewRequested(const QString &folder, const QString &content);
+    void editRequested(const QString &generateId, const QString &text);
 
 private:
-    QCoro::Task<> runShare(QString content);
+    QCoro::Task<> runShare(QString content, bool share);
+    std::optional<Message> find(const QString &generateId) const;
     QCoro::Task<> runBrowser(QString content);
     QCoro::Task<> runPreview(QString content);
     AutoCodeShareAdapters adapters();

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Controls
 import Xingyu.Components
 import Xingyu.AiChat
 import Xingyu.Upgrade
@@ -17,6 +18,8 @@ Item {
     }
     function tour(step) {
         topBar.statusWidget().closePopups()
+        helpDrawer.close()
+        pages.children[0].closeMenus()
         if (step === "status-picker")
             topBar.statusWidget().openPicker()
         else if (step === "key-popup")
@@ -29,6 +32,28 @@ Item {
             pages.children[1].settingsPanel.tourSubmit("0.8")
         else if (step === "user")
             showPage(2)
+        else if (step === "help")
+            helpDrawer.open()
+        else if (step === "item-menu")
+            pages.children[0].openLastMenu()
+    }
+
+    // The help panel in the end drawer: a chosen entry is asked or shown at once.
+    Drawer {
+        id: helpDrawer
+        edge: Qt.RightEdge
+        width: 380
+        height: root.height
+        onAboutToShow: helpPanel.load()
+        background: Rectangle { color: "white" }
+        HelpQuestionPanel {
+            id: helpPanel
+            anchors.fill: parent
+            onChosen: function (entry) {
+                helpDrawer.close()
+                ChatPage.chooseHelp(entry.question, entry.answer, entry.isPrompt)
+            }
+        }
     }
 
     RowLayout {
@@ -51,6 +76,7 @@ Item {
                 showStatus: root.currentIndex === 0
                 showActions: root.currentIndex === 0
                 showCoinRefresh: root.currentIndex === 2
+                onHelpRequested: helpDrawer.open()
                 function statusWidget() { return findChild(topBar, "userStatus") }
                 function findChild(item, name) {
                     for (let i = 0; i < item.children.length; ++i) {

@@ -153,9 +153,10 @@ ApplicationWindow {
 
     // ---- screen tour (xingyu --screen-tour DIR) ----
     function tourSteps() {
-        const common = ["home", "status-picker", "key-popup", "key-set", "chat-answer", "detail", "detail-markdown",
-                        "detail-code", "detail-code-plain", "code-editor", "agreement",
-                        "chat-select", "chat-picture", "chat-picture-band"]
+        const common = ["home", "status-picker", "key-popup", "key-set", "chat-streaming", "chat-answer", "detail",
+                        "detail-markdown", "detail-code", "detail-code-plain", "code-editor", "agreement",
+                        "chat-select", "chat-picture", "chat-picture-band",
+                        "item-menu", "select-mode", "help", "spell", "spell-edit", "spell-edited"]
         const spells = ["tour-login", "gallery-own-empty", "gallery-ravo", "gallery-ravo-strip", "tour-own-spells",
                         "gallery-own", "gallery-own-strip"]
         return desk ? common.concat(["settings", "settings-invalid", "settings-saved", "user"], spells)
@@ -206,11 +207,46 @@ ApplicationWindow {
             KeySetting.confirm("sk-xingyu-demo")
             return 2500
         }
-        if (step === "chat-answer") {
+        if (["chat-answer", "item-menu", "select-mode", "help", "spell-edit"].indexOf(step) >= 0)
+            upgradeDialogs.closeNotices()
+        if (step === "chat-streaming") {
             if (home)
                 home.tour("close-popups")
             ChatPage.send("用 python 写一个排序")
+            return 1500
+        }
+        if (step === "chat-answer")
             return 12000
+        if (step === "item-menu") {
+            Navigator.pop()
+            if (home)
+                home.tour("item-menu")
+            return 1200
+        }
+        if (step === "select-mode") {
+            if (home)
+                home.tour("close-popups")
+            const rows = ChatMessages.rowCount()
+            ChatMessages.startSelect(rows - 1)
+            ChatMessages.select(rows - 2)
+            return 0
+        }
+        if (step === "help")
+            ChatPage.cancelSelect()
+        if (step === "spell") {
+            if (home)
+                home.tour("close-popups")
+            return 1500
+        }
+        if (step === "spell-edit") {
+            if (home)
+                home.tour("close-popups")
+            SpellActions.edit(ChatMessages.generateIdAt(ChatMessages.rowCount() - 2))
+            return 1500
+        }
+        if (step === "spell-edited") {
+            stack.currentItem.leave()
+            return 1500
         }
         if (step === "detail") {
             const last = ChatMessages.rowCount() - 1

@@ -8,6 +8,8 @@ import Xingyu.Word
 Rectangle {
     id: root
     property alias statusWidget: status
+    property alias popMenu: popMenu
+    property alias chatPage: page
     color: Theme.scaffold
 
     Rectangle {
@@ -54,6 +56,11 @@ Rectangle {
             ClearButton {
                 visible: !ChatPage.selectMode
             }
+            MobilePopMenu {
+                id: popMenu
+                visible: !ChatPage.selectMode
+                anchors.verticalCenter: parent.verticalCenter
+            }
             Text {
                 visible: ChatPage.selectMode
                 anchors.verticalCenter: parent.verticalCenter
@@ -66,6 +73,7 @@ Rectangle {
         }
     }
     AiChatPage {
+        id: page
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
         width: parent.width

@@ -14,12 +14,18 @@ Item {
 
     function tour(step) {
         chat.statusWidget.closePopups()
+        chat.popMenu.closeAll()
+        chat.chatPage.closeMenus()
         if (step === "status-picker")
             chat.statusWidget.openPicker()
         else if (step === "key-popup")
             chat.statusWidget.openKeyPopup()
         else if (step === "user")
             currentIndex = 1
+        else if (step === "help")
+            chat.popMenu.openHelp()
+        else if (step === "item-menu")
+            chat.chatPage.openLastMenu()
         else if (step === "settings")
             Navigator.push(Qt.resolvedUrl("../AiChat/OpenAiSettingPage.qml"))
         else if (step === "settings-invalid")

@@ -10,6 +10,7 @@ DragToMoveWrapper {
     property bool showStatus: false
     property bool showActions: false
     property bool showCoinRefresh: false
+    signal helpRequested()
     height: 50
 
     Rectangle {
@@ -37,6 +38,7 @@ DragToMoveWrapper {
         spacing: 10
         DeskActions {
             visible: root.showActions
+            onHelpRequested: root.helpRequested()
             anchors.verticalCenter: parent.verticalCenter
         }
         ThrottledIconButton {

@@ -1,4 +1,6 @@
 // The screen tour's steps that act on the controllers directly (demo data for review only).
+#include "ai_chat/logic/ai_chat_bloc.h"
+#include "ai_chat/repository/auto_code/auto_code_context.h"
 #include "app/globals.h"
 #include "authentication/bloc/auth_bloc.h"
 #include "authentication/repository/app_writer_repository.h"
@@ -19,6 +21,20 @@ QCoro::Task<> registerOwnSpells(AppWriterRepository *repository, QString userId)
     }
 }
 
+// A finished page-generation dialogue: the requirement, the generated page and its hint.
+QList<Message> spellConversation() {
+    Message ask = Message::ask(QStringLiteral("做一个计算器"));
+    ask.subType = Message::kSubTypeAutoCodeRequirement;
+    Message::AnswerValues page;
+    page.content = QStringLiteral(
+        "index.html\n```html\n<!DOCTYPE html>\n<html>\n<body>\n  <div id=\"screen\">0</div>\n"
+        "  <script src=\"app.js\"></script>\n</body>\n</html>\n```\n\napp.js\n```javascript\n"
+        "document.getElementById('screen').textContent = 1 + 1;\n```");
+    page.subType = Message::kSubTypeAutoCodePage;
+    return {ask, Message::answer(MsgStatus::success, page),
+            Message::system(AutoCodeContext::resultHint(0), MsgStatus::success, Message::kSubTypeAutoCodeHint)};
+}
+
 }  // namespace
 
 int GuiApp::tourStep(const QString &step) {
@@ -31,6 +47,11 @@ int GuiApp::tourStep(const QString &step) {
     if (step == QLatin1String("tour-own-spells")) {
         xingyu::detach(registerOwnSpells(&_wrapper->repository(), currentUserId()), "tour-own-spells");
         return 2000;
+    }
+    if (step == QLatin1String("spell")) {
+        // Main.qml closes the panels and waits for the shot.
+        xingyu::detach(_wrapper->aiChatBloc().useSession(spellConversation()), "tour-spell");
+        return -1;
     }
     return -1;
 }

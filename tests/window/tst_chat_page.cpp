@@ -1,0 +1,337 @@
+// The chat page offscreen over the real chat controller (database file, chat stream and backend on
+// loopback): Enter, Ctrl+Enter and the stop control; the item menu, select mode and regenerate on
+// the stored conversation; the help panel's entries; the page-generation devices of the window.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ai_chat/view_model/chat_page_model.h"
+#include "ai_chat/views/chat_page_adaptor.h"
+#include "ai_chat/views/message_list_model.h"
+#include "ai_chat/views/spell_actions_adaptor.h"
+#include "ai_chat_logic/chat_fixture.h"
+#include "app/platform/file_picker.h"
+#include "app/system_message/system_message.h"
+#include "authentication/bloc/auth_bloc.h"
+#include "authentication/user/user_bloc.h"
+#include "authentication/views/user_bloc_adaptor.h"
+#include "components/views/app_image_provider.h"
+
+Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
+Q_IMPORT_QML_PLUGIN(Xingyu_AuthenticationPlugin)
+Q_IMPORT_QML_PLUGIN(Xingyu_AiChatPlugin)
+
+namespace {
+
+QList<QQuickItem *> allItems(QQuickItem *root) {
+    QList<QQuickItem *> out;
+    for (QQuickItem *child : root->childItems()) out << child << allItems(child);
+    return out;
+}
+
+QQuickItem *named(QQuickItem *root, const QString &name) {
+    for (QQuickItem *item : allItems(root))
+        if (item->objectName() == name && item->isVisible()) return item;
+    return nullptr;
+}
+
+// The list's delegate of a row (made only while in view).
+QQuickItem *rowItem(QQuickItem *root, int row) {
+    for (QQuickItem *item : allItems(root))
+        if (item->property("generateId").isValid() && item->property("index").toInt() == row) return item;
+    return nullptr;
+}
+
+// The clipboard and browser of the spell actions, recorded.
+struct RecordingDevices : TextClipboard, UrlOpener {
+    QString copied;
+    QStringList opened;
+    void setText(const QString &text) override { copied = text; }
+    void openUrl(const QString &url) override { opened << url; }
+};
+
+void click(QQuickWindow *window, QQuickItem *item) {
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+}  // namespace
+
+class TestChatPage : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ChatFixture> f;
+    std::unique_ptr<AuthBloc> auth;
+    std::unique_ptr<UserBloc> user;
+    std::unique_ptr<ChatPageModel> model;
+    std::unique_ptr<SignalFilePicker> picker;
+    std::unique_ptr<ChatPageAdaptor> page;
+    std::unique_ptr<MessageListModel> list;
+    std::unique_ptr<UserBlocAdaptor> userAdaptor;
+    RecordingDevices browser;
+    std::unique_ptr<SpellActionsAdaptor> spells;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QQuickItem> root;
+    QStringList sent;
+
+    ChatPageAdaptor::Sender recorder() {
+        return [this](const QString &text) { sent << text; };
+    }
+    // The whole chat page (list, switches, input bar) in a desktop-sized window.
+    void showPage() {
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        engine->addImageProvider(QStringLiteral("xy"), new AppImageProvider);
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/AiChat/AiChatPage.qml")));
+        root.reset(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        window = std::make_unique<QQuickWindow>();
+        window->resize(800, 600);
+        root->setParentItem(window->contentItem());
+        root->setSize(QSizeF(800, 600));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    QQuickItem *field() { return named(root.get(), QStringLiteral("chatInput")); }
+    void converse(const QList<Message> &messages) { waitForRethrow(f->bloc->useSession(messages)); }
+    QStringList storedContents() const {
+        QStringList out;
+        for (const MessagePo &row : f->storedRows()) out << row.content;
+        return out;
+    }
+    QObject *menuEntry(const QString &text) {
+        auto *menu = root->findChild<QObject *>(QStringLiteral("itemMenu"));
+        for (int i = 0; i < 4; ++i) {
+            QQuickItem *entry = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, i));
+            if (entry && entry->property("text").toString() == text) return entry;
+        }
+        return nullptr;
+    }
+    // The item menu of a row, as a right-click opens it, and one of its entries chosen.
+    void choose(int row, const QString &entry) {
+        QQuickItem *item = rowItem(root.get(), row);
+        QVERIFY(item);
+        auto *menu = root->findChild<QObject *>(QStringLiteral("itemMenu"));
+        menu->setProperty("target", QVariant::fromValue(item));
+        QObject *chosen = menuEntry(entry);
+        QVERIFY(chosen);
+        QMetaObject::invokeMethod(chosen, "triggered");
+    }
+
+private slots:
+    void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
+
+    void init() {
+        sent.clear();
+        f = std::make_unique<ChatFixture>();
+        QVERIFY(f->start());
+        auth = std::make_unique<AuthBloc>(f->repository.get());
+        user = std::make_unique<UserBloc>(f->repository.get());
+        UserState visitor = ChatFixture::visitor(QStringLiteral("sk-x"));
+        waitForRethrow(user->init(std::move(visitor)));
+        model = std::make_unique<ChatPageModel>(f->bloc.get(), user.get());
+        picker = std::make_unique<SignalFilePicker>();
+        page = std::make_unique<ChatPageAdaptor>(model.get(), f->bloc.get(), auth.get(), picker.get(), recorder());
+        list = std::make_unique<MessageListModel>(f->bloc.get());
+        userAdaptor = std::make_unique<UserBlocAdaptor>(user.get(), auth.get());
+        browser = {};
+        spells = std::make_unique<SpellActionsAdaptor>(f->bloc.get(), user.get(), f->repository.get(), &browser,
+                                                       &browser);
+        ChatPageAdaptor::install(page.get());
+        MessageListModel::install(list.get());
+        UserBlocAdaptor::install(userAdaptor.get());
+        SpellActionsAdaptor::install(spells.get());
+        showPage();
+        f->toasts->shown.clear();
+    }
+    void cleanup() {
+        root.reset();
+        window.reset();
+        engine.reset();
+        ChatPageAdaptor::install(nullptr);
+        MessageListModel::install(nullptr);
+        UserBlocAdaptor::install(nullptr);
+        SpellActionsAdaptor::install(nullptr);
+        spells.reset();
+        userAdaptor.reset();
+        list.reset();
+        page.reset();
+        picker.reset();
+        model.reset();
+        user.reset();
+        auth.reset();
+        f.reset();
+    }
+
+    void enterSendsAndCtrlEnterBreaksTheLine() {
+        QQuickItem *input = field();
+        QVERIFY(input);
+        input->forceActiveFocus();
+        QTRY_VERIFY(input->hasActiveFocus());
+
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QCOMPARE(sent, QStringList());
+        QCOMPARE(f->toasts->texts(), QStringList{QStringLiteral("请先输入信息!")});
+
+        input->setProperty("text", QStringLiteral("第一行"));
+        input->setProperty("cursorPosition", 3);
+        QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(sent, QStringList());
+        QCOMPARE(input->property("text").toString(), QStringLiteral("第一行\n"));
+
+        QTest::keyClick(window.get(), Qt::Key_X);
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QCOMPARE(sent, QStringList{QStringLiteral("第一行\nx")});
+        QTRY_COMPARE(input->property("text").toString(), QString());
+    }
+
+    void enterWhileAnswerRunsOnlyWarnsAndStopEndsTheAnswer() {
+        f->answerWith({QStringLiteral("慢"), QStringLiteral("慢地"), QStringLiteral("答")}, 400);
+        auto running = f->bloc->send(QStringLiteral("问"), {}, {}, ChatFixture::visitor(QStringLiteral("sk-x")));
+        QTRY_VERIFY(page->busy());
+
+        QQuickItem *input = field();
+        input->forceActiveFocus();
+        input->setProperty("text", QStringLiteral("再问"));
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QCOMPARE(sent, QStringList());
+        QCOMPARE(f->toasts->texts(), QStringList{QStringLiteral("当前有未完成的发送请求，请先停止发送或等待！")});
+
+        QQuickItem *stop = nullptr;
+        QTRY_VERIFY((stop = named(root.get(), QStringLiteral("stopSending"))));
+        click(window.get(), stop);
+        waitForRethrow(std::move(running));
+        QTRY_VERIFY(!page->busy());
+        QVERIFY(!named(root.get(), QStringLiteral("stopSending")));
+    }
+
+    void itemMenuAndSelectModeOnTheStore() {
+        Message page600 = answerMessage(QStringLiteral("index.html\n```html\n<p>页</p>\n```"));
+        page600.subType = Message::kSubTypeAutoCodePage;
+        converse({Message::ask(QStringLiteral("问一")), answerMessage(QStringLiteral("答一")),
+                  Message::ask(QStringLiteral("问二")), page600});
+        QTRY_VERIFY(rowItem(root.get(), 3));
+
+        // A generated page's answer cannot be deleted from its menu; an ordinary one can.
+        root->findChild<QObject *>(QStringLiteral("itemMenu"))->setProperty("target",
+                                                                           QVariant::fromValue(rowItem(root.get(), 3)));
+        QVERIFY(!menuEntry(QStringLiteral("删除"))->property("visible").toBool());
+        choose(1, QStringLiteral("删除"));
+        const QStringList left{QStringLiteral("问一"), QStringLiteral("问二"), page600.content};
+        QTRY_COMPARE(storedContents(), left);
+        QCOMPARE(list->rowCount(), 3);
+
+        choose(0, QStringLiteral("复制"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("问一"));
+        QCOMPARE(f->toasts->texts(), QStringList{QStringLiteral("复制成功!")});
+
+        // "多选" enters select mode with that message; a tap on another row adds it, a second tap
+        // takes it out again; the input bar and the menus are gone meanwhile.
+        choose(0, QStringLiteral("多选"));
+        QVERIFY(f->bloc->state().selectMode);
+        root->setProperty("selectMode", true);
+        QTRY_VERIFY(!field());
+        click(window.get(), rowItem(root.get(), 1));
+        QCOMPARE(f->bloc->state().selects, (QList<int>{0, 1}));
+        QVERIFY(list->data(list->index(1), MessageListModel::SelectedRole).toBool());
+        click(window.get(), rowItem(root.get(), 1));
+        QCOMPARE(f->bloc->state().selects, QList<int>{0});
+
+        // After a restart the deleted message stays deleted.
+        waitForRethrow(LocalDb::instance().closeDb());
+        waitForRethrow(LocalDb::instance().open(f->dbPath()));
+        AiChatBloc again(f->repository.get());
+        waitForRethrow(again.init());
+        QStringList reloaded;
+        for (const Message &m : again.state().session.messages) reloaded << m.content;
+        QCOMPARE(reloaded, left);
+    }
+
+    void regenerateOnlyUnderTheLastAnswer() {
+        converse({Message::ask(QStringLiteral("问一")), answerMessage(QStringLiteral("答一")),
+                  Message::ask(QStringLiteral("问二")), answerMessage(QStringLiteral("答二"))});
+        QTRY_VERIFY(rowItem(root.get(), 3));
+        int shown = 0;
+        for (QQuickItem *item : allItems(root.get()))
+            if (item->objectName() == QLatin1String("action-regenerate") && item->isVisible()) ++shown;
+        QCOMPARE(shown, 1);
+
+        click(window.get(), named(root.get(), QStringLiteral("action-regenerate")));
+        QTRY_COMPARE(sent, QStringList{QStringLiteral("问二")});
+        // The answer and its question go; the question comes back as the send stores it.
+        QTRY_COMPARE(storedContents(), (QStringList{QStringLiteral("问一"), QStringLiteral("答一")}));
+    }
+
+    void helpEntriesAskOrShow() {
+        initLocalSystemMessageNow(*f->prefs);  // the built-in list, as a start loads it
+        const QVariantList prompts = page->helpEntries(true);
+        const QVariantList questions = page->helpEntries(false);
+        QVERIFY(!prompts.isEmpty() && !questions.isEmpty());
+        const QVariantMap prompt = prompts.first().toMap();
+        const QVariantMap question = questions.first().toMap();
+        QVERIFY(prompt.value("isPrompt").toBool() && !question.value("isPrompt").toBool());
+
+        // A prompt asks its text, not its title.
+        page->chooseHelp(prompt.value("question").toString(), prompt.value("answer").toString(), true);
+        QCOMPARE(sent, QStringList{prompt.value("answer").toString()});
+
+        // A question is shown with its answer, and nothing is asked.
+        const qsizetype before = f->live().size();
+        page->chooseHelp(question.value("question").toString(), question.value("answer").toString(), false);
+        QTRY_COMPARE(f->live().size(), before + 2);
+        QCOMPARE(f->live().at(before).type, Message::kTypeAsk);
+        QCOMPARE(f->live().at(before).content, question.value("question").toString());
+        QCOMPARE(f->live().at(before + 1).type, Message::kTypeSystem);
+        QCOMPARE(f->live().at(before + 1).content, question.value("answer").toString());
+        QCOMPARE(sent.size(), 1);
+    }
+
+    void phoneMenuRefusedWhileAnswerRuns() {
+        f->answerWith({QStringLiteral("慢"), QStringLiteral("答")}, 300);
+        auto running = f->bloc->send(QStringLiteral("问"), {}, {}, ChatFixture::visitor(QStringLiteral("sk-x")));
+        QTRY_VERIFY(page->busy());
+        QSignalSpy titles(page.get(), &ChatPageAdaptor::saveTitleRequested);
+        for (const char *value : {"save", "help", "share"}) QVERIFY(!page->menuChosen(QString::fromLatin1(value)));
+        QCOMPARE(f->toasts->texts(), QStringList(3, QStringLiteral("当前有未完成的发送请求，请先停止发送或等待！")));
+        QCOMPARE(titles.count(), 0);
+        waitForRethrow(std::move(running));
+    }
+
+    void spellDevicesOfTheWindow() {
+        Message spell = answerMessage(QStringLiteral("index.html\n```html\n<p>页</p>\n```"));
+        spell.subType = Message::kSubTypeAutoCodePage;
+        converse({Message::ask(QStringLiteral("做一个页面")), spell});
+        const QString id = f->live().last().generateId;
+
+        // A dismissed name ends save before anything is uploaded or registered.
+        QSignalSpy asked(spells.get(), &SpellActionsAdaptor::nameRequested);
+        spells->save(spell.content);
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(asked.first().mid(0, 2), (QList<QVariant>{QStringLiteral("提示"), QStringLiteral("请输入法术名称(可为空)")}));
+        spells->dismissName();
+        QCOMPARE(f->appwrite.calls(QStringLiteral("Auto-Code-Share")).size(), 0);
+        QVERIFY(browser.opened.isEmpty());
+
+        // "使用说明" opens the remote guide in the browser.
+        spells->openGuide();
+        QCOMPARE(browser.opened, QStringList{remoteConfig().autoCodeParam.autoCodeExampleLink});
+
+        // "手动修改" hands the text to the editor.
+        QSignalSpy edit(spells.get(), &SpellActionsAdaptor::editRequested);
+        spells->edit(id);
+        QCOMPARE(edit.count(), 1);
+        QCOMPARE(edit.first().at(1).toString(), spell.content);
+    }
+};
+
+QTEST_MAIN(TestChatPage)
+#include "tst_chat_page.moc"
