@@ -181,6 +181,23 @@ private slots:
         }
     }
 
+    // A deleted account leaves like a logout (visitor, no user id, the login page) but keeps the
+    // conversation on the device.
+    void deletedAccountLeavesAsVisitor() {
+        Start start(freshFolder(), _deployment);
+        QVERIFY(start.run());
+        start.wrapper->authBloc().add(AuthByUsername{kEmail, kPassword, {}, {}});
+        QTRY_COMPARE_WITH_TIMEOUT(start.navigator.calls.size(), 2, 20000);
+        QVERIFY(start.waitIdle());
+        QCOMPARE(currentUserId(), _userId);
+        waitForRethrow(start.relations->accountDeleted());
+        QCOMPARE(start.navigator.calls.last(), QStringLiteral("login"));
+        QCOMPARE(start.relations->screen(), AppRelations::Screen::login);
+        QVERIFY(isVisitor(start.wrapper->userBloc().state()));
+        QCOMPARE(currentUserId(), QString());
+        QCOMPARE(start.messages().size(), 1);  // the greeting stays
+    }
+
     // A refused login on the login page is an error toast with its message, and nobody moves.
     void refusedLoginIsAToast() {
         Start start(freshFolder(), _deployment);

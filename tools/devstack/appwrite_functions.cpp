@@ -198,7 +198,7 @@ AppwriteDouble::Result AppwriteDouble::rewardPage(const Call &call) {
                                 {"copyDescript", QStringLiteral("我在用星屿，注册时填写邀请码 %1，我们都能获得屿值！")
                                                      .arg(text(codeDoc, "inviteCode"))},
                                 {"inviteUserList", users},
-                                {"lumoCoinVipAdd", kInviteReward * users.size()}});
+                                {"lumoCoinVipAdd", kInviteReward}});
 }
 
 AppwriteDouble::Result AppwriteDouble::redeem(const Call &call) {

@@ -19,8 +19,8 @@ Item {
         visible: UserBloc.visitor || UserBloc.avatar !== ""
         size: root.size
         ring: root.border
-        source: UserBloc.visitor ? "image://xy/avatar-default"
-              : UserBloc.avatar.startsWith("assets") ? "qrc:/Xingyu/Components/" + UserBloc.avatar
+        // The one application picture an avatar names is the default one, which the app draws.
+        source: UserBloc.visitor || UserBloc.avatar.startsWith("assets") ? "image://xy/avatar-default"
               : UserBloc.avatar
     }
 }

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QPainter>
+#include <QQmlEngine>
+#include <QQuickImageProvider>
 #include <QUrl>
 #include <cmath>
 
@@ -16,14 +18,35 @@ void ClipImageArea::setSource(const QString &source) {
     if (source == _source) return;
     _source = source;
     // A file path or file:/qrc: address; the previous picture is released.
-    const QUrl url(source);
-    QString path = source;
-    if (url.isLocalFile()) path = url.toLocalFile();
-    else if (url.scheme() == QLatin1String("qrc")) path = QLatin1Char(':') + url.path();
-    _picture = source.isEmpty() ? QImage() : QImage(path);
-    _model.setImageSize(_picture.isNull() ? QSizeF() : QSizeF(_picture.size()));
+    load();
     emit sourceChanged();
     update();
+}
+
+void ClipImageArea::componentComplete() {
+    QQuickPaintedItem::componentComplete();
+    // The engine's picture providers are known only from here on.
+    if (_picture.isNull() && _source.startsWith(QLatin1String("image://"))) {
+        load();
+        emit sourceChanged();
+        update();
+    }
+}
+
+void ClipImageArea::load() {
+    const QUrl url(_source);
+    QString path = _source;
+    if (url.isLocalFile()) path = url.toLocalFile();
+    else if (url.scheme() == QLatin1String("qrc")) path = QLatin1Char(':') + url.path();
+    if (url.scheme() == QLatin1String("image")) {
+        QQmlEngine *engine = qmlEngine(this);
+        auto *provider = engine ? dynamic_cast<QQuickImageProvider *>(engine->imageProvider(url.host())) : nullptr;
+        QSize size;
+        _picture = provider ? provider->requestImage(url.path().mid(1), &size, QSize(512, 512)) : QImage();
+    } else {
+        _picture = _source.isEmpty() ? QImage() : QImage(path);
+    }
+    _model.setImageSize(_picture.isNull() ? QSizeF() : QSizeF(_picture.size()));
 }
 
 void ClipImageArea::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {

@@ -20,6 +20,7 @@ public:
     void setSource(const QString &source);
     bool loaded() const { return !_picture.isNull(); }
 
+    // A file path, a file: or qrc: address, or a picture provider's image:// address.
     // Writes the framed part as "clip_avatar<ms>.png" into `dir`; the file's path, "" on failure.
     Q_INVOKABLE QString saveClip(const QString &dir) const;
 
@@ -29,6 +30,7 @@ signals:
     void sourceChanged();
 
 protected:
+    void componentComplete() override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -37,6 +39,8 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    void load();
+
     ClipImageModel _model;
     QString _source;
     QImage _picture;

@@ -14,8 +14,8 @@ Rectangle {
     Column {
         anchors.top: bar.bottom
         anchors.topMargin: 16
-        x: 16
         width: Math.min(root.width - 32, 720)
+        x: (root.width - width) / 2
         spacing: 20
 
         UserCard {

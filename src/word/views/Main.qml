@@ -159,9 +159,11 @@ ApplicationWindow {
                         "item-menu", "select-mode", "help", "spell", "spell-edit", "spell-edited"]
         const spells = ["tour-login", "gallery-own-empty", "gallery-ravo", "gallery-ravo-strip", "tour-own-spells",
                         "gallery-own", "gallery-own-strip"]
-        return desk ? common.concat(["settings", "settings-invalid", "settings-saved", "user"], spells)
-                    : common.concat(["user", "settings", "settings-invalid", "key-page"], spells,
-                                    ["preview-web", "preview-local"])
+        // The account steps end logged out, on the login page, where the spell steps log in anew.
+        return desk ? ["login-password", "register-invalid"].concat(common, ["settings", "settings-invalid", "settings-saved", "user"],
+                                                                      tourAccountSteps, spells)
+                    : ["login-password", "register-invalid"].concat(common, ["user", "settings", "settings-invalid", "key-page"],
+                                                                      tourAccountSteps, spells, ["preview-web", "preview-local"])
     }
     // The spell galleries (after the tour's login), their strips, and the phone's preview pages.
     function tourSpells(step) {
@@ -196,7 +198,108 @@ ApplicationWindow {
         }
         return 0
     }
+    // A new account registered with the stack's SMS code, its pages, coins, avatar and logout.
+    readonly property var tourAccountSteps: ["register-countdown", "register-done", "user-online", "account",
+        "nickname", "nickname-saved", "clip", "clip-saved", "about", "redeem", "redeem-done", "redeem-again",
+        "invite", "user-coins", "logout-dialog", "logged-out"]
+    // Both layouts run against one stack: one new account each.
+    readonly property string tourPhone: desk ? "13800138000" : "13900139000"
+    readonly property string tourPassword: "xingyu2024"
+    function tourAccount(step) {
+        // The stack's welcome notice comes with the first login page opened from the app.
+        if (tourAccountSteps.indexOf(step) > 0)
+            upgradeDialogs.closeNotices()
+        const page = stack.currentItem
+        const push = function (file, properties) {
+            Navigator.push(Qt.resolvedUrl(file), "right2left", -1, properties || {})
+        }
+        if (step === "login-password") {
+            push("../Authentication/PwgLoginPage.qml")
+            stack.currentItem.fill(tourPhone, tourPassword)
+            return 900
+        }
+        if (step === "register-invalid") {
+            Navigator.pop()
+            push("../Authentication/RegisterPage.qml")
+            stack.currentItem.fill(tourPhone, "", "abc", "abc")
+            stack.currentItem.submit()
+            return 900
+        }
+        if (step === "register-countdown") {
+            push("../Authentication/LoginPage.qml", { showBack: true })
+            push("../Authentication/RegisterPage.qml")
+            stack.currentItem.fill(tourPhone, "", tourPassword, tourPassword)
+            stack.currentItem.accept()
+            stack.currentItem.sendCode()
+            return 2500
+        }
+        if (step === "register-done") {
+            page.fill(tourPhone, page.expectedCode.slice(tourPhone.length), tourPassword, tourPassword)
+            page.submit()
+            return 5000
+        }
+        if (step === "user-online" || step === "user-coins") {
+            if (step === "user-coins")
+                Navigator.pop()
+            if (home)
+                home.tour("user")
+            return 1500
+        }
+        if (step === "account") {
+            push("UserAccountPage.qml")
+            return 900
+        }
+        if (step === "nickname") {
+            Navigator.push(Qt.resolvedUrl("UserChangeNamePage.qml"), "fade", 200, { name: UserBloc.username })
+            return 900
+        }
+        if (step === "nickname-saved") {
+            UserActions.changeName("小屿同学")
+            return 2000
+        }
+        if (step === "clip") {
+            push("ClipImagePage.qml", { source: "image://xy/logo" })
+            return 900
+        }
+        if (step === "clip-saved") {
+            page.save()
+            return 1500
+        }
+        if (step === "about") {
+            Navigator.pop()
+            push("AboutApp.qml")
+            return 900
+        }
+        if (step === "redeem") {
+            Navigator.pop()
+            push("ConvertPage.qml")
+            return 2500
+        }
+        if (step === "redeem-done" || step === "redeem-again") {
+            page.fill("XINGYU-DEMO-1000")
+            page.submit()
+            return 1200
+        }
+        if (step === "invite") {
+            Navigator.pop()
+            push("InvitePage.qml")
+            return 4500
+        }
+        if (step === "logout-dialog") {
+            push("UserAccountPage.qml")
+            stack.currentItem.tourLogoutDialog()
+            return 900
+        }
+        if (step === "logged-out") {
+            UserActions.logout()
+            return 2500
+        }
+        return -1
+    }
     function tourShow(step) {
+        const accountWait = tourAccount(step)
+        if (accountWait >= 0)
+            return accountWait
         if (step === "home") {
             AuthBloc.enterPrivateMode()
             return 1500
