@@ -53,7 +53,7 @@ QCoro::Task<int> CliChat::run() {
         else out().out(messageLine(m.type, m.content, name));
     }
     connect(&_app->aiChatBloc(), &AiChatBloc::stateChanged, this,
-            [this](const AiChatState &, const AiChatState &now) { onChatState(now); });
+            [this](const AiChatState &before, const AiChatState &now) { onChatState(before, now); });
 
     _interrupt = new CliInterrupt(this);
     connect(_interrupt, &CliInterrupt::interrupted, this, &CliChat::onInterrupt);
@@ -188,10 +188,24 @@ void CliChat::finishLive() {
     out().outRaw(QStringLiteral("\n"));
     _shown.insert(_liveId);
     _liveId.clear();
-    _liveText.clear();
+    _liveText = {};
 }
 
-void CliChat::onChatState(const AiChatState &state) {
+bool CliChat::showPiece(const AiChatState &before, const AiChatState &state) {
+    const MessageList &messages = state.session.messages;
+    if (_liveId.isEmpty() || !MessageList::changedInPlace(before.session.messages, messages)) return false;
+    const Message &header = messages.lastHeader();
+    const GrowingText *text = messages.streamingText();
+    if (!text || header.generateId != _liveId || header.status != MsgStatus::waiting || !text->extends(_liveText))
+        return false;
+    out().outRaw(text->view().sliced(_liveText.size()).toString());
+    _liveText = *text;
+    return true;
+}
+
+void CliChat::onChatState(const AiChatState &before, const AiChatState &state) {
+    // Each streamed piece costs the piece; any other change walks the conversation.
+    if (showPiece(before, state)) return;
     const QString name = _app->userId().isEmpty() ? QStringLiteral("你") : QStringLiteral("我");
     for (const Message &m : state.session.messages) {
         if (_shown.contains(m.generateId)) continue;
@@ -216,12 +230,19 @@ void CliChat::onChatState(const AiChatState &state) {
             out().failure(QStringLiteral("发生异常: ") + m.content + QStringLiteral(" !"));
             _shown.insert(_liveId);
             _liveId.clear();
-            _liveText.clear();
+            _liveText = {};
             continue;
         }
-        if (m.content.startsWith(_liveText)) out().outRaw(m.content.mid(_liveText.size()));
+        if (m.content.startsWith(_liveText.view())) out().outRaw(m.content.mid(_liveText.size()));
         else out().outRaw(QStringLiteral("\n") + m.content);
-        _liveText = m.content;
+        // A text still streaming is kept as a copy of it, so its next piece is told without reading it.
+        const MessageList &messages = state.session.messages;
+        if (const GrowingText *text = messages.streamingText(); text && m.generateId == messages.lastHeader().generateId) {
+            _liveText = *text;
+        } else {
+            _liveText = {};
+            _liveText.append(m.content);
+        }
         if (m.status == MsgStatus::typing || m.status == MsgStatus::success) {
             finishLive();
             // The terminal has typed it out already: the answer is done.

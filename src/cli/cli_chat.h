@@ -27,7 +27,10 @@ public:
 private:
     void readInput();
     void onInterrupt();
-    void onChatState(const AiChatState &state);
+    void onChatState(const AiChatState &before, const AiChatState &state);
+    // A streamed piece of the answer being typed out: prints its new text alone; false when the
+    // state is not such a piece.
+    bool showPiece(const AiChatState &before, const AiChatState &state);
     void prompt();
     void pump();
     QCoro::Task<> handleLine(QString line);
@@ -47,5 +50,5 @@ private:
     // Messages already shown, by generateId; the answer being typed out and what of it is shown.
     QSet<QString> _shown;
     QString _liveId;
-    QString _liveText;
+    GrowingText _liveText;
 };

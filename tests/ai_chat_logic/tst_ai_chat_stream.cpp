@@ -79,6 +79,7 @@ void TstAiChatStream::piecesChangeOneMessageInPlace() {
     // Every piece after the first, and the stored answer, changed the answer row in place.
     QList<QPair<QString, qsizetype>> expected;
     QString shown;
+    const GrowingText *previousText = nullptr;
     for (const Seen &s : seen) {
         const Message &last = s.current.session.messages.last();
         if (s.inPlace) {
@@ -92,6 +93,14 @@ void TstAiChatStream::piecesChangeOneMessageInPlace() {
         QVERIFY(last.content.startsWith(shown));
         QVERIFY(answer.content.startsWith(last.content));
         shown = last.content;
+        // A piece's text is told to extend the one before it without reading either, never the reverse.
+        if (const GrowingText *text = s.current.session.messages.streamingText()) {
+            if (previousText) {
+                QVERIFY(text->extends(*previousText));
+                if (text->size() > previousText->size()) QVERIFY(!previousText->extends(*text));
+            }
+            previousText = text;
+        }
         // Otherwise the answer row was just added, or another part of the state changed.
         const MessageList &before = s.previous.session.messages;
         if (!s.inPlace && before.size() == s.current.session.messages.size()) QCOMPARE(before.last().content, last.content);

@@ -23,6 +23,12 @@ public:
     // copied out.
     QString toString() const;
 
+    // This text is older's followed by more (or the same), told without reading either: both are
+    // copies of one growing text, and older is not the newer one.
+    bool extends(const GrowingText &older) const {
+        return older._size == 0 || (_buffer == older._buffer && _size >= older._size);
+    }
+
     bool operator==(const GrowingText &other) const { return view() == other.view(); }
 
 private:
