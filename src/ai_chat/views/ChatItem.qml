@@ -36,7 +36,9 @@ Item {
     readonly property bool loading: running && content === ""
     // A notice of private mode: its "这里" opens the key panel.
     readonly property bool keyNotice: isSystem && status === "success" && content.startsWith("当前你处于")
-    readonly property real bubbleMax: width * (Platform.isDesk ? 0.75 : 0.8)
+    // Three quarters of the row on desktops; never past the row's margins, the picture and the check.
+    readonly property real bubbleMax: Math.min(width * (Platform.isDesk ? 0.75 : 0.8),
+                                               width - (selectMode ? 44 : 20) - 20 - 44)
 
     implicitHeight: row.implicitHeight
     height: implicitHeight
