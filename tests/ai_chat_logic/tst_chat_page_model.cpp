@@ -131,6 +131,10 @@ private slots:
         QCOMPARE(model->indicatorColor(), QStringLiteral("#673AB7"));
         QVERIFY2(model->inputHint().startsWith(QStringLiteral("请输入内容,预计花费")), qPrintable(model->inputHint()));
         QVERIFY(model->inputHint().endsWith(QStringLiteral("屿值(仅供参考)")));
+        // Streamed pieces skip the recount; the finished answers are counted and priced all the same.
+        const ChatPageModel fresh(f->bloc.get(), user.get());
+        QCOMPARE(model->inputHint(), fresh.inputHint());
+        QCOMPARE(model->realMessageCount(), fresh.realMessageCount());
 
         QSignalSpy switches(model.get(), &ChatPageModel::switchChanged);
         QVERIFY(press(ChatPageModel::Switch::net));

@@ -8,6 +8,16 @@ QList<Message> ChatSession::realMessages() const {
     return out;
 }
 
+qsizetype ChatSession::realMessageCount() const {
+    if (messages.isEmpty()) return 0;
+    // The last one by its header: a streaming answer's text is not needed to know its type.
+    qsizetype count = messages.lastHeader().type != Message::kTypeSystem ? 1 : 0;
+    for (qsizetype i = 0; i + 1 < messages.size(); ++i) {
+        if (messages.at(i).type != Message::kTypeSystem) ++count;
+    }
+    return count;
+}
+
 namespace {
 template <typename List>
 ChatContext contextOf(const List &list) {

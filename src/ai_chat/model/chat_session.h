@@ -16,6 +16,7 @@ public:
     MessageList messages;
 
     QList<Message> realMessages() const;  // everything but system messages
+    qsizetype realMessageCount() const;   // their number, without copying them
     bool isEmpty() const { return messages.isEmpty(); }
     ChatContext contextApiData() const { return getContextFromMessageList(messages); }
 

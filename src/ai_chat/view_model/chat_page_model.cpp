@@ -82,7 +82,11 @@ void ChatPageModel::refresh() {
         _busy = busy;
         emit busyChanged(busy);
     }
-    const int real = int(chat.realMessages().size());
+    // A streamed piece changes neither the count nor the context the hint is priced on (an answer
+    // joins the context once it succeeded), and reading them would walk the whole conversation.
+    const bool piece = onlyStreamingPiece(chat.session.messages);
+    _seenMessages = chat.session.messages;
+    const int real = piece ? _realMessageCount : int(chat.session.realMessageCount());
     if (real != _realMessageCount) {
         const bool wasEnabled = clearEnabled();
         _realMessageCount = real;
@@ -122,11 +126,19 @@ void ChatPageModel::refresh() {
         emit indicatorChanged();
     }
 
-    const QString hint = computeHint();
+    const QString hint = piece ? _inputHint : computeHint();
     if (hint != _inputHint) {
         _inputHint = hint;
         emit inputHintChanged(hint);
     }
+}
+
+bool ChatPageModel::onlyStreamingPiece(const MessageList &messages) const {
+    if (!MessageList::changedInPlace(_seenMessages, messages)) return false;
+    const Message &before = _seenMessages.lastHeader();
+    const Message &after = messages.lastHeader();
+    return before.type != Message::kTypeAsk && after.type == before.type && before.status != MsgStatus::success &&
+           after.status != MsgStatus::success;
 }
 
 QString ChatPageModel::computeHint() const {

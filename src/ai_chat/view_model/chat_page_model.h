@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+#include "ai_chat/model/message_list.h"
+
 class AiChatBloc;
 class UserBloc;
 struct AiChatState;
@@ -84,6 +86,7 @@ signals:
 
 private:
     void refresh();
+    bool onlyStreamingPiece(const MessageList &messages) const;
     QString computeHint() const;
     QCoro::Task<bool> toggleApp();
     QCoro::Task<AppChoice> waitForAppChoice();
@@ -93,6 +96,7 @@ private:
     UserBloc *_user;
     bool _busy = false;
     int _realMessageCount = 0;
+    MessageList _seenMessages;  // the list of the last refresh, to tell a streamed piece apart
     SwitchView _switches[4];
     QString _indicatorText;
     QString _indicatorColor;
