@@ -87,6 +87,7 @@ void BM_ImportData(benchmark::State &state) {
     const QString file = backupFile(messages);
     const double fileKb = double(QFile(file).size()) / 1024.0;
     double worstPeak = 0;
+    int maxSteps = 0;
     for (auto _ : state) {
         state.PauseTiming();
         openFresh(QStringLiteral("import.db"));
@@ -94,7 +95,11 @@ void BM_ImportData(benchmark::State &state) {
         const bool peakKnown = resetPeak();
         const qint64 before = statusKb("VmRSS:");
         state.ResumeTiming();
-        waitForRethrow(bloc.importData(file));
+        // As the window runs it: progress after every step, the event loop between steps.
+        int steps = 0;
+        AiChatBloc::OnImportProgress onProgress = [&steps](double) { ++steps; };
+        waitForRethrow(bloc.importData(file, std::move(onProgress)));
+        maxSteps = std::max(maxSteps, steps);
         state.PauseTiming();
         if (peakKnown) worstPeak = std::max(worstPeak, double(statusKb("VmHWM:") - before));
         if (bloc.state().sessions.size() != kSessions + 1) state.SkipWithError("sessions missing");
@@ -103,6 +108,7 @@ void BM_ImportData(benchmark::State &state) {
     state.counters["file_MB"] = fileKb / 1024.0;
     state.counters["peak_MB"] = worstPeak / 1024.0;
     state.counters["peak_per_file"] = worstPeak / fileKb;
+    state.counters["progress_steps"] = maxSteps;
     state.SetItemsProcessed(state.iterations() * messages);
 }
 BENCHMARK(BM_ImportData)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -21,7 +21,8 @@ start_devstack() {
     return 1
   fi
   mkdir -p "$data"
-  "$stack" --data "$data" --port-base "$base" >"$build/devstack-$base.log" 2>&1 &
+  # shellcheck disable=SC2086  # XINGYU_DEVSTACK_ARGS holds several options
+  "$stack" --data "$data" --port-base "$base" ${XINGYU_DEVSTACK_ARGS:-} >"$build/devstack-$base.log" 2>&1 &
   stack_pid=$!
   trap stop_devstack EXIT
   # Bounded wait: about ten seconds for every service to listen.

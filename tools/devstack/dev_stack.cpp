@@ -117,7 +117,11 @@ QString DevStack::configDocument() const {
         switches << QStringLiteral(R"({"Key": "%1", "EnablePercent": 1.0, "EnablePlatform": "all", )"
                                    R"("MinAppVersionString": "1.0.0"})")
                         .arg(QLatin1String(key));
-    QString doc = QStringLiteral(R"({"AppVersionString": "2.0.0", "IOSAppVersionString": "2.0.0", )");
+    const QString version = _options.announceVersion.isEmpty() ? QStringLiteral("2.0.0") : _options.announceVersion;
+    const QString package = baseUrl(Website) + QStringLiteral("/static/download/xingyu-") + version + QStringLiteral(".zip");
+    QString doc = QStringLiteral(R"({"AppVersionString": %1, "IOSAppVersionString": %1, )").arg(quoted(version));
+    doc += QStringLiteral(R"("AndroidUrl": %1, "IOSUrl": %1, "MacUrl": %1, "WindowsUrl": %1, "VersionExtraContent": %2, )")
+               .arg(quoted(package), quoted(QStringLiteral("1. 历史会话支持备份与恢复\n2. 更快的回答")));
     doc += QStringLiteral(R"("MinAppVersionString": "1.0.0", "ProjectID": %1, "ProjectServer": %2, )")
                .arg(quoted(d.projectId), quoted(d.backendEndpoint));
     doc += QStringLiteral(R"("OfficialWebsite": %1, "ProxyUrlList": [%2], "SecurityProxyUrl": [%3], "NetUrlList": [%4], )")
@@ -136,9 +140,10 @@ QString DevStack::configDocument() const {
     doc += QStringLiteral(R"("AutoCodeParam": {"Gpt4AutoCodeStreamFee": 1.0, "Gpt35AutoCodeStreamFee": 1.0, )"
                           R"("MaxToken": 4000, "Temperature": 0.7, "AutoCodeExampleLink": %1, "AutoCodeShareDayLimit": 20, )"
                           R"("ShareBottomCopy": %2, "ShareTitleDefaultImageUrl": %3, "UserFeedBackHintTimes": 3, )"
-                          R"("ShareBaseUrl": %4, "EnableUserChange": true, "EnableGuild": false, "GuildImageUrl": %5}})")
+                          R"("ShareBaseUrl": %4, "EnableUserChange": true, "EnableGuild": %6, "GuildImageUrl": %5}})")
                .arg(quoted(d.autoCodeExampleLink), quoted(QStringLiteral("由星屿法术生成")),
-                    quoted(d.shareTitleDefaultImageUrl), quoted(d.shareBaseUrl), quoted(d.guildImageUrl));
+                    quoted(d.shareTitleDefaultImageUrl), quoted(d.shareBaseUrl), quoted(d.guildImageUrl),
+                    _options.guide ? QStringLiteral("true") : QStringLiteral("false"));
     return doc;
 }
 
@@ -183,8 +188,17 @@ FakeResponse DevStack::webSearch(const RecordedRequest &r) const {
     return FakeResponse::json(200, results);
 }
 
+FakeResponse DevStack::packageDownload() {
+    FakeResponse response(200);
+    response.contentType("application/zip");
+    const QByteArray piece(64 * 1024, 'x');
+    for (int i = 0; i < 96; ++i) response.piece(piece, i == 0 ? 0 : 50);  // 6 MB in about 5 s
+    return response;
+}
+
 FakeResponse DevStack::website(const RecordedRequest &r) const {
     if (r.path.startsWith(QLatin1String("/share/"))) return _objects->serve(r.path.mid(7));
+    if (r.path.startsWith(QLatin1String("/static/download/"))) return packageDownload();
     if (r.path.startsWith(QLatin1String("/static/"))) {
         const QByteArray picture = demoPicture(r.path.mid(8));
         if (!picture.isEmpty()) return FakeResponse::text(200, picture, "image/png");

@@ -21,6 +21,8 @@ struct DevStackOptions {
     qint64 dailyFreeCoins = 20000;
     QStringList demoKeys{QStringLiteral("sk-xingyu-demo")};  // model keys valid besides the issued ones
     qint64 clockOffsetMs = 0;  // the stack's clock runs this far ahead of the machine's (demos of the next day)
+    QString announceVersion;   // "" keeps the app's own version; else the newest version offered
+    bool guide = false;        // the ravo guide is switched on
 };
 
 // One local process that doubles every external service of the app on 127.0.0.1:
@@ -65,6 +67,8 @@ private:
     FakeResponse fallbackStore(const RecordedRequest &request) const;
     FakeResponse webSearch(const RecordedRequest &request) const;
     FakeResponse website(const RecordedRequest &request) const;
+    // A package of the announced version: a few MB streamed slowly enough to watch its progress.
+    static FakeResponse packageDownload();
 
     DevStackOptions _options;
     qint64 _clockOffsetMs = 0;

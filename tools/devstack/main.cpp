@@ -46,8 +46,10 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption coinsOption(QStringLiteral("daily-coins"), QStringLiteral("Free coins refilled each day (default 20000)."), QStringLiteral("N"), QStringLiteral("20000"));
     const QCommandLineOption keyOption(QStringLiteral("demo-key"), QStringLiteral("A model key accepted besides the issued ones (repeatable)."), QStringLiteral("KEY"));
     const QCommandLineOption clockOption(QStringLiteral("clock-offset-hours"), QStringLiteral("Run the stack's clock this many hours ahead (negative: behind), for demos of the next day (default 0)."), QStringLiteral("H"), QStringLiteral("0"));
+    const QCommandLineOption announceOption(QStringLiteral("announce-version"), QStringLiteral("Offer this newer version to the app (update dialog and a package to download)."), QStringLiteral("VER"));
+    const QCommandLineOption guideOption(QStringLiteral("guide"), QStringLiteral("Switch the ravo guide on."));
     const QCommandLineOption printOption(QStringLiteral("print-deployment"), QStringLiteral("Print the deployment settings for the app and exit."));
-    parser.addOptions({dataOption, portOption, bindOption, paceOption, coinsOption, keyOption, clockOption, printOption});
+    parser.addOptions({dataOption, portOption, bindOption, paceOption, coinsOption, keyOption, clockOption, announceOption, guideOption, printOption});
     parser.process(app);
 
     DevStackOptions options;
@@ -82,6 +84,8 @@ int main(int argc, char *argv[]) {
         return 2;
     }
     options.clockOffsetMs = qint64(offsetHours * 3600 * 1000);
+    options.announceVersion = parser.value(announceOption);
+    options.guide = parser.isSet(guideOption);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0) {
         std::perror("xingyu-devstack: socketpair");

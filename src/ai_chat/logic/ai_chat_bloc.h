@@ -122,7 +122,11 @@ public:
     QCoro::Task<> fetchAliOSSData(bool force = false);
     // Imports a backup file in one transaction: a failure leaves the store as it was. A name
     // without ".xybk" is refused before the file is read (ChatBackupWrongFile).
-    QCoro::Task<> importData(QString filePath);
+    // onProgress (0 to 1) is told between steps of a few thousand messages, and the event loop
+    // runs there, so a window stays responsive during a long import.
+    using OnImportProgress = std::function<void(double done)>;
+    QCoro::Task<> importData(QString filePath, OnImportProgress onProgress = {});
+    static constexpr qsizetype kImportStep = 4000;
 
 signals:
     void stateChanged(const AiChatState &previous, const AiChatState &current);

@@ -1,5 +1,6 @@
 // Session operations: the working session, saved sessions, single messages, select mode, the
 // request settings and the backup import.
+#include <QCoroTimer>
 #include <QHash>
 #include <QJsonDocument>
 #include <QPointer>
@@ -270,7 +271,7 @@ QCoro::Task<> AiChatBloc::fetchAliOSSData(bool force) {
     emitState(_state.copyWith({.aliyunOSSModel = shared(oss)}));
 }
 
-QCoro::Task<> AiChatBloc::importData(QString filePath) {
+QCoro::Task<> AiChatBloc::importData(QString filePath, OnImportProgress onProgress) {
     // The frame and the sessions are checked before anything is written; a bad message record
     // found later rolls the whole import back.
     const ChatBackupReader backup(ChatBackup::readFile(filePath));
@@ -291,7 +292,7 @@ QCoro::Task<> AiChatBloc::importData(QString filePath) {
     {
         MessageDao::Inserter inserter(db);
         qint64 stamp = now;  // messages keep their file order within a session
-        backup.forEachMessage([&](MessagePo &&message) {
+        const auto insert = [&](MessagePo &&message) {
             const auto target = newIds.constFind(message.sessionId);
             if (target == newIds.cend()) return;
             message.id = -1;
@@ -300,7 +301,15 @@ QCoro::Task<> AiChatBloc::importData(QString filePath) {
                 message.createAt = stamp++;
                 inserter.insert(message);
             }
-        });
+        };
+        const double size = double(std::max<qsizetype>(1, backup.messageBytes()));
+        qsizetype position = 0;
+        while (position >= 0) {
+            position = backup.forEachMessageFrom(position, kImportStep, insert);
+            if (!onProgress) continue;
+            onProgress(position < 0 ? 1.0 : double(position) / size);
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        }
     }
     for (qint64 i = 0; i < count; ++i) {
         SessionPo session = sessions.at(i);

@@ -160,6 +160,26 @@ ChatBackupReader::ChatBackupReader(QByteArray text) : _text(std::move(text)) {
     _messagesEnd = messages->to - _text.constData();
 }
 
+qsizetype ChatBackupReader::forEachMessageFrom(qsizetype position, qsizetype limit,
+                                               const std::function<void(MessagePo &&)> &onMessage) const {
+    const char *begin = _text.constData() + _messagesBegin;
+    Cursor c{begin + position, _text.constData() + _messagesEnd};
+    if (position == 0) {
+        c.expect('[');
+        if (c.peek() == ']') return -1;
+    }
+    for (qsizetype n = 0; n < limit; ++n) {
+        onMessage(rowOf<MessagePo>(parseRecord(c.skipValue())));
+        if (c.peek() == ',') {
+            ++c.p;
+            continue;
+        }
+        c.expect(']');
+        return -1;
+    }
+    return c.p - begin;
+}
+
 void ChatBackupReader::forEachMessage(const std::function<void(MessagePo &&)> &onMessage) const {
     const Span list{_text.constData() + _messagesBegin, _text.constData() + _messagesEnd};
     forEachRecord(list, [&onMessage](const QJsonObject &record) { onMessage(rowOf<MessagePo>(record)); });

@@ -21,6 +21,12 @@ public:
     // Every message record in file order. A bad record throws ChatBackupError when it is reached,
     // after the records before it have been handed on.
     void forEachMessage(const std::function<void(MessagePo &&)> &onMessage) const;
+    // The same walk in steps, so a long import can let the window draw between them: hands on at
+    // most limit records from position (0 at first) and returns where to go on, or -1 at the end.
+    qsizetype forEachMessageFrom(qsizetype position, qsizetype limit,
+                                 const std::function<void(MessagePo &&)> &onMessage) const;
+    // The size of the message list in the text, the scale of the positions above.
+    qsizetype messageBytes() const { return _messagesEnd - _messagesBegin; }
 
 private:
     QByteArray _text;

@@ -6,6 +6,16 @@ import Xingyu.AiChat
 // The chat page's questions to the user, shown once for the whole window: the clear dialog and
 // the save-conversation title.
 Item {
+    // The screen tour answers the title and folder questions as a user would.
+    function tourAnswerTitle(text) {
+        titleDialog.confirmTask(text)
+    }
+    function tourAnswerFolder(path) {
+        folderDialog.answered = true
+        folderDialog.close()
+        ChatPage.answerFolder(path)
+    }
+
     MessageDialog {
         id: clearDialog
         confirmLabel: "清空"

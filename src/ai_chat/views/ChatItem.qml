@@ -24,6 +24,10 @@ Item {
     required property string head
     required property string end
     property bool selectMode: false
+    // The list the item acts on (select, text, detail): the chat page's, or a saved session's.
+    property var listModel: ChatMessages
+    // A saved session's item: the detail opens for every finished message.
+    property bool readOnly: false
     // The list's one shared 800 ms blink.
     property bool cursorOn: true
     // The list's one item menu.
@@ -56,9 +60,12 @@ Item {
         return root.content
     }
     function openDetail() {
-        ChatPage.detailOpened()
+        if (root.readOnly)
+            root.listModel.detailOpened()
+        else
+            ChatPage.detailOpened()
         Navigator.push(Qt.resolvedUrl("MessageDetailPage.qml"), "fade", -1,
-                       { content: ChatMessages.text(root.index), cost: root.cost, multiple: root.multiple })
+                       { content: root.listModel.text(root.index), cost: root.cost, multiple: root.multiple })
     }
 
     // Select mode: a check in front of every message; a tap anywhere on the row toggles it.
@@ -76,7 +83,7 @@ Item {
     }
     TapHandler {
         enabled: root.selectMode
-        onTapped: ChatMessages.select(root.index)
+        onTapped: root.listModel.select(root.index)
     }
 
     RowLayout {
@@ -167,7 +174,7 @@ Item {
                     onAboutToOpen: root.menu.target = root
                 }
                 TapHandler {
-                    enabled: root.status === "success" && !(root.isAnswer && root.subType === 600)
+                    enabled: root.status === "success" && (root.readOnly || !(root.isAnswer && root.subType === 600))
                     onDoubleTapped: root.openDetail()
                 }
             }
@@ -228,7 +235,7 @@ Item {
         return []
     }
     function act(name) {
-        const text = ChatMessages.text(root.index)
+        const text = root.listModel.text(root.index)
         if (name === "regenerate") ChatPage.regenerate(root.generateId)
         else if (name === "preview" && Platform.isDesk) SpellActions.openInBrowser(text)
         else if (name === "preview") SpellActions.preview(text)

@@ -41,13 +41,16 @@ class RecordingFilePicker : public FilePicker {
 public:
     explicit RecordingFilePicker(std::optional<QString> answer = std::nullopt) : _answer(std::move(answer)) {}
 
+    // co_return of a member would move it away (QCoro 0.8 moves the returned value): return a copy.
     QCoro::Task<std::optional<QString>> getDirectoryPath(QString title) override {
         _requests.append(title);
-        co_return _answer;
+        std::optional<QString> answer = _answer;
+        co_return answer;
     }
     QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList) override {
         _requests.append(title);
-        co_return _answer;
+        std::optional<QString> answer = _answer;
+        co_return answer;
     }
 
     void setAnswer(std::optional<QString> answer) { _answer = std::move(answer); }

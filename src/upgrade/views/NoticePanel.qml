@@ -12,6 +12,8 @@ Popup {
     property string button: "确定"
     property bool isImage: false
     property bool shellGuide: false
+    // Closed for a while by the screen tour, not answered.
+    property bool parked: false
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -23,7 +25,7 @@ Popup {
         radius: Theme.dialogRadius
         color: "white"
     }
-    onClosed: destroy()
+    onClosed: if (!parked) destroy()
 
     contentItem: ColumnLayout {
         spacing: 15

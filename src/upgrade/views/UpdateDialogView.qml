@@ -13,7 +13,8 @@ Popup {
     modal: true
     padding: 20
     closePolicy: Popup.NoAutoClose
-    visible: Upgrade.dialogOpen
+    property bool parked: false
+    visible: Upgrade.dialogOpen && !parked
     background: Rectangle {
         radius: Theme.dialogRadius
         color: "white"

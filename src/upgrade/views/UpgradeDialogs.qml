@@ -7,16 +7,43 @@ import Xingyu.Upgrade
 // each notice a popup of its own so that several stack in the order they were asked for.
 Item {
     id: root
-    property var openNotices: []
-    UpdateDialogView {}
+    // Notices put aside by the screen tour, so other screens are shot without them.
+    property var parked: []
+    // While the tour holds them, new notices are parked as they come.
+    property bool holding: false
+
+    function tourPark() {
+        const list = shown.slice()
+        shown = []
+        for (let i = 0; i < list.length; ++i) {
+            list[i].parked = true
+            list[i].close()
+            parked.push(list[i])
+        }
+        update.parked = true
+        holding = true
+    }
+    function tourUnpark(withUpdate) {
+        for (let i = 0; i < parked.length; ++i) {
+            parked[i].parked = false
+            parked[i].open()
+            shown.push(parked[i])
+        }
+        parked = []
+        holding = false
+        update.parked = !withUpdate
+    }
+    property var shown: []
 
     // Closes every notice still open (the screen tour moves on past them).
     function closeNotices() {
-        for (const panel of openNotices)
-            if (panel)
-                panel.close()
-        openNotices = []
+        const list = shown.slice()
+        shown = []
+        for (const panel of list)
+            panel.close()
     }
+
+    UpdateDialogView { id: update }
 
     Component {
         id: noticeComponent
@@ -27,7 +54,15 @@ Item {
         function onPanelRequested(title, content, button, isImage, shellGuide) {
             const panel = noticeComponent.createObject(root, {
                 title: title, content: content, button: button, isImage: isImage, shellGuide: shellGuide })
-            openNotices = openNotices.concat([panel])
+            if (root.holding) {
+                panel.parked = true
+                root.parked.push(panel)
+                return
+            }
+            root.shown.push(panel)
+            panel.closed.connect(function () {
+                root.shown = root.shown.filter(function (p) { return p !== panel })
+            })
             panel.open()
         }
     }

@@ -31,6 +31,12 @@ void UpgradeAdaptor::checkAnnouncement(const QString &scene) {
     openPanel(AnnouncementChecker::checkAnnouncement(remoteConfig(), *_sp, scene));
 }
 
+void UpgradeAdaptor::showGuide() {
+    openPanel(AnnouncementPanel{AnnouncementChecker::kGuildTitle, remoteConfig().autoCodeParam.guildImageUrl,
+                                AnnouncementChecker::kGuildButton, true},
+              true);
+}
+
 void UpgradeAdaptor::checkForUpdate() { xingyu::detach(reloadAndCheck(), "check-update"); }
 
 QCoro::Task<> UpgradeAdaptor::reloadAndCheck() {

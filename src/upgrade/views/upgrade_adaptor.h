@@ -50,6 +50,8 @@ public:
     // "检查更新": a fresh configuration, then the update dialog at once or "当前已是最新版本!".
     Q_INVOKABLE void checkForUpdate();
     void checkUpgrade(bool force, bool showToastLast);
+    // The ravo guide whatever its counter and switch say (the screen tour shows it to a visitor).
+    Q_INVOKABLE void showGuide();
 
     Q_INVOKABLE void cancel();
     Q_INVOKABLE void confirm();

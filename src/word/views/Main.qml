@@ -114,7 +114,7 @@ ApplicationWindow {
         popExit: Leave {}
     }
 
-    ChatDialogs {}
+    ChatDialogs { id: chatDialogs }
     UpgradeDialogs { id: upgradeDialogs }
     SpellDialogs {}
     ToastOverlay {}
@@ -160,10 +160,16 @@ ApplicationWindow {
         const spells = ["tour-login", "gallery-own-empty", "gallery-ravo", "gallery-ravo-strip", "tour-own-spells",
                         "gallery-own", "gallery-own-strip"]
         // The account steps end logged out, on the login page, where the spell steps log in anew.
+        const history = ["history-empty", "history-second", "history-filled", "history-swiped", "history-chat",
+                         "history-select", "history-backup", "history-backup-done", "history-restore",
+                         "upgrade-announcement", "upgrade-guide", "upgrade-dialog"]
+        // The phone layout downloads the package in the app; a desktop on Linux opens the browser.
+        if (!desk)
+            history.push("upgrade-download")
         return desk ? ["login-password", "register-invalid"].concat(common, ["settings", "settings-invalid", "settings-saved", "user"],
-                                                                      tourAccountSteps, spells)
+                                                                      tourAccountSteps, spells, history)
                     : ["login-password", "register-invalid"].concat(common, ["user", "settings", "settings-invalid", "key-page"],
-                                                                      tourAccountSteps, spells, ["preview-web", "preview-local"])
+                                                                      tourAccountSteps, spells, ["preview-web", "preview-local"], history)
     }
     // The spell galleries (after the tour's login), their strips, and the phone's preview pages.
     function tourSpells(step) {
@@ -296,7 +302,92 @@ ApplicationWindow {
         }
         return -1
     }
+    function tourHome() {
+        if (stack.depth > 1)
+            stack.pop(null, StackView.Immediate)
+    }
+    function tourOpenHistory() {
+        Navigator.push(Qt.resolvedUrl("../AiChat/ChatHistory.qml"), "right2left", 0)
+    }
+    function tourHistory(step) {
+        const page = stack.currentItem
+        if (step === "history-empty") {
+            tourHome()
+            tourOpenHistory()
+            return 800
+        }
+        if (step === "history-second") {
+            tourHome()
+            ChatPage.saveSession()
+            chatDialogs.tourAnswerTitle("用 python 写一个排序")
+            ChatPage.send("你好")
+            return 6000
+        }
+        if (step === "history-filled") {
+            ChatPage.saveSession()
+            chatDialogs.tourAnswerTitle("问候")
+            tourOpenHistory()
+            return 1200
+        }
+        if (step === "history-swiped") {
+            const row = page.findRow(0)
+            if (row)
+                row.swipe.open(SwipeDelegate.Right)
+            return 800
+        }
+        if (step === "history-chat") {
+            page.closeRows()
+            page.openSession(1)
+            return 1500
+        }
+        if (step === "history-select") {
+            for (const row of [0, 1, 2])
+                page.chat.select(row)
+            return 600
+        }
+        if (step === "history-backup") {
+            page.chat.cancelSelect()
+            Navigator.pop()
+            Qt.callLater(function () { stack.currentItem.askBackup() })
+            return 800
+        }
+        if (step === "history-backup-done") {
+            History.confirmBackup()
+            Qt.callLater(function () { chatDialogs.tourAnswerFolder("/tmp") })
+            return 600
+        }
+        if (step === "history-restore") {
+            page.openRestore()
+            return 600
+        }
+        return -1
+    }
     function tourShow(step) {
+        if (!step.startsWith("upgrade-"))
+            upgradeDialogs.tourPark()
+        const history = tourHistory(step)
+        if (history >= 0)
+            return history
+        if (step === "upgrade-announcement") {
+            tourHome()
+            upgradeDialogs.tourUnpark(false)
+            return 800
+        }
+        if (step === "upgrade-guide") {
+            upgradeDialogs.tourPark()
+            Upgrade.showGuide()
+            return 2000
+        }
+        if (step === "upgrade-dialog") {
+            upgradeDialogs.tourPark()
+            upgradeDialogs.tourUnpark(true)
+            Upgrade.checkForUpdate()
+            return 2000
+        }
+        if (step === "upgrade-download") {
+            Upgrade.confirm()
+            return 1500
+        }
         const accountWait = tourAccount(step)
         if (accountWait >= 0)
             return accountWait

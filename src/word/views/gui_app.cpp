@@ -24,6 +24,10 @@
 #include "word/views/user_actions_adaptor.h"
 #include "word/views/qml_toast_sink.h"
 #include "app/globals.h"
+#include "ai_chat/view_model/history_controller.h"
+#include "ai_chat/view_model/session_list_model.h"
+#include "ai_chat/views/history_adaptor.h"
+#include <QDir>
 #include "upgrade/update_platform.h"
 #include "upgrade/views/upgrade_adaptor.h"
 
@@ -72,6 +76,14 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
         &appPreferences(), std::make_unique<QtUpdatePlatform>(_wrapper->dataDir()),
         [this]() -> QCoro::Task<> { return _wrapper->appRepository().initRemoteConfig(); });
     UpgradeAdaptor::install(_upgrade.get());
+    _sessions = std::make_unique<SessionListModel>(&_wrapper->aiChatBloc());
+    // Phones keep backups under the shared storage root; the phone layouts on a desktop use home.
+    _history = std::make_unique<HistoryController>(&_wrapper->aiChatBloc(), &_wrapper->userBloc(), _filePicker.get(),
+                                                   _wrapper->dataDir(), QDir::homePath(),
+                                                   [this] { return _chatPage->busy(); });
+    _historyAdaptor = std::make_unique<HistoryAdaptor>(_history.get(), _sessions.get(), _filePicker.get(),
+                                                       &_wrapper->authBloc());
+    HistoryAdaptor::install(_historyAdaptor.get());
     _relations->setAnnouncementCheck([this](const QString &scene) { _upgrade->checkAnnouncement(scene); });
     _device = std::make_unique<DeviceServices>();
     AuthBloc *auth = &_wrapper->authBloc();
@@ -109,6 +121,7 @@ GuiApp::~GuiApp() {
     UpgradeAdaptor::install(nullptr);
     AutoCodeExamplePageAdaptor::installServices({});
     SpellActionsAdaptor::install(nullptr);
+    HistoryAdaptor::install(nullptr);
 }
 
 void GuiApp::start() { _relations->start(); }

@@ -27,6 +27,9 @@ class SignalFilePicker;
 class UpgradeAdaptor;
 class DeviceServices;
 class SpellActionsAdaptor;
+class HistoryAdaptor;
+class HistoryController;
+class SessionListModel;
 
 // The window's side of the wiring: the controllers and relations of every front end, the QML
 // adaptors over them (installed as the singletons QML reads) and the navigator over the page
@@ -73,4 +76,7 @@ private:
     std::unique_ptr<UpgradeAdaptor> _upgrade;
     std::unique_ptr<DeviceServices> _device;
     std::unique_ptr<SpellActionsAdaptor> _spells;
+    std::unique_ptr<SessionListModel> _sessions;
+    std::unique_ptr<HistoryController> _history;
+    std::unique_ptr<HistoryAdaptor> _historyAdaptor;
 };

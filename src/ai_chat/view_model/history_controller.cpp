@@ -1,0 +1,134 @@
+#include "ai_chat/view_model/history_controller.h"
+
+#include <QDir>
+#include <QPointer>
+
+#include "ai_chat/logic/ai_chat_bloc.h"
+#include "ai_chat/logic/chat_backup.h"
+#include "app/globals.h"
+#include "app/platform/file_picker.h"
+#include "app/platform/platform_info.h"
+#include "app/toast/toast.h"
+#include "app/umeng/logging_uploader.h"
+#include "authentication/user/user_bloc.h"
+
+HistoryController::HistoryController(AiChatBloc *chat, UserBloc *user, FilePicker *picker, QString supportDir,
+                                     QString storageRoot, Busy busy, QObject *parent)
+    : QObject(parent),
+      _chat(chat),
+      _user(user),
+      _picker(picker),
+      _supportDir(std::move(supportDir)),
+      _storageRoot(std::move(storageRoot)),
+      _busy(std::move(busy)) {}
+
+bool HistoryController::menuAllowed() const {
+    if (_busy && _busy()) {
+        Toast::warning(kBusyText);
+        return false;
+    }
+    return true;
+}
+
+std::optional<QString> HistoryController::baseFolder() const {
+    const PlatformInfo &platform = appPlatform();
+    if (platform.isAndroid()) return _storageRoot.isEmpty() ? std::nullopt : std::optional(_storageRoot);
+    if (platform.isIOS()) return _supportDir.isEmpty() ? std::nullopt : std::optional(_supportDir);
+    return std::nullopt;  // desktops choose a folder when the user confirms
+}
+
+bool HistoryController::backupAvailable() const {
+    if (appPlatform().isMobile() && !baseFolder()) {
+        Toast::warning(kNoFolderText);
+        return false;
+    }
+    return true;
+}
+
+QString HistoryController::backupNotice() const {
+    const PlatformInfo &platform = appPlatform();
+    // Linux chooses its folder as macOS and Windows do.
+    if (platform.isDesk()) return QStringLiteral("确定后，将选取存储的文件夹后,在 [星屿备份] 中保存备份数据。");
+    if (platform.isAndroid()) return QStringLiteral("确定后，备份文件将存储在 [根目录] 的 [星屿备份] 文件夹中，请妥善保存。");
+    return QStringLiteral("确定后，备份文件将存储在: \n") + baseFolder().value_or(QString()) + QStringLiteral(" 文件夹中，请妥善保存。");
+}
+
+QCoro::Task<bool> HistoryController::confirmBackup() {
+    std::optional<QString> folder = baseFolder();
+    if (appPlatform().isDesk()) {
+        const QString title = QStringLiteral("备份历史");
+        folder = co_await _picker->getDirectoryPath(title);
+        if (!folder || folder->isEmpty()) {
+            Toast::warning(kFolderNotChosenText);
+            co_return false;
+        }
+    }
+    if (!folder) co_return true;
+    try {
+        _lastBackupFile = co_await ChatBackup::writeBackup(*folder, _chat->sessionId);
+        Toast::success(kBackupDoneText);
+    } catch (const NothingToBackUp &) {
+        Toast::warning(NothingToBackUp::kText);
+    } catch (const std::exception &e) {
+        Toast::error(QStringLiteral("备份失败: ") + QString::fromUtf8(e.what()));
+    }
+    co_return true;
+}
+
+void HistoryController::setRestore(bool running, double progress) {
+    _restoring = running;
+    _restoreProgress = progress;
+    emit restoreChanged();
+}
+
+QCoro::Task<> HistoryController::restore() {
+    if (_restoring) co_return;
+    const QString title = QStringLiteral("恢复数据");
+    const QStringList anyType;
+    const std::optional<QString> file = co_await _picker->pickFile(title, anyType);
+    if (!file || file->isEmpty()) co_return;
+    if (!ChatBackup::isBackupFileName(*file)) {
+        Toast::warning(ChatBackupWrongFile().what());
+        co_return;
+    }
+    setRestore(true, 0);
+    QPointer<HistoryController> self(this);
+    try {
+        AiChatBloc::OnImportProgress onProgress = [self](double done) {
+            if (self) self->setRestore(true, done);
+        };
+        co_await _chat->importData(*file, std::move(onProgress));
+        Toast::success(kRestoreDoneText);
+    } catch (const std::exception &) {
+        Toast::error(kRestoreFailedText);
+    }
+    if (self) setRestore(false, 0);
+}
+
+QCoro::Task<> HistoryController::clearAll() { co_await _chat->deleteAllSession(); }
+
+QCoro::Task<> HistoryController::rename(qint64 sessionId, QString title) {
+    co_await _chat->editSessionTitle(sessionId, title);
+    Toast::success(QStringLiteral("修改成功!"));
+    UmActions::editHistory();
+}
+
+QCoro::Task<> HistoryController::remove(qint64 sessionId) {
+    co_await _chat->deleteSession(sessionId);
+    Toast::success(QStringLiteral("删除成功!"));
+    UmActions::deleteHistory();
+}
+
+HistoryController::UseOutcome HistoryController::useOutcome(bool appMode, bool autoCodeSession) {
+    if (appMode && !autoCodeSession) return {true, QStringLiteral("使用成功，已切换到普通模式!")};
+    if (!appMode && autoCodeSession) return {true, QStringLiteral("使用成功，已切换到 \"ravo\" 模式!")};
+    return {false, QStringLiteral("使用成功!")};
+}
+
+QCoro::Task<> HistoryController::useSession(QList<Message> messages, bool autoCodeSession) {
+    co_await _chat->useSession(std::move(messages));
+    const UseOutcome outcome = useOutcome(common(_user->state()).useApp, autoCodeSession);
+    if (outcome.toggleApp) _user->toggleUseApp();
+    Toast::success(outcome.text);
+    UmActions::useHistory();
+}

@@ -1,0 +1,211 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import Xingyu.Components
+import Xingyu.AiChat
+
+// "历史会话": the saved sessions; swipe a row to rename or delete it, tap it to open it. The menu
+// backs up, restores and clears all history.
+Rectangle {
+    id: root
+    color: Theme.scaffold
+    property var openRow: null
+
+    function closeRows() {
+        if (openRow)
+            openRow.swipe.close()
+        openRow = null
+    }
+
+    CustomAppBar {
+        id: bar
+        width: parent.width
+        title: "历史会话"
+        showBack: true
+        onBack: Navigator.pop()
+        actions: [
+            Icon {
+                objectName: "historyMenu"
+                name: Icons.more
+                size: 24
+                TapHandler { onTapped: menu.popup() }
+                Menu {
+                    id: menu
+                    MenuItem {
+                        text: "备份数据"
+                        visible: !Platform.isIOS
+                        height: visible ? implicitHeight : 0
+                        onTriggered: root.askBackup()
+                    }
+                    MenuItem {
+                        text: "恢复数据"
+                        onTriggered: if (History.menuAllowed()) restoreDialog.open()
+                    }
+                    MenuItem {
+                        text: "清空历史"
+                        onTriggered: if (History.menuAllowed()) clearDialog.open()
+                    }
+                }
+            }
+        ]
+    }
+
+    // Used by the screen tour.
+    function findRow(index) {
+        return list.itemAtIndex(index)
+    }
+    function openSession(index) {
+        const row = list.itemAtIndex(index)
+        if (row)
+            row.opened()
+    }
+    function openRestore() {
+        restoreDialog.open()
+    }
+
+    function askBackup() {
+        if (!History.menuAllowed() || !History.backupAvailable())
+            return
+        backupDialog.content = History.backupNotice()
+        backupDialog.open()
+    }
+
+    Text {
+        visible: list.count === 0
+        anchors.centerIn: parent
+        horizontalAlignment: Text.AlignHCenter
+        text: "暂无历史会话\n可在首页右上角保存对话"
+        color: Theme.grey
+        font.family: Theme.fontFamily
+        font.pixelSize: 14
+    }
+
+    ListView {
+        id: list
+        objectName: "sessionList"
+        anchors.top: bar.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        topMargin: 8
+        clip: true
+        model: History.sessions
+        reuseItems: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+        onMovementStarted: root.closeRows()
+        delegate: SessionItem {
+            id: item
+            width: list.width
+            swipe.onOpened: {
+                if (root.openRow && root.openRow !== item)
+                    root.openRow.swipe.close()
+                root.openRow = item
+            }
+            onPressed: if (root.openRow && root.openRow !== item) root.closeRows()
+            onOpened: Navigator.push(Qt.resolvedUrl("HistoryChat.qml"), "right2left", -1,
+                                     { sessionId: item.sessionId, title: item.title })
+            onRenameAsked: {
+                root.openRow = null
+                renameDialog.sessionId = item.sessionId
+                renameDialog.openWith(item.title)
+            }
+            onDeleteAsked: {
+                deleteDialog.sessionId = item.sessionId
+                deleteDialog.open()
+            }
+        }
+    }
+
+    MessageInputDialog {
+        id: renameDialog
+        property var sessionId: -1
+        title: "修改会话"
+        message: "请输入新的会话标题"
+        hint: "输入对话标题"
+        confirmTask: function (text) {
+            History.rename(renameDialog.sessionId, text)
+            renameDialog.close()
+        }
+    }
+    MessageDialog {
+        id: deleteDialog
+        property var sessionId: -1
+        title: "删除提示"
+        content: "删除会话，同时会清空该会话的对话记录，是否确定删除!"
+        confirmTask: function () {
+            root.closeRows()
+            History.remove(deleteDialog.sessionId)
+            deleteDialog.close()
+        }
+    }
+    MessageDialog {
+        id: backupDialog
+        title: "备份历史"
+        confirmTask: function () { History.confirmBackup() }
+        Connections {
+            target: History
+            function onBackupFinished(close) { if (close) backupDialog.close() }
+        }
+    }
+    MessageDialog {
+        id: restoreDialog
+        title: "恢复提示"
+        content: "点击确定，将会进入备份文件选择界面。选择后，将会将备份内容全部导入本地数据。"
+        confirmTask: function () {
+            restoreDialog.close()
+            History.restore()
+        }
+    }
+    MessageDialog {
+        id: clearDialog
+        title: "清空提示"
+        content: "点击确定，将会清除所有本地历史数据，数据无法恢复，建议先进行数据备份。"
+        confirmTask: function () {
+            History.clearAll()
+            clearDialog.close()
+        }
+    }
+    FileDialog {
+        id: fileDialog
+        property bool answered: false
+        onAccepted: {
+            answered = true
+            History.answerPath(decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, "")))
+        }
+        onRejected: if (!answered) History.dismissPath()
+    }
+    Connections {
+        target: History
+        function onFileRequested(title) {
+            fileDialog.title = title
+            fileDialog.answered = false
+            fileDialog.open()
+        }
+    }
+
+    // The import runs in steps; the window keeps drawing and shows how far it is.
+    Popup {
+        id: restoring
+        objectName: "restoreProgress"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 260
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        visible: History.restoring
+        padding: 20
+        background: Rectangle { radius: Theme.dialogRadius; color: "white" }
+        contentItem: Column {
+            spacing: 10
+            Text {
+                text: "正在恢复数据… " + Math.round(History.restoreProgress * 100) + "%"
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+            }
+            ProgressBar {
+                width: 220
+                value: History.restoreProgress
+            }
+        }
+    }
+}

@@ -1,0 +1,123 @@
+import QtQuick
+import QtQuick.Controls
+import Xingyu.Components
+import Xingyu.AiChat
+
+// One saved session, read-only: its messages as in the chat, select mode for a picture, and the
+// menu that brings it back into the chat ("使用对话") or exports it ("导出分享").
+Rectangle {
+    id: root
+    property var sessionId: -1
+    property string title: ""
+    readonly property alias chat: chat
+    color: Theme.scaffold
+
+    HistorySession {
+        id: chat
+        sessionId: root.sessionId
+    }
+
+    CustomAppBar {
+        id: bar
+        width: parent.width
+        title: root.title
+        showBack: true
+        onBack: Navigator.pop()
+        actions: [
+            Text {
+                objectName: "cancelSelect"
+                visible: chat.selectMode
+                text: chat.cancelText
+                color: Theme.primary
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+                TapHandler { onTapped: chat.cancelSelect() }
+            },
+            Icon {
+                visible: !chat.selectMode
+                name: Icons.more
+                size: 24
+                TapHandler { onTapped: menu.popup() }
+                Menu {
+                    id: menu
+                    MenuItem {
+                        text: "使用对话"
+                        onTriggered: if (chat.menuAllowed()) useDialog.open()
+                    }
+                    MenuItem {
+                        text: "导出分享"
+                        onTriggered: if (chat.menuAllowed()) chat.share()
+                    }
+                }
+            }
+        ]
+    }
+
+    ListView {
+        id: list
+        anchors.top: bar.bottom
+        anchors.bottom: pictureButton.visible ? pictureButton.top : parent.bottom
+        width: parent.width
+        model: chat.messages
+        clip: true
+        spacing: 14
+        topMargin: 16
+        bottomMargin: Platform.isDesk ? 40 : 10
+        boundsBehavior: Flickable.StopAtBounds
+        cacheBuffer: 800
+        ScrollBar.vertical: ScrollBar {}
+        delegate: ChatItem {
+            width: list.width
+            listModel: chat
+            readOnly: true
+            selectMode: chat.selectMode
+            menu: itemMenu
+        }
+    }
+
+    // The items' menu: no "删除" on a saved session.
+    Menu {
+        id: itemMenu
+        property var target: null
+        width: 140
+        font.family: Theme.fontFamily
+        font.pixelSize: 14
+        background: Rectangle {
+            radius: Theme.menuRadius
+            color: "white"
+            border.color: Theme.divider
+        }
+        MenuItem {
+            text: "复制"
+            onTriggered: ChatPage.copy(chat.text(itemMenu.target.index))
+        }
+        MenuItem {
+            text: "多选"
+            onTriggered: chat.select(itemMenu.target.index)
+        }
+        MenuItem {
+            text: "消息详情"
+            onTriggered: itemMenu.target.openDetail()
+        }
+    }
+
+    // The picture of the selection, in list order.
+    PictureGenButton {
+        id: pictureButton
+        visible: chat.selectMode
+        anchors.bottom: parent.bottom
+        width: parent.width
+        messages: chat.selectedCount >= 0 ? chat.selectedMessages() : []
+    }
+
+    MessageDialog {
+        id: useDialog
+        title: "使用对话"
+        content: "点击确定，会将首页对话界面内容替换为当前历史记录，是否继续？"
+        confirmTask: function () { chat.useSession() }
+        Connections {
+            target: chat
+            function onActionFinished() { useDialog.close() }
+        }
+    }
+}
