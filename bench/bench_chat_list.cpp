@@ -4,7 +4,7 @@
 // renderer), each piece one read of the event stream followed by one frame, as at 30 pieces a
 // second. piece_us: the read through the client, the controller and the model (one row's
 // dataChanged); frame_us: the frame after it (polish, layout of the changed row, render); both as
-// the answer grows past 1 KB and past 100 KB. BM_ScrollDelegates: the 5 000-message list scrolled
+// the answer grows past 1 KB and past 100 KB, as one paragraph and as paragraphs. BM_ScrollDelegates: the 5 000-message list scrolled
 // end to end; delegates made in all against the rows a screen shows.
 #include <benchmark/benchmark.h>
 
@@ -23,13 +23,16 @@
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/repository/impl/chat_stream_request.h"
 #include "ai_chat/views/message_list_model.h"
+#include "ai_chat/views/text_segments.h"
 #include "support/fake_openai.h"
 
 namespace {
 
-// A list as cheap as the rules ask of the chat items: required roles, wrapped text.
+// A list as cheap as the rules ask of the chat items: required roles, wrapped text; a long text as
+// the chat item shows it, settled segments stacked over the growing tail.
 const QByteArray kList = R"(
 import QtQuick
+import XingyuBench
 ListView {
     id: list
     property int made: 0
@@ -38,12 +41,22 @@ ListView {
     width: 900; height: 600
     spacing: 8
     delegate: Rectangle {
+        id: row
         required property string content
         required property int type
         width: ListView.view.width
         height: label.implicitHeight + 16
         color: type === 0 ? "#e3f2fd" : "white"
-        Text { id: label; x: 8; y: 8; width: parent.width - 16; text: parent.content; wrapMode: Text.Wrap }
+        TextSegments { id: segments; text: row.content }
+        Column {
+            id: label
+            x: 8; y: 8; width: parent.width - 16
+            Repeater {
+                model: segments
+                TextEdit { required property string segment; width: label.width; text: segment; wrapMode: Text.Wrap; readOnly: true }
+            }
+            TextEdit { width: label.width; text: segments.tail; wrapMode: Text.Wrap; readOnly: true }
+        }
         Component.onCompleted: { list.made++; list.alive++; list.mostAlive = Math.max(list.mostAlive, list.alive) }
         Component.onDestruction: list.alive--
     }
@@ -97,20 +110,28 @@ void BM_StreamIntoList(benchmark::State &state) {
         ChatList chat(messages);
         ChatStreamRequest request(ChatContext{ChatEntry::user(QStringLiteral("写一篇长文"))}, 1.0, 20, 1 << 30, {},
                                   [&chat](const ChatProgress &p) { chat.bloc.onChatProcessing(p, 1); });
-        const QString text = QStringLiteral("流式回答的一段文字，含 ASCII words 和标点。");
+        // With paragraphs, every eighth piece ends one (about 200 characters a paragraph).
+        const bool paragraphs = state.range(1) != 0;
+        const QString words = QStringLiteral("流式回答的一段文字，含 ASCII words 和标点。");
+        int made = 0;
+        const auto next = [&] { return ++made % 8 == 0 && paragraphs ? words + u'\n' : words; };
         qsizetype grown = 0;
         double worstFrame = 0;
         for (const qsizetype mark : {qsizetype(1) << 10, qsizetype(100) << 10}) {
             while (grown < mark) {  // grown untimed, in large reads
                 QByteArray read;
-                for (int k = 0; k < 64; ++k) read += FakeOpenAi::event(FakeOpenAi::step(text));
-                grown += 64 * text.toUtf8().size();
+                for (int k = 0; k < 64; ++k) {
+                    const QString text = next();
+                    read += FakeOpenAi::event(FakeOpenAi::step(text));
+                    grown += text.toUtf8().size();
+                }
                 request.onDataReceive(QString::fromUtf8(read));
             }
             chat.window.grabWindow();
             QList<double> pieces;
             QList<double> frames;
             for (int i = 0; i < 60; ++i) {
+                const QString text = next();
                 const QString read = QString::fromUtf8(FakeOpenAi::event(FakeOpenAi::step(text)));
                 double t = threadCpuUs();
                 request.onDataReceive(read);
@@ -131,7 +152,7 @@ void BM_StreamIntoList(benchmark::State &state) {
         state.counters["delegates_alive"] = chat.property("alive");
     }
 }
-BENCHMARK(BM_StreamIntoList)->Arg(0)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamIntoList)->ArgsProduct({{0, 5000}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollDelegates(benchmark::State &state) {
     for (auto _ : state) {
@@ -163,6 +184,7 @@ int main(int argc, char **argv) {
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    qmlRegisterType<TextSegments>("XingyuBench", 1, 0, "TextSegments");
     // No database: the messages stay marked as not stored, which does not matter here.
     QLoggingCategory::setFilterRules(QStringLiteral("xingyu.*.debug=false\nxingyu.*.warning=false\nxingyu.*.info=false"));
     benchmark::Initialize(&argc, argv);

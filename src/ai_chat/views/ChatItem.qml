@@ -44,6 +44,9 @@ Item {
     readonly property real bubbleMax: Math.min(width * (Platform.isDesk ? 0.75 : 0.8),
                                                width - (selectMode ? 44 : 20) - 20 - 44)
 
+    // The widest settled segment: with the tail's, what the bubble is sized to.
+    property real settledWidth: 0
+
     implicitHeight: row.implicitHeight
     height: implicitHeight
 
@@ -66,6 +69,22 @@ Item {
             ChatPage.detailOpened()
         Navigator.push(Qt.resolvedUrl("MessageDetailPage.qml"), "fade", -1,
                        { content: root.listModel.text(root.index), cost: root.cost, multiple: root.multiple })
+    }
+
+    component BodyText: TextEdit {
+        width: parent.width
+        readOnly: true
+        selectByMouse: Platform.isDesk
+        wrapMode: TextEdit.Wrap
+        textFormat: TextEdit.PlainText
+        color: root.status === "error" ? Theme.red : root.isQuestion ? "white" : "#1F2329"
+        font.family: Theme.fontFamily
+        font.pixelSize: 14
+    }
+    TextSegments {
+        id: segments
+        text: root.keyNotice ? "" : root.shownText()
+        onModelAboutToBeReset: root.settledWidth = 0
     }
 
     // Select mode: a check in front of every message; a tap anywhere on the row toggles it.
@@ -114,7 +133,7 @@ Item {
             spacing: 6
             Rectangle {
                 id: bubble
-                width: Math.min(root.bubbleMax, Math.max(root.loading ? 0 : body.implicitWidth,
+                width: Math.min(root.bubbleMax, Math.max(root.loading ? 0 : Math.max(body.implicitWidth, root.settledWidth),
                                                          stopRow.visible ? stopRow.implicitWidth : 0, 8) + 24)
                 height: column.implicitHeight + 20
                 radius: 8
@@ -126,24 +145,31 @@ Item {
                     y: 10
                     width: bubble.width - 24
                     spacing: 6
-                    TextEdit {
-                        id: body
+                    // Settled segments of a long text, then the growing tail (or the whole of a
+                    // short one) in `body`: a streamed piece lays out only the tail again.
+                    Column {
                         visible: !root.loading
                         width: parent.width
-                        readOnly: true
-                        selectByMouse: Platform.isDesk
-                        wrapMode: TextEdit.Wrap
-                        textFormat: root.keyNotice ? TextEdit.RichText : TextEdit.PlainText
-                        text: root.keyNotice ? root.escaped(root.content.split("这里")[0])
-                                               + "<font color=\"#2196F3\">这里</font>"
-                                               + root.escaped(root.content.split("这里").slice(1).join("这里"))
-                                             : root.shownText()
-                        color: root.status === "error" ? Theme.red : root.isQuestion ? "white" : "#1F2329"
-                        font.family: Theme.fontFamily
-                        font.pixelSize: 14
-                        TapHandler {
-                            enabled: root.keyNotice
-                            onTapped: keyPopup.active = true
+                        Repeater {
+                            model: segments
+                            BodyText {
+                                required property string segment
+                                text: segment
+                                Component.onCompleted: root.settledWidth = Math.max(root.settledWidth, implicitWidth)
+                                onImplicitWidthChanged: root.settledWidth = Math.max(root.settledWidth, implicitWidth)
+                            }
+                        }
+                        BodyText {
+                            id: body
+                            textFormat: root.keyNotice ? TextEdit.RichText : TextEdit.PlainText
+                            text: root.keyNotice ? root.escaped(root.content.split("这里")[0])
+                                                   + "<font color=\"#2196F3\">这里</font>"
+                                                   + root.escaped(root.content.split("这里").slice(1).join("这里"))
+                                                 : segments.tail
+                            TapHandler {
+                                enabled: root.keyNotice
+                                onTapped: keyPopup.active = true
+                            }
                         }
                     }
                     Rectangle {

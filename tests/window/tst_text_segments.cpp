@@ -1,0 +1,110 @@
+// A long message as settled segments plus a growing tail: where segments end, that they stay put
+// while the text grows (rows only inserted, the stacked items kept), and a fresh start otherwise.
+#include <QAbstractItemModelTester>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ai_chat/views/text_segments.h"
+
+namespace {
+QStringList rows(const TextSegments &s) {
+    QStringList out;
+    for (int i = 0; i < s.rowCount(); ++i) out << s.data(s.index(i), TextSegments::SegmentRole).toString();
+    return out;
+}
+QString line(qsizetype n, QChar c = u'字') { return QString(n, c); }
+}  // namespace
+
+class TestTextSegments : public QObject {
+    Q_OBJECT
+private slots:
+    void boundaries_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("segments");
+        QTest::addColumn<QString>("tail");
+        const QString k = line(TextSegments::kSegmentMin);
+        QTest::newRow("short") << QStringLiteral("你好\n世界") << QStringList{} << QStringLiteral("你好\n世界");
+        QTest::newRow("long, no newline") << k + k << QStringList{} << k + k;
+        QTest::newRow("newline right at the minimum") << k + "\n尾" << QStringList{k} << QStringLiteral("尾");
+        QTest::newRow("earlier newlines stay inside") << "a\nb\n" + k + "\nc" << QStringList{"a\nb\n" + k} << QStringLiteral("c");
+        QTest::newRow("ends with the newline") << k + "\n" << QStringList{k} << QString();
+        QTest::newRow("blank line after a segment") << k + "\n\n" + k + "x\nz" << QStringList{k, "\n" + k + "x"} << QStringLiteral("z");
+    }
+    void boundaries() {
+        QFETCH(QString, text);
+        TextSegments s;
+        QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        s.setText(text);
+        QFETCH(QStringList, segments);
+        QFETCH(QString, tail);
+        QCOMPARE(rows(s), segments);
+        QCOMPARE(s.tail(), tail);
+    }
+
+    // Streamed a character at a time, the rows are only ever appended, each once, and end up as
+    // when the whole text is given at once; the stacked items made for them are never remade.
+    void growingTextOnlyAppends() {
+        QString text;
+        for (int i = 0; i < 7; ++i) text += line(300 + i * 200, QChar(u'a' + i)) + "\n" + line(i * 3) + "\n";
+        TextSegments whole;
+        whole.setText(text);
+        QVERIFY(whole.rowCount() >= 3);
+
+        TextSegments s;
+        QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nItem { property alias model: rep.model\n"
+                          "  Repeater { id: rep; objectName: \"rep\"; Text { required property string segment; text: segment } } }",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.createWithInitialProperties({{"model", QVariant::fromValue(&s)}}));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto *repeater = root->findChild<QQuickItem *>("rep");
+
+        QSignalSpy reset(&s, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&s, &QAbstractItemModel::dataChanged);
+        QList<QQuickItem *> made;
+        for (qsizetype n = 1; n <= text.size(); ++n) {
+            s.setText(text.left(n));
+            for (int i = 0; i < made.size(); ++i) {
+                QQuickItem *item = nullptr;
+                QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, i));
+                QCOMPARE(item, made.at(i));
+            }
+            while (made.size() < s.rowCount()) {
+                QQuickItem *item = nullptr;
+                QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, int(made.size())));
+                QVERIFY(item);
+                made << item;
+            }
+        }
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(rows(s), rows(whole));
+        QCOMPARE(s.tail(), whole.tail());
+        QCOMPARE((rows(s) << s.tail()).join(u'\n'), text);  // nothing lost or doubled at the cuts
+    }
+
+    // Another text (a reused row, an edit of the settled part, a shorter text) starts over.
+    void otherTextStartsOver() {
+        const QString k = line(TextSegments::kSegmentMin);
+        for (const QString &next : {QStringLiteral("短"), k, QString("x" + k + "\n尾巴")}) {
+            TextSegments s;
+            QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
+            s.setText(k + "\n尾");
+            QSignalSpy reset(&s, &QAbstractItemModel::modelReset);
+            s.setText(next);
+            QCOMPARE(reset.count(), 1);
+            TextSegments fresh;
+            fresh.setText(next);
+            QCOMPARE(rows(s), rows(fresh));
+            QCOMPARE(s.tail(), fresh.tail());
+        }
+    }
+};
+
+QTEST_MAIN(TestTextSegments)
+#include "tst_text_segments.moc"
