@@ -69,6 +69,8 @@ private slots:
     void fixHtmlKeepsTextAndScripts();
     void parseHtmlLinkKeepsLocalReferences();
     void pagesEscapeWhatTheyShow();
+    void localCardPage_data();
+    void localCardPage();
 
 private:
     QTemporaryDir _dir;
@@ -243,6 +245,24 @@ void TestAutoCodeSteps::pagesEscapeWhatTheyShow() {
     const QString empty = AutoCodeSteps::buildEnterHtml({}, QStringLiteral("x.html"), QString());
     QVERIFY(empty.contains("<title></title>"));
     QVERIFY(empty.contains("<h1></h1>"));
+}
+
+void TestAutoCodeSteps::localCardPage_data() {
+    QTest::addColumn<QString>("extraJson");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("stored pair") << R"({"item1":"/data/lumo_auto_code_ab","item2":"index.html"})"
+                                 << "/data/lumo_auto_code_ab/ZoroDazoreEnterLocalEmpty.html";
+    QTest::newRow("folder only") << R"({"item1":"/data/x"})" << "/data/x/ZoroDazoreEnterLocalEmpty.html";
+    QTest::newRow("no code block") << R"({"item1":"","item2":""})" << "";
+    QTest::newRow("nothing stored") << "" << "";
+    QTest::newRow("not json") << "[broken" << "";
+    QTest::newRow("not an object") << R"(["/data/x","index.html"])" << "";
+}
+
+void TestAutoCodeSteps::localCardPage() {
+    QFETCH(QString, extraJson);
+    QFETCH(QString, page);
+    QCOMPARE(AutoCodeSteps::localCardPage(extraJson), page);
 }
 
 QTEST_GUILESS_MAIN(TestAutoCodeSteps)

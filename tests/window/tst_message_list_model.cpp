@@ -45,6 +45,35 @@ private slots:
         QCOMPARE(reset.count(), 1);
         QCOMPARE(model.rowCount(), int(f.live().size()));
     }
+
+    // Only a finished generated-page answer names the local page a phone shows inline.
+    void cardPageOnlyForFinishedPages() {
+        ChatFixture f;
+        QVERIFY(f.start());
+        const QString stored = QStringLiteral(R"({"item1":"/spells/lumo_auto_code_1","item2":"index.html"})");
+        const auto answer = [&](MsgStatus status, int subType) {
+            Message::AnswerValues v;
+            v.content = QStringLiteral("index.html\n```html\n<p>1</p>\n```");
+            v.subType = subType;
+            v.extraJson = stored;
+            return Message::answer(status, v);
+        };
+        Message ask = Message::ask(QStringLiteral("做一个计算器"));
+        ask.subType = Message::kSubTypeAutoCodePage;
+        ask.extraJson = stored;
+        const QList<Message> messages{ask, answer(MsgStatus::success, Message::kSubTypeAutoCodePage),
+                                      answer(MsgStatus::error, Message::kSubTypeAutoCodePage),
+                                      answer(MsgStatus::success, 0),
+                                      answer(MsgStatus::success, Message::kSubTypeAutoCodePage)};
+        waitForRethrow(f.bloc->useSession(messages));
+        MessageListModel model(f.bloc.get());
+        QCOMPARE(model.rowCount(), 5);
+        QStringList pages;
+        for (int row = 0; row < model.rowCount(); ++row)
+            pages << model.data(model.index(row), MessageListModel::CardPageRole).toString();
+        const QString page = QStringLiteral("/spells/lumo_auto_code_1/ZoroDazoreEnterLocalEmpty.html");
+        QCOMPARE(pages, (QStringList{QString(), page, QString(), QString(), page}));
+    }
 };
 
 QTEST_MAIN(TestMessageListModel)

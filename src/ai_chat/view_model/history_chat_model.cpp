@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
+#include "ai_chat/repository/auto_code/auto_code_steps.h"
 
 HistoryChatModel::HistoryChatModel(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -46,6 +47,10 @@ QVariant HistoryChatModel::data(const QModelIndex &index, int role) const {
     case IsLastRealRole: return false;
     case HeadRole:
     case EndRole: return QString();
+    case CardPageRole:
+        return m.type == Message::kTypeAnswer && m.subType == Message::kSubTypeAutoCodePage
+                   ? AutoCodeSteps::localCardPage(m.extraJson)
+                   : QString();
     default: return {};
     }
 }
@@ -54,7 +59,8 @@ QHash<int, QByteArray> HistoryChatModel::roleNames() const {
     return {{GenerateIdRole, "generateId"}, {TypeRole, "type"},       {StatusRole, "status"},
             {SubTypeRole, "subType"},       {ContentRole, "content"}, {CostRole, "cost"},
             {MultipleRole, "multiple"},     {SelectedRole, "selected"}, {IsLastRole, "isLast"},
-            {IsLastRealRole, "isLastReal"}, {HeadRole, "head"},       {EndRole, "end"}};
+            {IsLastRealRole, "isLastReal"}, {HeadRole, "head"},       {EndRole, "end"},
+            {CardPageRole, "cardPage"}};
 }
 
 QString HistoryChatModel::cancelText() const {

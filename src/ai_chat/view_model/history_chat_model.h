@@ -26,6 +26,7 @@ public:
         IsLastRealRole,  // always false
         HeadRole,        // always "": no prompt texts around a saved answer
         EndRole,         // always ""
+        CardPageRole,    // a generated-page answer: the local page a phone shows inline
         RoleCount,  // sentinel
     };
 

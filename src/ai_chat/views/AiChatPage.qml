@@ -15,6 +15,10 @@ Rectangle {
     function openLastMenu() {
         content.openMenuAt(content.count - 1)
     }
+    // A row at the top of the view.
+    function showRow(row) {
+        content.positionViewAtIndex(row, ListView.Beginning)
+    }
     function closeMenus() {
         content.itemMenu.close()
     }

@@ -105,5 +105,7 @@ ListView {
         selectMode: list.selectMode
         cursorOn: blink.on
         menu: itemMenu
+        // Rows kept in the cache buffer above or below the view hold no browser.
+        cardActive: y + height > list.contentY && y < list.contentY + list.height
     }
 }

@@ -23,11 +23,15 @@ Item {
     required property bool isLastReal
     required property string head
     required property string end
+    // A finished generated page's local file, shown inline on phones.
+    required property string cardPage
     property bool selectMode: false
     // The list the item acts on (select, text, detail): the chat page's, or a saved session's.
     property var listModel: ChatMessages
     // A saved session's item: the detail opens for every finished message.
     property bool readOnly: false
+    // Whether the row is in the view: the page's browser view lives only then.
+    property bool cardActive: true
     // The list's one shared 800 ms blink.
     property bool cursorOn: true
     // The list's one item menu.
@@ -39,6 +43,7 @@ Item {
     readonly property bool running: status === "waiting" || status === "start" || (status === "typing" && isAnswer)
     readonly property bool loading: running && content === ""
     // A notice of private mode: its "这里" opens the key panel.
+    readonly property bool showsCard: !Platform.isDesk && isAnswer && cardPage !== ""
     readonly property bool keyNotice: isSystem && status === "success" && content.startsWith("当前你处于")
     // Three quarters of the row on desktops; never past the row's margins, the picture and the check.
     readonly property real bubbleMax: Math.min(width * (Platform.isDesk ? 0.75 : 0.8),
@@ -133,7 +138,8 @@ Item {
             spacing: 6
             Rectangle {
                 id: bubble
-                width: Math.min(root.bubbleMax, Math.max(root.loading ? 0 : Math.max(body.implicitWidth, root.settledWidth),
+                width: root.showsCard ? root.bubbleMax
+                     : Math.min(root.bubbleMax, Math.max(root.loading ? 0 : Math.max(body.implicitWidth, root.settledWidth),
                                                          stopRow.visible ? stopRow.implicitWidth : 0, 8) + 24)
                 height: column.implicitHeight + 20
                 radius: 8
@@ -148,7 +154,7 @@ Item {
                     // Settled segments of a long text, then the growing tail (or the whole of a
                     // short one) in `body`: a streamed piece lays out only the tail again.
                     Column {
-                        visible: !root.loading
+                        visible: !root.loading && !root.showsCard
                         width: parent.width
                         Repeater {
                             model: segments
@@ -169,6 +175,29 @@ Item {
                             TapHandler {
                                 enabled: root.keyNotice
                                 onTapped: keyPopup.active = true
+                            }
+                        }
+                    }
+                    // The generated page itself, keyed by its file: a new page gets a new view.
+                    Loader {
+                        objectName: "spellCard"
+                        active: root.showsCard
+                        visible: active
+                        width: parent.width
+                        height: active ? SpellActions.cardHeight() : 0
+                        sourceComponent: Rectangle {
+                            radius: 8
+                            clip: true
+                            color: "white"
+                            border.color: Theme.divider
+                            WebViewCard {
+                                x: 1
+                                y: 1
+                                width: parent.width - 2
+                                cardHeight: parent.height - 2
+                                source: root.cardPage
+                                isLocalFile: true
+                                active: root.cardActive
                             }
                         }
                     }

@@ -72,6 +72,7 @@ Rectangle {
             readOnly: true
             selectMode: chat.selectMode
             menu: itemMenu
+            cardActive: y + height > list.contentY && y < list.contentY + list.height
         }
     }
 

@@ -1,6 +1,7 @@
 #include "ai_chat/views/message_list_model.h"
 
 #include "ai_chat/logic/ai_chat_bloc.h"
+#include "ai_chat/repository/auto_code/auto_code_steps.h"
 #include "app/system_message/system_message.h"
 #include "app/umeng/logging_uploader.h"
 
@@ -42,7 +43,8 @@ QHash<int, QByteArray> MessageListModel::roleNames() const {
     return {{GenerateIdRole, "generateId"}, {TypeRole, "type"},       {StatusRole, "status"},
             {SubTypeRole, "subType"},       {ContentRole, "content"}, {CostRole, "cost"},
             {MultipleRole, "multiple"},     {SelectedRole, "selected"}, {IsLastRole, "isLast"},
-            {IsLastRealRole, "isLastReal"}, {HeadRole, "head"},       {EndRole, "end"}};
+            {IsLastRealRole, "isLastReal"}, {HeadRole, "head"},       {EndRole, "end"},
+            {CardPageRole, "cardPage"}};
 }
 
 QVariant MessageListModel::data(const QModelIndex &index, int role) const {
@@ -65,6 +67,10 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const {
     case IsLastRealRole: return row == lastRealRow();
     case HeadRole: return row == messages().size() - 1 ? decoration(m).first : QString();
     case EndRole: return row == messages().size() - 1 ? decoration(m).second : QString();
+    case CardPageRole:
+        return m.type == Message::kTypeAnswer && m.subType == Message::kSubTypeAutoCodePage && m.status == MsgStatus::success
+                   ? AutoCodeSteps::localCardPage(m.extraJson)
+                   : QString();
     default: return {};
     }
 }

@@ -34,6 +34,7 @@ public:
         IsLastRealRole,  // the newest question or answer: where "重新生成" and "手动修改" go
         HeadRole,        // a finished last answer: the tip shown above it ("" for none)
         EndRole,         // … or under it, when there is no tip above
+        CardPageRole,    // a finished generated-page answer: the local page a phone shows inline ("" otherwise)
         RoleCount,  // sentinel
     };
     static constexpr int kTypingTickMs = 60;

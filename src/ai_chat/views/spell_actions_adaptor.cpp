@@ -64,6 +64,8 @@ QCoro::Task<> SpellActionsAdaptor::runPreview(QString content) {
 
 bool SpellActionsAdaptor::userChangeEnabled() const { return remoteConfig().autoCodeParam.enableUserChange; }
 
+double SpellActionsAdaptor::cardHeight() const { return remoteConfig().autoCodeParam.chatItemPreviewHeight; }
+
 std::optional<Message> SpellActionsAdaptor::find(const QString &generateId) const {
     const MessageList &messages = _chat->state().session.messages;
     for (qsizetype i = messages.size() - 1; i >= 0; --i)

@@ -31,6 +31,8 @@ public:
     Q_INVOKABLE void save(const QString &content);
     // Whether "手动修改" is offered (remote switch EnableUserChange).
     Q_INVOKABLE bool userChangeEnabled() const;
+    // Height of a generated page shown inline in the chat on phones (remote ChatItemPreviewHeight).
+    Q_INVOKABLE double cardHeight() const;
     // "手动修改": editRequested hands the answer's text to the code editor, whose result comes back
     // through applyEdit and is stored with the page's new files.
     Q_INVOKABLE void edit(const QString &generateId);

@@ -159,6 +159,9 @@ ApplicationWindow {
                         "item-menu", "select-mode", "help", "spell", "spell-edit", "spell-edited"]
         const spells = ["tour-login", "gallery-own-empty", "gallery-ravo", "gallery-ravo-strip", "tour-own-spells",
                         "gallery-own", "gallery-own-strip"]
+        // Phones show the generated page inline in the chat.
+        const phone = common.slice()
+        phone.splice(common.indexOf("spell") + 1, 0, "chat-spell-card")
         // The account steps end logged out, on the login page, where the spell steps log in anew.
         const history = ["history-empty", "history-second", "history-filled", "history-swiped", "history-chat",
                          "history-select", "history-backup", "history-backup-done", "history-restore",
@@ -168,7 +171,7 @@ ApplicationWindow {
             history.push("upgrade-download")
         return desk ? ["login-password", "register-invalid"].concat(common, ["settings", "settings-invalid", "settings-saved", "user"],
                                                                       tourAccountSteps, spells, history)
-                    : ["login-password", "register-invalid"].concat(common, ["user", "settings", "settings-invalid", "key-page"],
+                    : ["login-password", "register-invalid"].concat(phone, ["user", "settings", "settings-invalid", "key-page"],
                                                                       tourAccountSteps, spells, ["preview-web", "preview-local"], history)
     }
     // The spell galleries (after the tour's login), their strips, and the phone's preview pages.
@@ -431,6 +434,11 @@ ApplicationWindow {
             if (home)
                 home.tour("close-popups")
             return 1500
+        }
+        if (step === "chat-spell-card") {
+            if (home)
+                home.tour(step)
+            return 4000
         }
         if (step === "spell-edit") {
             if (home)

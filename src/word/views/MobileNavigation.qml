@@ -24,6 +24,8 @@ Item {
             currentIndex = 1
         else if (step === "help")
             chat.popMenu.openHelp()
+        else if (step === "chat-spell-card")
+            chat.chatPage.showRow(ChatMessages.rowCount() - 2)
         else if (step === "item-menu")
             chat.chatPage.openLastMenu()
         else if (step === "settings")

@@ -1,6 +1,9 @@
 // The screen tour's steps that act on the controllers directly (demo data for review only).
+#include <QJsonDocument>
+
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/repository/auto_code/auto_code_context.h"
+#include "ai_chat/repository/auto_code/auto_code_steps.h"
 #include "app/globals.h"
 #include "authentication/bloc/auth_bloc.h"
 #include "authentication/repository/app_writer_repository.h"
@@ -27,12 +30,23 @@ QList<Message> spellConversation() {
     ask.subType = Message::kSubTypeAutoCodeRequirement;
     Message::AnswerValues page;
     page.content = QStringLiteral(
-        "index.html\n```html\n<!DOCTYPE html>\n<html>\n<body>\n  <div id=\"screen\">0</div>\n"
+        "index.html\n```html\n<!DOCTYPE html>\n<html>\n<body style=\"font-family: sans-serif\">\n  <h2>计算器</h2>\n"
+        "  <div id=\"screen\" style=\"font-size: 40px; padding: 12px; background: #263238; color: #B9F6CA\">0</div>\n"
         "  <script src=\"app.js\"></script>\n</body>\n</html>\n```\n\napp.js\n```javascript\n"
         "document.getElementById('screen').textContent = 1 + 1;\n```");
     page.subType = Message::kSubTypeAutoCodePage;
     return {ask, Message::answer(MsgStatus::success, page),
             Message::system(AutoCodeContext::resultHint(0), MsgStatus::success, Message::kSubTypeAutoCodeHint)};
+}
+
+// The generated page's files are written as a real answer's are, so phones can show it inline.
+QCoro::Task<> useSpellConversation(AiChatBloc *bloc) {
+    QList<Message> messages = spellConversation();
+    const QString content = messages.at(1).content;
+    const Tuple2 files = co_await AutoCodeSteps::chatToFiles(content);
+    messages[1] = messages.at(1).copyWith(
+        {.extraJson = QString::fromUtf8(QJsonDocument(files.toJson()).toJson(QJsonDocument::Compact))});
+    co_await bloc->useSession(messages);
 }
 
 }  // namespace
@@ -50,7 +64,7 @@ int GuiApp::tourStep(const QString &step) {
     }
     if (step == QLatin1String("spell")) {
         // Main.qml closes the panels and waits for the shot.
-        xingyu::detach(_wrapper->aiChatBloc().useSession(spellConversation()), "tour-spell");
+        xingyu::detach(useSpellConversation(&_wrapper->aiChatBloc()), "tour-spell");
         return -1;
     }
     return -1;

@@ -2,6 +2,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <stdexcept>
 
 #include "ai_chat/repository/auto_code/auto_code_log.h"
@@ -76,4 +78,9 @@ QCoro::Task<Tuple2> AutoCodeSteps::chatToFiles(QString text) {
         qCDebug(lcAutoCode) << "spell written" << name << "files" << files.size() << "entry" << entry;
     }
     co_return Tuple2{folder, entry};
+}
+
+QString AutoCodeSteps::localCardPage(const QString &extraJson) {
+    const QString folder = Tuple2::fromJson(QJsonDocument::fromJson(extraJson.toUtf8()).object()).item1;
+    return folder.isEmpty() ? QString() : folder + u'/' + QString::fromLatin1(kEnterLocalEmpty);
 }

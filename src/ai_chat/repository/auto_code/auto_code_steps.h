@@ -38,6 +38,9 @@ public:
     // (folder path, entry file name); ("", "") without a usable code block. Throws
     // std::runtime_error("Cannot create file ...") when a file cannot be written.
     static QCoro::Task<Tuple2> chatToFiles(QString text);
+    // The page a phone shows inline for a generated-page answer: kEnterLocalEmpty in the folder of
+    // the (folder, entry) pair stored with the answer; "" when that pair names no folder.
+    static QString localCardPage(const QString &extraJson);
 
     // ---- pages ----
     static QString buildEnterHtml(QString imageUrl, QString frameSrc, QString title);
