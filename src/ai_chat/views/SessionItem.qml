@@ -70,7 +70,10 @@ SwipeDelegate {
 
     swipe.right: Row {
         anchors.right: parent.right
-        height: parent.height
+        // Behind the card's margins: shown only while the card is moved, and as high as the card.
+        visible: row.swipe.position < 0
+        y: 5
+        height: parent.height - 10
         Rectangle {
             width: Math.max(80, row.width / 4)
             height: parent.height

@@ -340,7 +340,7 @@ ApplicationWindow {
         }
         if (step === "history-chat") {
             page.closeRows()
-            page.openSession(1)
+            page.openSession(0)
             return 1500
         }
         if (step === "history-select") {
