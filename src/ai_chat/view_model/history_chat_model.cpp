@@ -55,13 +55,7 @@ QVariant HistoryChatModel::data(const QModelIndex &index, int role) const {
     }
 }
 
-QHash<int, QByteArray> HistoryChatModel::roleNames() const {
-    return {{GenerateIdRole, "generateId"}, {TypeRole, "type"},       {StatusRole, "status"},
-            {SubTypeRole, "subType"},       {ContentRole, "content"}, {CostRole, "cost"},
-            {MultipleRole, "multiple"},     {SelectedRole, "selected"}, {IsLastRole, "isLast"},
-            {IsLastRealRole, "isLastReal"}, {HeadRole, "head"},       {EndRole, "end"},
-            {CardPageRole, "cardPage"}};
-}
+QHash<int, QByteArray> HistoryChatModel::roleNames() const { return chatItemRoleNames(); }
 
 QString HistoryChatModel::cancelText() const {
     return QStringLiteral("取消(") + QString::number(_selects.size()) + QStringLiteral("/20)");

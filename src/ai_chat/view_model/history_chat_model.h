@@ -6,30 +6,15 @@
 #include <QCoroTask>
 
 #include "ai_chat/model/message.h"
+#include "ai_chat/view_model/chat_item_roles.h"
 
 // One saved session's messages, read-only, as its page shows them, with the page's own select
 // mode: the selected positions in order of selection, "取消(n/20)" and the messages for a picture
-// in ascending order. Roles match the chat page's list, so the same items draw both.
-class HistoryChatModel : public QAbstractListModel {
+// in ascending order. The chat items' roles: isLast and isLastReal are always false and head and
+// end always empty, since a saved session has no regenerate, edit or tips.
+class HistoryChatModel : public QAbstractListModel, public ChatItemRoles {
     Q_OBJECT
 public:
-    enum Role {
-        GenerateIdRole = Qt::UserRole + 1,
-        TypeRole,
-        StatusRole,
-        SubTypeRole,
-        ContentRole,
-        CostRole,
-        MultipleRole,
-        SelectedRole,
-        IsLastRole,  // always false: no regenerate or edit on a saved session
-        IsLastRealRole,  // always false
-        HeadRole,        // always "": no prompt texts around a saved answer
-        EndRole,         // always ""
-        CardPageRole,    // a generated-page answer: the local page a phone shows inline
-        RoleCount,  // sentinel
-    };
-
     explicit HistoryChatModel(QObject *parent = nullptr);
 
     // Loads the stored session once (ordered by create_at), without the plain greetings.

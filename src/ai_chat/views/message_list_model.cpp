@@ -39,13 +39,7 @@ const MessageList &MessageListModel::messages() const { return _bloc->state().se
 
 int MessageListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_ids.size()); }
 
-QHash<int, QByteArray> MessageListModel::roleNames() const {
-    return {{GenerateIdRole, "generateId"}, {TypeRole, "type"},       {StatusRole, "status"},
-            {SubTypeRole, "subType"},       {ContentRole, "content"}, {CostRole, "cost"},
-            {MultipleRole, "multiple"},     {SelectedRole, "selected"}, {IsLastRole, "isLast"},
-            {IsLastRealRole, "isLastReal"}, {HeadRole, "head"},       {EndRole, "end"},
-            {CardPageRole, "cardPage"}};
-}
+QHash<int, QByteArray> MessageListModel::roleNames() const { return chatItemRoleNames(); }
 
 QVariant MessageListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid) || index.row() >= messages().size()) return {};

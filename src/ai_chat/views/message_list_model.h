@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include "ai_chat/view_model/chat_item_roles.h"
 #include "ai_chat/model/ai_chat_state.h"
 #include "components/views/qml_singleton.h"
 
@@ -16,27 +17,11 @@ class AiChatBloc;
 // conversation is swapped. It also drives the typing effect with one 60 ms timer for the whole list:
 // a system message in `typing` grows by 20 UTF-16 units per tick and reports done when complete;
 // a complete answer in `typing` is reported done at once.
-class MessageListModel : public QAbstractListModel, public QmlSingleton<MessageListModel> {
+class MessageListModel : public QAbstractListModel, public ChatItemRoles, public QmlSingleton<MessageListModel> {
     Q_OBJECT
     QML_NAMED_ELEMENT(ChatMessages)
     QML_SINGLETON
 public:
-    enum Role {
-        GenerateIdRole = Qt::UserRole + 1,
-        TypeRole,
-        StatusRole,
-        SubTypeRole,
-        ContentRole,  // what the item shows now (typed so far for a message that types out)
-        CostRole,
-        MultipleRole,
-        SelectedRole,
-        IsLastRole,
-        IsLastRealRole,  // the newest question or answer: where "重新生成" and "手动修改" go
-        HeadRole,        // a finished last answer: the tip shown above it ("" for none)
-        EndRole,         // … or under it, when there is no tip above
-        CardPageRole,    // a finished generated-page answer: the local page a phone shows inline ("" otherwise)
-        RoleCount,  // sentinel
-    };
     static constexpr int kTypingTickMs = 60;
     static constexpr int kTypingStep = 20;
 
