@@ -123,16 +123,24 @@ QCoro::Task<> AiChatBloc::_loggedInChat(std::shared_ptr<SendCall> call, UserAuth
     } else if (user.useApp) {
         answer = co_await _autoCodeChat(call, question, translateKey, key, proxyUrl);
     } else {
+        // Callbacks are named before the co_await: GCC 12 destroys a lambda temporary of a co_await
+        // expression twice, which releases the captured call twice.
         const int multiple = call->multiple();
-        answer = co_await _openAiRepository->chatStream(
-            _state.openAiConfig, [this, call](int usedToken, bool isTest) { return onPreCost(call, usedToken, isTest); },
-            [this, multiple](const ChatProgress &p) { onChatProcessing(p, multiple); }, context, proxyUrl, key,
-            user.useApp, user.useGPT4, user.useNet);
+        PreCostCallback preCost = [this, call](int usedToken, bool isTest) {
+            return onPreCost(call, usedToken, isTest);
+        };
+        ChatProcessingCallback progress = [this, multiple](const ChatProgress &p) {
+            onChatProcessing(p, multiple);
+        };
+        answer = co_await _openAiRepository->chatStream(_state.openAiConfig, std::move(preCost), std::move(progress),
+                                                        context, proxyUrl, key, user.useApp, user.useGPT4,
+                                                        user.useNet);
     }
     const int multiple = call->multiple();
     if (answer.showResult.startsWith(OpenAiMarkers::kPrefix)) {
+        OnErrorFinal onFinal = [this, call](bool flag) { onErrorFinal(call, flag); };
         co_await _handleStreamRequestError(answer.showResult, user, std::move(onResend), question, user.useGPT4,
-                                           [this, call](bool flag) { onErrorFinal(call, flag); });
+                                           std::move(onFinal));
         co_return;
     }
     xingyu::detach(_cost(user, answer.costTokens - call->preCost, multiple, call->onCost), "cost");
@@ -168,9 +176,12 @@ QCoro::Task<> AiChatBloc::_noneUserChat(VisitorState userState, bool autoResend,
         if (autoResend) co_await _waitResendDelay(serial);
         OpenAiAnswer answer = OpenAiAnswer::marker(OpenAiMarkers::cancel);
         if (!_stopped(serial)) {
-            answer = co_await _openAiRepository->chatStream(
-                _state.openAiConfig, {}, [this](const ChatProgress &p) { onChatProcessing(p, 1); }, context,
-                remoteConfig().getProxyUrl(sp()), key, userState.useApp, false, userState.useNet);
+            ChatProcessingCallback progress = [this](const ChatProgress &p) {
+                onChatProcessing(p, 1);
+            };
+            answer = co_await _openAiRepository->chatStream(_state.openAiConfig, {}, std::move(progress), context,
+                                                            remoteConfig().getProxyUrl(sp()), key, userState.useApp,
+                                                            false, userState.useNet);
         }
         if (answer.showResult.startsWith(QStringLiteral("::"))) {
             co_await _handleStreamRequestError(answer.showResult, userState, std::move(onResend), question, false);
