@@ -1,6 +1,7 @@
 #include "upgrade/update_dialog.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QUrl>
 
 #include "app/config/global_remote_config.h"
@@ -8,12 +9,15 @@
 #include "app/platform/clock.h"
 #include "app/platform/platform_info.h"
 #include "app/platform/preferences.h"
+#include "app/platform/storage_permission.h"
 #include "app/toast/toast.h"
 #include "upgrade/file_downloader.h"
 #include "upgrade/update_platform.h"
+#include "utils/coro.h"
 
-UpdateDialog::UpdateDialog(AppUpdateCheckResult result, UpdatePlatform *platform, Preferences *sp, QObject *parent)
-    : QObject(parent), _result(std::move(result)), _platform(platform), _sp(sp) {}
+UpdateDialog::UpdateDialog(AppUpdateCheckResult result, UpdatePlatform *platform, StoragePermission *storage,
+                           Preferences *sp, QObject *parent)
+    : QObject(parent), _result(std::move(result)), _platform(platform), _storage(storage), _sp(sp) {}
 
 UpdateDialog::~UpdateDialog() {
     if (_updaterRunning) _platform->stopUpdater();
@@ -88,7 +92,7 @@ void UpdateDialog::confirm() {
         _platform->openUrl(config.iOSUrl);
         emit closeRequested();
     } else if (platform.isAndroid()) {
-        startAndroidUpdate();
+        xingyu::detach(startAndroidUpdate(), "android-update");
     } else {
         // No package is published for Linux: the official website tells how to get the new version.
         _platform->openUrl(config.officialWebsite);
@@ -119,15 +123,21 @@ void UpdateDialog::startDesktopDownload(const QString &url) {
     _downloader->start(source, QDir(_downloadDir).filePath(name));
 }
 
-void UpdateDialog::startAndroidUpdate() {
-    if (!_platform->storagePermitted() && !_platform->requestStoragePermission()) {
-        if (!_platform->storagePermitted()) Toast::warning(kNoPermissionText);
-        emit closeRequested();
-        return;
+QCoro::Task<> UpdateDialog::startAndroidUpdate() {
+    if (!_storage->granted()) {
+        const QPointer<UpdateDialog> self(this);
+        StoragePermission *storage = _storage;
+        const bool granted = co_await storage->request();
+        if (!self) co_return;
+        if (!granted) {
+            if (!_storage->granted()) Toast::warning(kNoPermissionText);
+            emit closeRequested();
+            co_return;
+        }
     }
     if (_updaterRunning) {
         Toast::warning(kDownloadingText);
-        return;
+        co_return;
     }
     _failure.clear();
     setProgress(kStarted, 0);

@@ -2,12 +2,14 @@
 
 #include <QObject>
 #include <QString>
+#include <QCoroTask>
 #include <memory>
 
 #include "upgrade/upgrade_checker.h"
 
 class FileDownloader;
 class Preferences;
+class StoragePermission;
 class UpdatePlatform;
 
 // The update dialog's state and rules: not started (progress 0) → downloading → finished (100,
@@ -24,7 +26,8 @@ public:
     // Progress of a download that started but has reported nothing yet.
     static constexpr double kStarted = 0.001;
 
-    UpdateDialog(AppUpdateCheckResult result, UpdatePlatform *platform, Preferences *sp, QObject *parent = nullptr);
+    UpdateDialog(AppUpdateCheckResult result, UpdatePlatform *platform, StoragePermission *storage, Preferences *sp,
+                 QObject *parent = nullptr);
     ~UpdateDialog() override;
 
     const AppUpdateCheckResult &result() const { return _result; }
@@ -57,12 +60,13 @@ signals:
 private:
     void setProgress(double progress, qint64 totalBytes);
     void startDesktopDownload(const QString &url);
-    void startAndroidUpdate();
+    QCoro::Task<> startAndroidUpdate();
     void onFailed(const QString &error);
     void storeAnswer();
 
     AppUpdateCheckResult _result;
     UpdatePlatform *_platform;
+    StoragePermission *_storage;
     Preferences *_sp;
     double _progress = 0;
     qint64 _totalBytes = 0;

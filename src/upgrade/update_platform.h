@@ -16,8 +16,8 @@ struct AppUpdaterEvent {
     int status = 0;
 };
 
-// What the update dialog asks of the operating system: the browser, the file manager, the storage
-// permission and the in-app updater of Android.
+// What the update dialog asks of the operating system: the browser, the file manager and the
+// in-app updater of Android (the storage permission is a StoragePermission of its own).
 class UpdatePlatform {
 public:
     using OnUpdaterEvent = std::function<void(const AppUpdaterEvent &event)>;
@@ -27,17 +27,14 @@ public:
     virtual void openFolder(const QString &dir) = 0;
     // Where a desktop download goes: <application support>/download.
     virtual QString downloadDir() const = 0;
-    virtual bool storagePermitted() const = 0;
-    // Asks the user; whether it was granted.
-    virtual bool requestStoragePermission() = 0;
     // Downloads the package under fileName and asks to install it when done; false when it cannot
     // start. Events arrive until a successful or failed one, or until stopUpdater.
     virtual bool startUpdater(const QString &url, const QString &fileName, OnUpdaterEvent onEvent) = 0;
     virtual void stopUpdater() = 0;
 };
 
-// The desktop services through Qt. The phone layouts run on a desktop too: there the storage is
-// always permitted and the updater downloads the package into the download folder.
+// The desktop services through Qt. The phone layouts run on a desktop too: there the updater
+// downloads the package into the download folder.
 class QtUpdatePlatform : public UpdatePlatform {
 public:
     explicit QtUpdatePlatform(QString appSupportDir);
@@ -46,8 +43,6 @@ public:
     void openUrl(const QString &url) override;
     void openFolder(const QString &dir) override;
     QString downloadDir() const override;
-    bool storagePermitted() const override { return true; }
-    bool requestStoragePermission() override { return true; }
     bool startUpdater(const QString &url, const QString &fileName, OnUpdaterEvent onEvent) override;
     void stopUpdater() override;
 

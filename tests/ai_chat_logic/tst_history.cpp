@@ -11,6 +11,7 @@
 #include "ai_chat/view_model/session_list_model.h"
 #include "app/platform/file_picker.h"
 #include "app/platform/platform_info.h"
+#include "app/platform/storage_permission.h"
 #include "authentication/user/user_bloc.h"
 #include "chat_fixture.h"
 
@@ -20,6 +21,7 @@ class TstHistory : public QObject {
     struct Env {
         ChatFixture f;
         RecordingFilePicker picker;
+        RecordingStoragePermission storage{false};
         QTemporaryDir folder;
         bool busy = false;
         std::unique_ptr<UserBloc> user;
@@ -28,8 +30,8 @@ class TstHistory : public QObject {
             if (!f.start()) return false;
             setAppPlatform(std::make_shared<FixedPlatformInfo>(os));
             user = std::make_unique<UserBloc>(f.repository.get());
-            history = std::make_unique<HistoryController>(f.bloc.get(), user.get(), &picker, f.dir.path(), folder.path(),
-                                                          [this] { return busy; });
+            history = std::make_unique<HistoryController>(f.bloc.get(), user.get(), &picker, &storage, f.dir.path(),
+                                                          folder.path(), [this] { return busy; });
             return true;
         }
         // Saves the working conversation (one question) under title.
@@ -115,10 +117,23 @@ private slots:
         QVERIFY(e.start(QStringLiteral("android")));
         QVERIFY(e.history->backupAvailable());
         QCOMPARE(e.history->backupNotice(), QStringLiteral("确定后，备份文件将存储在 [根目录] 的 [星屿备份] 文件夹中，请妥善保存。"));
+        // Without the storage permission the "读取权限" dialog comes first; a refusal keeps it missing.
+        e.storage.set(false, false);
+        QVERIFY(e.history->needsStoragePermission());
+        QVERIFY(!waitForRethrow(e.history->requestStoragePermission()));
+        QVERIFY(e.history->needsStoragePermission());
+        e.storage.set(false, true);
+        QVERIFY(waitForRethrow(e.history->requestStoragePermission()));
+        QVERIFY(!e.history->needsStoragePermission());
+        QCOMPARE(e.storage.requests(), 2);
+
         e.save(QStringLiteral("一"));
         QVERIFY(waitForRethrow(e.history->confirmBackup()));
         QVERIFY(e.picker.requests().isEmpty());  // phones write into their storage without asking
         QVERIFY(e.history->lastBackupFile().startsWith(e.folder.path()));
+        // Restore opens the picker in the backup folder.
+        waitForRethrow(e.history->restore());
+        QCOMPARE(e.picker.startFolders(), QStringList{QDir(e.folder.path()).filePath(QStringLiteral("星屿备份"))});
         setAppPlatform(std::make_shared<FixedPlatformInfo>(QStringLiteral("ios")));
         QCOMPARE(e.history->backupNotice(), QStringLiteral("确定后，备份文件将存储在: \n") + e.f.dir.path() + QStringLiteral(" 文件夹中，请妥善保存。"));
     }
@@ -141,6 +156,7 @@ private slots:
         e.picker.setAnswer(renamed);
         waitForRethrow(e.history->restore());
         QCOMPARE(e.f.toasts->texts(), QStringList{QStringLiteral("请选择.xybk 格式的备份文件")});
+        QCOMPARE(e.picker.startFolders(), (QStringList{QString(), QString()}));  // desktops: the system's choice
         QCOMPARE(e.f.bloc->state().sessions.size(), 1);
 
         e.picker.setAnswer(backup);

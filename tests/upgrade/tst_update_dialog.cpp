@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/platform/storage_permission.h"
 #include "support/fake_http_server.h"
 #include "upgrade/update_dialog.h"
 #include "upgrade/update_platform.h"
@@ -19,12 +20,6 @@ public:
     void openUrl(const QString &url) override { opened << url; }
     void openFolder(const QString &folder) override { folders << folder; }
     QString downloadDir() const override { return dir; }
-    bool storagePermitted() const override { return permitted; }
-    bool requestStoragePermission() override {
-        ++permissionRequests;
-        permitted = grantOnRequest;
-        return grantOnRequest;
-    }
     bool startUpdater(const QString &url, const QString &fileName, OnUpdaterEvent handler) override {
         updaterStarts << url + QLatin1Char('|') + fileName;
         onEvent = std::move(handler);
@@ -34,9 +29,6 @@ public:
 
     QString dir;
     QStringList opened, folders, updaterStarts;
-    bool permitted = true;
-    bool grantOnRequest = true;
-    int permissionRequests = 0;
     int stops = 0;
     OnUpdaterEvent onEvent;
 };
@@ -61,12 +53,13 @@ class TestUpdateDialog : public QObject {
         QTemporaryDir tmp;
         FakeHttpServer server;
         RecordingUpdatePlatform platform{tmp.filePath(QStringLiteral("download"))};
+        RecordingStoragePermission storage{true};
         std::unique_ptr<UpdateDialog> dialog;
         explicit Env(const QString &os) : f(os) {
             server.start();
             f.config({.macUrl = QStringLiteral("https://x/mac.dmg"), .windowsUrl = server.url(QStringLiteral("/pkg/xingyu-1.8.4.zip")).toString(),
                       .officialWebsite = QStringLiteral("https://xingyu.example")});
-            dialog = std::make_unique<UpdateDialog>(result(), &platform, f.prefs.get());
+            dialog = std::make_unique<UpdateDialog>(result(), &platform, &storage, f.prefs.get());
         }
         qint64 answeredAt() const { return f.prefs->getInt(UpgradeChecker::kLastShowDialogTimeKey, -1); }
     };
@@ -182,16 +175,28 @@ private slots:
         QCOMPARE(e.platform.stops, 1);
     }
 
-    void androidWithoutPermissionCloses() {
+    void androidAsksForTheStoragePermission_data() {
+        QTest::addColumn<bool>("grant");
+        QTest::newRow("granted") << true;
+        QTest::newRow("refused") << false;
+    }
+    void androidAsksForTheStoragePermission() {
+        QFETCH(bool, grant);
         Env e(QStringLiteral("android"));
-        e.platform.permitted = false;
-        e.platform.grantOnRequest = false;
+        e.storage.set(false, grant);
         QSignalSpy closed(e.dialog.get(), &UpdateDialog::closeRequested);
         e.dialog->confirm();
-        QCOMPARE(e.platform.permissionRequests, 1);
-        QCOMPARE(e.f.toasts->texts(), QStringList{UpdateDialog::kNoPermissionText});
-        QCOMPARE(closed.size(), 1);
-        QVERIFY(e.platform.updaterStarts.isEmpty());
+        QCOMPARE(e.storage.requests(), 1);
+        if (grant) {
+            QCOMPARE(e.platform.updaterStarts.size(), 1);
+            QVERIFY(e.dialog->downloading());
+            QVERIFY(e.f.toasts->texts().isEmpty());
+            QCOMPARE(closed.size(), 0);
+        } else {
+            QCOMPARE(e.f.toasts->texts(), QStringList{UpdateDialog::kNoPermissionText});
+            QCOMPARE(closed.size(), 1);
+            QVERIFY(e.platform.updaterStarts.isEmpty());
+        }
     }
 };
 

@@ -120,7 +120,8 @@ QString DevStack::configDocument() const {
     const QString version = _options.announceVersion.isEmpty() ? QStringLiteral("2.0.0") : _options.announceVersion;
     const QString package = baseUrl(Website) + QStringLiteral("/static/download/xingyu-") + version + QStringLiteral(".zip");
     QString doc = QStringLiteral(R"({"AppVersionString": %1, "IOSAppVersionString": %1, )").arg(quoted(version));
-    doc += QStringLiteral(R"("AndroidUrl": %1, "IOSUrl": %1, "MacUrl": %1, "WindowsUrl": %1, "VersionExtraContent": %2, )")
+    doc += QStringLiteral(R"("AppPackageAndroidUrl": %1, "IOSUrl": %1, "MacUrl": %1, "WindowsUrl": %1, )"
+                          R"("VersionExtraContent": %2, )")
                .arg(quoted(package), quoted(QStringLiteral("1. 历史会话支持备份与恢复\n2. 更快的回答")));
     doc += QStringLiteral(R"("MinAppVersionString": "1.0.0", "ProjectID": %1, "ProjectServer": %2, )")
                .arg(quoted(d.projectId), quoted(d.backendEndpoint));

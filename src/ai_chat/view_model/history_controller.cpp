@@ -8,16 +8,19 @@
 #include "app/globals.h"
 #include "app/platform/file_picker.h"
 #include "app/platform/platform_info.h"
+#include "app/platform/storage_permission.h"
 #include "app/toast/toast.h"
 #include "app/umeng/logging_uploader.h"
 #include "authentication/user/user_bloc.h"
 
-HistoryController::HistoryController(AiChatBloc *chat, UserBloc *user, FilePicker *picker, QString supportDir,
-                                     QString storageRoot, Busy busy, QObject *parent)
+HistoryController::HistoryController(AiChatBloc *chat, UserBloc *user, FilePicker *picker,
+                                     StoragePermission *storage, QString supportDir, QString storageRoot, Busy busy,
+                                     QObject *parent)
     : QObject(parent),
       _chat(chat),
       _user(user),
       _picker(picker),
+      _storage(storage),
       _supportDir(std::move(supportDir)),
       _storageRoot(std::move(storageRoot)),
       _busy(std::move(busy)) {}
@@ -53,6 +56,14 @@ QString HistoryController::backupNotice() const {
     return QStringLiteral("确定后，备份文件将存储在: \n") + baseFolder().value_or(QString()) + QStringLiteral(" 文件夹中，请妥善保存。");
 }
 
+bool HistoryController::needsStoragePermission() const { return appPlatform().isAndroid() && !_storage->granted(); }
+
+QCoro::Task<bool> HistoryController::requestStoragePermission() {
+    StoragePermission *storage = _storage;
+    const bool granted = co_await storage->request();
+    co_return granted;
+}
+
 QCoro::Task<bool> HistoryController::confirmBackup() {
     std::optional<QString> folder = baseFolder();
     if (appPlatform().isDesk()) {
@@ -85,7 +96,8 @@ QCoro::Task<> HistoryController::restore() {
     if (_restoring) co_return;
     const QString title = QStringLiteral("恢复数据");
     const QStringList anyType;
-    const std::optional<QString> file = co_await _picker->pickFile(title, anyType);
+    const QString start = restoreStartFolder();
+    const std::optional<QString> file = co_await _picker->pickFile(title, anyType, start);
     if (!file || file->isEmpty()) co_return;
     if (!ChatBackup::isBackupFileName(*file)) {
         Toast::warning(ChatBackupWrongFile().what());
@@ -103,6 +115,13 @@ QCoro::Task<> HistoryController::restore() {
         Toast::error(kRestoreFailedText);
     }
     if (self) setRestore(false, 0);
+}
+
+QString HistoryController::restoreStartFolder() const {
+    const std::optional<QString> base = baseFolder();
+    if (!base) return {};
+    const QString folder = QDir(*base).filePath(ChatBackup::kFolderName);
+    return QDir(folder).exists() ? folder : QString();
 }
 
 QCoro::Task<> HistoryController::clearAll() { co_await _chat->deleteAllSession(); }

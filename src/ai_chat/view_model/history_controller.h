@@ -10,6 +10,7 @@
 
 class AiChatBloc;
 class FilePicker;
+class StoragePermission;
 class UserBloc;
 
 // The history screens' actions without their dialogs: the busy refusal of both menus, backup into
@@ -29,8 +30,8 @@ public:
 
     // supportDir: the application-support folder (the base folder on iOS); storageRoot: the shared
     // storage root on Android ("" when the device gives none).
-    HistoryController(AiChatBloc *chat, UserBloc *user, FilePicker *picker, QString supportDir, QString storageRoot,
-                      Busy busy, QObject *parent = nullptr);
+    HistoryController(AiChatBloc *chat, UserBloc *user, FilePicker *picker, StoragePermission *storage,
+                      QString supportDir, QString storageRoot, Busy busy, QObject *parent = nullptr);
 
     // A menu choice may go on; otherwise the busy toast.
     bool menuAllowed() const;
@@ -38,6 +39,10 @@ public:
     // "备份数据": whether the backup dialog can open (phones without a folder: the toast), and its text.
     bool backupAvailable() const;
     QString backupNotice() const;
+    // Android writes backups to the shared storage only with the permission: the "读取权限" dialog
+    // shows first while it is missing, and its "确定" asks for it (whether it was granted).
+    bool needsStoragePermission() const;
+    QCoro::Task<bool> requestStoragePermission();
     // The dialog's "确定": folder (desktops ask), the file, the notices. True: close the dialog.
     QCoro::Task<bool> confirmBackup();
     // The file written by the last backup.
@@ -45,6 +50,8 @@ public:
 
     // "恢复数据" after its dialog: a file chosen, ".xybk" only, then the import with progress.
     QCoro::Task<> restore();
+    // Where the file picker starts: the backup folder of the phone's base folder ("" on desktops).
+    QString restoreStartFolder() const;
     bool restoring() const { return _restoring; }
     double restoreProgress() const { return _restoreProgress; }
 
@@ -72,6 +79,7 @@ private:
     AiChatBloc *_chat;
     UserBloc *_user;
     FilePicker *_picker;
+    StoragePermission *_storage;
     QString _supportDir;
     QString _storageRoot;
     Busy _busy;

@@ -66,6 +66,13 @@ Rectangle {
     function askBackup() {
         if (!History.menuAllowed() || !History.backupAvailable())
             return
+        if (History.needsStoragePermission()) {
+            permissionDialog.open()
+            return
+        }
+        openBackupDialog()
+    }
+    function openBackupDialog() {
         backupDialog.content = History.backupNotice()
         backupDialog.open()
     }
@@ -139,6 +146,21 @@ Rectangle {
         }
     }
     MessageDialog {
+        id: permissionDialog
+        objectName: "permissionDialog"
+        title: "读取权限"
+        content: "备份数据需要开启 SD 卡访问权限，点击确定将进入授权界面。"
+        confirmTask: function () { History.requestStoragePermission() }
+        Connections {
+            target: History
+            function onStoragePermissionFinished(granted) {
+                permissionDialog.close()
+                if (granted)
+                    root.openBackupDialog()
+            }
+        }
+    }
+    MessageDialog {
         id: backupDialog
         title: "备份历史"
         confirmTask: function () { History.confirmBackup() }
@@ -176,8 +198,10 @@ Rectangle {
     }
     Connections {
         target: History
-        function onFileRequested(title) {
+        function onFileRequested(title, startFolder) {
             fileDialog.title = title
+            if (startFolder !== "")
+                fileDialog.currentFolder = "file://" + startFolder
             fileDialog.answered = false
             fileDialog.open()
         }

@@ -42,10 +42,12 @@ Rectangle {
                     id: menu
                     MenuItem {
                         text: "使用对话"
+                        contentItem: MenuLine { glyph: Icons.useChat; label: parent.text }
                         onTriggered: if (chat.menuAllowed()) useDialog.open()
                     }
                     MenuItem {
                         text: "导出分享"
+                        contentItem: MenuLine { glyph: Icons.share; label: parent.text }
                         onTriggered: if (chat.menuAllowed()) chat.share()
                     }
                 }
@@ -53,6 +55,20 @@ Rectangle {
         ]
     }
 
+
+    // A menu entry: its glyph, then its text.
+    component MenuLine: Row {
+        property string glyph
+        property string label
+        spacing: 8
+        Icon { name: glyph; size: 18; color: Theme.grey; anchors.verticalCenter: parent.verticalCenter }
+        Text {
+            text: label
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
     ListView {
         id: list
         anchors.top: bar.bottom

@@ -29,7 +29,9 @@ HistoryAdaptor::HistoryAdaptor(HistoryController *controller, SessionListModel *
     : QObject(parent), _controller(controller), _sessions(sessions), _picker(picker), _auth(auth) {
     connect(_controller, &HistoryController::restoreChanged, this, &HistoryAdaptor::restoreChanged);
     connect(_picker, &SignalFilePicker::fileRequested, this,
-            [this](const QString &title, const QStringList &) { emit fileRequested(title); });
+            [this](const QString &title, const QStringList &, const QString &startFolder) {
+                emit fileRequested(title, startFolder);
+            });
 }
 
 QAbstractItemModel *HistoryAdaptor::sessions() const { return _sessions; }
@@ -38,6 +40,16 @@ double HistoryAdaptor::restoreProgress() const { return _controller->restoreProg
 bool HistoryAdaptor::menuAllowed() const { return _controller->menuAllowed(); }
 bool HistoryAdaptor::backupAvailable() const { return _controller->backupAvailable(); }
 QString HistoryAdaptor::backupNotice() const { return _controller->backupNotice(); }
+
+bool HistoryAdaptor::needsStoragePermission() const { return _controller->needsStoragePermission(); }
+
+void HistoryAdaptor::requestStoragePermission() {
+    const auto run = [](QPointer<HistoryAdaptor> self, HistoryController *controller) -> QCoro::Task<> {
+        const bool granted = co_await controller->requestStoragePermission();
+        if (self) emit self->storagePermissionFinished(granted);
+    };
+    xingyu::detach(run(QPointer<HistoryAdaptor>(this), _controller), "storage-permission");
+}
 
 void HistoryAdaptor::confirmBackup() {
     // The picker asks QML through signals of its own; this page answers them with its dialogs.

@@ -39,6 +39,10 @@ public:
     Q_INVOKABLE bool menuAllowed() const;
     Q_INVOKABLE bool backupAvailable() const;
     Q_INVOKABLE QString backupNotice() const;
+    // Android's "读取权限" dialog: whether it shows before the backup, and its "确定"
+    // (storagePermissionFinished tells whether the permission was granted).
+    Q_INVOKABLE bool needsStoragePermission() const;
+    Q_INVOKABLE void requestStoragePermission();
     // The backup dialog's "确定"; backupFinished(close) tells whether the dialog closes.
     Q_INVOKABLE void confirmBackup();
     Q_INVOKABLE void restore();
@@ -52,9 +56,10 @@ public:
 signals:
     void restoreChanged();
     void backupFinished(bool close);
+    void storagePermissionFinished(bool granted);
     void actionFinished();
     // The picker asks for a backup file (folders are asked through the chat page's dialogs).
-    void fileRequested(const QString &title);
+    void fileRequested(const QString &title, const QString &startFolder);
 
 private:
     HistoryController *_controller;

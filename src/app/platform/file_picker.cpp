@@ -8,9 +8,10 @@ QCoro::Task<std::optional<QString>> SignalFilePicker::getDirectoryPath(QString t
     co_return co_await answer;
 }
 
-QCoro::Task<std::optional<QString>> SignalFilePicker::pickFile(QString title, QStringList extensions) {
+QCoro::Task<std::optional<QString>> SignalFilePicker::pickFile(QString title, QStringList extensions,
+                                                               QString startFolder) {
     auto answer = waitForAnswer();
-    emit fileRequested(title, extensions);
+    emit fileRequested(title, extensions, startFolder);
     co_return co_await answer;
 }
 

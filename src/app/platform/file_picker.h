@@ -11,7 +11,9 @@ class FilePicker {
 public:
     virtual ~FilePicker() = default;
     virtual QCoro::Task<std::optional<QString>> getDirectoryPath(QString title) = 0;
-    virtual QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList extensions) = 0;
+    // startFolder: where the dialog opens ("" lets the system choose).
+    virtual QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList extensions,
+                                                         QString startFolder) = 0;
 };
 
 // The picker of the Qt application: the request goes out as a signal that the QML layer answers
@@ -22,14 +24,15 @@ public:
     explicit SignalFilePicker(QObject *parent = nullptr) : QObject(parent) {}
 
     QCoro::Task<std::optional<QString>> getDirectoryPath(QString title) override;
-    QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList extensions) override;
+    QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList extensions,
+                                                 QString startFolder) override;
 
     Q_INVOKABLE void answer(const QString &path) { emit finished(path, true); }
     Q_INVOKABLE void dismiss() { emit finished(QString(), false); }
 
 signals:
     void directoryRequested(const QString &title);
-    void fileRequested(const QString &title, const QStringList &extensions);
+    void fileRequested(const QString &title, const QStringList &extensions, const QString &startFolder);
     void finished(const QString &path, bool chosen);
 
 private:
@@ -47,16 +50,20 @@ public:
         std::optional<QString> answer = _answer;
         co_return answer;
     }
-    QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList) override {
+    QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList, QString startFolder) override {
         _requests.append(title);
+        _startFolders.append(startFolder);
         std::optional<QString> answer = _answer;
         co_return answer;
     }
 
     void setAnswer(std::optional<QString> answer) { _answer = std::move(answer); }
     const QStringList &requests() const { return _requests; }
+    // The start folder of each file request.
+    const QStringList &startFolders() const { return _startFolders; }
 
 private:
     std::optional<QString> _answer;
     QStringList _requests;
+    QStringList _startFolders;
 };

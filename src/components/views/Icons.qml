@@ -27,4 +27,6 @@ QtObject {
     readonly property string more: "\ue5d4"
     readonly property string image: "\ue3f4"
     readonly property string gift: "\ue8f6"
+    // keyboard_return: a saved conversation goes back into the chat
+    readonly property string useChat: "\ue31b"
 }

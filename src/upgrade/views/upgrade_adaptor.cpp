@@ -8,9 +8,9 @@
 #include "upgrade/upgrade_checker.h"
 #include "utils/coro.h"
 
-UpgradeAdaptor::UpgradeAdaptor(Preferences *sp, std::unique_ptr<UpdatePlatform> platform, ReloadConfig reload,
-                               QObject *parent)
-    : QObject(parent), _sp(sp), _platform(std::move(platform)), _reload(std::move(reload)) {}
+UpgradeAdaptor::UpgradeAdaptor(Preferences *sp, std::unique_ptr<UpdatePlatform> platform, StoragePermission *storage,
+                               ReloadConfig reload, QObject *parent)
+    : QObject(parent), _sp(sp), _platform(std::move(platform)), _storage(storage), _reload(std::move(reload)) {}
 
 UpgradeAdaptor::~UpgradeAdaptor() = default;
 
@@ -48,7 +48,7 @@ void UpgradeAdaptor::checkUpgrade(bool force, bool showToastLast) {
     if (_dialog) return;  // one update dialog at a time
     std::optional<AppUpdateCheckResult> result = UpgradeChecker::checkUpgrade(remoteConfig(), *_sp, force, showToastLast);
     if (!result) return;
-    _dialog = std::make_unique<UpdateDialog>(std::move(*result), _platform.get(), _sp);
+    _dialog = std::make_unique<UpdateDialog>(std::move(*result), _platform.get(), _storage, _sp);
     connect(_dialog.get(), &UpdateDialog::changed, this, &UpgradeAdaptor::dialogChanged);
     connect(_dialog.get(), &UpdateDialog::closeRequested, this, &UpgradeAdaptor::closeDialog, Qt::QueuedConnection);
     emit dialogChanged();

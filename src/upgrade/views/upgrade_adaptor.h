@@ -11,6 +11,7 @@
 #include "upgrade/announcement_checker.h"
 
 class Preferences;
+class StoragePermission;
 class UpdateDialog;
 class UpdatePlatform;
 
@@ -31,8 +32,8 @@ public:
     // Loads the remote configuration afresh (the about page's check runs after it).
     using ReloadConfig = std::function<QCoro::Task<>()>;
 
-    UpgradeAdaptor(Preferences *sp, std::unique_ptr<UpdatePlatform> platform, ReloadConfig reload,
-                   QObject *parent = nullptr);
+    UpgradeAdaptor(Preferences *sp, std::unique_ptr<UpdatePlatform> platform, StoragePermission *storage,
+                   ReloadConfig reload, QObject *parent = nullptr);
     ~UpgradeAdaptor() override;
 
     bool dialogOpen() const { return _dialog != nullptr; }
@@ -72,6 +73,7 @@ private:
 
     Preferences *_sp;
     std::unique_ptr<UpdatePlatform> _platform;
+    StoragePermission *_storage;
     ReloadConfig _reload;
     std::unique_ptr<UpdateDialog> _dialog;
 };

@@ -166,9 +166,12 @@ ApplicationWindow {
         const history = ["history-empty", "history-second", "history-filled", "history-swiped", "history-chat",
                          "history-select", "history-backup", "history-backup-done", "history-restore",
                          "upgrade-announcement", "upgrade-guide", "upgrade-dialog"]
-        // The phone layout downloads the package in the app; a desktop on Linux opens the browser.
-        if (!desk)
+        // The phone layout asks for the storage permission before its first backup, and downloads
+        // the package in the app; a desktop on Linux opens the browser.
+        if (!desk) {
+            history.splice(history.indexOf("history-backup"), 0, "history-permission")
             history.push("upgrade-download")
+        }
         return desk ? ["login-password", "register-invalid"].concat(common, ["settings", "settings-invalid", "settings-saved", "user"],
                                                                       tourAccountSteps, spells, history)
                     : ["login-password", "register-invalid"].concat(phone, ["user", "settings", "settings-invalid", "key-page"],
@@ -320,11 +323,9 @@ ApplicationWindow {
             return 800
         }
         if (step === "history-second") {
+            // The dialogues come from the app's tour code; the second stays in the chat.
             tourHome()
-            ChatPage.saveSession()
-            chatDialogs.tourAnswerTitle("用 python 写一个排序")
-            ChatPage.send("你好")
-            return 6000
+            return 2000
         }
         if (step === "history-filled") {
             ChatPage.saveSession()
@@ -348,10 +349,15 @@ ApplicationWindow {
                 page.chat.select(row)
             return 600
         }
-        if (step === "history-backup") {
+        if (step === "history-permission" || (step === "history-backup" && desk)) {
             page.chat.cancelSelect()
             Navigator.pop()
             Qt.callLater(function () { stack.currentItem.askBackup() })
+            return 800
+        }
+        if (step === "history-backup") {
+            // The permission dialog's "确定": granted, the backup notice follows.
+            History.requestStoragePermission()
             return 800
         }
         if (step === "history-backup-done") {
@@ -377,12 +383,12 @@ ApplicationWindow {
             return 800
         }
         if (step === "upgrade-guide") {
-            upgradeDialogs.tourPark()
+            upgradeDialogs.closeNotices()
             Upgrade.showGuide()
             return 2000
         }
         if (step === "upgrade-dialog") {
-            upgradeDialogs.tourPark()
+            upgradeDialogs.closeNotices()
             upgradeDialogs.tourUnpark(true)
             Upgrade.checkForUpdate()
             return 2000

@@ -24,10 +24,12 @@
 #include "word/views/user_actions_adaptor.h"
 #include "word/views/qml_toast_sink.h"
 #include "app/globals.h"
+#include "app/platform/platform_info.h"
 #include "ai_chat/view_model/history_controller.h"
 #include "ai_chat/view_model/session_list_model.h"
 #include "ai_chat/views/history_adaptor.h"
 #include <QDir>
+#include "app/platform/storage_permission.h"
 #include "upgrade/update_platform.h"
 #include "upgrade/views/upgrade_adaptor.h"
 
@@ -48,6 +50,8 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     _keyAdaptor = std::make_unique<KeySettingAdaptor>(_keySetting.get());
     _chatPage = std::make_unique<ChatPageModel>(&_wrapper->aiChatBloc(), &_wrapper->userBloc());
     _filePicker = std::make_unique<SignalFilePicker>();
+    // The Android layout asks for the storage permission before its first backup or download.
+    _storage = std::make_unique<DesktopStoragePermission>(appPlatform().isAndroid());
     _chatPageAdaptor = std::make_unique<ChatPageAdaptor>(
         _chatPage.get(), &_wrapper->aiChatBloc(), &_wrapper->authBloc(), _filePicker.get(),
         [this](const QString &text) { xingyu::detach(_relations->sendMessage(text), "send-message"); });
@@ -73,13 +77,13 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     AiChatBlocAdaptor::install(_chatAdaptor.get());
     KeySettingAdaptor::install(_keyAdaptor.get());
     _upgrade = std::make_unique<UpgradeAdaptor>(
-        &appPreferences(), std::make_unique<QtUpdatePlatform>(_wrapper->dataDir()),
+        &appPreferences(), std::make_unique<QtUpdatePlatform>(_wrapper->dataDir()), _storage.get(),
         [this]() -> QCoro::Task<> { return _wrapper->appRepository().initRemoteConfig(); });
     UpgradeAdaptor::install(_upgrade.get());
     _sessions = std::make_unique<SessionListModel>(&_wrapper->aiChatBloc());
     // Phones keep backups under the shared storage root; the phone layouts on a desktop use home.
     _history = std::make_unique<HistoryController>(&_wrapper->aiChatBloc(), &_wrapper->userBloc(), _filePicker.get(),
-                                                   _wrapper->dataDir(), QDir::homePath(),
+                                                   _storage.get(), _wrapper->dataDir(), QDir::homePath(),
                                                    [this] { return _chatPage->busy(); });
     _historyAdaptor = std::make_unique<HistoryAdaptor>(_history.get(), _sessions.get(), _filePicker.get(),
                                                        &_wrapper->authBloc());

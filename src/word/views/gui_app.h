@@ -24,6 +24,7 @@ class ChatPageAdaptor;
 class ChatPictureAdaptor;
 class MessageListModel;
 class SignalFilePicker;
+class StoragePermission;
 class UpgradeAdaptor;
 class DeviceServices;
 class SpellActionsAdaptor;
@@ -60,6 +61,7 @@ private:
     std::unique_ptr<KeySettingModel> _keySetting;
     std::unique_ptr<ChatPageModel> _chatPage;
     std::unique_ptr<SignalFilePicker> _filePicker;
+    std::unique_ptr<StoragePermission> _storage;
     std::unique_ptr<ChatPageAdaptor> _chatPageAdaptor;
     std::unique_ptr<ChatPictureAdaptor> _chatPicture;
     std::unique_ptr<MessageListModel> _messages;

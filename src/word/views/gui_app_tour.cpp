@@ -49,6 +49,32 @@ QCoro::Task<> useSpellConversation(AiChatBloc *bloc) {
     co_await bloc->useSession(messages);
 }
 
+// Two finished dialogues for the history screens: the first is saved, the second stays in the chat.
+QCoro::Task<> useHistoryConversations(AiChatBloc *bloc) {
+    const QList<Message> sorting{
+        Message::ask(QStringLiteral("用 python 写一个排序")),
+        Message::answer(MsgStatus::success,
+                        {.content = QStringLiteral("可以用内置的 `sorted`，也可以自己写一个冒泡排序：\n\n```python\n"
+                                                   "def bubble_sort(items):\n    items = list(items)\n"
+                                                   "    for i in range(len(items)):\n"
+                                                   "        for j in range(len(items) - 1 - i):\n"
+                                                   "            if items[j] > items[j + 1]:\n"
+                                                   "                items[j], items[j + 1] = items[j + 1], items[j]\n"
+                                                   "    return items\n```")}),
+        Message::ask(QStringLiteral("时间复杂度是多少？")),
+        Message::answer(MsgStatus::success,
+                        {.content = QStringLiteral("冒泡排序最坏和平均都是 O(n²)，`sorted` 是 O(n log n)。")})};
+    co_await bloc->useSession(sorting);
+    co_await bloc->saveSessionAndNewSession(QStringLiteral("用 python 写一个排序"));
+    const QList<Message> greeting{
+        Message::ask(QStringLiteral("你好")),
+        Message::answer(MsgStatus::success, {.content = QStringLiteral("你好！我是小屿，有什么可以帮你的吗？")}),
+        Message::ask(QStringLiteral("给我讲个笑话")),
+        Message::answer(MsgStatus::success,
+                        {.content = QStringLiteral("程序员最怕什么？怕需求改了三次，又改回了第一次。")})};
+    co_await bloc->useSession(greeting);
+}
+
 }  // namespace
 
 int GuiApp::tourStep(const QString &step) {
@@ -61,6 +87,11 @@ int GuiApp::tourStep(const QString &step) {
     if (step == QLatin1String("tour-own-spells")) {
         xingyu::detach(registerOwnSpells(&_wrapper->repository(), currentUserId()), "tour-own-spells");
         return 2000;
+    }
+    if (step == QLatin1String("history-second")) {
+        // Main.qml goes home and waits for the shot.
+        xingyu::detach(useHistoryConversations(&_wrapper->aiChatBloc()), "tour-history");
+        return -1;
     }
     if (step == QLatin1String("spell")) {
         // Main.qml closes the panels and waits for the shot.
