@@ -34,6 +34,16 @@ Item {
         update.parked = !withUpdate
     }
     property var shown: []
+    // The tour's announcement step: the parked notices with this title come back, the others go.
+    function tourUnparkTitled(title) {
+        const keep = parked.filter(function (panel) { return panel.title === title })
+        for (const panel of parked) {
+            if (panel.title !== title)
+                panel.destroy()
+        }
+        parked = keep
+        tourUnpark(false)
+    }
 
     // Closes every notice still open (the screen tour moves on past them).
     function closeNotices() {
