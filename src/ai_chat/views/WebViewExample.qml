@@ -28,6 +28,8 @@ Rectangle {
         anchors.bottom: buttons.top
         width: parent.width
         isLocalFile: root.isLocal
+        // The page's messages show above "分享给朋友" and "浏览器打开".
+        snackBottomMargin: buttons.height + 16
         source: root.path === "" ? "" : root.isLocal ? root.path + "/ZoroDazoreEnterLocal.html" : root.path
     }
     Row {

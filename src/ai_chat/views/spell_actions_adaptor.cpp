@@ -22,10 +22,16 @@ std::optional<OssCredentials> SpellActionsAdaptor::credentials() const {
 }
 
 QCoro::Task<std::optional<QString>> SpellActionsAdaptor::askText(QString title, QString hint, QString button) {
+    // Listening starts before the request goes out, so an answer given at once is not missed.
+    auto answer = waitForName();
     emit nameRequested(title, hint, button);
-    const auto answer = co_await qCoro(this, &SpellActionsAdaptor::nameAnswered);
-    if (!std::get<1>(answer)) co_return std::nullopt;
-    co_return std::get<0>(answer);
+    co_return co_await answer;
+}
+
+QCoro::Task<std::optional<QString>> SpellActionsAdaptor::waitForName() {
+    const auto [name, given] = co_await qCoro(this, &SpellActionsAdaptor::nameAnswered);
+    if (!given) co_return std::nullopt;
+    co_return name;
 }
 
 QCoro::Task<> SpellActionsAdaptor::refresh(bool force) { return _chat->fetchAliOSSData(force); }

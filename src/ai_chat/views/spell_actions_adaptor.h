@@ -59,6 +59,7 @@ signals:
     void editRequested(const QString &generateId, const QString &text);
 
 private:
+    QCoro::Task<std::optional<QString>> waitForName();
     QCoro::Task<> runShare(QString content, bool share);
     std::optional<Message> find(const QString &generateId) const;
     QCoro::Task<> runBrowser(QString content);

@@ -6,10 +6,12 @@ import Xingyu.Components
 Popup {
     id: root
     property int durationMs: 4000
+    // Room kept free under the bar, e.g. for a page's own buttons at the bottom.
+    property int bottomSpace: 24
     parent: Overlay.overlay
     width: parent ? Math.min(parent.width - 32, 560) : 300
     x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? parent.height - height - 24 : 0
+    y: parent ? parent.height - height - bottomSpace : 0
     z: 9000
     modal: false
     focus: false

@@ -12,6 +12,8 @@ Item {
     property bool active: true
     readonly property bool live: loader.status === Loader.Ready
     readonly property var view: loader.item
+    // Room the snack bar keeps free at the bottom of the window.
+    property int snackBottomMargin: 24
     signal toasterMessage(string message)
 
     readonly property string pageUrl: source === "" ? ""
@@ -40,5 +42,8 @@ Item {
         }
     }
     onPageUrlChanged: if (loader.item) loader.item.url = pageUrl
-    SnackBar { id: snack }
+    SnackBar {
+        id: snack
+        bottomSpace: root.snackBottomMargin
+    }
 }
