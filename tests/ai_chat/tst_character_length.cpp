@@ -3,8 +3,10 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTextBoundaryFinder>
 
 #include "ai_chat/model/character_length.h"
+#include "ai_chat/model/known_clusters.h"
 
 class TstCharacterLength : public QObject {
     Q_OBJECT
@@ -15,6 +17,7 @@ private slots:
     void runningEqualsWholeMeasure();
     void runningKeepsClustersAcrossPieces_data();
     void runningKeepsClustersAcrossPieces();
+    void knownClustersAgreeWithQt();
 };
 
 void TstCharacterLength::textLength_data() {
@@ -72,7 +75,11 @@ void TstCharacterLength::runningEqualsWholeMeasure() {
         QStringLiteral("\u0915"), QStringLiteral("\u094d"), QStringLiteral("\u093f"), QStringLiteral("\u0e01\u0e33"),
         QStringLiteral("\u0e33"), QStringLiteral("1"), QStringLiteral("。"), QStringLiteral("😀"), QStringLiteral("，"),
         QStringLiteral("“"), QStringLiteral("é"), QStringLiteral("\u00ad"), QStringLiteral("‼"), QStringLiteral("\u3099"),
-        QStringLiteral("\u1100"), QStringLiteral("\u0301a")};
+        QStringLiteral("\u1100"), QStringLiteral("\u0301a"), QStringLiteral("\r\n"), QStringLiteral("👍🏽"),
+        QStringLiteral("👩🏿‍🦰"), QStringLiteral("✅"), QStringLiteral("⭐"), QStringLiteral("©"), QStringLiteral("‼️"),
+        QStringLiteral("🇨🇳"), QStringLiteral("\U000e0067"), QStringLiteral("🏴\U000e0067\U000e0062\U000e007f"),
+        QStringLiteral("「"), QStringLiteral("、"), QStringLiteral("→"), QStringLiteral("─"), QStringLiteral("\u3000"),
+        QStringLiteral("\ufe0f"), QStringLiteral("\u200c"), QStringLiteral("𠀀")};
     QRandomGenerator random(20240501);
     for (int round = 0; round < 400; ++round) {
         QString answer;
@@ -121,6 +128,57 @@ void TstCharacterLength::runningKeepsClustersAcrossPieces() {
         soFar += piece;
         running.append(piece, soFar);
         QCOMPARE(running.value(), characterLength(soFar));
+    }
+}
+
+namespace {
+// Qt's boundaries and the direct ones, as lists of positions (the direct list empty when a
+// character is unknown).
+QList<qsizetype> qtBoundaries(const QString &text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    QList<qsizetype> out;
+    for (qsizetype pos; (pos = finder.toNextBoundary()) != -1;) out.append(pos);
+    return out;
+}
+QList<qsizetype> knownBoundaries(const QString &text) {
+    QList<qsizetype> out;
+    if (!KnownClusters::forEachBoundary(text, [&out](qsizetype pos) { out.append(pos); })) return {};
+    return out;
+}
+}  // namespace
+
+// Every character of a known kind, beside a character of each kind, after a ZWJ and before one:
+// the direct boundaries are Qt's (ideographs are sampled). Then random runs of such characters.
+void TstCharacterLength::knownClustersAgreeWithQt() {
+    const QStringList others{QStringLiteral("a"), QStringLiteral("中"), QStringLiteral("\u0301"), QStringLiteral("\u200d"),
+                             QStringLiteral("🇨"), QStringLiteral("👩"), QStringLiteral("©"), QStringLiteral("🏽"),
+                             QStringLiteral("\"")};
+    const QString zwj = QStringLiteral("\u200d");
+    int known = 0;
+    for (char32_t c = 0; c <= 0x10ffff; ++c) {
+        if (KnownClusters::kindOf(c) == KnownClusters::Kind::Unknown) continue;
+        const bool ideograph = (c >= 0x3400 && c <= 0x4dbf) || (c >= 0x4e00 && c <= 0x9fff);
+        if (ideograph && c % 61 != 0) continue;
+        ++known;
+        const QString ch = QString::fromUcs4(&c, 1);
+        QStringList texts{ch, ch + ch + ch, QStringLiteral("🇨") + ch + QStringLiteral("🇳"), ch + QStringLiteral("\u0301") + zwj + ch};
+        for (const QString &o : others)
+            texts << o + ch << ch + o << ch + zwj + o << o + zwj + ch << o + QStringLiteral("🏽") + zwj + ch;
+        for (const QString &text : texts) {
+            if (knownBoundaries(text) != qtBoundaries(text))
+                QFAIL(qPrintable(QStringLiteral("U+%1 in %2").arg(uint(c), 4, 16, QLatin1Char('0')).arg(QString::fromLatin1(text.toUtf8().toHex()))));
+        }
+    }
+    QVERIFY(known > 3000);
+    QCOMPARE(KnownClusters::kindOf(0x0915), KnownClusters::Kind::Unknown);  // Devanagari goes to Qt
+    QCOMPARE(KnownClusters::count(QStringLiteral("a\u0915")), -1);
+
+    QRandomGenerator random(7);
+    const QStringList atoms = others + QStringList{QStringLiteral("❤"), QStringLiteral("\ufe0f"), QStringLiteral("🇳"), zwj};
+    for (int round = 0; round < 20000; ++round) {
+        QString text;
+        for (int i = 1 + random.bounded(10); i > 0; --i) text += atoms.at(random.bounded(atoms.size()));
+        if (knownBoundaries(text) != qtBoundaries(text)) QFAIL(qPrintable(QString::fromLatin1(text.toUtf8().toHex())));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ai_chat/model/character_length.h"
 
+#include "ai_chat/model/known_clusters.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
@@ -155,6 +157,14 @@ bool isPlainCluster(char16_t u) {
 }
 }  // namespace
 
+qsizetype RunningCharacterLength::clusterCount(QStringView text) {
+    if (const qsizetype known = KnownClusters::count(text); known >= 0) return known;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size(), _attributes, sizeof(_attributes));
+    qsizetype clusters = 0;
+    while (finder.toNextBoundary() != -1) ++clusters;
+    return clusters;
+}
+
 void RunningCharacterLength::append(QStringView piece, QStringView whole) {
     if (piece.isEmpty()) return;
     if (!_tailored) _tailored = std::any_of(piece.begin(), piece.end(), [](QChar c) { return isTailoredScript(c.unicode()); });
@@ -189,28 +199,28 @@ void RunningCharacterLength::append(QStringView piece, QStringView whole) {
     while (plainFrom > 0 && isPlainCluster(_open.at(plainFrom - 1).unicode())) --plainFrom;
     for (qsizetype a = plainFrom + 1; a < _open.size(); ++a) {
         if (!isAnchor(_open.at(a).unicode())) continue;
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, _open.constData(), a, _attributes, sizeof(_attributes));
-        qsizetype clusters = 0;
-        while (finder.toNextBoundary() != -1) ++clusters;
-        _closedClusters += clusters;
+        _closedClusters += clusterCount(QStringView(_open).first(a));
         _open.remove(0, a);
         _value = _closedClusters + _open.size() + 1;
         return;
     }
     _open += QLatin1Char('"');
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, _open.constData(), _open.size(), _attributes,
-                               sizeof(_attributes));
     const qsizetype quote = _open.size() - 1;
     qsizetype anchor = 0;
     qsizetype clustersBeforeAnchor = 0;
     qsizetype clusters = 0;
-    qsizetype pos = 0;
-    while ((pos = finder.toNextBoundary()) != -1) {
+    const auto atBoundary = [&](qsizetype pos) {
         ++clusters;
         if (pos < quote && isAnchor(_open.at(pos).unicode())) {
             anchor = pos;
             clustersBeforeAnchor = clusters;
         }
+    };
+    if (!KnownClusters::forEachBoundary(_open, atBoundary)) {
+        anchor = clustersBeforeAnchor = clusters = 0;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, _open.constData(), _open.size(), _attributes,
+                                   sizeof(_attributes));
+        for (qsizetype pos; (pos = finder.toNextBoundary()) != -1;) atBoundary(pos);
     }
     _open.chop(1);
     _value = _closedClusters + clusters;

@@ -43,6 +43,9 @@ public:
     void reset();
 
 private:
+    // Clusters in text: counted directly where every character is of a known kind, else by Qt.
+    qsizetype clusterCount(QStringView text);
+
     bool _tailored = false;                 // a script Qt segments by whole runs has appeared
     QString _open = QStringLiteral("\"");  // escaped text measured again on the next append
     qsizetype _closedClusters = 0;          // clusters before it
