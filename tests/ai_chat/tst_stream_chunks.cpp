@@ -130,7 +130,50 @@ private slots:
     void scanMatchesFullParser();
     void scanOfMutatedStepsMatchesFullParser();
     void connectionLostAfterTextKeepsIt();
+    void utf8ReadsDecodeAsQtDoes();
 };
+
+// Byte streams of well-formed text, byte order marks, noncharacters and malformed or cut
+// sequences, split at random: each read gives Qt's decoder's text, error and unfinished state.
+void TstStreamChunks::utf8ReadsDecodeAsQtDoes() {
+    const QList<QByteArray> fragments{
+        "data: {\"content\":\"", "abcdefghijklmnop", "\xc3\xa9", "\xe4\xb8\xad\xe6\x96\x87", "\xf0\x9f\x91\xa9\xe2\x80\x8d",
+        "\xef\xbb\xbf", "\xef\xbf\xbe", "\xf4\x8f\xbf\xbf", "\xed\x9f\xbf", "\n\n", "\x80", "\xc0\x80", "\xc1\xbf",
+        "\xe0\x9f\xbf", "\xed\xa0\x80", "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\xff",
+        "\xe4\xb8", "\xf0\x9f"};
+    const int wellFormed = 10;  // the fragments before this index
+    QRandomGenerator random(5);
+    for (int round = 0; round < 4000; ++round) {
+        QByteArray body;
+        const bool clean = round % 2 == 0;
+        for (int i = random.bounded(1, 12); i > 0; --i)
+            body += fragments.at(random.bounded(clean ? wellFormed : int(fragments.size())));
+        Utf8StreamDecoder decoder;
+        Utf8StreamDecoder reference;  // Qt's decoder alone
+        QString buffer;
+        QList<qsizetype> ends = randomCuts(random, body.size(), 1 + round % 6);
+        ends.append(body.size());
+        qsizetype from = 0;
+        for (const qsizetype end : ends) {
+            const QByteArray read = body.sliced(from, end - from);
+            from = end;
+            const QStringView text = decoder.decode(read, buffer);
+            const QString expected = reference.decode(read);
+            if (text != expected || decoder.malformed() != reference.malformed() || decoder.unfinished() != reference.unfinished())
+                QFAIL(qPrintable(QStringLiteral("%1 at %2").arg(QString::fromLatin1(body.toHex()), QString::number(end))));
+        }
+        if (clean) QVERIFY(!decoder.malformed());
+    }
+    // Every code point, read whole after a first read.
+    QByteArray all;
+    for (char32_t c = 1; c <= 0x10ffff; ++c)
+        if (!QChar::isSurrogate(c)) all += QString::fromUcs4(&c, 1).toUtf8();
+    Utf8StreamDecoder decoder;
+    QString buffer;
+    QCOMPARE(decoder.decode(QByteArray("x"), buffer), QStringLiteral("x"));
+    QCOMPARE(decoder.decode(all, buffer), QString::fromUtf8(all));
+    QVERIFY(!decoder.malformed());
+}
 
 void TstStreamChunks::splitsAnywhereGiveTheSameAnswer() {
     const QByteArray body = trickyBody();

@@ -13,18 +13,18 @@ public:
 
     QString decode(const QByteArray &bytes) { return QStringDecoder::decode(bytes); }
     // The same into buffer, which is reused from read to read (no allocation once it is big
-    // enough); the text is valid until buffer changes.
-    QStringView decode(QByteArrayView bytes, QString &buffer) {
-        const qsizetype need = requiredSpace(bytes.size());
-        if (buffer.size() < need) buffer.resize(need);
-        const QChar *begin = buffer.data();
-        const QChar *end = appendToBuffer(buffer.data(), bytes);
-        return QStringView(begin, end - begin);
-    }
+    // enough); the text is valid until buffer changes. A read of whole, well-formed sequences
+    // after the first read is decoded directly; Qt's decoder takes the first read (where a byte
+    // order mark is dropped), a read after one that ended inside a sequence, and anything
+    // malformed, so the text and the error state are always the ones Qt gives.
+    QStringView decode(QByteArrayView bytes, QString &buffer);
     bool malformed() const { return hasError(); }
     // Bytes of a started sequence still waiting for the rest: an error once the body has ended.
     bool unfinished() const { return state.remainingChars != 0; }
 
     static inline const QString kMalformedText = QStringLiteral("FormatException: Malformed UTF-8 data");
     static inline const QString kUnfinishedText = QStringLiteral("FormatException: Unfinished UTF-8 octet sequence");
+
+private:
+    bool _started = false;  // Qt's decoder has seen a byte: no byte order mark is dropped any more
 };
