@@ -112,6 +112,8 @@ void TstCharacterLength::runningKeepsClustersAcrossPieces_data() {
     QTest::newRow("ZWJ family split") << QStringList{QStringLiteral("👨\u200d"), QStringLiteral("👩\u200d👧")};
     QTest::newRow("flag halves") << QStringList{QStringLiteral("🇨🇳🇺"), QStringLiteral("🇸")};
     QTest::newRow("combining mark alone") << QStringList{QStringLiteral("e"), QStringLiteral("\u0301"), QStringLiteral("x")};
+    // A kana voicing mark is no place to measure from: it belongs to the escape before it.
+    QTest::newRow("kana mark after an escape, then Hangul") << QStringList{QStringLiteral("\n\u3099"), QStringLiteral("\u1100")};
     QTest::newRow("prepend before closing quote") << QStringList{QStringLiteral("a\u0600"), QStringLiteral("b")};
     // Qt measures an emoji inside a Devanagari run differently from one after a Latin letter.
     QTest::newRow("emoji then Devanagari") << QStringList{QStringLiteral("a👩"), QStringLiteral("\u0915\u094d\u0937")};

@@ -1,7 +1,5 @@
 #include "ai_chat/model/character_length.h"
 
-#include "ai_chat/model/known_clusters.h"
-
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
@@ -173,6 +171,68 @@ void RunningCharacterLength::append(QStringView piece, QStringView whole) {
         _value = characterLength(whole);
         return;
     }
+    if (_known) {
+        appendKnown(piece, whole);
+    } else {
+        appendOpen(piece);
+    }
+}
+
+void RunningCharacterLength::appendKnown(QStringView piece, QStringView whole) {
+    using KnownClusters::Kind;
+    const qsizetype base = whole.size() - piece.size();
+    qsizetype clusters = _value - 1;  // the opening quote's and the text's, without the closing quote
+    const char16_t *const begin = piece.utf16();
+    const char16_t *const end = begin + piece.size();
+    for (const char16_t *p = begin; p < end;) {
+        const char16_t *const at = p;
+        const char32_t c = KnownClusters::nextCharacter(p, end);
+        if (c >= 0x20 && c < 0x7f && c != u'"' && c != u'\\') {
+            if (isAnchor(char16_t(c))) {
+                _anchorAt = base + (at - begin);
+                _clustersBeforeAnchor = clusters;
+            }
+            _segmenter.startsCluster(Kind::Other);
+            ++clusters;
+            continue;
+        }
+        if (c < 0x20 || c == u'"' || c == u'\\') {
+            // Written as \n, \" or \u0001: ASCII characters, one cluster each.
+            const bool shortForm = c == u'"' || c == u'\\' || c == u'\b' || c == u'\f' || c == u'\n' || c == u'\r' || c == u'\t';
+            _segmenter.startsCluster(Kind::Other);
+            clusters += shortForm ? 2 : 6;
+            continue;
+        }
+        const Kind kind = KnownClusters::kindOf(c);
+        if (kind == Kind::Unknown) {
+            // From here on the text since the last anchor that starts a cluster is measured again
+            // on each append.
+            _known = false;
+            const qsizetype done = base + (at - begin);
+            if (_anchorAt >= 0) {
+                _open.clear();
+                appendJsonEscaped(_open, whole.sliced(_anchorAt, done - _anchorAt));
+                _closedClusters = _clustersBeforeAnchor;
+            } else {
+                _open = QStringLiteral("\"");
+                appendJsonEscaped(_open, whole.first(done));
+                _closedClusters = 0;
+            }
+            _value = clusters + 1;
+            appendOpen(piece.sliced(at - begin));
+            return;
+        }
+        if (!_segmenter.startsCluster(kind)) continue;
+        if (c <= 0xffff && isAnchor(char16_t(c))) {  // not a kana mark that joins the character before
+            _anchorAt = base + (at - begin);
+            _clustersBeforeAnchor = clusters;
+        }
+        ++clusters;
+    }
+    _value = clusters + 1;  // the closing quote is a cluster of its own after any known character
+}
+
+void RunningCharacterLength::appendOpen(QStringView piece) {
     const qsizetype openBefore = _open.size();
     appendJsonEscaped(_open, piece);
     const QStringView added = QStringView(_open).sliced(openBefore);

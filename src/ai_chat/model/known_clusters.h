@@ -14,39 +14,56 @@ enum class Kind : std::uint8_t { Other, Extend, Zwj, RegionalIndicator, Pictogra
 
 Kind kindOf(char32_t c);
 
+// Whether a cluster starts at each character, fed one character at a time (never of an unknown
+// kind). The rules between known kinds: a combining mark, variation selector or ZWJ joins what
+// stands before it; a pictograph joins a ZWJ that follows a pictograph (and its marks); regional
+// indicators pair up.
+class Segmenter {
+public:
+    // previous: the kind of the character before the first one fed (Unknown: none).
+    explicit Segmenter(Kind previous = Kind::Unknown) : _previous(previous) {}
+
+    bool startsCluster(Kind kind) {
+        const bool joins = _previous != Kind::Unknown &&
+                           (kind == Kind::Extend || kind == Kind::Zwj || (kind == Kind::Pictographic && _joinsPictographic) ||
+                            (kind == Kind::RegionalIndicator && _oddIndicators));
+        _joinsPictographic = kind == Kind::Zwj && _pictographicRun;
+        _pictographicRun = kind == Kind::Pictographic || (kind == Kind::Extend && _pictographicRun);
+        // Qt does not start a pair at an indicator right after a pictograph: the pairs start at
+        // the next one.
+        _oddIndicators = kind == Kind::RegionalIndicator && _previous != Kind::Pictographic && !_oddIndicators;
+        _previous = kind;
+        return !joins;
+    }
+
+private:
+    Kind _previous;
+    bool _pictographicRun = false;    // Pictographic Extend* so far: a ZWJ after it joins the next one
+    bool _joinsPictographic = false;  // the previous character is a ZWJ that ends such a run
+    bool _oddIndicators = false;      // a regional indicator that pairs with the next one ends here
+};
+
+// The character at p (a surrogate pair whole), p moved past it.
+inline char32_t nextCharacter(const char16_t *&p, const char16_t *end) {
+    char32_t c = *p++;
+    if (c >= 0xd800 && c <= 0xdbff && p < end && *p >= 0xdc00 && *p <= 0xdfff)
+        c = 0x10000 + ((c - 0xd800) << 10) + (*p++ - 0xdc00);
+    return c;
+}
+
 // Calls onBoundary(pos) for every boundary after the start of text, the end included (the
 // positions QTextBoundaryFinder::toNextBoundary yields); false, after some calls, when text holds
-// a character of an unknown kind. text never holds half a surrogate pair.
+// a character of an unknown kind.
 template <typename OnBoundary>
 bool forEachBoundary(QStringView text, OnBoundary onBoundary) {
     const char16_t *const begin = text.utf16();
     const char16_t *const end = begin + text.size();
-    Kind previous = Kind::Unknown;  // nothing before the first character
-    bool pictographicRun = false;   // Pictographic Extend* so far: a ZWJ after it joins the next one
-    bool joinsPictographic = false; // the previous character is a ZWJ that ends such a run
-    bool oddIndicators = false;     // a regional indicator that pairs with the next one ends here
+    Segmenter segmenter;
     for (const char16_t *p = begin; p < end;) {
-        char32_t c = *p;
-        const char16_t *next = p + 1;
-        if (c >= 0xd800 && c <= 0xdbff && next < end && *next >= 0xdc00 && *next <= 0xdfff) {
-            c = 0x10000 + ((c - 0xd800) << 10) + (*next - 0xdc00);
-            ++next;
-        }
-        const Kind kind = kindOf(c);
+        const char16_t *const at = p;
+        const Kind kind = kindOf(nextCharacter(p, end));
         if (kind == Kind::Unknown) return false;
-        if (previous != Kind::Unknown) {
-            const bool joins = kind == Kind::Extend || kind == Kind::Zwj ||
-                               (kind == Kind::Pictographic && joinsPictographic) ||
-                               (kind == Kind::RegionalIndicator && oddIndicators);
-            if (!joins) onBoundary(qsizetype(p - begin));
-        }
-        joinsPictographic = kind == Kind::Zwj && pictographicRun;
-        pictographicRun = kind == Kind::Pictographic || (kind == Kind::Extend && pictographicRun);
-        // Qt does not start a pair at an indicator right after a pictograph: the pairs start at
-        // the next one.
-        oddIndicators = kind == Kind::RegionalIndicator && previous != Kind::Pictographic && !oddIndicators;
-        previous = kind;
-        p = next;
+        if (segmenter.startsCluster(kind) && at != begin) onBoundary(qsizetype(at - begin));
     }
     if (begin != end) onBoundary(qsizetype(end - begin));
     return true;
