@@ -12,6 +12,14 @@ Rectangle {
     readonly property alias chat: chat
     color: Theme.scaffold
 
+    // Under the menu icon (the screen tour; a tap opens it where the pointer is).
+    function openMenu() {
+        menu.popup(-menu.width + 24, 24)
+    }
+    function closeMenu() {
+        menu.close()
+    }
+
     HistorySession {
         id: chat
         sessionId: root.sessionId

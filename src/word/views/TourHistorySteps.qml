@@ -43,7 +43,12 @@ QtObject {
             page.openSession(0)
             return 1500
         }
+        if (step === "history-menu") {
+            page.openMenu()
+            return 600
+        }
         if (step === "history-select") {
+            page.closeMenu()
             for (const row of [0, 1, 2])
                 page.chat.select(row)
             return 600

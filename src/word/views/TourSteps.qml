@@ -32,7 +32,7 @@ QtObject {
         phone.splice(common.indexOf("spell") + 1, 0, "chat-spell-card")
         // The account steps end logged out, on the login page, where the spell steps log in anew.
         const history = ["history-empty", "history-second", "history-filled", "history-swiped", "history-chat",
-                         "history-select", "history-backup", "history-backup-done", "history-restore",
+                         "history-menu", "history-select", "history-backup", "history-backup-done", "history-restore",
                          "upgrade-announcement", "upgrade-guide", "upgrade-dialog"]
         // The phone layout asks for the storage permission before its first backup, and downloads
         // the package in the app; a desktop on Linux opens the browser.
