@@ -93,8 +93,9 @@ window.addEventListener("load", function () {
 }
 
 QString AutoCodeSteps::buildEmptyEnterHtml(QString frameSrc) {
-    const QString style = QStringLiteral(R"PAGE(html, body { height: 100%; }
-#myFrame { border: none; width: 100%; height: 100%; min-height: 100vh; }
+    // No body margin and a block frame: a frame of exactly the viewport's height leaves nothing to scroll.
+    const QString style = QStringLiteral(R"PAGE(html, body { height: 100%; margin: 0; }
+#myFrame { display: block; border: none; width: 100%; height: 100%; min-height: 100vh; }
 )PAGE");
     QString page = QString::fromUtf8(kHead).arg(QString(), style);
     page += QStringLiteral(R"PAGE(<body>
