@@ -22,10 +22,12 @@ public:
 
     ~StackProcess() { stop(); }
 
-    // Ports base+1..base+7 that nothing listens on right now.
+    // Ports base+1..base+7 that nothing listens on right now. They stay below the system's range of
+    // ephemeral ports (32768 and up), where the connections of tests running alongside take theirs
+    // between this check and the stack's start.
     static int freePortBase() {
         for (int attempt = 0; attempt < 50; ++attempt) {
-            const int base = 20000 + int(QRandomGenerator::global()->bounded(40000));
+            const int base = 20000 + int(QRandomGenerator::global()->bounded(12000));
             bool free = true;
             for (int i = 1; i <= kPorts && free; ++i) {
                 QTcpServer probe;
