@@ -59,6 +59,7 @@ private slots:
     void updateConfigIsStored();
     void greetingFollowsTheNewMode_data();
     void greetingFollowsTheNewMode();
+    void greetingsBeforeInitWaitForTheWorkingSession();
 };
 
 void TstAiChatSessions::firstStartMakesWorkingSessionZeroAndGreets() {
@@ -429,5 +430,29 @@ void TstAiChatSessions::greetingFollowsTheNewMode() {
     QCOMPARE(f.storedRows().first().subType, f.last().subType);
 }
 
+// A login can answer before the store is read: the greetings it asks for wait for the working
+// session, instead of landing in session 0 (a saved one by then) or in a conversation that has messages.
+void TstAiChatSessions::greetingsBeforeInitWaitForTheWorkingSession() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    f.bloc->askSystem(QStringLiteral("第一问"));
+    waitForRethrow(f.bloc->saveSessionAndNewSession(QStringLiteral("第一次")));
+    for (int restart = 0; restart < 2; ++restart) {
+        f.bloc = std::make_unique<AiChatBloc>(f.repository.get());
+        f.bloc->sayHello();
+        f.bloc->sayNoKey();
+        QVERIFY(f.live().isEmpty());
+        waitForRethrow(f.bloc->init());
+        QCOMPARE(f.bloc->sessionId, qint64(1));
+        // The second start finds the greetings of the first and adds only the notice again.
+        QCOMPARE(f.live().size(), restart == 0 ? 2 : 3);
+        QCOMPARE(f.live().first().content, AiChatBloc::kHelloText);
+        QCOMPARE(f.last().content, QStringLiteral("当前你处于私有模式，需要密钥才能对话，点击 这里 配置。"));
+        QCOMPARE(waitForRethrow(AiChatBloc::loadSessionMessages(0)).size(), 1);
+        QCOMPARE(waitForRethrow(AiChatBloc::loadSessionMessages(1)).size(), f.live().size());
+    }
+}
+
 QTEST_GUILESS_MAIN(TstAiChatSessions)
 #include "tst_ai_chat_sessions.moc"
+

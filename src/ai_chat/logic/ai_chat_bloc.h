@@ -188,6 +188,11 @@ private:
     AiChatState _state;
     AiChatState _lastEmitted;
     qint64 _lastCreateAt = 0;
+    // Until init has read the working session, greetings wait: written earlier they would land in
+    // session 0 (by then a saved one) and skip the check for an empty conversation.
+    bool _loaded = false;
+    bool _helloAfterLoad = false;
+    bool _noKeyAfterLoad = false;
     // Every send gets the next serial; cancelSend marks the one running as stopped.
     quint64 _sendSerial = 0;
     quint64 _stoppedSerial = 0;

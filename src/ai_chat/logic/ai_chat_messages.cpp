@@ -138,6 +138,10 @@ void AiChatBloc::system(const QString &content, int subType) {
 }
 
 void AiChatBloc::sayNoKey() {
+    if (!_loaded) {
+        _noKeyAfterLoad = true;
+        return;
+    }
     system(QStringLiteral("当前你处于私有模式，需要密钥才能对话，点击 这里 配置。"));
 }
 

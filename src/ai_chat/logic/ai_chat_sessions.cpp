@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <algorithm>
+#include <utility>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/logic/chat_backup.h"
@@ -60,6 +61,9 @@ QCoro::Task<> AiChatBloc::init() {
     next.openAiConfig = config;
     next.sessions = sessions;
     emitState(std::move(next));
+    _loaded = true;
+    if (std::exchange(_helloAfterLoad, false)) sayHello();
+    if (std::exchange(_noKeyAfterLoad, false)) sayNoKey();
     // The storage credentials serve only page uploads: fetched after the conversation shows, so
     // a slow backend never holds up the start.
     xingyu::detach(fetchAliOSSData(false), "fetchAliOSSData");
@@ -79,6 +83,10 @@ QCoro::Task<SessionPo> AiChatBloc::_newSession(qint64 id) {
 }
 
 void AiChatBloc::sayHello() {
+    if (!_loaded) {
+        _helloAfterLoad = true;
+        return;
+    }
     if (!_state.session.messages.isEmpty()) return;
     if (useAppFlag()) {
         system(randomOneCopywritingMessage(QStringLiteral("kAutoCodeInitCKey"),
