@@ -8,8 +8,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -27,6 +25,7 @@
 #include "app/storage/db/session_po.h"
 #include "components/views/app_image_provider.h"
 #include "support/coro_test.h"
+#include "support/unreachable_deployment.h"
 #include "word/views/app_fonts.h"
 #include "word/views/gui_app.h"
 
@@ -51,14 +50,7 @@ struct Fixture {
     Fixture() {
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         installAppFonts();
-        const QString deployment = dir.filePath(QStringLiteral("deployment.json"));
-        QFile file(deployment);
-        file.open(QIODevice::WriteOnly);
-        file.write(QJsonDocument(QJsonObject{{"proxyUrl", "http://127.0.0.1:9"},
-                                             {"backendEndpoint", "http://127.0.0.1:9/v1"},
-                                             {"fallbackStoreEndpoint", "http://127.0.0.1:9"}})
-                       .toJson());
-        file.close();
+        const QString deployment = unreachableDeployment(dir);
         gui = std::make_unique<GuiApp>(WiringOptions{dir.filePath(QStringLiteral("data")), deployment, "linux"},
                                        std::make_shared<FakeConnectivity>());
         fill();

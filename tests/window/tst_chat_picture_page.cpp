@@ -17,7 +17,7 @@
 #include "app/platform/connectivity.h"
 #include "components/views/page_navigator.h"
 #include "word/views/gui_app.h"
-#include "unreachable_deployment.h"
+#include "support/unreachable_deployment.h"
 
 Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_AuthenticationPlugin)

@@ -26,7 +26,7 @@
 #include "word/repair.h"
 #include "word/views/app_fonts.h"
 #include "word/views/gui_app.h"
-#include "unreachable_deployment.h"
+#include "support/unreachable_deployment.h"
 
 Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_UpgradePlugin)
