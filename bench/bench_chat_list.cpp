@@ -4,8 +4,8 @@
 // renderer), each piece one read of the event stream followed by one frame, as at 30 pieces a
 // second. piece_us: the read through the client, the controller and the model (one row's
 // dataChanged); frame_us: the frame after it (polish, layout of the changed row, render); both as
-// the answer grows past 1 KB and past 100 KB, as one paragraph and as paragraphs. BM_ScrollDelegates: the 5 000-message list scrolled
-// end to end; delegates made in all against the rows a screen shows.
+// the answer grows past 1 KB and past 100 KB, as one paragraph and as paragraphs. BM_ScrollDelegates: the 5 000-message
+// list scrolled end to end; delegates made in all against the rows a screen shows.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -70,7 +70,8 @@ double threadCpuUs() {
 }
 
 void fill(AiChatBloc &bloc, int n) {
-    for (int i = 0; i < n; ++i) bloc.askSystem(QStringLiteral("第 %1 条消息，长度和平常的问题差不多，有时会折成两行显示。").arg(i));
+    for (int i = 0; i < n; ++i)
+        bloc.askSystem(QStringLiteral("第 %1 条消息，长度和平常的问题差不多，有时会折成两行显示。").arg(i));
 }
 
 struct ChatList {
@@ -86,7 +87,8 @@ struct ChatList {
         model = std::make_unique<MessageListModel>(&bloc);
         QQmlComponent component(&engine);
         component.setData(kList, QUrl());
-        list.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties({{"model", QVariant::fromValue(model.get())}})));
+        list.reset(qobject_cast<QQuickItem *>(
+            component.createWithInitialProperties({{"model", QVariant::fromValue(model.get())}})));
         if (!list) qFatal("%s", qPrintable(component.errorString()));
         window.resize(900, 600);
         list->setParentItem(window.contentItem());
@@ -186,7 +188,8 @@ int main(int argc, char **argv) {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     qmlRegisterType<TextSegments>("XingyuBench", 1, 0, "TextSegments");
     // No database: the messages stay marked as not stored, which does not matter here.
-    QLoggingCategory::setFilterRules(QStringLiteral("xingyu.*.debug=false\nxingyu.*.warning=false\nxingyu.*.info=false"));
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("xingyu.*.debug=false\nxingyu.*.warning=false\nxingyu.*.info=false"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -15,13 +15,15 @@ QList<Message> conversation(int count) {
     QList<Message> out;
     for (int i = 0; i < count; ++i) {
         if (i % 2 == 0) {
-            out << Message::ask(QStringLiteral("第%1个问题：请帮我写一个函数，把列表里的数字排序后去掉重复的。").arg(i));
+            out << Message::ask(
+                QStringLiteral("第%1个问题：请帮我写一个函数，把列表里的数字排序后去掉重复的。").arg(i));
         } else {
             Message::AnswerValues values;
-            values.content = QStringLiteral("好的，下面是一个简单的实现，先排序再去重：\n\n```python\n"
-                                            "def uniq_sorted(xs):\n    return sorted(set(xs))\n```\n\n"
-                                            "这个函数的时间复杂度是 O(n log n)，适合大多数场景。如果列表很大，"
-                                            "也可以考虑先用集合去重，再排序，结果相同。")
+            values.content = QStringLiteral(
+                                 "好的，下面是一个简单的实现，先排序再去重：\n\n```python\n"
+                                 "def uniq_sorted(xs):\n    return sorted(set(xs))\n```\n\n"
+                                 "这个函数的时间复杂度是 O(n log n)，适合大多数场景。如果列表很大，"
+                                 "也可以考虑先用集合去重，再排序，结果相同。")
                                  .repeated(1 + i % 3);
             out << Message::answer(MsgStatus::success, values);
         }

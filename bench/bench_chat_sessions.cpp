@@ -122,7 +122,8 @@ QList<Message> savedSession() {
     for (int i = 0; i < 10000; ++i) waitForRethrow(LocalDb::instance().messageDao().insert(row(i, 1)));
     db.commit();
     QList<Message> messages;
-    for (const MessagePo &po : waitForRethrow(LocalDb::instance().messageDao().search(1))) messages << fromMessagePo(po);
+    for (const MessagePo &po : waitForRethrow(LocalDb::instance().messageDao().search(1)))
+        messages << fromMessagePo(po);
     return messages;
 }
 

@@ -82,8 +82,9 @@ struct Fixture {
                 MessagePo m;
                 m.sessionId = bigSession;
                 m.type = i % 2;
-                m.content = i % 2 ? QStringLiteral("这是第 %1 条回答，其中有一段较长的说明文字，用来占满气泡的几行。").arg(i)
-                                  : QStringLiteral("第 %1 个问题？").arg(i);
+                m.content =
+                    i % 2 ? QStringLiteral("这是第 %1 条回答，其中有一段较长的说明文字，用来占满气泡的几行。").arg(i)
+                          : QStringLiteral("第 %1 个问题？").arg(i);
                 m.createAt = 1700000000000 + i;
                 m.generateId = QStringLiteral("g%1").arg(i);
                 inserter.insert(m);
@@ -129,7 +130,9 @@ struct Fixture {
 };
 
 Fixture *gFixture = nullptr;
-Fixture &fixture() { return *gFixture; }
+Fixture &fixture() {
+    return *gFixture;
+}
 
 void BM_HistoryListFirstFrame(benchmark::State &state) {
     Fixture &f = fixture();
@@ -145,9 +148,10 @@ BENCHMARK(BM_HistoryListFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchm
 void BM_SavedConversationFirstFrame(benchmark::State &state) {
     Fixture &f = fixture();
     for (auto _ : state) {
-        const double ms = f.firstFrame(QStringLiteral("HistoryChat.qml"),
-                                       {{QStringLiteral("sessionId"), f.bigSession}, {QStringLiteral("title"), QStringLiteral("会话 0")}},
-                                       "loaded");
+        const double ms = f.firstFrame(
+            QStringLiteral("HistoryChat.qml"),
+            {{QStringLiteral("sessionId"), f.bigSession}, {QStringLiteral("title"), QStringLiteral("会话 0")}},
+            "loaded");
         if (ms < 0) state.SkipWithError("no frame");
         state.SetIterationTime(ms / 1000.0);
     }

@@ -26,13 +26,13 @@ struct CloseAfter {
 };
 
 MessagePo row(int i) {
-    MessagePo po = MessagePo::i(
-        {.content = QStringLiteral("第%1条消息：这是一段用于测试的聊天内容，长度和普通回答相近。").arg(i),
-         .cost = 30,
-         .generateId = QStringLiteral("gen-%1").arg(i),
-         .sessionId = i % kSessions,
-         .type = i % 2},
-        1700000000000LL + i);
+    MessagePo po =
+        MessagePo::i({.content = QStringLiteral("第%1条消息：这是一段用于测试的聊天内容，长度和普通回答相近。").arg(i),
+                      .cost = 30,
+                      .generateId = QStringLiteral("gen-%1").arg(i),
+                      .sessionId = i % kSessions,
+                      .type = i % 2},
+                     1700000000000LL + i);
     return po;
 }
 

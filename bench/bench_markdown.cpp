@@ -32,11 +32,11 @@ QString bigAnswer() {
     QString text;
     int block = 0;
     while (text.size() < 100 * 1024) {
-        text += QStringLiteral("## 第 %1 节\n\n这是一段很长的说明文字，包含 **粗体**、*斜体* 和链接 https://example.com 。\n"
-                               "- 要点一\n- 要点二\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n")
+        text += QStringLiteral(
+                    "## 第 %1 节\n\n这是一段很长的说明文字，包含 **粗体**、*斜体* 和链接 https://example.com 。\n"
+                    "- 要点一\n- 要点二\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n")
                     .arg(block);
-        if (block < 20)
-            text += QStringLiteral("```cpp\n") + codeLines(60, block) + QStringLiteral("```\n\n");
+        if (block < 20) text += QStringLiteral("```cpp\n") + codeLines(60, block) + QStringLiteral("```\n\n");
         ++block;
     }
     return text;
@@ -75,8 +75,7 @@ void BM_HighlightPerLine(benchmark::State &state) {
     static HljsEngine engine;
     const int lines = int(state.range(0));
     const QString code = codeLines(lines, 1);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(engine.highlightHtml(code, QStringLiteral("cpp")));
+    for (auto _ : state) benchmark::DoNotOptimize(engine.highlightHtml(code, QStringLiteral("cpp")));
     state.counters["per_line"] =
         benchmark::Counter(double(lines), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

@@ -48,7 +48,9 @@ QString piece(qsizetype i, int size) {
     return out;
 }
 
-QByteArray event(const QString &text) { return FakeOpenAi::event(FakeOpenAi::step(text)); }
+QByteArray event(const QString &text) {
+    return FakeOpenAi::event(FakeOpenAi::step(text));
+}
 
 // A conversation of n messages, added as the controller adds them (no database: they stay marked
 // as not stored, which does not matter here).
@@ -62,13 +64,14 @@ struct RowObserver : QObject {
     qsizetype rows = 0;
     qsizetype textSize = 0;
     void attach(AiChatBloc &bloc) {
-        QObject::connect(&bloc, &AiChatBloc::stateChanged, this, [this](const AiChatState &before, const AiChatState &now) {
-            const auto index = MessageList::changedInPlace(before.session.messages, now.session.messages);
-            if (!index) return;
-            ++rows;
-            benchmark::DoNotOptimize(now.session.messages.lastHeader().generateId.size());
-            if (const GrowingText *text = now.session.messages.streamingText()) textSize = text->size();
-        });
+        QObject::connect(
+            &bloc, &AiChatBloc::stateChanged, this, [this](const AiChatState &before, const AiChatState &now) {
+                const auto index = MessageList::changedInPlace(before.session.messages, now.session.messages);
+                if (!index) return;
+                ++rows;
+                benchmark::DoNotOptimize(now.session.messages.lastHeader().generateId.size());
+                if (const GrowingText *text = now.session.messages.streamingText()) textSize = text->size();
+            });
     }
 };
 
@@ -150,7 +153,8 @@ void BM_PieceThroughBloc(benchmark::State &state) {
         }
         for (int mi = 0; mi < 3; ++mi)
             for (int bi = 0; bi < 3; ++bi)
-                state.counters[QStringLiteral("per_piece_%1_%2").arg(messageCounts[mi]).arg(sizeNames[bi]).toStdString()] =
+                state.counters
+                    [QStringLiteral("per_piece_%1_%2").arg(messageCounts[mi]).arg(sizeNames[bi]).toStdString()] =
                     at(mi, bi);
         state.counters["msgs_10k_vs_0"] = msgs;
         state.counters["answer_1M_vs_1K"] = answer;
@@ -195,15 +199,22 @@ private:
                 continue;
             }
             c = _buffer[++at];
-            if (c == 'n') text += '\n';
-            else if (c == 't') text += '\t';
+            if (c == 'n')
+                text += '\n';
+            else if (c == 't')
+                text += '\t';
             else if (c == 'u') {
                 const unsigned v = std::stoul(_buffer.substr(at + 1, 4), nullptr, 16);
                 at += 4;
-                if (v < 0x80) text += char(v);
-                else if (v < 0x800) text += char(0xc0 | (v >> 6)), text += char(0x80 | (v & 0x3f));
-                else text += char(0xe0 | (v >> 12)), text += char(0x80 | ((v >> 6) & 0x3f)), text += char(0x80 | (v & 0x3f));
-            } else text += c;
+                if (v < 0x80)
+                    text += char(v);
+                else if (v < 0x800)
+                    text += char(0xc0 | (v >> 6)), text += char(0x80 | (v & 0x3f));
+                else
+                    text += char(0xe0 | (v >> 12)), text += char(0x80 | ((v >> 6) & 0x3f)),
+                        text += char(0x80 | (v & 0x3f));
+            } else
+                text += c;
         }
     }
     std::string _buffer;
@@ -242,9 +253,15 @@ void perAnswerByte(benchmark::State &state, Run run) {
     state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
 }
 
-void BM_MinimalReader(benchmark::State &state) { perAnswerByte(state, runMinimalReader); }
-void BM_Decoder(benchmark::State &state) { perAnswerByte(state, runDecoder); }
-void BM_Client(benchmark::State &state) { perAnswerByte(state, runClient); }
+void BM_MinimalReader(benchmark::State &state) {
+    perAnswerByte(state, runMinimalReader);
+}
+void BM_Decoder(benchmark::State &state) {
+    perAnswerByte(state, runDecoder);
+}
+void BM_Client(benchmark::State &state) {
+    perAnswerByte(state, runClient);
+}
 BENCHMARK(BM_MinimalReader)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decoder)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Client)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
@@ -294,7 +311,8 @@ BENCHMARK(BM_PeakMemory)->Arg(10 << 20)->Iterations(1)->Unit(benchmark::kMillise
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("xingyu.*.debug=false\nxingyu.*.warning=false\nxingyu.*.info=false"));
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("xingyu.*.debug=false\nxingyu.*.warning=false\nxingyu.*.info=false"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

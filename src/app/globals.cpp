@@ -68,36 +68,86 @@ void setRemoteConfig(const GlobalRemoteConfig &config) {
     }
 }
 
-bool isDesk() { return appPlatform().isDesk(); }
+bool isDesk() {
+    return appPlatform().isDesk();
+}
 
-QString appVersion() { return g().appVersion; }
-void setAppVersion(const QString &version) { g().appVersion = version; }
+QString appVersion() {
+    return g().appVersion;
+}
+void setAppVersion(const QString &version) {
+    g().appVersion = version;
+}
 
-QString currentUserId() { return g().currentUserId; }
-void setCurrentUserId(const QString &userId) { g().currentUserId = userId; }
+QString currentUserId() {
+    return g().currentUserId;
+}
+void setCurrentUserId(const QString &userId) {
+    g().currentUserId = userId;
+}
 
-bool privateKeyMode() { return g().privateKeyMode; }
-void setPrivateKeyMode(bool enabled) { g().privateKeyMode = enabled; }
-QString gpt4ApiKey() { return g().gpt4ApiKey; }
-void setGpt4ApiKey(const QString &key) { g().gpt4ApiKey = key; }
-bool useAppFlag() { return g().useAppFlag; }
-void setUseAppFlag(bool enabled) { g().useAppFlag = enabled; }
+bool privateKeyMode() {
+    return g().privateKeyMode;
+}
+void setPrivateKeyMode(bool enabled) {
+    g().privateKeyMode = enabled;
+}
+QString gpt4ApiKey() {
+    return g().gpt4ApiKey;
+}
+void setGpt4ApiKey(const QString &key) {
+    g().gpt4ApiKey = key;
+}
+bool useAppFlag() {
+    return g().useAppFlag;
+}
+void setUseAppFlag(bool enabled) {
+    g().useAppFlag = enabled;
+}
 
-const QList<SystemMessage> &systemMessageList() { return g().systemMessages; }
-void setSystemMessageList(QList<SystemMessage> list) { g().systemMessages = std::move(list); }
+const QList<SystemMessage> &systemMessageList() {
+    return g().systemMessages;
+}
+void setSystemMessageList(QList<SystemMessage> list) {
+    g().systemMessages = std::move(list);
+}
 
-PlatformInfo &appPlatform() { return service<PlatformInfo, QtPlatformInfo>(g().platform); }
-void setAppPlatform(std::shared_ptr<PlatformInfo> platform) { g().platform = std::move(platform); }
-Clock &appClock() { return service<Clock, SystemClock>(g().clock); }
-void setAppClock(std::shared_ptr<Clock> clock) { g().clock = std::move(clock); }
-Random &appRandom() { return service<Random, Random>(g().random); }
-void setAppRandom(std::shared_ptr<Random> random) { g().random = std::move(random); }
-Preferences &appPreferences() { return service<Preferences, MemoryPreferences>(g().preferences); }
-void setAppPreferences(std::shared_ptr<Preferences> preferences) { g().preferences = std::move(preferences); }
-ToastSink &appToastSink() { return service<ToastSink, LogToastSink>(g().toastSink); }
-void setAppToastSink(std::shared_ptr<ToastSink> sink) { g().toastSink = std::move(sink); }
-AnalyticsSink &appAnalyticsSink() { return service<AnalyticsSink, NullAnalyticsSink>(g().analyticsSink); }
-void setAppAnalyticsSink(std::shared_ptr<AnalyticsSink> sink) { g().analyticsSink = std::move(sink); }
+PlatformInfo &appPlatform() {
+    return service<PlatformInfo, QtPlatformInfo>(g().platform);
+}
+void setAppPlatform(std::shared_ptr<PlatformInfo> platform) {
+    g().platform = std::move(platform);
+}
+Clock &appClock() {
+    return service<Clock, SystemClock>(g().clock);
+}
+void setAppClock(std::shared_ptr<Clock> clock) {
+    g().clock = std::move(clock);
+}
+Random &appRandom() {
+    return service<Random, Random>(g().random);
+}
+void setAppRandom(std::shared_ptr<Random> random) {
+    g().random = std::move(random);
+}
+Preferences &appPreferences() {
+    return service<Preferences, MemoryPreferences>(g().preferences);
+}
+void setAppPreferences(std::shared_ptr<Preferences> preferences) {
+    g().preferences = std::move(preferences);
+}
+ToastSink &appToastSink() {
+    return service<ToastSink, LogToastSink>(g().toastSink);
+}
+void setAppToastSink(std::shared_ptr<ToastSink> sink) {
+    g().toastSink = std::move(sink);
+}
+AnalyticsSink &appAnalyticsSink() {
+    return service<AnalyticsSink, NullAnalyticsSink>(g().analyticsSink);
+}
+void setAppAnalyticsSink(std::shared_ptr<AnalyticsSink> sink) {
+    g().analyticsSink = std::move(sink);
+}
 
 void resetGlobals() {
     auto &globals = g();

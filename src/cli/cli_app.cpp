@@ -18,7 +18,7 @@ namespace {
 constexpr auto kPoll = 20ms;
 constexpr auto kAnswerWait = 1s;
 constexpr int kAnswerWaits = 300;  // 5 minutes
-constexpr int kAuthPolls = 3000;     // 1 minute
+constexpr int kAuthPolls = 3000;   // 1 minute
 
 }  // namespace
 
@@ -80,7 +80,9 @@ QCoro::Task<bool> CliApp::start() {
     co_return true;
 }
 
-bool CliApp::busy() const { return aiChatBloc().state().busy(); }
+bool CliApp::busy() const {
+    return aiChatBloc().state().busy();
+}
 
 QString CliApp::userId() const {
     if (const auto *user = std::get_if<UserAuthState>(&userBloc().state())) return user->performance.userId;
@@ -152,4 +154,6 @@ QCoro::Task<bool> CliApp::save(QString title) {
     co_return co_await _pageModel->saveSession();
 }
 
-QString CliApp::inputHint() const { return _pageModel->inputHint(); }
+QString CliApp::inputHint() const {
+    return _pageModel->inputHint();
+}

@@ -22,7 +22,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-CliOutput &out() { return CliOutput::instance(); }
+CliOutput &out() {
+    return CliOutput::instance();
+}
 
 const char *kSlashHelp =
     "/context /gpt4 /net /ravo   切换开关 flip a switch\n"
@@ -49,8 +51,10 @@ QCoro::Task<int> CliChat::run() {
     const QString name = _app->userId().isEmpty() ? QStringLiteral("你") : QStringLiteral("我");
     for (const Message &m : _app->aiChatBloc().state().session.messages) {
         _shown.insert(m.generateId);
-        if (m.type == Message::kTypeSystem) out().notice(messageLine(m.type, m.content, name));
-        else out().out(messageLine(m.type, m.content, name));
+        if (m.type == Message::kTypeSystem)
+            out().notice(messageLine(m.type, m.content, name));
+        else
+            out().out(messageLine(m.type, m.content, name));
     }
     connect(&_app->aiChatBloc(), &AiChatBloc::stateChanged, this,
             [this](const AiChatState &before, const AiChatState &now) { onChatState(before, now); });
@@ -66,8 +70,10 @@ QCoro::Task<int> CliChat::run() {
 
 void CliChat::prompt() {
     const QString line = QStringLiteral("[") + _app->inputHint() + QStringLiteral("]\n> ");
-    if (out().json()) fputs(line.toUtf8().constData(), stderr), fflush(stderr);
-    else out().outRaw(line);
+    if (out().json())
+        fputs(line.toUtf8().constData(), stderr), fflush(stderr);
+    else
+        out().outRaw(line);
 }
 
 void CliChat::readInput() {
@@ -142,11 +148,11 @@ QCoro::Task<> CliChat::handleLine(QString line) {
 QCoro::Task<> CliChat::slash(QString command, QStringList args) {
     static const QStringList switches = {QStringLiteral("context"), QStringLiteral("gpt4"), QStringLiteral("net"),
                                          QStringLiteral("ravo")};
-    static const QStringList passThrough = {QStringLiteral("save"),    QStringLiteral("clear"),  QStringLiteral("sessions"),
-                                            QStringLiteral("use"),     QStringLiteral("show"),   QStringLiteral("rename"),
-                                            QStringLiteral("delete"),  QStringLiteral("backup"), QStringLiteral("restore"),
-                                            QStringLiteral("login"),   QStringLiteral("logout"), QStringLiteral("status"),
-                                            QStringLiteral("register")};
+    static const QStringList passThrough = {
+        QStringLiteral("save"),    QStringLiteral("clear"),  QStringLiteral("sessions"), QStringLiteral("use"),
+        QStringLiteral("show"),    QStringLiteral("rename"), QStringLiteral("delete"),   QStringLiteral("backup"),
+        QStringLiteral("restore"), QStringLiteral("login"),  QStringLiteral("logout"),   QStringLiteral("status"),
+        QStringLiteral("register")};
     if (command == QLatin1String("quit") || command == QLatin1String("exit")) {
         _quit = true;
     } else if (command == QLatin1String("help")) {
@@ -154,7 +160,8 @@ QCoro::Task<> CliChat::slash(QString command, QStringList args) {
     } else if (switches.contains(command)) {
         co_await _app->toggle(command);
     } else if (command == QLatin1String("key")) {
-        if (args.size() != 1) out().failure(QStringLiteral("用法: /key KEY"));
+        if (args.size() != 1)
+            out().failure(QStringLiteral("用法: /key KEY"));
         else {
             QStringList keyArgs{QStringLiteral("set"), args.first()};
             co_await runCommand(_app, QStringLiteral("key"), std::move(keyArgs));
@@ -177,7 +184,8 @@ QCoro::Task<> CliChat::slash(QString command, QStringList args) {
         if (command == QLatin1String("login") || command == QLatin1String("register")) arity.min = 2;
         if (args.size() < arity.min || (arity.max >= 0 && args.size() > arity.max))
             out().failure(QStringLiteral("命令 /%1 参数不对 (see /help)").arg(command));
-        else co_await runCommand(_app, command, args);
+        else
+            co_await runCommand(_app, command, args);
     } else {
         out().failure(QStringLiteral("未知命令: /%1 (see /help)").arg(command));
     }
@@ -233,11 +241,14 @@ void CliChat::onChatState(const AiChatState &before, const AiChatState &state) {
             _liveText = {};
             continue;
         }
-        if (m.content.startsWith(_liveText.view())) out().outRaw(m.content.mid(_liveText.size()));
-        else out().outRaw(QStringLiteral("\n") + m.content);
+        if (m.content.startsWith(_liveText.view()))
+            out().outRaw(m.content.mid(_liveText.size()));
+        else
+            out().outRaw(QStringLiteral("\n") + m.content);
         // A text still streaming is kept as a copy of it, so its next piece is told without reading it.
         const MessageList &messages = state.session.messages;
-        if (const GrowingText *text = messages.streamingText(); text && m.generateId == messages.lastHeader().generateId) {
+        if (const GrowingText *text = messages.streamingText();
+            text && m.generateId == messages.lastHeader().generateId) {
             _liveText = *text;
         } else {
             _liveText = {};

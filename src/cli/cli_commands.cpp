@@ -28,14 +28,18 @@
 
 namespace {
 
-CliOutput &out() { return CliOutput::instance(); }
+CliOutput &out() {
+    return CliOutput::instance();
+}
 
 int usageError(const QString &text) {
     out().failure(text);
     return kExitUsage;
 }
 
-QString onOff(bool on) { return on ? QStringLiteral("开 on") : QStringLiteral("关 off"); }
+QString onOff(bool on) {
+    return on ? QStringLiteral("开 on") : QStringLiteral("关 off");
+}
 
 // The session named by a command argument; -1 with a message printed when there is none.
 qint64 sessionArg(CliApp *app, const QString &text) {
@@ -123,7 +127,8 @@ QCoro::Task<int> login(CliApp *app, QString phone, QString password) {
     out().addSecret(password);
     if (!checkPassword(phone, password)) co_return kExitUsage;
     appPreferences().setBool(QStringLiteral("lumo_is_accept_server"), true);
-    AuthEvent event = AuthByUsername{phone + DeploymentSettings::current().mailSuffix, password, QString(), std::nullopt};
+    AuthEvent event =
+        AuthByUsername{phone + DeploymentSettings::current().mailSuffix, password, QString(), std::nullopt};
     co_return co_await finishAuth(app, std::move(event));
 }
 
@@ -132,8 +137,10 @@ QCoro::Task<int> registerUser(CliApp *app, QStringList args) {
     const QString password = args.value(1);
     out().addSecret(password);
     QString invite;
-    if (args.size() == 4 && args.at(2) == QLatin1String("--invite")) invite = args.at(3).toUpper();
-    else if (args.size() != 2) co_return usageError(QStringLiteral("用法: register PHONE PASSWORD [--invite CODE]"));
+    if (args.size() == 4 && args.at(2) == QLatin1String("--invite"))
+        invite = args.at(3).toUpper();
+    else if (args.size() != 2)
+        co_return usageError(QStringLiteral("用法: register PHONE PASSWORD [--invite CODE]"));
     if (!checkPassword(phone, password)) co_return kExitUsage;
     if (!Checker::isPhone(phone)) {
         Toast::warning(QStringLiteral("手机号格式不正确"));
@@ -167,7 +174,8 @@ int status(CliApp *app) {
         out().out(QStringLiteral("用户 user: %1 (%2)").arg(user->performance.username, user->performance.userId));
         out().out(QStringLiteral("屿值 coin: %1").arg(user->performance.coin));
         out().out(QStringLiteral("永久屿值 coinVip: %1").arg(user->performance.coinVip));
-        out().out(QStringLiteral("模式 mode: %1").arg(user->usePrivateKey ? QStringLiteral("私有模式") : QStringLiteral("在线模式")));
+        out().out(QStringLiteral("模式 mode: %1")
+                      .arg(user->usePrivateKey ? QStringLiteral("私有模式") : QStringLiteral("在线模式")));
     } else {
         out().out(QStringLiteral("用户 user: 未登录 (visitor)"));
         out().out(QStringLiteral("模式 mode: 私有模式"));
@@ -178,7 +186,8 @@ int status(CliApp *app) {
     out().out(QStringLiteral("ravo: %1").arg(onOff(c.useApp)));
     out().out(QStringLiteral("私有密钥 private key: %1").arg(keyLine(c.aiKeyState)));
     out().out(QStringLiteral("服务器密钥 server key: %1").arg(keyLine(c.serverKeyState)));
-    out().out(QStringLiteral("GPT4 密钥 key: %1").arg(gpt4ApiKey().isEmpty() ? QStringLiteral("empty") : QStringLiteral("exist")));
+    out().out(QStringLiteral("GPT4 密钥 key: %1")
+                  .arg(gpt4ApiKey().isEmpty() ? QStringLiteral("empty") : QStringLiteral("exist")));
     Preferences &sp = appPreferences();
     out().out(QStringLiteral("代理 proxy: %1").arg(remoteConfig().getProxyUrl(sp, c.useGPT4)));
     out().out(QStringLiteral("安全模式 security: %1").arg(onOff(remoteConfig().usedSecurityMode(sp))));
@@ -217,7 +226,8 @@ QCoro::Task<int> sessionCommand(CliApp *app, QString command, QStringList args) 
             if (s.id == chat.sessionId) continue;  // the working conversation is not a saved one
             out().out(QStringLiteral("%1\t%2\t%3")
                           .arg(s.id)
-                          .arg(QDateTime::fromMSecsSinceEpoch(s.createAt).toString(QStringLiteral("yyyy-MM-dd HH:mm")), s.title));
+                          .arg(QDateTime::fromMSecsSinceEpoch(s.createAt).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                               s.title));
         }
         co_return kExitOk;
     }
@@ -301,7 +311,8 @@ QCoro::Task<int> accountCommand(CliApp *app, QString command, QStringList args) 
         co_return kExitOk;
     }
     // spells [--mine]
-    if (!args.isEmpty() && args.first() != QLatin1String("--mine")) co_return usageError(QStringLiteral("用法: spells [--mine]"));
+    if (!args.isEmpty() && args.first() != QLatin1String("--mine"))
+        co_return usageError(QStringLiteral("用法: spells [--mine]"));
     const Result<AutoCodeExampleModel> r = co_await repo.queryAutoCodeExample(userId, args.isEmpty());
     if (!r.status || !r.data) {
         out().failure(r.msg);
@@ -331,14 +342,16 @@ QCoro::Task<int> runCommand(CliApp *app, QString command, QStringList args) {
     }
     if (command == QLatin1String("key")) co_return co_await setKey(app, args);
     if (command == QLatin1String("toggle")) {
-        static const QStringList names = {QStringLiteral("context"), QStringLiteral("gpt4"), QStringLiteral("net"), QStringLiteral("ravo")};
+        static const QStringList names = {QStringLiteral("context"), QStringLiteral("gpt4"), QStringLiteral("net"),
+                                          QStringLiteral("ravo")};
         if (!names.contains(args.value(0))) co_return usageError(QStringLiteral("用法: toggle context|gpt4|net|ravo"));
         co_return (co_await app->toggle(args.value(0))) ? kExitOk : kExitFailed;
     }
-    if (command == QLatin1String("sessions") || command == QLatin1String("show") || command == QLatin1String("rename") ||
-        command == QLatin1String("delete") || command == QLatin1String("use"))
+    if (command == QLatin1String("sessions") || command == QLatin1String("show") ||
+        command == QLatin1String("rename") || command == QLatin1String("delete") || command == QLatin1String("use"))
         co_return co_await sessionCommand(app, command, args);
-    if (command == QLatin1String("save")) co_return (co_await app->save(args.join(QLatin1Char(' ')))) ? kExitOk : kExitFailed;
+    if (command == QLatin1String("save"))
+        co_return (co_await app->save(args.join(QLatin1Char(' ')))) ? kExitOk : kExitFailed;
     if (command == QLatin1String("clear")) {
         co_return (co_await app->pageModel().clear()) ? kExitOk : kExitFailed;
     }
@@ -346,7 +359,8 @@ QCoro::Task<int> runCommand(CliApp *app, QString command, QStringList args) {
     if (command == QLatin1String("restore")) co_return co_await restore(app, args.value(0));
     if (command == QLatin1String("redeem") || command == QLatin1String("invite") || command == QLatin1String("spells"))
         co_return co_await accountCommand(app, command, args);
-    if (command == QLatin1String("preview") || command == QLatin1String("share") || command == QLatin1String("save-spell"))
+    if (command == QLatin1String("preview") || command == QLatin1String("share") ||
+        command == QLatin1String("save-spell"))
         co_return co_await runPageAction(app, command, args);
     if (command == QLatin1String("config")) {
         if (args.value(0) == QLatin1String("reload")) {
@@ -363,7 +377,8 @@ QCoro::Task<int> runCommand(CliApp *app, QString command, QStringList args) {
     }
     if (command == QLatin1String("security")) {
         const QString v = args.value(0);
-        if (v != QLatin1String("on") && v != QLatin1String("off")) co_return usageError(QStringLiteral("用法: security on|off"));
+        if (v != QLatin1String("on") && v != QLatin1String("off"))
+            co_return usageError(QStringLiteral("用法: security on|off"));
         co_await remoteConfig().changeSecurityMode(&appPreferences(), v == QLatin1String("on"));
         out().out(QStringLiteral("安全模式 security: %1").arg(onOff(v == QLatin1String("on"))));
         co_return kExitOk;

@@ -51,8 +51,9 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
     // Options of a command ("--invite CODE", "--mine") count as its arguments here.
     const qsizetype count = options.args.size();
     if (count < arity->min || (arity->max >= 0 && count > arity->max)) {
-        *error = count < arity->min ? QStringLiteral("命令 %1 缺少参数 (missing argument; see --help)").arg(options.command)
-                                    : QStringLiteral("命令 %1 参数过多 (too many arguments; see --help)").arg(options.command);
+        *error = count < arity->min
+                     ? QStringLiteral("命令 %1 缺少参数 (missing argument; see --help)").arg(options.command)
+                     : QStringLiteral("命令 %1 参数过多 (too many arguments; see --help)").arg(options.command);
         return std::nullopt;
     }
     return options;
@@ -60,18 +61,18 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
 
 std::optional<CommandArity> commandArity(const QString &command) {
     static const QHash<QString, CommandArity> table = {
-        {QStringLiteral("chat"), {0, 0}},     {QStringLiteral("ask"), {1, -1}},
-        {QStringLiteral("status"), {0, 0}},   {QStringLiteral("login"), {1, 2}},
-        {QStringLiteral("register"), {1, 4}}, {QStringLiteral("logout"), {0, 0}},
-        {QStringLiteral("key"), {2, 2}},      {QStringLiteral("toggle"), {1, 1}},
-        {QStringLiteral("sessions"), {0, 0}}, {QStringLiteral("show"), {1, 1}},
-        {QStringLiteral("rename"), {2, -1}},  {QStringLiteral("delete"), {1, 1}},
-        {QStringLiteral("use"), {1, 1}},      {QStringLiteral("save"), {0, -1}},
-        {QStringLiteral("clear"), {0, 0}},    {QStringLiteral("backup"), {1, 1}},
-        {QStringLiteral("restore"), {1, 1}},  {QStringLiteral("redeem"), {1, 1}},
-        {QStringLiteral("invite"), {0, 0}},   {QStringLiteral("spells"), {0, 1}},
-        {QStringLiteral("config"), {1, 1}},   {QStringLiteral("security"), {1, 1}},
-        {QStringLiteral("preview"), {0, 0}},  {QStringLiteral("share"), {0, -1}},
+        {QStringLiteral("chat"), {0, 0}},        {QStringLiteral("ask"), {1, -1}},
+        {QStringLiteral("status"), {0, 0}},      {QStringLiteral("login"), {1, 2}},
+        {QStringLiteral("register"), {1, 4}},    {QStringLiteral("logout"), {0, 0}},
+        {QStringLiteral("key"), {2, 2}},         {QStringLiteral("toggle"), {1, 1}},
+        {QStringLiteral("sessions"), {0, 0}},    {QStringLiteral("show"), {1, 1}},
+        {QStringLiteral("rename"), {2, -1}},     {QStringLiteral("delete"), {1, 1}},
+        {QStringLiteral("use"), {1, 1}},         {QStringLiteral("save"), {0, -1}},
+        {QStringLiteral("clear"), {0, 0}},       {QStringLiteral("backup"), {1, 1}},
+        {QStringLiteral("restore"), {1, 1}},     {QStringLiteral("redeem"), {1, 1}},
+        {QStringLiteral("invite"), {0, 0}},      {QStringLiteral("spells"), {0, 1}},
+        {QStringLiteral("config"), {1, 1}},      {QStringLiteral("security"), {1, 1}},
+        {QStringLiteral("preview"), {0, 0}},     {QStringLiteral("share"), {0, -1}},
         {QStringLiteral("save-spell"), {0, -1}},
     };
     const auto it = table.constFind(command);
@@ -94,7 +95,8 @@ QString CliOptions::usage() {
         "命令 Commands:\n"
         "  chat                         交互式对话(默认) / interactive conversation (default)\n"
         "  ask TEXT                     提一个问题并输出回答 / one question, prints the answer\n"
-        "                               退出码 exit: 0 回答已保存 answer stored, 1 提示代替回答 notice, 2 用法或配置错误 usage\n"
+        "                               退出码 exit: 0 回答已保存 answer stored, 1 提示代替回答 notice, 2 "
+        "用法或配置错误 usage\n"
         "  login PHONE [PASSWORD]       登录 / log in\n"
         "  register PHONE [PASSWORD] [--invite CODE]  注册(自动请求短信验证码) / register (requests the SMS code)\n"
         "                               省略密码时从终端读取(不回显), 标准输入不是终端时读取其第一行;\n"
@@ -103,7 +105,8 @@ QString CliOptions::usage() {
         "                               the first line of stdin when that is not a terminal; a password on\n"
         "                               the command line is seen by other processes and the shell history\n"
         "  logout                       退出登录 / log out\n"
-        "  status                       用户、屿值、开关、密钥、代理、安全模式 / user, balances, switches, keys, proxy, security\n"
+        "  status                       用户、屿值、开关、密钥、代理、安全模式 / user, balances, switches, keys, "
+        "proxy, security\n"
         "  key set KEY                  设置私有密钥 / set the private model key\n"
         "  toggle context|gpt4|net|ravo 切换开关 / flip a chat switch\n"
         "  sessions                     列出保存的对话 / list saved sessions\n"
@@ -118,8 +121,10 @@ QString CliOptions::usage() {
         "  redeem CODE                  兑换码 / redeem a code\n"
         "  invite                       邀请信息 / invitation code and count\n"
         "  spells [--mine]              作品列表 / generated pages (gallery, or yours)\n"
-        "  preview                      完整预览最后生成的法术, 输出链接 / preview the last generated page, prints the link\n"
-        "  share NAME                   分享最后生成的法术, 输出分享链接 / share the last generated page, prints the link\n"
+        "  preview                      完整预览最后生成的法术, 输出链接 / preview the last generated page, prints the "
+        "link\n"
+        "  share NAME                   分享最后生成的法术, 输出分享链接 / share the last generated page, prints the "
+        "link\n"
         "  save-spell NAME              保存最后生成的法术到我的页面 / save the last generated page to your spells\n"
         "  config show|reload           远程配置 / remote configuration\n"
         "  security on|off              安全模式 / security mode\n");

@@ -6,8 +6,8 @@
 
 // Exit codes of the one-shot commands.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // the service answered with a notice or refused
-inline constexpr int kExitUsage = 2;   // bad command line, configuration or input file
+inline constexpr int kExitFailed = 1;         // the service answered with a notice or refused
+inline constexpr int kExitUsage = 2;          // bad command line, configuration or input file
 inline constexpr int kExitInterrupted = 130;  // stopped with Ctrl-C (128 + SIGINT, as shells count)
 
 // The command line: global options, then a command and its arguments.

@@ -46,17 +46,29 @@ void CliOutput::err(const QString &text) {
     fflush(stderr);
 }
 
-void CliOutput::notice(const QString &text) { err(colour("36", text)); }
+void CliOutput::notice(const QString &text) {
+    err(colour("36", text));
+}
 
-void CliOutput::failure(const QString &text) { err(colour("31", text)); }
+void CliOutput::failure(const QString &text) {
+    err(colour("31", text));
+}
 
 void CliOutput::toast(ToastKind kind, const QString &text) {
     const char *code = "37";
     switch (kind) {
-    case ToastKind::Success: code = "32"; break;
-    case ToastKind::Warning: code = "33"; break;
-    case ToastKind::Error: code = "31"; break;
-    case ToastKind::Plain: code = "37"; break;
+        case ToastKind::Success:
+            code = "32";
+            break;
+        case ToastKind::Warning:
+            code = "33";
+            break;
+        case ToastKind::Error:
+            code = "31";
+            break;
+        case ToastKind::Plain:
+            code = "37";
+            break;
     }
     err(colour(code, QStringLiteral("[%1] ").arg(toastKindName(kind)) + text));
     event({{QStringLiteral("event"), QStringLiteral("toast")},
@@ -74,21 +86,30 @@ void CliOutput::event(QJsonObject object) {
 
 QString CliOutput::toastKindName(ToastKind kind) {
     switch (kind) {
-    case ToastKind::Success: return QStringLiteral("success");
-    case ToastKind::Warning: return QStringLiteral("warning");
-    case ToastKind::Error: return QStringLiteral("error");
-    case ToastKind::Plain: break;
+        case ToastKind::Success:
+            return QStringLiteral("success");
+        case ToastKind::Warning:
+            return QStringLiteral("warning");
+        case ToastKind::Error:
+            return QStringLiteral("error");
+        case ToastKind::Plain:
+            break;
     }
     return QStringLiteral("plain");
 }
 
 QString CliOutput::keyStatusName(KeyStatus status) {
     switch (status) {
-    case KeyStatus::empty: return QStringLiteral("empty");
-    case KeyStatus::exist: return QStringLiteral("exist");
-    case KeyStatus::success: return QStringLiteral("success");
-    case KeyStatus::checking: return QStringLiteral("checking");
-    case KeyStatus::error: break;
+        case KeyStatus::empty:
+            return QStringLiteral("empty");
+        case KeyStatus::exist:
+            return QStringLiteral("exist");
+        case KeyStatus::success:
+            return QStringLiteral("success");
+        case KeyStatus::checking:
+            return QStringLiteral("checking");
+        case KeyStatus::error:
+            break;
     }
     return QStringLiteral("error");
 }
@@ -112,7 +133,8 @@ QJsonObject CliOutput::stateJson(const AppState &state) {
 QJsonObject CliOutput::stateJson(const AuthState &state) {
     QJsonObject o;
     if (const auto *s = std::get_if<AuthInitial>(&state)) {
-        o = {{QStringLiteral("state"), QStringLiteral("AuthInitial")}, {QStringLiteral("sessionExpired"), s->sessionExpired}};
+        o = {{QStringLiteral("state"), QStringLiteral("AuthInitial")},
+             {QStringLiteral("sessionExpired"), s->sessionExpired}};
     } else if (const auto *l = std::get_if<AuthLoading>(&state)) {
         o = {{QStringLiteral("state"), QStringLiteral("AuthLoading")},
              {QStringLiteral("tag"), l->tag == AuthTag::login ? QStringLiteral("login") : QStringLiteral("register")}};
@@ -127,14 +149,15 @@ QJsonObject CliOutput::stateJson(const AuthState &state) {
 QJsonObject CliOutput::stateJson(const UserState &state) {
     const UserStateBase &c = common(state);
     // Key values are secrets: only their statuses leave the process.
-    QJsonObject o{{QStringLiteral("state"), isVisitor(state) ? QStringLiteral("VisitorState") : QStringLiteral("UserAuthState")},
-                  {QStringLiteral("aiKeyState"), keyStatusName(c.aiKeyState.status)},
-                  {QStringLiteral("serverKeyState"), keyStatusName(c.serverKeyState.status)},
-                  {QStringLiteral("useContext"), c.useContext},
-                  {QStringLiteral("useNet"), c.useNet},
-                  {QStringLiteral("useGPT4"), c.useGPT4},
-                  {QStringLiteral("useApp"), c.useApp},
-                  {QStringLiteral("usePrivateKey"), usePrivateKey(state)}};
+    QJsonObject o{
+        {QStringLiteral("state"), isVisitor(state) ? QStringLiteral("VisitorState") : QStringLiteral("UserAuthState")},
+        {QStringLiteral("aiKeyState"), keyStatusName(c.aiKeyState.status)},
+        {QStringLiteral("serverKeyState"), keyStatusName(c.serverKeyState.status)},
+        {QStringLiteral("useContext"), c.useContext},
+        {QStringLiteral("useNet"), c.useNet},
+        {QStringLiteral("useGPT4"), c.useGPT4},
+        {QStringLiteral("useApp"), c.useApp},
+        {QStringLiteral("usePrivateKey"), usePrivateKey(state)}};
     if (const auto *user = std::get_if<UserAuthState>(&state)) {
         o.insert(QStringLiteral("userId"), user->performance.userId);
         o.insert(QStringLiteral("username"), user->performance.username);
@@ -185,7 +208,9 @@ void CliAnalyticsSink::reportError(const QString &text) {
 void CliAnalyticsSink::signIn(const QString &userId) {
     analytics(QStringLiteral("signIn"), {{QStringLiteral("userId"), userId}});
 }
-void CliAnalyticsSink::signOff() { analytics(QStringLiteral("signOff"), {}); }
+void CliAnalyticsSink::signOff() {
+    analytics(QStringLiteral("signOff"), {});
+}
 void CliAnalyticsSink::pageStart(const QString &page) {
     analytics(QStringLiteral("pageStart"), {{QStringLiteral("page"), page}});
 }

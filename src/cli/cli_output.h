@@ -24,13 +24,13 @@ public:
     void addSecret(const QString &secret);
     QString redact(QString text) const;
 
-    void out(const QString &text);          // stdout, a line
-    void outRaw(const QString &text);       // stdout, no newline, flushed
-    void err(const QString &text);          // stderr, a line
-    void notice(const QString &text);       // system notice, own colour
-    void failure(const QString &text);      // an error message of the client itself
+    void out(const QString &text);      // stdout, a line
+    void outRaw(const QString &text);   // stdout, no newline, flushed
+    void err(const QString &text);      // stderr, a line
+    void notice(const QString &text);   // system notice, own colour
+    void failure(const QString &text);  // an error message of the client itself
     void toast(ToastKind kind, const QString &text);
-    void event(QJsonObject object);         // --json only
+    void event(QJsonObject object);  // --json only
 
     static QJsonObject stateJson(const AppState &state);
     static QJsonObject stateJson(const AuthState &state);

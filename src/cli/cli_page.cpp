@@ -12,13 +12,17 @@
 
 namespace {
 
-CliOutput &out() { return CliOutput::instance(); }
+CliOutput &out() {
+    return CliOutput::instance();
+}
 
 }  // namespace
 
 CliSpellDevices::CliSpellDevices(AiChatBloc *chat, std::optional<QString> name) : _chat(chat), _name(std::move(name)) {}
 
-QCoro::Task<std::optional<QString>> CliSpellDevices::askText(QString, QString, QString) { co_return _name; }
+QCoro::Task<std::optional<QString>> CliSpellDevices::askText(QString, QString, QString) {
+    co_return _name;
+}
 
 void CliSpellDevices::setText(const QString &text) {
     out().out(QStringLiteral("已复制 copied: ") + text);
@@ -31,7 +35,9 @@ void CliSpellDevices::openUrl(const QString &url) {
     out().event({{QStringLiteral("event"), QStringLiteral("openUrl")}, {QStringLiteral("url"), url}});
 }
 
-QCoro::Task<> CliSpellDevices::refresh(bool force) { return _chat->fetchAliOSSData(force); }
+QCoro::Task<> CliSpellDevices::refresh(bool force) {
+    return _chat->fetchAliOSSData(force);
+}
 
 void CliSpellDevices::openPreview(const QString &folder) {
     _opened = folder;
@@ -62,7 +68,8 @@ QCoro::Task<int> runPageAction(CliApp *app, QString action, QStringList args) {
     AiChatBloc &chat = app->aiChatBloc();
     const std::optional<Message> page = lastGeneratedPage(chat.state().session.messages);
     if (!page) {
-        out().failure(QStringLiteral("当前对话中没有生成的法术 (no generated page in this conversation; /ravo, then ask for one)"));
+        out().failure(QStringLiteral(
+            "当前对话中没有生成的法术 (no generated page in this conversation; /ravo, then ask for one)"));
         co_return kExitFailed;
     }
     std::optional<QString> name;
@@ -77,8 +84,10 @@ QCoro::Task<int> runPageAction(CliApp *app, QString action, QStringList args) {
     const QString answer = page->content;
 
     if (action == QLatin1String("preview")) {
-        if (appPlatform().isMobile()) co_await AutoCodeShare::mobilePreview(answer, adapters);
-        else co_await AutoCodeShare::desktopPreview(answer, credentials, adapters);
+        if (appPlatform().isMobile())
+            co_await AutoCodeShare::mobilePreview(answer, adapters);
+        else
+            co_await AutoCodeShare::desktopPreview(answer, credentials, adapters);
         co_return devices.opened().isEmpty() ? kExitFailed : kExitOk;
     }
 
@@ -87,7 +96,8 @@ QCoro::Task<int> runPageAction(CliApp *app, QString action, QStringList args) {
     const QList<Message> messages = chat.state().session.messages;
     const bool useGPT4 = common(app->userBloc().state()).useGPT4;
     SpellDoneAction done = [repository, answer, messages, useGPT4](QString spellName, QString link) {
-        return AutoCodeShare::registerSpell(repository, answer, messages, useGPT4, std::move(spellName), std::move(link));
+        return AutoCodeShare::registerSpell(repository, answer, messages, useGPT4, std::move(spellName),
+                                            std::move(link));
     };
     const bool share = action == QLatin1String("share");
     const std::optional<std::pair<QString, QString>> result =

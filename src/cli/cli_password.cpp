@@ -49,8 +49,8 @@ bool completePassword(CliOptions &options) {
     const bool registration = options.command == QLatin1String("register");
     if (!login && !registration) return true;
     // "register PHONE --invite CODE" leaves the password out as well.
-    const bool missing = options.args.size() == 1 ||
-                         (registration && options.args.value(1) == QLatin1String("--invite"));
+    const bool missing =
+        options.args.size() == 1 || (registration && options.args.value(1) == QLatin1String("--invite"));
     if (!missing) return true;
     const std::optional<QString> password = readPassword(QStringLiteral("密码 password: "));
     if (!password || password->isEmpty()) {

@@ -26,14 +26,18 @@ void ClipImageModel::computeBase() {
     _baseKnown = true;
 }
 
-double ClipImageModel::frameSide() const { return 0.9 * std::min(_viewSize.width(), _viewSize.height()); }
+double ClipImageModel::frameSide() const {
+    return 0.9 * std::min(_viewSize.width(), _viewSize.height());
+}
 
 QRectF ClipImageModel::frameRect() const {
     const double side = frameSide();
     return {(_viewSize.width() - side) / 2, (_viewSize.height() - side) / 2, side, side};
 }
 
-QRectF ClipImageModel::imageRect() const { return _baseKnown ? _transform.mapRect(_base) : QRectF(); }
+QRectF ClipImageModel::imageRect() const {
+    return _baseKnown ? _transform.mapRect(_base) : QRectF();
+}
 
 double ClipImageModel::zoom() const {
     const double sx = std::hypot(_transform.m11(), _transform.m12());
@@ -51,7 +55,9 @@ void ClipImageModel::matrixScale(double f) {
     _transform.scale(step, step);
 }
 
-QPointF ClipImageModel::toPicture(QPointF viewPoint) const { return _transform.inverted().map(viewPoint); }
+QPointF ClipImageModel::toPicture(QPointF viewPoint) const {
+    return _transform.inverted().map(viewPoint);
+}
 
 void ClipImageModel::gestureStart(QPointF focal) {
     _gesture = Gesture::none;
@@ -72,7 +78,8 @@ void ClipImageModel::gestureEnd() {
     _gesture = Gesture::none;
     const QRectF image = imageRect();
     const QRectF frame = frameRect();
-    if (std::round(image.width()) < std::round(frame.width()) || std::round(image.height()) < std::round(frame.height())) {
+    if (std::round(image.width()) < std::round(frame.width()) ||
+        std::round(image.height()) < std::round(frame.height())) {
         _transform = QTransform();
         return;
     }
@@ -85,7 +92,9 @@ void ClipImageModel::gestureEnd() {
     _transform = _transform * QTransform::fromTranslate(dx, dy);
 }
 
-void ClipImageModel::wheel(double deltaY) { matrixScale(deltaY > 0 ? 1.1 : 0.9); }
+void ClipImageModel::wheel(double deltaY) {
+    matrixScale(deltaY > 0 ? 1.1 : 0.9);
+}
 
 QRectF ClipImageModel::sourceRect() const {
     const QRectF image = imageRect();
@@ -105,8 +114,9 @@ QImage ClipImageModel::clip(const QImage &picture) const {
     const QRectF covered = source.intersected(QRectF(QPointF(0, 0), QSizeF(picture.size())));
     if (covered.isEmpty()) return out;
     const double k = kAvatarSide / source.width();
-    const QRectF target((covered.left() - source.left()) * k, (covered.top() - source.top()) * kAvatarSide / source.height(),
-                        covered.width() * k, covered.height() * kAvatarSide / source.height());
+    const QRectF target((covered.left() - source.left()) * k,
+                        (covered.top() - source.top()) * kAvatarSide / source.height(), covered.width() * k,
+                        covered.height() * kAvatarSide / source.height());
     QPainter painter(&out);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, picture, covered);

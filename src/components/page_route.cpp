@@ -8,18 +8,18 @@ PageTransition transition(RouteKind kind, int durationMs) {
     PageTransition t;
     t.kind = kind;
     switch (kind) {
-    case RouteKind::Fade:
-        t.durationMs = durationMs < 0 ? kFadeMs : durationMs;
-        t.opacityFrom = kFadeFrom;
-        break;
-    case RouteKind::Right2Left:
-        t.durationMs = durationMs < 0 ? kRight2LeftMs : durationMs;
-        t.slides = true;
-        break;
-    case RouteKind::NoAnim:
-        t.durationMs = 0;
-        t.opaque = false;
-        break;
+        case RouteKind::Fade:
+            t.durationMs = durationMs < 0 ? kFadeMs : durationMs;
+            t.opacityFrom = kFadeFrom;
+            break;
+        case RouteKind::Right2Left:
+            t.durationMs = durationMs < 0 ? kRight2LeftMs : durationMs;
+            t.slides = true;
+            break;
+        case RouteKind::NoAnim:
+            t.durationMs = 0;
+            t.opaque = false;
+            break;
     }
     return t;
 }

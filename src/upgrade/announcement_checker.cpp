@@ -16,8 +16,7 @@ std::optional<AnnouncementPanel> AnnouncementChecker::checkMinAppVersion(const G
 }
 
 std::optional<AnnouncementPanel> AnnouncementChecker::checkAnnouncement(const GlobalRemoteConfig &config,
-                                                                        Preferences &sp,
-                                                                        const QString &currentScene) {
+                                                                        Preferences &sp, const QString &currentScene) {
     const AnnouncementRemoteConfig &a = config.announcementRemoteConfig;
     const QString scene = a.showScene.isEmpty() ? QStringLiteral("login") : a.showScene;
     if (scene != currentScene) return std::nullopt;

@@ -11,7 +11,9 @@ FileDownloader::FileDownloader(QObject *parent) : QObject(parent) {
     connect(&_inactivity, &QTimer::timeout, this, [this] { fail(QStringLiteral("下载超时")); });
 }
 
-FileDownloader::~FileDownloader() { release(); }
+FileDownloader::~FileDownloader() {
+    release();
+}
 
 void FileDownloader::start(const QUrl &url, const QString &path) {
     release();
@@ -32,7 +34,9 @@ void FileDownloader::start(const QUrl &url, const QString &path) {
     _inactivity.start();
 }
 
-void FileDownloader::abort() { release(); }
+void FileDownloader::abort() {
+    release();
+}
 
 void FileDownloader::onReadyRead() {
     if (!_reply || !_file) return;

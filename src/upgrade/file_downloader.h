@@ -9,7 +9,6 @@
 #include <QUrl>
 #include <memory>
 
-
 // One HTTP download into a file: redirects followed, the file written aside and committed only when
 // the whole body arrived (a failed download leaves nothing behind), progress after every piece, a
 // time-out when nothing arrives for inactivityMs, and every failure reported.

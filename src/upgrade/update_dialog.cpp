@@ -40,7 +40,8 @@ QString UpdateDialog::body() const {
     if (_progress == 0) {
         QString text = QStringLiteral("检测到当前版本为 ") + _result.currentVersion + QStringLiteral("，是否升级到 ") +
                        _result.latestVersion + QStringLiteral(" 版本？\n") + _result.extraContent;
-        if (!_failure.isEmpty()) text += QStringLiteral("\n") + kFailedText + QStringLiteral(" (") + _failure + QStringLiteral(")");
+        if (!_failure.isEmpty())
+            text += QStringLiteral("\n") + kFailedText + QStringLiteral(" (") + _failure + QStringLiteral(")");
         return text;
     }
     if (_progress == 100 && appPlatform().isDesk())
@@ -48,14 +49,18 @@ QString UpdateDialog::body() const {
     return {};
 }
 
-QString UpdateDialog::percentText() const { return QString::number(_progress, 'f', 1) + QStringLiteral("%"); }
+QString UpdateDialog::percentText() const {
+    return QString::number(_progress, 'f', 1) + QStringLiteral("%");
+}
 
 QString UpdateDialog::sizeText() const {
     const auto received = qint64(double(_totalBytes) * _progress / 100.0);
     return convertFileSize(received) + QStringLiteral("/") + convertFileSize(_totalBytes);
 }
 
-void UpdateDialog::storeAnswer() { _sp->setInt(UpgradeChecker::kLastShowDialogTimeKey, appClock().nowMs()); }
+void UpdateDialog::storeAnswer() {
+    _sp->setInt(UpgradeChecker::kLastShowDialogTimeKey, appClock().nowMs());
+}
 
 void UpdateDialog::cancel() {
     storeAnswer();
@@ -117,7 +122,8 @@ void UpdateDialog::startDesktopDownload(const QString &url) {
         if (total <= 0) return;  // size unknown: the texts stay at their start
         setProgress(received == total ? 100.0 : double(received) / double(total) * 100.0, total);
     });
-    connect(_downloader.get(), &FileDownloader::finished, this, [this](const QString &) { setProgress(100, _totalBytes); });
+    connect(_downloader.get(), &FileDownloader::finished, this,
+            [this](const QString &) { setProgress(100, _totalBytes); });
     connect(_downloader.get(), &FileDownloader::failed, this, &UpdateDialog::onFailed);
     setProgress(kStarted, 0);
     _downloader->start(source, QDir(_downloadDir).filePath(name));

@@ -10,11 +10,17 @@ QtUpdatePlatform::QtUpdatePlatform(QString appSupportDir) : _appSupportDir(std::
 
 QtUpdatePlatform::~QtUpdatePlatform() = default;
 
-void QtUpdatePlatform::openUrl(const QString &url) { QDesktopServices::openUrl(QUrl(url)); }
+void QtUpdatePlatform::openUrl(const QString &url) {
+    QDesktopServices::openUrl(QUrl(url));
+}
 
-void QtUpdatePlatform::openFolder(const QString &dir) { QDesktopServices::openUrl(QUrl::fromLocalFile(dir)); }
+void QtUpdatePlatform::openFolder(const QString &dir) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(dir));
+}
 
-QString QtUpdatePlatform::downloadDir() const { return QDir(_appSupportDir).filePath(QStringLiteral("download")); }
+QString QtUpdatePlatform::downloadDir() const {
+    return QDir(_appSupportDir).filePath(QStringLiteral("download"));
+}
 
 bool QtUpdatePlatform::startUpdater(const QString &url, const QString &fileName, OnUpdaterEvent onEvent) {
     const QUrl source(url);
@@ -23,10 +29,12 @@ bool QtUpdatePlatform::startUpdater(const QString &url, const QString &fileName,
     QObject::connect(_updater.get(), &FileDownloader::progress, [onEvent](qint64 received, qint64 total) {
         if (total > 0) onEvent({total, double(received) * 100.0 / double(total), 2});
     });
-    QObject::connect(_updater.get(), &FileDownloader::finished,
-                     [onEvent](const QString &) { onEvent({0, 100, AppUpdaterEvent::kSuccessful}); });
-    QObject::connect(_updater.get(), &FileDownloader::failed,
-                     [onEvent](const QString &) { onEvent({0, 0, AppUpdaterEvent::kFailed}); });
+    QObject::connect(_updater.get(), &FileDownloader::finished, [onEvent](const QString &) {
+        onEvent({0, 100, AppUpdaterEvent::kSuccessful});
+    });
+    QObject::connect(_updater.get(), &FileDownloader::failed, [onEvent](const QString &) {
+        onEvent({0, 0, AppUpdaterEvent::kFailed});
+    });
     _updater->start(source, QDir(downloadDir()).filePath(fileName));
     return true;
 }

@@ -20,8 +20,9 @@ bool saveFile(const QString &path, const QByteArray &bytes, std::optional<QFileD
     }
     const qint64 written = file.write(bytes);
     if (written != bytes.size()) {
-        const QString reason = written < 0 ? file.errorString()
-                                           : QStringLiteral("only %1 of %2 bytes written").arg(written).arg(bytes.size());
+        const QString reason = written < 0
+                                   ? file.errorString()
+                                   : QStringLiteral("only %1 of %2 bytes written").arg(written).arg(bytes.size());
         file.cancelWriting();
         return failed(reason);
     }

@@ -64,7 +64,8 @@ BlocWrapper::BlocWrapper(WiringOptions options, std::shared_ptr<ToastSink> toast
     }
     // Spell folders live with the rest of the data, not in the user's own application folder.
     AutoCodeSteps::setSupportDir(_dataDir);
-    setAppPreferences(std::make_shared<JsonFilePreferences>(QDir(_dataDir).filePath(QStringLiteral("preferences.json"))));
+    setAppPreferences(
+        std::make_shared<JsonFilePreferences>(QDir(_dataDir).filePath(QStringLiteral("preferences.json"))));
     if (toasts) setAppToastSink(std::move(toasts));
     if (analytics) setAppAnalyticsSink(std::move(analytics));
 
@@ -157,8 +158,8 @@ void AppRelations::onUserState(const UserState &previous, const UserState &curre
     // KeySetRelation: a visitor whose own key was just verified now has a key.
     const UserStateBase &before = common(previous);
     const UserStateBase &now = common(current);
-    const bool statusChanged = before.aiKeyState.status != now.aiKeyState.status ||
-                               before.serverKeyState.status != now.serverKeyState.status;
+    const bool statusChanged =
+        before.aiKeyState.status != now.aiKeyState.status || before.serverKeyState.status != now.serverKeyState.status;
     if (statusChanged && isVisitor(current) && now.aiKeyState.status == KeyStatus::success)
         _wrapper.userBloc().updateHasKey(true);
 }
@@ -169,7 +170,9 @@ void AppRelations::setScreen(Screen screen) {
     emit screenChanged(screen);
 }
 
-void AppRelations::loginScreenOpened() { ++_loginScreens; }
+void AppRelations::loginScreenOpened() {
+    ++_loginScreens;
+}
 
 void AppRelations::loginScreenClosed() {
     if (_loginScreens > 0) --_loginScreens;

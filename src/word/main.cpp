@@ -44,16 +44,19 @@ int main(int argc, char *argv[]) {
     parser.setApplicationDescription(QStringLiteral("星屿 — AI 对话客户端 (AI chat client)"));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("数据目录 (data folder)"), QStringLiteral("DIR"));
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("数据目录 (data folder)"),
+                                     QStringLiteral("DIR"));
     const QCommandLineOption deployment(QStringLiteral("deployment"), QStringLiteral("部署配置文件 (deployment file)"),
                                         QStringLiteral("FILE"));
     const QCommandLineOption platform(QStringLiteral("platform"),
                                       QStringLiteral("按此平台运行 (act as): android|ios|macos|windows|linux"),
                                       QStringLiteral("NAME"));
     const QCommandLineOption tour(QStringLiteral("screen-tour"),
-                                  QStringLiteral("走遍每个界面并保存截图 (walk every screen, one PNG each)"), QStringLiteral("DIR"));
-    const QCommandLineOption report(QStringLiteral("startup-report"),
-                                    QStringLiteral("报告启动时间和内存后退出 (print start-up time and memory, then quit)"));
+                                  QStringLiteral("走遍每个界面并保存截图 (walk every screen, one PNG each)"),
+                                  QStringLiteral("DIR"));
+    const QCommandLineOption report(
+        QStringLiteral("startup-report"),
+        QStringLiteral("报告启动时间和内存后退出 (print start-up time and memory, then quit)"));
     parser.addOptions({dataDir, deployment, platform, tour, report});
     parser.process(application);
 
@@ -67,7 +70,8 @@ int main(int argc, char *argv[]) {
 
     std::unique_ptr<GuiApp> gui;
     try {
-        gui = std::make_unique<GuiApp>(WiringOptions{parser.value(dataDir), parser.value(deployment), parser.value(platform)});
+        gui = std::make_unique<GuiApp>(
+            WiringOptions{parser.value(dataDir), parser.value(deployment), parser.value(platform)});
     } catch (const WiringError &e) {
         fprintf(stderr, "%s\n", e.what());
         return 2;
@@ -83,7 +87,8 @@ int main(int argc, char *argv[]) {
     WindowOps::instance()->setWindow(window);
 
     std::unique_ptr<ScreenTour> screenTour;
-    if (parser.isSet(tour)) screenTour = std::make_unique<ScreenTour>(window, &gui->relations(), parser.value(tour),
+    if (parser.isSet(tour))
+        screenTour = std::make_unique<ScreenTour>(window, &gui->relations(), parser.value(tour),
                                                   [&gui](const QString &step) { return gui->tourStep(step); });
     std::unique_ptr<StartupReport> startupReport;
     if (parser.isSet(report)) startupReport = std::make_unique<StartupReport>(window, &gui->relations(), sinceStart);

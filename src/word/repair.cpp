@@ -10,7 +10,8 @@
 QCoro::Task<> repairDatabase(QString dbPath, WindowManager *window, std::chrono::milliseconds delay) {
     co_await LocalDb::instance().closeDb();
     if (!dbPath.isEmpty()) {
-        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
+        for (const QString &suffix :
+             {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
             QFile::remove(dbPath + suffix);
     }
     Toast::success(QStringLiteral("修复完成, 3秒后将自动退出, 请重新打开APP! "));

@@ -13,7 +13,7 @@ public:
     HttpError(Kind kind, QString message, int status = 0, QByteArray body = {});
 
     Kind kind() const { return _kind; }
-    int status() const { return _status; }         // 0 when no response arrived
+    int status() const { return _status; }  // 0 when no response arrived
     const QByteArray &body() const { return _body; }
     bool hasResponse() const { return _status != 0; }
     QString message() const { return _message; }  // the error's text, never containing a secret

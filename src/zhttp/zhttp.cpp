@@ -111,8 +111,8 @@ QCoro::Task<HttpResponse> exchange(QPointer<QNetworkReply> reply, std::shared_pt
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             reply->abort();
             throw HttpError(HttpError::Kind::Timeout,
-                            QStringLiteral("receive timeout (%1 ms): ").arg(timeouts.receive.count()) + what,
-                            status, body);
+                            QStringLiteral("receive timeout (%1 ms): ").arg(timeouts.receive.count()) + what, status,
+                            body);
         }
     }
     body += reply->readAll();
@@ -130,9 +130,8 @@ QCoro::Task<HttpResponse> exchange(QPointer<QNetworkReply> reply, std::shared_pt
     }
     if (response.status < 200 || response.status >= 300) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        throw HttpError(HttpError::Kind::Status,
-                        QStringLiteral("HTTP %1 %2: ").arg(response.status).arg(reason) + what, response.status,
-                        response.body);
+        throw HttpError(HttpError::Kind::Status, QStringLiteral("HTTP %1 %2: ").arg(response.status).arg(reason) + what,
+                        response.status, response.body);
     }
     if (error != QNetworkReply::NoError) {
         // A success status whose body broke off: the caller must not take the partial body as whole.
@@ -205,9 +204,8 @@ ZHttp &ZHttp::instance() {
 }
 
 ZHttp::ZHttp()
-    : _mainClient(std::make_unique<HttpClient>(HttpTimeouts{20s, 20s, 20s},
-                                               QList<std::shared_ptr<HttpInterceptor>>{
-                                                   std::make_shared<LogsInterceptors>()})),
+    : _mainClient(std::make_unique<HttpClient>(
+          HttpTimeouts{20s, 20s, 20s}, QList<std::shared_ptr<HttpInterceptor>>{std::make_shared<LogsInterceptors>()})),
       _shortClient(std::make_unique<HttpClient>(HttpTimeouts{10s, 10s, 10s})) {
     // Network managers must go before the application object; static destruction comes too late.
     qAddPostRoutine([] {

@@ -28,12 +28,12 @@ void TstCharacterLength::textLength_data() {
     QTest::newRow("plain") << QStringLiteral("abc") << QStringLiteral("\"abc\"") << 5;
     QTest::newRow("quote and backslash") << QStringLiteral("a\"b\\") << QStringLiteral("\"a\\\"b\\\\\"") << 8;
     QTest::newRow("CJK raw") << QStringLiteral("你好") << QStringLiteral("\"你好\"") << 4;
-    QTest::newRow("short escapes") << QStringLiteral("\b\f\n\r\t")
-                                   << QStringLiteral("\"\\b\\f\\n\\r\\t\"") << 12;
+    QTest::newRow("short escapes") << QStringLiteral("\b\f\n\r\t") << QStringLiteral("\"\\b\\f\\n\\r\\t\"") << 12;
     QTest::newRow("CRLF escaped apart") << QStringLiteral("\r\n") << QStringLiteral("\"\\r\\n\"") << 6;
     QTest::newRow("other controls") << QStringLiteral("\x01\x1f") << QStringLiteral("\"\\u0001\\u001f\"") << 14;
     QTest::newRow("DEL and slash raw") << QStringLiteral("\x7f/") << QStringLiteral("\"\x7f/\"") << 4;
-    QTest::newRow("family ZWJ") << QStringLiteral("👨‍👩‍👧‍👦") << QStringLiteral("\"👨‍👩‍👧‍👦\"") << 3;
+    QTest::newRow("family ZWJ") << QStringLiteral("👨‍👩‍👧‍👦")
+                                << QStringLiteral("\"👨‍👩‍👧‍👦\"") << 3;
     QTest::newRow("two flags") << QStringLiteral("🇨🇳🇺🇸") << QStringLiteral("\"🇨🇳🇺🇸\"") << 4;
     QTest::newRow("skin tone") << QStringLiteral("👍🏽") << QStringLiteral("\"👍🏽\"") << 3;
     QTest::newRow("combining mark") << QStringLiteral("e\u0301") << QStringLiteral("\"e\u0301\"") << 3;
@@ -53,8 +53,9 @@ void TstCharacterLength::contextLength() {
     QCOMPARE(compactJson(ChatContext{}), QStringLiteral("[]"));
     QCOMPARE(characterLength(ChatContext{}), 2);
     const ChatContext context{ChatEntry::user(QStringLiteral("你好")), ChatEntry::assistant(QStringLiteral("a\nb"))};
-    const QString json = QStringLiteral("[{\"role\":\"user\",\"content\":\"你好\"},"
-                                        "{\"role\":\"assistant\",\"content\":\"a\\nb\"}]");
+    const QString json = QStringLiteral(
+        "[{\"role\":\"user\",\"content\":\"你好\"},"
+        "{\"role\":\"assistant\",\"content\":\"a\\nb\"}]");
     QCOMPARE(compactJson(context), json);
     QCOMPARE(characterLength(context), json.size());  // every character here is one cluster
     QCOMPARE(compactJsonValue(QJsonObject{{"a", 1}, {"b", QJsonArray{true, QJsonValue()}}, {"c", 0.7}}),
@@ -64,22 +65,69 @@ void TstCharacterLength::contextLength() {
 // Random answers split into random pieces: the running measure equals the whole-text measure
 // after every piece.
 void TstCharacterLength::runningEqualsWholeMeasure() {
-    const QStringList atoms{
-        QStringLiteral("a"), QStringLiteral("Z"), QStringLiteral(" "), QStringLiteral("你"), QStringLiteral("好"),
-        QStringLiteral("\""), QStringLiteral("\\"), QStringLiteral("\n"), QStringLiteral("\r"), QStringLiteral("\t"),
-        QStringLiteral("\x01"), QStringLiteral("\u0301"), QStringLiteral("\u0308"), QStringLiteral("\u200d"),
-        QStringLiteral("👨"), QStringLiteral("👩"), QStringLiteral("👧"), QStringLiteral("❤\ufe0f"),
-        QStringLiteral("🏽"), QStringLiteral("🇨"), QStringLiteral("🇳"), QStringLiteral("🇺"),
-        QStringLiteral("👨‍👩‍👧‍👦"), QStringLiteral("🏳️‍🌈"), QStringLiteral("한"), QStringLiteral("\u1100\u1161\u11a8"),
-        QStringLiteral("\u0915\u094d\u0937"), QStringLiteral("\u0600"), QStringLiteral("e\u0301"),
-        QStringLiteral("\u0915"), QStringLiteral("\u094d"), QStringLiteral("\u093f"), QStringLiteral("\u0e01\u0e33"),
-        QStringLiteral("\u0e33"), QStringLiteral("1"), QStringLiteral("。"), QStringLiteral("😀"), QStringLiteral("，"),
-        QStringLiteral("“"), QStringLiteral("é"), QStringLiteral("\u00ad"), QStringLiteral("‼"), QStringLiteral("\u3099"),
-        QStringLiteral("\u1100"), QStringLiteral("\u0301a"), QStringLiteral("\r\n"), QStringLiteral("👍🏽"),
-        QStringLiteral("👩🏿‍🦰"), QStringLiteral("✅"), QStringLiteral("⭐"), QStringLiteral("©"), QStringLiteral("‼️"),
-        QStringLiteral("🇨🇳"), QStringLiteral("\U000e0067"), QStringLiteral("🏴\U000e0067\U000e0062\U000e007f"),
-        QStringLiteral("「"), QStringLiteral("、"), QStringLiteral("→"), QStringLiteral("─"), QStringLiteral("\u3000"),
-        QStringLiteral("\ufe0f"), QStringLiteral("\u200c"), QStringLiteral("𠀀")};
+    const QStringList atoms{QStringLiteral("a"),
+                            QStringLiteral("Z"),
+                            QStringLiteral(" "),
+                            QStringLiteral("你"),
+                            QStringLiteral("好"),
+                            QStringLiteral("\""),
+                            QStringLiteral("\\"),
+                            QStringLiteral("\n"),
+                            QStringLiteral("\r"),
+                            QStringLiteral("\t"),
+                            QStringLiteral("\x01"),
+                            QStringLiteral("\u0301"),
+                            QStringLiteral("\u0308"),
+                            QStringLiteral("\u200d"),
+                            QStringLiteral("👨"),
+                            QStringLiteral("👩"),
+                            QStringLiteral("👧"),
+                            QStringLiteral("❤\ufe0f"),
+                            QStringLiteral("🏽"),
+                            QStringLiteral("🇨"),
+                            QStringLiteral("🇳"),
+                            QStringLiteral("🇺"),
+                            QStringLiteral("👨‍👩‍👧‍👦"),
+                            QStringLiteral("🏳️‍🌈"),
+                            QStringLiteral("한"),
+                            QStringLiteral("\u1100\u1161\u11a8"),
+                            QStringLiteral("\u0915\u094d\u0937"),
+                            QStringLiteral("\u0600"),
+                            QStringLiteral("e\u0301"),
+                            QStringLiteral("\u0915"),
+                            QStringLiteral("\u094d"),
+                            QStringLiteral("\u093f"),
+                            QStringLiteral("\u0e01\u0e33"),
+                            QStringLiteral("\u0e33"),
+                            QStringLiteral("1"),
+                            QStringLiteral("。"),
+                            QStringLiteral("😀"),
+                            QStringLiteral("，"),
+                            QStringLiteral("“"),
+                            QStringLiteral("é"),
+                            QStringLiteral("\u00ad"),
+                            QStringLiteral("‼"),
+                            QStringLiteral("\u3099"),
+                            QStringLiteral("\u1100"),
+                            QStringLiteral("\u0301a"),
+                            QStringLiteral("\r\n"),
+                            QStringLiteral("👍🏽"),
+                            QStringLiteral("👩🏿‍🦰"),
+                            QStringLiteral("✅"),
+                            QStringLiteral("⭐"),
+                            QStringLiteral("©"),
+                            QStringLiteral("‼️"),
+                            QStringLiteral("🇨🇳"),
+                            QStringLiteral("\U000e0067"),
+                            QStringLiteral("🏴\U000e0067\U000e0062\U000e007f"),
+                            QStringLiteral("「"),
+                            QStringLiteral("、"),
+                            QStringLiteral("→"),
+                            QStringLiteral("─"),
+                            QStringLiteral("\u3000"),
+                            QStringLiteral("\ufe0f"),
+                            QStringLiteral("\u200c"),
+                            QStringLiteral("𠀀")};
     QRandomGenerator random(20240501);
     for (int round = 0; round < 400; ++round) {
         QString answer;
@@ -111,14 +159,16 @@ void TstCharacterLength::runningKeepsClustersAcrossPieces_data() {
     QTest::addColumn<QStringList>("pieces");
     QTest::newRow("ZWJ family split") << QStringList{QStringLiteral("👨\u200d"), QStringLiteral("👩\u200d👧")};
     QTest::newRow("flag halves") << QStringList{QStringLiteral("🇨🇳🇺"), QStringLiteral("🇸")};
-    QTest::newRow("combining mark alone") << QStringList{QStringLiteral("e"), QStringLiteral("\u0301"), QStringLiteral("x")};
+    QTest::newRow("combining mark alone")
+        << QStringList{QStringLiteral("e"), QStringLiteral("\u0301"), QStringLiteral("x")};
     // A kana voicing mark is no place to measure from: it belongs to the escape before it.
-    QTest::newRow("kana mark after an escape, then Hangul") << QStringList{QStringLiteral("\n\u3099"), QStringLiteral("\u1100")};
+    QTest::newRow("kana mark after an escape, then Hangul")
+        << QStringList{QStringLiteral("\n\u3099"), QStringLiteral("\u1100")};
     QTest::newRow("prepend before closing quote") << QStringList{QStringLiteral("a\u0600"), QStringLiteral("b")};
     // Qt measures an emoji inside a Devanagari run differently from one after a Latin letter.
     QTest::newRow("emoji then Devanagari") << QStringList{QStringLiteral("a👩"), QStringLiteral("\u0915\u094d\u0937")};
-    QTest::newRow("Devanagari, emoji, Devanagari")
-        << QStringList{QStringLiteral("\u0915"), QStringLiteral("👩"), QStringLiteral("\u0915\u094d"), QStringLiteral("\u0937")};
+    QTest::newRow("Devanagari, emoji, Devanagari") << QStringList{
+        QStringLiteral("\u0915"), QStringLiteral("👩"), QStringLiteral("\u0915\u094d"), QStringLiteral("\u0937")};
 }
 
 void TstCharacterLength::runningKeepsClustersAcrossPieces() {
@@ -152,9 +202,9 @@ QList<qsizetype> knownBoundaries(const QString &text) {
 // Every character of a known kind, beside a character of each kind, after a ZWJ and before one:
 // the direct boundaries are Qt's (ideographs are sampled). Then random runs of such characters.
 void TstCharacterLength::knownClustersAgreeWithQt() {
-    const QStringList others{QStringLiteral("a"), QStringLiteral("中"), QStringLiteral("\u0301"), QStringLiteral("\u200d"),
-                             QStringLiteral("🇨"), QStringLiteral("👩"), QStringLiteral("©"), QStringLiteral("🏽"),
-                             QStringLiteral("\"")};
+    const QStringList others{QStringLiteral("a"),      QStringLiteral("中"),   QStringLiteral("\u0301"),
+                             QStringLiteral("\u200d"), QStringLiteral("🇨"),    QStringLiteral("👩"),
+                             QStringLiteral("©"),      QStringLiteral("🏽"), QStringLiteral("\"")};
     const QString zwj = QStringLiteral("\u200d");
     int known = 0;
     for (char32_t c = 0; c <= 0x10ffff; ++c) {
@@ -163,12 +213,15 @@ void TstCharacterLength::knownClustersAgreeWithQt() {
         if (ideograph && c % 61 != 0) continue;
         ++known;
         const QString ch = QString::fromUcs4(&c, 1);
-        QStringList texts{ch, ch + ch + ch, QStringLiteral("🇨") + ch + QStringLiteral("🇳"), ch + QStringLiteral("\u0301") + zwj + ch};
+        QStringList texts{ch, ch + ch + ch, QStringLiteral("🇨") + ch + QStringLiteral("🇳"),
+                          ch + QStringLiteral("\u0301") + zwj + ch};
         for (const QString &o : others)
             texts << o + ch << ch + o << ch + zwj + o << o + zwj + ch << o + QStringLiteral("🏽") + zwj + ch;
         for (const QString &text : texts) {
             if (knownBoundaries(text) != qtBoundaries(text))
-                QFAIL(qPrintable(QStringLiteral("U+%1 in %2").arg(uint(c), 4, 16, QLatin1Char('0')).arg(QString::fromLatin1(text.toUtf8().toHex()))));
+                QFAIL(qPrintable(QStringLiteral("U+%1 in %2")
+                                     .arg(uint(c), 4, 16, QLatin1Char('0'))
+                                     .arg(QString::fromLatin1(text.toUtf8().toHex()))));
         }
     }
     QVERIFY(known > 3000);
@@ -176,7 +229,8 @@ void TstCharacterLength::knownClustersAgreeWithQt() {
     QCOMPARE(KnownClusters::count(QStringLiteral("a\u0915")), -1);
 
     QRandomGenerator random(7);
-    const QStringList atoms = others + QStringList{QStringLiteral("❤"), QStringLiteral("\ufe0f"), QStringLiteral("🇳"), zwj};
+    const QStringList atoms =
+        others + QStringList{QStringLiteral("❤"), QStringLiteral("\ufe0f"), QStringLiteral("🇳"), zwj};
     for (int round = 0; round < 20000; ++round) {
         QString text;
         for (int i = 1 + random.bounded(10); i > 0; --i) text += atoms.at(random.bounded(atoms.size()));

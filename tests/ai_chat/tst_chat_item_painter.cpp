@@ -76,12 +76,13 @@ void TstChatItemPainter::pictureSize_data() {
     // Taller than the window: 40 + Σ(ceil(text height) + 35) + 80; a hard line break makes two lines.
     // (Latin texts: one font gives the line height, no fallback font for other scripts.)
     QList<Message> many;
-    for (int i = 0; i < 30; ++i) many << (i % 2 ? answer(QStringLiteral("Sure")) : Message::ask(QStringLiteral("Hello?")));
+    for (int i = 0; i < 30; ++i)
+        many << (i % 2 ? answer(QStringLiteral("Sure")) : Message::ask(QStringLiteral("Hello?")));
     const int tall = 40 + 30 * lineAdvance() + 80;
     QTest::newRow("thirty one-line messages") << many << QSizeF(390, 844) << 1.0 << tall << QSize(390, tall);
     const int twoLines = 40 + 2 * (lineAdvance() - 35) + 35 + 80;
     QTest::newRow("two lines, short window") << QList<Message>{answer(QStringLiteral("first line\nsecond line"))}
-                                              << QSizeF(390, 100) << 1.0 << twoLines << QSize(390, twoLines);
+                                             << QSizeF(390, 100) << 1.0 << twoLines << QSize(390, twoLines);
 }
 
 void TstChatItemPainter::pictureSize() {
@@ -112,7 +113,7 @@ void TstChatItemPainter::questionsRightAnswersLeft() {
     QCOMPARE(at(image, w - 62, 34), background);
     QCOMPARE(at(image, w - 35, 50), kRed);
     QCOMPARE(at(image, w - 53, 32), background);  // outside the avatar's circle
-    QCOMPARE(at(image, 35, 50), background);         // no logo beside a question
+    QCOMPARE(at(image, 35, 50), background);      // no logo beside a question
     QCOMPARE(at(image, 70, 34), background);
 
     // Answer and system message: logo centred at (35, top + 10), white bubble from x = 65.
@@ -161,7 +162,8 @@ void TstChatItemPainter::avatarFromAssetOrFile() {
     QCOMPARE(loadAvatarImage(QStringLiteral("assets/images/me.png"), fallback, QStringLiteral(":/none/")).pixel(1, 1),
              fallback.pixel(1, 1));
     // Nothing readable: the fallback.
-    for (const QString &avatar : {QString(), dir.filePath(QStringLiteral("gone.png")), QStringLiteral("https://x/y.png")})
+    for (const QString &avatar :
+         {QString(), dir.filePath(QStringLiteral("gone.png")), QStringLiteral("https://x/y.png")})
         QCOMPARE(loadAvatarImage(avatar, fallback).pixel(1, 1), fallback.pixel(1, 1));
 }
 
@@ -201,7 +203,8 @@ void TstChatItemPainter::bandCarriesTheWebsiteCode() {
     for (int y = 0; y < code.width(); ++y) {
         for (int x = 0; x < code.width(); ++x) {
             const QRgb pixel = at(image, 10 + (x + 0.5) * module, band + 10 + (y + 0.5) * module);
-            QVERIFY2((qGray(pixel) < 128) == code.isDark(x, y), qPrintable(QStringLiteral("module %1,%2").arg(x).arg(y)));
+            QVERIFY2((qGray(pixel) < 128) == code.isDark(x, y),
+                     qPrintable(QStringLiteral("module %1,%2").arg(x).arg(y)));
         }
     }
     // The two grey lines of text from (80, 30) of the band.

@@ -60,7 +60,8 @@ void TstChatModel::constructorsAndCopy() {
 }
 
 void TstChatModel::textForm() {
-    Message m = Message::answer(MsgStatus::waiting, {.content = QStringLiteral("0123456789abc"), .realContent = QStringLiteral("短")});
+    Message m = Message::answer(MsgStatus::waiting,
+                                {.content = QStringLiteral("0123456789abc"), .realContent = QStringLiteral("短")});
     m.generateId = QStringLiteral("g");
     QCOMPARE(m.toString(), QStringLiteral("Message{content: 0123456789, cost: 0, type: 1, status: MsgStatus.waiting, "
                                           "multiple: 1, id: -1, createAt: -1, subType: 0, realContext: 短,, "
@@ -90,9 +91,10 @@ void TstChatModel::contextFromMessages() {
 
 void TstChatModel::stateCopyAndSelection() {
     AiChatState state;
-    state = state.copyWith({.messages = QList<Message>{Message::ask(QStringLiteral("a")), Message::ask(QStringLiteral("b")),
-                                                       Message::ask(QStringLiteral("c"))},
-                            .selects = QList<int>{2, 0}});
+    state =
+        state.copyWith({.messages = QList<Message>{Message::ask(QStringLiteral("a")), Message::ask(QStringLiteral("b")),
+                                                   Message::ask(QStringLiteral("c"))},
+                        .selects = QList<int>{2, 0}});
     const AiChatState next = state.copyWith({.selectMode = true, .sessionMessageCost = 12});
     QCOMPARE(next.session.messages.size(), 3);
     QVERIFY(next.selectMode);
@@ -107,8 +109,11 @@ void TstChatModel::stateCopyAndSelection() {
 }
 
 void TstChatModel::poMapping() {
-    Message m = Message::answer(MsgStatus::waiting, {.content = QStringLiteral("答"), .cost = 3, .multiple = 8,
-                                                     .subType = 600, .realContent = QStringLiteral("raw"),
+    Message m = Message::answer(MsgStatus::waiting, {.content = QStringLiteral("答"),
+                                                     .cost = 3,
+                                                     .multiple = 8,
+                                                     .subType = 600,
+                                                     .realContent = QStringLiteral("raw"),
                                                      .extraJson = QStringLiteral("{}")});
     const MessagePo po = toMessagePo(m, 42, 1000);
     QCOMPARE(po.id, -1);
@@ -174,8 +179,8 @@ void TstChatModel::mayNextTokenCost() {
 void TstChatModel::mayNextTokenCostOffBySwitch() {
     // Any remote entry for the key turns the estimate off: it is asked with the empty user id.
     setRemoteConfig(remoteConfig().copyWith(
-        {.newFunctionList = QList<NewFunction>{{QStringLiteral("EnableLumoCoinCostHint"), 1.0, QStringLiteral("all"),
-                                                QStringLiteral("0.0.1")}}}));
+        {.newFunctionList = QList<NewFunction>{
+             {QStringLiteral("EnableLumoCoinCostHint"), 1.0, QStringLiteral("all"), QStringLiteral("0.0.1")}}}));
     QVERIFY(!AiChatState().mayNextTokenCost(true, false, false, false).has_value());
 }
 

@@ -35,7 +35,7 @@ struct Options {
     bool useNet = false;
     bool useApp = false;
     std::optional<bool> preCost = true;
-    OpenAiConfig config {};
+    OpenAiConfig config{};
     bool stopOnFirstText = false;
 };
 
@@ -49,8 +49,8 @@ void useSuffixes(const QString &own, const QString &relay) {
 }
 
 SystemMessage modelName(const QString &key, const QString &name) {
-    return SystemMessage{key, name, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("gpt_model_name"),
-                         QStringLiteral("all")};
+    return SystemMessage{
+        key, name, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("gpt_model_name"), QStringLiteral("all")};
 }
 
 }  // namespace
@@ -115,21 +115,20 @@ Outcome TstOpenAiRepository::run(ChatContext messages, Options options) {
     OpenAiRepository *repo = _repo;
     const bool stop = options.stopOnFirstText;
     const std::optional<bool> preCostAnswer = options.preCost;
-    outcome->answer = waitForRethrow(
-        _repo->chatStream(
-            options.config,
-            [outcome, preCostAnswer](int used, bool isTest) -> std::optional<bool> {
-                outcome->preCosts.append({used, isTest});
-                return preCostAnswer;
-            },
-            [outcome, repo, stop](const ChatProgress &p) {
-                const OpenAiAnswer a = p.answer();
-                outcome->progress.append(a);
-                if (stop && !a.showResult.isEmpty()) repo->cancelRequest();
-            },
-            std::move(messages), _ai->baseUrl(), QStringLiteral("sk-test-key"), options.useApp, options.useGPT4,
-            options.useNet),
-        std::chrono::seconds(20));
+    outcome->answer = waitForRethrow(_repo->chatStream(
+                                         options.config,
+                                         [outcome, preCostAnswer](int used, bool isTest) -> std::optional<bool> {
+                                             outcome->preCosts.append({used, isTest});
+                                             return preCostAnswer;
+                                         },
+                                         [outcome, repo, stop](const ChatProgress &p) {
+                                             const OpenAiAnswer a = p.answer();
+                                             outcome->progress.append(a);
+                                             if (stop && !a.showResult.isEmpty()) repo->cancelRequest();
+                                         },
+                                         std::move(messages), _ai->baseUrl(), QStringLiteral("sk-test-key"),
+                                         options.useApp, options.useGPT4, options.useNet),
+                                     std::chrono::seconds(20));
     return *outcome;
 }
 
@@ -263,10 +262,12 @@ void TstOpenAiRepository::serverErrorInBody_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("result");
     QTest::newRow("401 invalid key") << 401
-                                     << FakeOpenAi::errorBody("Incorrect API key provided", "invalid_request_error", "invalid_api_key")
+                                     << FakeOpenAi::errorBody("Incorrect API key provided", "invalid_request_error",
+                                                              "invalid_api_key")
                                      << OpenAiMarkers::invalidApiKey;
     QTest::newRow("400 context length") << 400
-                                        << FakeOpenAi::errorBody("maximum context length", "invalid_request_error", "context_length_exceeded")
+                                        << FakeOpenAi::errorBody("maximum context length", "invalid_request_error",
+                                                                 "context_length_exceeded")
                                         << OpenAiMarkers::contextFull;
     QTest::newRow("429 quota") << 429 << FakeOpenAi::errorBody("quota", "insufficient_quota", "insufficient_quota")
                                << OpenAiMarkers::invalidApiKey;
@@ -301,7 +302,8 @@ void TstOpenAiRepository::stops() {
     QFETCH(bool, toast);
     QCOMPARE(_toasts->texts, toast ? QStringList{QStringLiteral("网络不稳定，连接中断！")} : QStringList{});
     // What arrived before the stop is known from the last progress call.
-    if (scenario != QLatin1String("silenceBeforeText")) QCOMPARE(out.progress.last().showResult, QStringLiteral("部分"));
+    if (scenario != QLatin1String("silenceBeforeText"))
+        QCOMPARE(out.progress.last().showResult, QStringLiteral("部分"));
 }
 
 void TstOpenAiRepository::stopBeforeHeaders() {
@@ -331,7 +333,8 @@ void TstOpenAiRepository::otherStreamErrors() {
     const Outcome out = run(kHi);
     QFETCH(QString, result);
     if (result.isEmpty()) {
-        QVERIFY2(out.answer.showResult.startsWith(QStringLiteral("::")) && out.answer.showResult.endsWith(QStringLiteral("::")) &&
+        QVERIFY2(out.answer.showResult.startsWith(QStringLiteral("::")) &&
+                     out.answer.showResult.endsWith(QStringLiteral("::")) &&
                      !out.answer.showResult.startsWith(QStringLiteral("::::||")),
                  qPrintable(out.answer.showResult));
     } else {
@@ -365,8 +368,9 @@ void TstOpenAiRepository::webSearch() {
     QVERIFY(searches.first().target.contains("%26a%3Db"));
 
     const QJsonArray sent = _ai->chatRequests().first().json().value("messages").toArray();
-    QCOMPARE(sent.last().toObject().value("content").toString(),
-             QStringLiteral("下面是来自网络的最新信息, 请尽量参考后, 再进行的回答: \n 1.第一\n2.second\n \n ") + question);
+    QCOMPARE(
+        sent.last().toObject().value("content").toString(),
+        QStringLiteral("下面是来自网络的最新信息, 请尽量参考后, 再进行的回答: \n 1.第一\n2.second\n \n ") + question);
 }
 
 void TstOpenAiRepository::webSearchFailureKeepsQuestion() {
@@ -385,12 +389,14 @@ void TstOpenAiRepository::keyTest() {
     QCOMPARE(answer.costTokens, 3);
     const RecordedRequest request = _ai->server().requestsTo(FakeOpenAi::kCompletionsPath).first();
     QCOMPARE(request.header("Authorization"), QByteArray("Bearer sk-private"));
-    QCOMPARE(request.body, QByteArray("{\"model\":\"text-ada-001\",\"prompt\":\"\\n\",\"max_tokens\":1,\"temperature\":0.7,"
-                                      "\"top_p\":1,\"frequency_penalty\":0,\"presence_penalty\":0,\"stop\":[\" Q:\",\" A:\"]}"));
+    QCOMPARE(request.body,
+             QByteArray("{\"model\":\"text-ada-001\",\"prompt\":\"\\n\",\"max_tokens\":1,\"temperature\":0.7,"
+                        "\"top_p\":1,\"frequency_penalty\":0,\"presence_penalty\":0,\"stop\":[\" Q:\",\" A:\"]}"));
     QVERIFY(waitForRethrow(_repo->setToken(QStringLiteral("sk-private"))));
 
     // A missing field throws; a refused key makes setToken false.
-    _ai->server().route("POST", FakeOpenAi::kCompletionsPath) = FakeResponse::json(200, QJsonObject{{"choices", QJsonArray{}}});
+    _ai->server().route("POST", FakeOpenAi::kCompletionsPath) =
+        FakeResponse::json(200, QJsonObject{{"choices", QJsonArray{}}});
     QVERIFY_THROWS_EXCEPTION(KeyTestError, waitForRethrow(_repo->question(QStringLiteral("sk-private"))));
     _ai->server().route("POST", FakeOpenAi::kCompletionsPath) =
         FakeResponse::json(401, FakeOpenAi::errorBody("Incorrect API key", "invalid_request_error", "invalid_api_key"));

@@ -11,27 +11,40 @@
 #include "support/fake_openai.h"
 
 namespace {
-QString ev(const QString &text) { return QString::fromUtf8(FakeOpenAi::event(FakeOpenAi::step(text))); }
+QString ev(const QString &text) {
+    return QString::fromUtf8(FakeOpenAi::event(FakeOpenAi::step(text)));
+}
 
 // A step written the way ASCII-only encoders write it: every non-ASCII character as \uXXXX
 // (surrogate pairs for emoji).
 QByteArray asciiStep(const QString &text) {
     QByteArray out = "{\"choices\":[{\"delta\":{\"content\":\"";
     for (const QChar c : text) {
-        if (c == u'"' || c == u'\\') out += '\\' + QByteArray(1, char(c.unicode()));
-        else if (c == u'\n') out += "\\n";
-        else if (c == u'\t') out += "\\t";
-        else if (c.unicode() < 0x80) out += char(c.unicode());
-        else out += "\\u" + QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
+        if (c == u'"' || c == u'\\')
+            out += '\\' + QByteArray(1, char(c.unicode()));
+        else if (c == u'\n')
+            out += "\\n";
+        else if (c == u'\t')
+            out += "\\t";
+        else if (c.unicode() < 0x80)
+            out += char(c.unicode());
+        else
+            out += "\\u" + QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
     }
     return out + "\"},\"index\":0}]}";
 }
 
 // Texts that any split must leave intact: quotes, backslashes, line breaks, escapes of every
 // kind, CJK, emoji (a surrogate pair and a ZWJ sequence), the server's error words and the marker.
-const QStringList kTrickyTexts{QStringLiteral("print(\"hi\")\n"), QStringLiteral("C:\\path\\"), QStringLiteral("中文，"),
-                               QStringLiteral("😀👨‍👩‍👧"), QStringLiteral("\t\u00e9\u4e2d"), QStringLiteral("invalid_api_key / context_length_exceeded"),
-                               QStringLiteral("\"error\": {"), QStringLiteral("data: [DONE] data: x"), QStringLiteral("尾")};
+const QStringList kTrickyTexts{QStringLiteral("print(\"hi\")\n"),
+                               QStringLiteral("C:\\path\\"),
+                               QStringLiteral("中文，"),
+                               QStringLiteral("😀👨‍👩‍👧"),
+                               QStringLiteral("\t\u00e9\u4e2d"),
+                               QStringLiteral("invalid_api_key / context_length_exceeded"),
+                               QStringLiteral("\"error\": {"),
+                               QStringLiteral("data: [DONE] data: x"),
+                               QStringLiteral("尾")};
 
 // The usual stream of those texts, some steps escaped to ASCII, ending with [DONE].
 QByteArray trickyBody() {
@@ -74,7 +87,8 @@ QStringList decode(EventStreamDecoder::Reading reading, const QString &body, con
     ends.append(body.size());
     for (const qsizetype end : ends) {
         const auto outcome = decoder.onChunk(QStringView(body).mid(from, end - from), false, text);
-        if (outcome.kind == EventStreamDecoder::Outcome::Kind::Error) return out << QStringLiteral("error ") + outcome.text;
+        if (outcome.kind == EventStreamDecoder::Outcome::Kind::Error)
+            return out << QStringLiteral("error ") + outcome.text;
         from = end;
     }
     const auto outcome = decoder.finish(text);
@@ -136,11 +150,27 @@ private slots:
 // Byte streams of well-formed text, byte order marks, noncharacters and malformed or cut
 // sequences, split at random: each read gives Qt's decoder's text, error and unfinished state.
 void TstStreamChunks::utf8ReadsDecodeAsQtDoes() {
-    const QList<QByteArray> fragments{
-        "data: {\"content\":\"", "abcdefghijklmnop", "\xc3\xa9", "\xe4\xb8\xad\xe6\x96\x87", "\xf0\x9f\x91\xa9\xe2\x80\x8d",
-        "\xef\xbb\xbf", "\xef\xbf\xbe", "\xf4\x8f\xbf\xbf", "\xed\x9f\xbf", "\n\n", "\x80", "\xc0\x80", "\xc1\xbf",
-        "\xe0\x9f\xbf", "\xed\xa0\x80", "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\xff",
-        "\xe4\xb8", "\xf0\x9f"};
+    const QList<QByteArray> fragments{"data: {\"content\":\"",
+                                      "abcdefghijklmnop",
+                                      "\xc3\xa9",
+                                      "\xe4\xb8\xad\xe6\x96\x87",
+                                      "\xf0\x9f\x91\xa9\xe2\x80\x8d",
+                                      "\xef\xbb\xbf",
+                                      "\xef\xbf\xbe",
+                                      "\xf4\x8f\xbf\xbf",
+                                      "\xed\x9f\xbf",
+                                      "\n\n",
+                                      "\x80",
+                                      "\xc0\x80",
+                                      "\xc1\xbf",
+                                      "\xe0\x9f\xbf",
+                                      "\xed\xa0\x80",
+                                      "\xf0\x8f\xbf\xbf",
+                                      "\xf4\x90\x80\x80",
+                                      "\xf5\x80\x80\x80",
+                                      "\xff",
+                                      "\xe4\xb8",
+                                      "\xf0\x9f"};
     const int wellFormed = 10;  // the fragments before this index
     QRandomGenerator random(5);
     for (int round = 0; round < 4000; ++round) {
@@ -159,8 +189,10 @@ void TstStreamChunks::utf8ReadsDecodeAsQtDoes() {
             from = end;
             const QStringView text = decoder.decode(read, buffer);
             const QString expected = reference.decode(read);
-            if (text != expected || decoder.malformed() != reference.malformed() || decoder.unfinished() != reference.unfinished())
-                QFAIL(qPrintable(QStringLiteral("%1 at %2").arg(QString::fromLatin1(body.toHex()), QString::number(end))));
+            if (text != expected || decoder.malformed() != reference.malformed() ||
+                decoder.unfinished() != reference.unfinished())
+                QFAIL(qPrintable(
+                    QStringLiteral("%1 at %2").arg(QString::fromLatin1(body.toHex()), QString::number(end))));
         }
         if (clean) QVERIFY(!decoder.malformed());
     }
@@ -193,7 +225,8 @@ void TstStreamChunks::splitsAnywhereGiveTheSameAnswer() {
 
 void TstStreamChunks::errorWordsInsideTheAnswerAreText() {
     // Only the service's own error bodies raise the markers, never the text of a delta, whole or cut.
-    const QString text = QStringLiteral("关于 invalid_api_key、insufficient_quota 和 context_length_exceeded: \"error\": {");
+    const QString text =
+        QStringLiteral("关于 invalid_api_key、insufficient_quota 和 context_length_exceeded: \"error\": {");
     const QString step = ev(text);
     for (qsizetype at = 0; at <= step.size(); ++at) {
         Observed observed;
@@ -214,12 +247,15 @@ void TstStreamChunks::scanMatchesFullParser() {
     const QStringList bodies{
         usual,
         QString(usual).replace(QStringLiteral("\n"), QStringLiteral("\r\n")),
-        QStringLiteral("{\n    \"error\": {\n        \"message\": \"This model's maximum context length is 4097 tokens\",\n"
-                       "        \"type\": \"invalid_request_error\",\n        \"code\": \"context_length_exceeded\"\n    }\n}\n"),
+        QStringLiteral(
+            "{\n    \"error\": {\n        \"message\": \"This model's maximum context length is 4097 tokens\",\n"
+            "        \"type\": \"invalid_request_error\",\n        \"code\": \"context_length_exceeded\"\n    }\n}\n"),
         QStringLiteral("data: {\"choices\":[{\"message\":{\"content\":\"m\\n\"}}]}\n\n"
                        "data: {\"choices\":[{\"delta\":{\"content\":null}}]}\n\n"
                        "data: {\"choices\":[{\"delta\":{\"content\":5}}]}\n\n"
-                       "data: {\"x\":[1,2.5,-0,{\"y\":[true,false,null]}],\"choices\":[{\"delta\":{\"role\":\"a\",\"content\":\"r\"}},{\"delta\":{}}]}\n\n"
+                       "data: "
+                       "{\"x\":[1,2.5,-0,{\"y\":[true,false,null]}],\"choices\":[{\"delta\":{\"role\":\"a\","
+                       "\"content\":\"r\"}},{\"delta\":{}}]}\n\n"
                        "data: {\"choices\":[{\"delta\":{\"content\":\"a\",\"content\":\"b\"}}]}\n\n"
                        "data: {\"choices\":[{\"delta\":{\"content\":\"e\"}}],\"n\":1e3}\n\n"
                        "data: {\"choices\":[{\"delta\":{\"content\":\"\\ud800\"}}]}\n\n"
@@ -234,7 +270,8 @@ void TstStreamChunks::scanMatchesFullParser() {
         QCOMPARE(decode(EventStreamDecoder::Reading::Scan, body, {}), reference);
         for (int round = 0; round < 200; ++round) {
             const QList<qsizetype> cuts = randomCuts(random, body.size(), 1 + round % 12);
-            QCOMPARE(decode(EventStreamDecoder::Reading::Scan, body, cuts), decode(EventStreamDecoder::Reading::FullParser, body, cuts));
+            QCOMPARE(decode(EventStreamDecoder::Reading::Scan, body, cuts),
+                     decode(EventStreamDecoder::Reading::FullParser, body, cuts));
         }
     }
 }
@@ -242,9 +279,10 @@ void TstStreamChunks::scanMatchesFullParser() {
 void TstStreamChunks::scanOfMutatedStepsMatchesFullParser() {
     // Valid steps with characters replaced, inserted, dropped or cut: the scan answers a text only
     // where the full parser gives the same text, and "incomplete" only where it fails.
-    const QStringList seeds{QString::fromUtf8(FakeOpenAi::step(QStringLiteral("a\"b\\c\n中😀"))),
-                            QString::fromUtf8(asciiStep(QStringLiteral("é😀x"))),
-                            QStringLiteral("{\"choices\":[{\"delta\":{\"content\":\"v\"},\"n\":[1,-2.5,{}]}],\"t\":true}")};
+    const QStringList seeds{
+        QString::fromUtf8(FakeOpenAi::step(QStringLiteral("a\"b\\c\n中😀"))),
+        QString::fromUtf8(asciiStep(QStringLiteral("é😀x"))),
+        QStringLiteral("{\"choices\":[{\"delta\":{\"content\":\"v\"},\"n\":[1,-2.5,{}]}],\"t\":true}")};
     const QString alphabet = QStringLiteral("{}[]\",:\\/ \n0123456789.-+eEtrufalsnu\u00e9中\x01");
     QRandomGenerator random(99);
     int texts = 0;
@@ -254,10 +292,18 @@ void TstStreamChunks::scanOfMutatedStepsMatchesFullParser() {
             const qsizetype at = random.bounded(qint64(piece.size()) + 1);
             const QChar c = alphabet.at(random.bounded(qint64(alphabet.size())));
             switch (random.bounded(4)) {
-            case 0: if (at < piece.size()) piece[at] = c; break;
-            case 1: piece.insert(at, c); break;
-            case 2: piece.remove(at, 1); break;
-            default: piece.truncate(at); break;
+                case 0:
+                    if (at < piece.size()) piece[at] = c;
+                    break;
+                case 1:
+                    piece.insert(at, c);
+                    break;
+                case 2:
+                    piece.remove(at, 1);
+                    break;
+                default:
+                    piece.truncate(at);
+                    break;
             }
         }
         // Text decoded from UTF-8 never holds half a surrogate pair.
@@ -286,7 +332,8 @@ void TstStreamChunks::connectionLostAfterTextKeepsIt() {
     // Ends like a stop: the caller keeps, stores and charges the text of the last progress call.
     QCOMPARE(request.finalText(), OpenAiMarkers::cancel);
     QCOMPARE(observed.progress.last().showResult, QStringLiteral("部分"));
-    QCOMPARE(toasts->toasts, (QList<QPair<ToastKind, QString>>{{ToastKind::Error, QStringLiteral("网络不稳定，连接中断！")}}));
+    QCOMPARE(toasts->toasts,
+             (QList<QPair<ToastKind, QString>>{{ToastKind::Error, QStringLiteral("网络不稳定，连接中断！")}}));
 
     ChatStreamRequest early = makeRequest(&observed);
     early.onConnectionLost(QStringLiteral("Remote host closed the connection"));
@@ -299,34 +346,41 @@ void TstStreamChunks::pieces_data() {
     QTest::addColumn<QString>("content");
     const QString hel = ev(QStringLiteral("Hel"));
     const QString role = QString::fromUtf8(FakeOpenAi::event(FakeOpenAi::roleStep()));
-    QTest::newRow("two pieces in one chunk") << QStringList{ev(QStringLiteral("你")) + ev(QStringLiteral("好"))}
-                                             << QStringLiteral("你好");
+    QTest::newRow("two pieces in one chunk")
+        << QStringList{ev(QStringLiteral("你")) + ev(QStringLiteral("好"))} << QStringLiteral("你好");
     QTest::newRow("cut inside the text") << QStringList{hel.left(hel.indexOf(QStringLiteral("Hel")) + 2),
-                                                        hel.mid(hel.indexOf(QStringLiteral("Hel")) + 2) + ev(QStringLiteral("lo"))}
+                                                        hel.mid(hel.indexOf(QStringLiteral("Hel")) + 2) +
+                                                            ev(QStringLiteral("lo"))}
                                          << QStringLiteral("Hello");
     // The fallback already showed "Hel" from the cut piece; completing it must not add it again.
     QTest::newRow("cut after the text") << QStringList{hel.left(hel.indexOf(QStringLiteral("Hel")) + 5),
-                                                       hel.mid(hel.indexOf(QStringLiteral("Hel")) + 5), ev(QStringLiteral("lo"))}
+                                                       hel.mid(hel.indexOf(QStringLiteral("Hel")) + 5),
+                                                       ev(QStringLiteral("lo"))}
                                         << QStringLiteral("Hello");
     QTest::newRow("role-only first step") << QStringList{role, ev(QStringLiteral("a"))} << QStringLiteral("a");
     QTest::newRow("role and text in one chunk") << QStringList{role + ev(QStringLiteral("a"))} << QStringLiteral("a");
     // A client that falls behind reads the last text together with the end marker.
-    QTest::newRow("DONE in the chunk of the last text") << QStringList{ev(QStringLiteral("a")), ev(QStringLiteral("b")) + QStringLiteral("data: [DONE]\n\n")}
-                                                        << QStringLiteral("ab");
+    QTest::newRow("DONE in the chunk of the last text")
+        << QStringList{ev(QStringLiteral("a")), ev(QStringLiteral("b")) + QStringLiteral("data: [DONE]\n\n")}
+        << QStringLiteral("ab");
     const QString esc = ev(QStringLiteral("line1\nline2 print(\"hi\")"));
-    QTest::newRow("cut inside an escape") << QStringList{esc.left(esc.indexOf(u'\\') + 1), esc.mid(esc.indexOf(u'\\') + 1)}
-                                          << QStringLiteral("line1\nline2 print(\"hi\")");
-    QTest::newRow("cut after escaped text") << QStringList{esc.left(esc.size() - 6), esc.right(6), ev(QStringLiteral("!"))}
-                                            << QStringLiteral("line1\nline2 print(\"hi\")!");
-    QTest::newRow("read ends inside the marker") << QStringList{ev(QStringLiteral("x")) + QStringLiteral("dat"), ev(QStringLiteral("y")).mid(3)}
-                                                 << QStringLiteral("xy");
+    QTest::newRow("cut inside an escape")
+        << QStringList{esc.left(esc.indexOf(u'\\') + 1), esc.mid(esc.indexOf(u'\\') + 1)}
+        << QStringLiteral("line1\nline2 print(\"hi\")");
+    QTest::newRow("cut after escaped text")
+        << QStringList{esc.left(esc.size() - 6), esc.right(6), ev(QStringLiteral("!"))}
+        << QStringLiteral("line1\nline2 print(\"hi\")!");
+    QTest::newRow("read ends inside the marker")
+        << QStringList{ev(QStringLiteral("x")) + QStringLiteral("dat"), ev(QStringLiteral("y")).mid(3)}
+        << QStringLiteral("xy");
     QTest::newRow("the marker inside the text") << QStringList{ev(QStringLiteral("SSE 的格式: data: {\"a\":1}"))}
                                                 << QStringLiteral("SSE 的格式: data: {\"a\":1}");
-    QTest::newRow("CRLF lines") << QStringList{ev(QStringLiteral("c")).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))}
-                                << QStringLiteral("c");
+    QTest::newRow("CRLF lines")
+        << QStringList{ev(QStringLiteral("c")).replace(QStringLiteral("\n"), QStringLiteral("\r\n"))}
+        << QStringLiteral("c");
     QTest::newRow("escapes decoded") << QStringList{ev(QStringLiteral("\"引号\"\n"))} << QStringLiteral("\"引号\"\n");
-    QTest::newRow("comment lines skipped") << QStringList{QStringLiteral(": keep-alive\n\n"), ev(QStringLiteral("x"))}
-                                           << QStringLiteral("x");
+    QTest::newRow("comment lines skipped")
+        << QStringList{QStringLiteral(": keep-alive\n\n"), ev(QStringLiteral("x"))} << QStringLiteral("x");
 }
 
 void TstStreamChunks::pieces() {
@@ -351,9 +405,9 @@ void TstStreamChunks::progressAndPrepayment() {
     QCOMPARE(observed.progress.size(), 4);
     QCOMPARE(observed.progress.at(0).showResult, QString());
     QCOMPARE(observed.progress.at(0).costTokens, 32 + 2);
-    QCOMPARE(observed.progress.at(1).costTokens, 32 + 3);       // "你" quoted
-    QCOMPARE(observed.progress.at(2).costTokens, 32 + 6);       // "你好\"" → 6 characters
-    QCOMPARE(observed.progress.at(3).costTokens, 32 + 6);       // the answer part stops at maxTokens
+    QCOMPARE(observed.progress.at(1).costTokens, 32 + 3);  // "你" quoted
+    QCOMPARE(observed.progress.at(2).costTokens, 32 + 6);  // "你好\"" → 6 characters
+    QCOMPARE(observed.progress.at(3).costTokens, 32 + 6);  // the answer part stops at maxTokens
     QCOMPARE(observed.progress.at(3).showResult, QStringLiteral("你好\"abcdef"));
     QCOMPARE(observed.preCosts, (QList<QPair<int, bool>>{{32, false}}));
 }
@@ -361,15 +415,19 @@ void TstStreamChunks::progressAndPrepayment() {
 void TstStreamChunks::serverErrors_data() {
     QTest::addColumn<QString>("chunk");
     QTest::addColumn<QString>("result");
-    QTest::newRow("invalid key") << QString::fromUtf8(FakeOpenAi::errorBody("Incorrect API key", "invalid_request_error", "invalid_api_key"))
+    QTest::newRow("invalid key") << QString::fromUtf8(FakeOpenAi::errorBody("Incorrect API key",
+                                                                            "invalid_request_error", "invalid_api_key"))
                                  << OpenAiMarkers::invalidApiKey;
-    QTest::newRow("quota") << QString::fromUtf8(FakeOpenAi::errorBody("quota", "insufficient_quota", "insufficient_quota"))
+    QTest::newRow("quota") << QString::fromUtf8(
+                                  FakeOpenAi::errorBody("quota", "insufficient_quota", "insufficient_quota"))
                            << OpenAiMarkers::invalidApiKey;
     QTest::newRow("billing") << QStringLiteral("billing_not_active") << OpenAiMarkers::invalidApiKey;
-    QTest::newRow("context length") << QString::fromUtf8(FakeOpenAi::errorBody("too long", "invalid_request_error", "context_length_exceeded"))
+    QTest::newRow("context length") << QString::fromUtf8(FakeOpenAi::errorBody("too long", "invalid_request_error",
+                                                                               "context_length_exceeded"))
                                     << OpenAiMarkers::contextFull;
-    QTest::newRow("error object in a data piece") << QStringLiteral("data: {\"error\": {\"message\": \"boom\", \"type\": \"server_error\"}")
-                                                  << OpenAiMarkers::invalidApiKey;
+    QTest::newRow("error object in a data piece")
+        << QStringLiteral("data: {\"error\": {\"message\": \"boom\", \"type\": \"server_error\"}")
+        << OpenAiMarkers::invalidApiKey;
 }
 
 void TstStreamChunks::serverErrors() {
@@ -398,7 +456,8 @@ void TstStreamChunks::streamErrors_data() {
     QTest::newRow("user stop") << true << false << closed << OpenAiMarkers::cancel << false;
     QTest::newRow("silence after text") << true << true << closed << OpenAiMarkers::cancel << true;
     QTest::newRow("silence before text") << false << true << closed << OpenAiMarkers::connectTimeout << false;
-    QTest::newRow("other error") << true << false << QStringLiteral("Connection closed") << QStringLiteral("::Connection closed::") << false;
+    QTest::newRow("other error") << true << false << QStringLiteral("Connection closed")
+                                 << QStringLiteral("::Connection closed::") << false;
 }
 
 void TstStreamChunks::streamErrors() {

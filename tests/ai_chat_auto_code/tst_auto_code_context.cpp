@@ -25,7 +25,9 @@ Message ask(const QString &content, int subType) {
 Message page(const QString &content) {
     return Message::answer(MsgStatus::success, {.content = content, .subType = 600, .realContent = content});
 }
-Message hintMessage() { return Message::system(kHint1, MsgStatus::success, 700); }
+Message hintMessage() {
+    return Message::system(kHint1, MsgStatus::success, 700);
+}
 
 struct Turn {
     QList<QPair<int, bool>> preCosts;
@@ -89,7 +91,9 @@ private:
     QHash<QString, QList<Message>> _conversations;  // by data row
 };
 
-void TestAutoCodeContext::initTestCase() { QVERIFY(_ai.start()); }
+void TestAutoCodeContext::initTestCase() {
+    QVERIFY(_ai.start());
+}
 
 void TestAutoCodeContext::init() {
     resetGlobals();
@@ -106,12 +110,13 @@ void TestAutoCodeContext::init() {
 void TestAutoCodeContext::firstTextIsANewRequirement() {
     Turn turn;
     const QList<Message> greeting = {Message::system("试试发送", MsgStatus::success, 100)};
-    const OpenAiAnswer answer = waitForRethrow(_context.chat("写一个计算器", inputData(greeting, _ai.baseUrl(), &turn)));
+    const OpenAiAnswer answer =
+        waitForRethrow(_context.chat("写一个计算器", inputData(greeting, _ai.baseUrl(), &turn)));
 
     const RecordedRequest request = _ai.chatRequests().last();
     const QString prompt = QStringLiteral("My requirement is:\n写一个计算器");
-    QCOMPARE(sentMessages(request), (QList<QPair<QString, QString>>{{"system", AutoCodeContext::defaultGeneratePrompt()},
-                                                                    {"user", prompt}}));
+    QCOMPARE(sentMessages(request),
+             (QList<QPair<QString, QString>>{{"system", AutoCodeContext::defaultGeneratePrompt()}, {"user", prompt}}));
     QCOMPARE(request.header("Authorization"), QByteArray("Bearer sk-test-ravo"));
     QCOMPARE(request.header("X-Accel-Buffering"), QByteArray("no"));
     const QJsonObject body = request.json();
@@ -121,8 +126,9 @@ void TestAutoCodeContext::firstTextIsANewRequirement() {
     QCOMPARE(body.value("stream").toBool(), true);
     QCOMPARE(request.body.left(request.body.indexOf(",\"messages\"")),
              QByteArray("{\"model\":\"gpt-3.5-turbo-16k-0613\",\"stream\":true"));
-    QVERIFY(request.body.endsWith(",\"max_tokens\":5500,\"temperature\":0.5,\"top_p\":1,\"frequency_penalty\":0,"
-                                  "\"presence_penalty\":0}"));
+    QVERIFY(
+        request.body.endsWith(",\"max_tokens\":5500,\"temperature\":0.5,\"top_p\":1,\"frequency_penalty\":0,"
+                              "\"presence_penalty\":0}"));
 
     QCOMPARE(turn.updates, (QList<QStringList>{{"gen-1", prompt, "200"}}));
     QCOMPARE(answer.subType, 600);
@@ -150,19 +156,23 @@ void TestAutoCodeContext::feedbackCarriesTheOpenSpell_data() {
     const Message greeting = Message::system("试试发送", MsgStatus::success, 100);
 
     _conversations["after one page"] = {greeting, ask("写一个计算器", 200), page("A1"), hintMessage()};
-    QTest::newRow("after one page")
-        << QStringList{"user:写一个计算器", "assistant:A1", "user:" + fb};
+    QTest::newRow("after one page") << QStringList{"user:写一个计算器", "assistant:A1", "user:" + fb};
     _conversations["only the newer of two pages"] = {ask("写一个计算器", 200), page("A1"), hintMessage(),
-                                                     ask("改成蓝色", 800),       page("A2"), hintMessage()};
+                                                     ask("改成蓝色", 800),     page("A2"), hintMessage()};
     QTest::newRow("only the newer of two pages")
         << QStringList{"user:写一个计算器", "user:改成蓝色", "assistant:A2", "user:" + fb};
     _conversations["failed answers stay"] = {
-        ask("写一个计算器", 200), Message::answer(MsgStatus::success, {.content = "法术生成失败，请检查咒语！", .subType = 601})};
-    QTest::newRow("failed answers stay")
-        << QStringList{"user:写一个计算器", "assistant:法术生成失败，请检查咒语！", "user:" + fb};
+        ask("写一个计算器", 200),
+        Message::answer(MsgStatus::success, {.content = "法术生成失败，请检查咒语！", .subType = 601})};
+    QTest::newRow("failed answers stay") << QStringList{"user:写一个计算器", "assistant:法术生成失败，请检查咒语！",
+                                                        "user:" + fb};
     _conversations["earlier spells and ordinary chat stay out"] = {
-        ask("旧法术", 200),   page("OLD"), Message::system("施法已完成，输入新需求，创造新法术！", MsgStatus::success, 900),
-        Message::ask("你好"), ask("写一个计算器", 200), page("A1")};
+        ask("旧法术", 200),
+        page("OLD"),
+        Message::system("施法已完成，输入新需求，创造新法术！", MsgStatus::success, 900),
+        Message::ask("你好"),
+        ask("写一个计算器", 200),
+        page("A1")};
     QTest::newRow("earlier spells and ordinary chat stay out")
         << QStringList{"user:写一个计算器", "assistant:A1", "user:" + fb};
     _conversations["closed spell: a new requirement"] = {
@@ -214,7 +224,8 @@ void TestAutoCodeContext::hintAlternation() {
     QList<Message> messages;
     if (open) {
         messages = {ask("写一个计算器", 200), page("A0"), hintMessage()};
-        for (int i = 0; i < feedbacks; ++i) messages << ask(QString("改%1").arg(i), 800) << page(QString("A%1").arg(i + 1));
+        for (int i = 0; i < feedbacks; ++i)
+            messages << ask(QString("改%1").arg(i), 800) << page(QString("A%1").arg(i + 1));
     }
     Turn turn;
     const OpenAiAnswer answer = waitForRethrow(_context.chat("再改", inputData(messages, _ai.baseUrl(), &turn)));

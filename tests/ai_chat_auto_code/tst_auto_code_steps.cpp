@@ -118,9 +118,11 @@ void TestAutoCodeSteps::blockNames_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QStringList>("expected");
 
-    const QString page = QStringLiteral("```html\n<html><head><link rel=\"stylesheet\" href=\"main.css\"></head>"
-                                        "<body></body></html>\n```\n");
-    QTest::newRow("bold name") << QStringLiteral("**index.html**\n```html\n<p>x</p>\n```\n") << QStringList{"index.html"};
+    const QString page = QStringLiteral(
+        "```html\n<html><head><link rel=\"stylesheet\" href=\"main.css\"></head>"
+        "<body></body></html>\n```\n");
+    QTest::newRow("bold name") << QStringLiteral("**index.html**\n```html\n<p>x</p>\n```\n")
+                               << QStringList{"index.html"};
     QTest::newRow("backticks and colon") << QStringLiteral("`index.html`:\n```html\n<p>x</p>\n```\n")
                                          << QStringList{"index.html"};
     QTest::newRow("bracketed") << QStringLiteral("[about.html]\n```html\n<p>x</p>\n```\n") << QStringList{"about.html"};
@@ -128,15 +130,17 @@ void TestAutoCodeSteps::blockNames_data() {
         << QStringLiteral("Here:\n") + page + QStringLiteral("\nAnd the style:\n```css\nb{}\n```\n")
         << QStringList{"index.html", "main.css"};
     QTest::newRow("https references never become names")
-        << QStringLiteral("Page:\n```html\n<html><head><link rel=\"stylesheet\" href=\"https://cdn.example/b.css\">"
-                          "<script src=\"https://cdn.example/x.js\"></script></head><body></body></html>\n```\n"
-                          "Style:\n```css\nb{}\n```\nCode:\n```javascript\nx()\n```\n")
+        << QStringLiteral(
+               "Page:\n```html\n<html><head><link rel=\"stylesheet\" href=\"https://cdn.example/b.css\">"
+               "<script src=\"https://cdn.example/x.js\"></script></head><body></body></html>\n```\n"
+               "Style:\n```css\nb{}\n```\nCode:\n```javascript\nx()\n```\n")
         << QStringList{"index.html", "Style:", "Code:"};
-    QTest::newRow("app.json becomes app.js") << QStringLiteral("app.json\n```javascript\nx()\n```\n")
-                                             << QStringList{"app.js"};
+    QTest::newRow("app.json becomes app.js")
+        << QStringLiteral("app.json\n```javascript\nx()\n```\n") << QStringList{"app.js"};
     QTest::newRow("script reference by pre-line")
-        << QStringLiteral("index.html\n```html\n<html><body><script src=\"js/game.js\"></script></body></html>\n```\n"
-                          "The game logic:\n```javascript\nx()\n```\n")
+        << QStringLiteral(
+               "index.html\n```html\n<html><body><script src=\"js/game.js\"></script></body></html>\n```\n"
+               "The game logic:\n```javascript\nx()\n```\n")
         << QStringList{"index.html", "js/game.js"};
     QTest::newRow("later html keeps its own name")
         << QStringLiteral("index.html\n```html\n<p>a</p>\n```\nabout.html\n```html\n<p>b</p>\n```\n")
@@ -150,8 +154,9 @@ void TestAutoCodeSteps::blockNames() {
 }
 
 void TestAutoCodeSteps::pythonAnswer() {
-    const QString answer = QStringLiteral("index.html\n```html\n<p>x</p>\n```\nmain.py\n```python\nif 1 < 2:\n    print('hi')\n```\n"
-                                          "style.css\n```css\nb{}\n```\n");
+    const QString answer = QStringLiteral(
+        "index.html\n```html\n<p>x</p>\n```\nmain.py\n```python\nif 1 < 2:\n    print('hi')\n```\n"
+        "style.css\n```css\nb{}\n```\n");
     const auto files = AutoCodeSteps::parseChat(answer);
     QCOMPARE(files, (QList<Tuple2>{{"python.py", "\nif 1 < 2:\n    print('hi')\n"}}));
 
@@ -201,9 +206,9 @@ void TestAutoCodeSteps::namesStayInsideFolder() {
 }
 
 void TestAutoCodeSteps::fixHtmlKeepsTextAndScripts() {
-    const QString fixed = AutoCodeSteps::fixHtml(QStringLiteral(
-        "<!DOCTYPE html><html><head><title>你好</title></head><body><p>中文 &amp; 😀</p>"
-        "<script>if (a < b && c > 1) { s = '</p>'; }</script></body></html>"));
+    const QString fixed = AutoCodeSteps::fixHtml(
+        QStringLiteral("<!DOCTYPE html><html><head><title>你好</title></head><body><p>中文 &amp; 😀</p>"
+                       "<script>if (a < b && c > 1) { s = '</p>'; }</script></body></html>"));
     QVERIFY(fixed.startsWith("<!DOCTYPE html>"));
     QVERIFY(fixed.contains("<title>你好</title><meta charset=\"UTF-8\"></head>"));
     QVERIFY(fixed.contains("<p>中文 &amp; 😀</p>"));
@@ -227,8 +232,8 @@ void TestAutoCodeSteps::parseHtmlLinkKeepsLocalReferences() {
 void TestAutoCodeSteps::pagesEscapeWhatTheyShow() {
     AutoCodeParam param = remoteConfig().autoCodeParam;
     param.shareBottomCopy = QStringLiteral("<b>星屿</b>\n点击");
-    setRemoteConfig(remoteConfig().copyWith({.officialWebsite = QStringLiteral("http://127.0.0.1:9/?a=1&b=\"2\""),
-                                             .autoCodeParam = param}));
+    setRemoteConfig(remoteConfig().copyWith(
+        {.officialWebsite = QStringLiteral("http://127.0.0.1:9/?a=1&b=\"2\""), .autoCodeParam = param}));
 
     const QString page = AutoCodeSteps::buildEnterHtml(QStringLiteral("http://127.0.0.1:9/x.png\"</script>"),
                                                        QStringLiteral("http://127.0.0.1:9/a\" onload=\"alert(1)"),
@@ -252,11 +257,16 @@ void TestAutoCodeSteps::localCardPage_data() {
     QTest::addColumn<QString>("page");
     QTest::newRow("stored pair") << R"({"item1":"/data/lumo_auto_code_ab","item2":"index.html"})"
                                  << "/data/lumo_auto_code_ab/ZoroDazoreEnterLocalEmpty.html";
-    QTest::newRow("folder only") << R"({"item1":"/data/x"})" << "/data/x/ZoroDazoreEnterLocalEmpty.html";
-    QTest::newRow("no code block") << R"({"item1":"","item2":""})" << "";
-    QTest::newRow("nothing stored") << "" << "";
-    QTest::newRow("not json") << "[broken" << "";
-    QTest::newRow("not an object") << R"(["/data/x","index.html"])" << "";
+    QTest::newRow("folder only") << R"({"item1":"/data/x"})"
+                                 << "/data/x/ZoroDazoreEnterLocalEmpty.html";
+    QTest::newRow("no code block") << R"({"item1":"","item2":""})"
+                                   << "";
+    QTest::newRow("nothing stored") << ""
+                                    << "";
+    QTest::newRow("not json") << "[broken"
+                              << "";
+    QTest::newRow("not an object") << R"(["/data/x","index.html"])"
+                                   << "";
 }
 
 void TestAutoCodeSteps::localCardPage() {

@@ -129,12 +129,14 @@ void TestAutoCodeUpload::init() {
 }
 
 OssCredentials TestAutoCodeUpload::credentials() const {
-    return OssCredentials{_store->accessKeyId(), _store->accessKeySecret(), _store->securityToken(),
-                          QStringLiteral("2099-01-01T00:00:00Z"), _store->endpoint(), _store->bucket()};
+    return OssCredentials{_store->accessKeyId(),   _store->accessKeySecret(),
+                          _store->securityToken(), QStringLiteral("2099-01-01T00:00:00Z"),
+                          _store->endpoint(),      _store->bucket()};
 }
 
 void TestAutoCodeUpload::signatureMatchesPublishedVectors() {
-    QCOMPARE(OssClient::sign("key", "The quick brown fox jumps over the lazy dog"), QByteArray("3nybhbi3iqa8ino29wqQcBydtNk="));
+    QCOMPARE(OssClient::sign("key", "The quick brown fox jumps over the lazy dog"),
+             QByteArray("3nybhbi3iqa8ino29wqQcBydtNk="));
     const QList<QPair<QByteArray, QByteArray>> headers = {{"x-oss-security-token", "CAISexampleSecurityToken"},
                                                           {"x-oss-object-acl", "private"},
                                                           {"x-oss-storage-class", "Standard"},
@@ -157,8 +159,8 @@ void TestAutoCodeUpload::folderUploadKeysAndMarker() {
     QCOMPARE(result, (Tuple2{_store->publicBaseUrl() + name + "/ZoroDazoreEnter.html", QString()}));
     QCOMPARE(_store->refusals(), QStringList{});
     QCOMPARE(_store->keys(), (QStringList{name + "/ZoroDazoreEnter.html", name + "/ZoroDazoreEnterEmpty.html",
-                                         name + "/ZoroDazoreEnterLocal.html", name + "/ZoroDazoreEnterLocalEmpty.html",
-                                         name + "/index.html", name + "/js/app.js", name + "/style.css"}));
+                                          name + "/ZoroDazoreEnterLocal.html", name + "/ZoroDazoreEnterLocalEmpty.html",
+                                          name + "/index.html", name + "/js/app.js", name + "/style.css"}));
     QCOMPARE(_store->object(name + "/js/app.js"), QString("console.log('计算');\n").toUtf8());
     QCOMPARE(_store->contentType(name + "/index.html"), QByteArray("text/html"));
     QCOMPARE(_store->contentType(name + "/js/app.js"), QByteArray("application/javascript"));
@@ -220,10 +222,14 @@ void TestAutoCodeUpload::failedObjectLeavesFolderUnmarked() {
 void TestAutoCodeUpload::refusedCredentials_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("wrong secret") << "secret" << "403 SignatureDoesNotMatch";
-    QTest::newRow("wrong token") << "token" << "403 InvalidSecurityToken";
-    QTest::newRow("expired token") << "expired" << "403 SecurityTokenExpired";
-    QTest::newRow("wrong bucket") << "bucket" << "400 InvalidBucketName";
+    QTest::newRow("wrong secret") << "secret"
+                                  << "403 SignatureDoesNotMatch";
+    QTest::newRow("wrong token") << "token"
+                                 << "403 InvalidSecurityToken";
+    QTest::newRow("expired token") << "expired"
+                                   << "403 SecurityTokenExpired";
+    QTest::newRow("wrong bucket") << "bucket"
+                                  << "400 InvalidBucketName";
 }
 
 void TestAutoCodeUpload::refusedCredentials() {
@@ -255,10 +261,14 @@ void TestAutoCodeUpload::noCredentials() {
 void TestAutoCodeUpload::fileKeys_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("key");
-    QTest::newRow("sub-folder") << "/data/lumo_auto_code_ab/js/app.js" << "lumo_auto_code_ab/js/app.js";
-    QTest::newRow("backslashes") << "C:\\Users\\u\\lumo_auto_code_ab\\css\\a.css" << "lumo_auto_code_ab/css/a.css";
-    QTest::newRow("folder not in path") << "/data/other/x.js" << "lumo_auto_code_ab/x.js";
-    QTest::newRow("never climbs out") << "/data/lumo_auto_code_ab/../../etc/passwd" << "lumo_auto_code_ab/etc/passwd";
+    QTest::newRow("sub-folder") << "/data/lumo_auto_code_ab/js/app.js"
+                                << "lumo_auto_code_ab/js/app.js";
+    QTest::newRow("backslashes") << "C:\\Users\\u\\lumo_auto_code_ab\\css\\a.css"
+                                 << "lumo_auto_code_ab/css/a.css";
+    QTest::newRow("folder not in path") << "/data/other/x.js"
+                                        << "lumo_auto_code_ab/x.js";
+    QTest::newRow("never climbs out") << "/data/lumo_auto_code_ab/../../etc/passwd"
+                                      << "lumo_auto_code_ab/etc/passwd";
 }
 
 void TestAutoCodeUpload::fileKeys() {
@@ -277,7 +287,8 @@ void TestAutoCodeUpload::callbackHeadersOnlyWithAddress() {
     OssCallback callback{"http://127.0.0.1:1/cb", "{\"size\":${size}}", "application/json", {{"x:phone", "android"}}};
     waitForRethrow(AutoCodeSteps::ossClient().putObject("cb/with.txt", "b", "text/plain", callback));
     const RecordedRequest put = _store->puts().last();
-    const QJsonObject description = QJsonDocument::fromJson(QByteArray::fromBase64(put.header("x-oss-callback"))).object();
+    const QJsonObject description =
+        QJsonDocument::fromJson(QByteArray::fromBase64(put.header("x-oss-callback"))).object();
     QCOMPARE(description.value("callbackUrl").toString(), QStringLiteral("http://127.0.0.1:1/cb"));
     QCOMPARE(QByteArray::fromBase64(put.header("x-oss-callback-var")), QByteArray("{\"x:phone\":\"android\"}"));
     QVERIFY(_store->contains("cb/with.txt"));
@@ -287,7 +298,8 @@ void TestAutoCodeUpload::shareNamesAreShownAsText_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("shownTitle");
     QTest::newRow("empty name") << QString() << QString();
-    QTest::newRow("markup") << "<script>alert(1)</script>" << "&lt;script&gt;alert(1)&lt;/script&gt;";
+    QTest::newRow("markup") << "<script>alert(1)</script>"
+                            << "&lt;script&gt;alert(1)&lt;/script&gt;";
 }
 
 void TestAutoCodeUpload::shareNamesAreShownAsText() {
@@ -298,12 +310,11 @@ void TestAutoCodeUpload::shareNamesAreShownAsText() {
     RecordingDevice device;
     AutoCodeShareAdapters adapters{.namePrompt = &prompt, .clipboard = &device, .credentials = &device};
     QStringList done;
-    auto result = waitForRethrow(AutoCodeShare::shareOrSave(
-        kAnswer, credentials(), true, adapters,
-        [&done](QString n, QString link) -> QCoro::Task<> {
-            done = {n, link};
-            co_return;
-        }));
+    auto result = waitForRethrow(AutoCodeShare::shareOrSave(kAnswer, credentials(), true, adapters,
+                                                            [&done](QString n, QString link) -> QCoro::Task<> {
+                                                                done = {n, link};
+                                                                co_return;
+                                                            }));
     const QString folder = AutoCodeSteps::folderName(kAnswer);
     const QString link = _store->publicBaseUrl() + folder + "/ZoroDazoreEnterShare.html";
     QVERIFY(result.has_value());
@@ -376,9 +387,9 @@ void TestAutoCodeUpload::sharedSpellIsRegistered() {
     setCurrentUserId(QStringLiteral("u1"));
     AppWriterRepository repository;
     repository.initAppWriter();
-    const QList<Message> messages = {
-        Message::ask("旧需求").copyWith({.subType = 200}), Message::ask("写一个计算器").copyWith({.subType = 200}),
-        Message::ask("改成蓝色").copyWith({.subType = 800})};
+    const QList<Message> messages = {Message::ask("旧需求").copyWith({.subType = 200}),
+                                     Message::ask("写一个计算器").copyWith({.subType = 200}),
+                                     Message::ask("改成蓝色").copyWith({.subType = 800})};
     waitForRethrow(AutoCodeShare::registerSpell(&repository, kAnswer, messages, false, "计算器", "http://h/s.html"));
     waitForRethrow(AutoCodeShare::registerSpell(&repository, kAnswer, {}, true, "", "l"));
 

@@ -143,7 +143,8 @@ struct ChatFixture {
         return d.value("lumoCoin").toInteger() + d.value("lumoCoinVip").toInteger();
     }
     int coinUpdates() const {
-        return int(appwrite.trace().filter(QStringLiteral("PATCH")).filter(AppWriterRepository::kCoinCollection).size());
+        return int(
+            appwrite.trace().filter(QStringLiteral("PATCH")).filter(AppWriterRepository::kCoinCollection).size());
     }
 
     QList<MessagePo> storedRows() const {

@@ -54,10 +54,22 @@ void TstAiChatFailure::streamMarkers_data() {
     QTest::addColumn<QString>("marker");
     QTest::addColumn<QString>("notice");
     QTest::addColumn<bool>("rotates");
-    QTest::newRow("context_full") << "context_full" << QStringLiteral("上下文容量已满，请 <右上角, 清空对话记录> 或者 <左上角, 关闭上下文对话> 或者 <降低问题复杂度> ~") << false;
-    QTest::newRow("pre_cost_error") << "pre_cost_error" << QStringLiteral("当前屿值不足以支撑当前问题，请 <清空上下文> 或 <关闭GPT4> 或 <充值永久屿值> 或 <明天再来体验>，Android/Windows/Mac 已支持充值 ~") << false;
-    QTest::newRow("connect_timeout") << "connect_timeout" << QStringLiteral("请求超时, 请更换网络或者稍后重试 ~") << true;
-    QTest::newRow("invalid_api_key") << "invalid_api_key" << QStringLiteral("服务器请求异常，请联系开发人员。错误: ::::||invalid_api_key::::||") << true;
+    QTest::newRow("context_full")
+        << "context_full"
+        << QStringLiteral(
+               "上下文容量已满，请 <右上角, 清空对话记录> 或者 <左上角, 关闭上下文对话> 或者 <降低问题复杂度> ~")
+        << false;
+    QTest::newRow("pre_cost_error") << "pre_cost_error"
+                                    << QStringLiteral(
+                                           "当前屿值不足以支撑当前问题，请 <清空上下文> 或 <关闭GPT4> 或 "
+                                           "<充值永久屿值> 或 <明天再来体验>，Android/Windows/Mac 已支持充值 ~")
+                                    << false;
+    QTest::newRow("connect_timeout") << "connect_timeout" << QStringLiteral("请求超时, 请更换网络或者稍后重试 ~")
+                                     << true;
+    QTest::newRow("invalid_api_key") << "invalid_api_key"
+                                     << QStringLiteral(
+                                            "服务器请求异常，请联系开发人员。错误: ::::||invalid_api_key::::||")
+                                     << true;
 }
 
 void TstAiChatFailure::streamMarkers() {
@@ -96,14 +108,16 @@ void TstAiChatFailure::emptyAnswerResentOnceThenNoticeThenSecurityMode() {
     QVERIFY(f.start());
     f.openAi.route("POST", "/v1/chat/completions").sse(QList<QByteArray>{"[DONE]"}).chunked();
     auto userBloc = loggedInUserBloc(f);
-    ChatLogicContext context{.userBloc = userBloc.get(), .aiChatBloc = f.bloc.get(), .appWriterRepository = f.repository.get()};
+    ChatLogicContext context{
+        .userBloc = userBloc.get(), .aiChatBloc = f.bloc.get(), .appWriterRepository = f.repository.get()};
 
     waitForRethrow(sendMessage(context, QStringLiteral("空答案")));
     QTRY_COMPARE(f.openAi.requestsTo("/v1/chat/completions").size(), 2);
     QTRY_COMPARE(f.last().type, Message::kTypeSystem);
     const QString host = f.openAi.baseUrl().authority();
     QCOMPARE(f.last().content,
-             host + QStringLiteral(", 无法访问星屿服务器，可以尝试到 <我的页面> 切换到 <安全模式> 或者 <切换网络，重启APP>"));
+             host + QStringLiteral(
+                        ", 无法访问星屿服务器，可以尝试到 <我的页面> 切换到 <安全模式> 或者 <切换网络，重启APP>"));
     QVERIFY(!f.last().content.contains(QStringLiteral("http")));
     QCOMPARE(f.toasts->texts().count(QStringLiteral("问题有点复杂, 小屿正在努力思考, 再等会儿吧!")), 1);
     int questions = 0;
@@ -120,15 +134,15 @@ void TstAiChatFailure::emptyAnswerResentOnceThenNoticeThenSecurityMode() {
 }
 
 void TstAiChatFailure::requestErrors_data() {
-    QTest::addColumn<int>("status");          // 0: no response
-    QTest::addColumn<int>("kind");            // HttpError::Kind, -1: a plain exception
+    QTest::addColumn<int>("status");  // 0: no response
+    QTest::addColumn<int>("kind");    // HttpError::Kind, -1: a plain exception
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("visitor");
     QTest::addColumn<bool>("usePrivateKey");
     QTest::addColumn<bool>("useGPT4");
     QTest::addColumn<bool>("withResend");
-    QTest::addColumn<QString>("notice");      // "" = no notice
-    QTest::addColumn<QString>("resendKey");   // "-" = no resend
+    QTest::addColumn<QString>("notice");     // "" = no notice
+    QTest::addColumn<QString>("resendKey");  // "-" = no resend
 
     const int status = int(HttpError::Kind::Status);
     QTest::newRow("401 private key, visitor") << 401 << status << QByteArray("{}") << true << true << false << true
@@ -142,21 +156,26 @@ void TstAiChatFailure::requestErrors_data() {
         << 504 << status << QByteArray("gateway") << false << false << false << false
         << QStringLiteral("服务器请求异常，请联系开发人员，错误编码: 504, 错误信息: gateway") << "-";
     QTest::newRow("504 visitor: notice") << 504 << status << QByteArray("gw") << true << true << false << true
-                                         << QStringLiteral("服务器请求异常，请联系开发人员，错误编码: 504, 错误信息: gw") << "-";
-    QTest::newRow("400") << 400 << status << QByteArray("{}") << false << false << false << true
-                         << QStringLiteral("上下文容量已满，请 <右上角, 清空对话记录> 或者 <左上角, 关闭上下文对话> 或者 <降低问题复杂度>")
-                         << "-";
-    QTest::newRow("no response, on a resend") << 0 << int(HttpError::Kind::Connection) << QByteArray() << false
-                                              << false << false << false
-                                              << QStringLiteral("请将错误信息反馈给开发者: refused") << "-";
+                                         << QStringLiteral(
+                                                "服务器请求异常，请联系开发人员，错误编码: 504, 错误信息: gw")
+                                         << "-";
+    QTest::newRow("400")
+        << 400 << status << QByteArray("{}") << false << false << false << true
+        << QStringLiteral(
+               "上下文容量已满，请 <右上角, 清空对话记录> 或者 <左上角, 关闭上下文对话> 或者 <降低问题复杂度>")
+        << "-";
+    QTest::newRow("no response, on a resend")
+        << 0 << int(HttpError::Kind::Connection) << QByteArray() << false << false << false << false
+        << QStringLiteral("请将错误信息反馈给开发者: refused") << "-";
     QTest::newRow("service host hidden") << 500 << status << QByteArray("at api.xingyu.local") << false << false
                                          << false << true
-                                         << QStringLiteral("服务器请求异常，请联系开发人员，错误编码: 500, 错误信息: at api")
+                                         << QStringLiteral(
+                                                "服务器请求异常，请联系开发人员，错误编码: 500, 错误信息: at api")
                                          << "-";
     QTest::newRow("plain time-out") << 0 << -1 << QByteArray() << false << false << false << true
                                     << QStringLiteral("请求超时, 请更换网络或者稍后重试。") << "-";
-    QTest::newRow("cancel keeps the slot") << 0 << int(HttpError::Kind::Cancelled) << QByteArray() << false << false
-                                           << false << true << QString() << "-";
+    QTest::newRow("cancel keeps the slot")
+        << 0 << int(HttpError::Kind::Cancelled) << QByteArray() << false << false << false << true << QString() << "-";
 }
 
 void TstAiChatFailure::requestErrors() {
@@ -184,7 +203,8 @@ void TstAiChatFailure::requestErrors() {
                  : std::make_exception_ptr(HttpError(HttpError::Kind(kind), QStringLiteral("refused"), status, body));
     QList<Resend> resends;
     AiChatBloc::OnResend onResend;
-    if (withResend) onResend = [&resends](const QString &k, const QString &q, bool flag) { resends.append({k, q, flag}); };
+    if (withResend)
+        onResend = [&resends](const QString &k, const QString &q, bool flag) { resends.append({k, q, flag}); };
 
     waitForRethrow(f.bloc->_handleRequestError(state, error, onResend, QStringLiteral("问题"), usePrivateKey,
                                                usePrivateKey ? "sk-mine" : "sk-server", useGPT4));
@@ -213,7 +233,8 @@ void TstAiChatFailure::serverKeyRejectedFetchesNewKeyAndResendsOnce() {
         return FakeAppwrite::envelope(1, QStringLiteral("ok"), QStringLiteral("apiKeys"), QJsonArray{"sk-new"});
     });
     auto userBloc = loggedInUserBloc(f);
-    ChatLogicContext context{.userBloc = userBloc.get(), .aiChatBloc = f.bloc.get(), .appWriterRepository = f.repository.get()};
+    ChatLogicContext context{
+        .userBloc = userBloc.get(), .aiChatBloc = f.bloc.get(), .appWriterRepository = f.repository.get()};
     f.answerWith({QStringLiteral("新的回答")});
     f.bloc->askSystem(QStringLiteral("问题"));
     f.bloc->system(QStringLiteral("answer slot"));  // stands for the first try's answer slot
@@ -258,7 +279,8 @@ void TstAiChatFailure::stopBeforeFirstByteIsNoFailure() {
     else
         f.openAi.route("POST", "/v1/chat/completions").neverAnswer();
     auto userBloc = visitor ? visitorUserBloc(f) : loggedInUserBloc(f);
-    ChatLogicContext context{.userBloc = userBloc.get(), .aiChatBloc = f.bloc.get(), .appWriterRepository = f.repository.get()};
+    ChatLogicContext context{
+        .userBloc = userBloc.get(), .aiChatBloc = f.bloc.get(), .appWriterRepository = f.repository.get()};
     const qint64 coins = f.storedCoins();
 
     for (int round = 1; round <= 2; ++round) {

@@ -208,13 +208,16 @@ void TstAiChatSend::gpt4LimitsRefuse_data() {
     QTest::addColumn<qint64>("coin");
     QTest::addColumn<qint64>("coinVip");
     QTest::addColumn<QString>("notice");  // "" = passes
-    QTest::newRow("daily") << qint64(5) << qint64(500) << QStringLiteral("对不起，您的免费屿值，低于限制: 10, 暂时无法使用 GPT4!");
+    QTest::newRow("daily") << qint64(5) << qint64(500)
+                           << QStringLiteral("对不起，您的免费屿值，低于限制: 10, 暂时无法使用 GPT4!");
     QTest::newRow("permanent") << qint64(50) << qint64(1)
-                               << QStringLiteral("对不起，您的永久屿值，低于限制: 20, 暂时无法使用 GPT4, "
-                                                 "永久屿值可以在我的页面查看，可以通过邀请朋友获得!");
+                               << QStringLiteral(
+                                      "对不起，您的永久屿值，低于限制: 20, 暂时无法使用 GPT4, "
+                                      "永久屿值可以在我的页面查看，可以通过邀请朋友获得!");
     QTest::newRow("total") << qint64(50) << qint64(30)
-                           << QStringLiteral("对不起，您的 免费屿值 + 永久屿值，低于限制: 100, 暂时无法使用 GPT4, "
-                                             "永久屿值可以在我的页面查看，可以通过邀请朋友获得!");
+                           << QStringLiteral(
+                                  "对不起，您的 免费屿值 + 永久屿值，低于限制: 100, 暂时无法使用 GPT4, "
+                                  "永久屿值可以在我的页面查看，可以通过邀请朋友获得!");
     QTest::newRow("passes") << qint64(800) << qint64(300) << QString();
 }
 
@@ -225,8 +228,13 @@ void TstAiChatSend::gpt4LimitsRefuse() {
     ChatFixture f;
     QVERIFY(f.start());
     f.answerWith({QStringLiteral("ok")});
-    const QJsonObject record{{"key", "sk-g4"}, {"url", ""}, {"securityUrl", ""}, {"type", 1},
-                             {"lumoCoinTotalLimit", 100}, {"lumoCoinLimit", 10}, {"lumoCoinVipLimit", 20}};
+    const QJsonObject record{{"key", "sk-g4"},
+                             {"url", ""},
+                             {"securityUrl", ""},
+                             {"type", 1},
+                             {"lumoCoinTotalLimit", 100},
+                             {"lumoCoinLimit", 10},
+                             {"lumoCoinVipLimit", 20}};
     f.prefs->setString(AppWriterRepository::kGPT4RequestDataKey,
                        Salsa20Util::encrypt(QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact))));
     UserAuthState user = f.loggedIn(coin, coinVip);
@@ -247,8 +255,8 @@ void TstAiChatSend::gpt4LimitsRefuse() {
 void TstAiChatSend::versionFloorStopsBeforeAnything() {
     ChatFixture f;
     QVERIFY(f.start());
-    setRemoteConfig(remoteConfig().copyWith({.minAppVersionString = QStringLiteral("9.0.0"),
-                                             .minAppVersionContent = QStringLiteral("请升级")}));
+    setRemoteConfig(remoteConfig().copyWith(
+        {.minAppVersionString = QStringLiteral("9.0.0"), .minAppVersionContent = QStringLiteral("请升级")}));
     Recorded r;
     QSignalSpy finished(f.bloc.get(), &AiChatBloc::answerFinished);  // once per send, however it ends
     waitForRethrow(f.bloc->send(QStringLiteral("q"), r.onCost(), r.onSuccess(), f.loggedIn()));
@@ -264,8 +272,9 @@ void TstAiChatSend::unstorableMessageIsNotShownAsStored() {
     {
         QSqlDatabase db = LocalDb::instance().database();
         QSqlQuery q(db);
-        QVERIFY(q.exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON chat_message WHEN NEW.content = 'x' "
-                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        QVERIFY(
+            q.exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON chat_message WHEN NEW.content = 'x' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     }
     f.bloc->askSystem(QStringLiteral("x"));
     QCOMPARE(f.last().content, QStringLiteral("x"));

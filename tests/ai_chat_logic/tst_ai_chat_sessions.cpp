@@ -254,8 +254,9 @@ void TstAiChatSessions::importFailingHalfWayChangesNothing() {
     waitForRethrow(LocalDb::instance().sessionDao().deleteById(0));
     fillStoreWithWorkingTwelve();
     QSqlQuery q(LocalDb::instance().database());
-    QVERIFY(q.exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON chat_message WHEN NEW.content = 'boom' "
-                   "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    QVERIFY(
+        q.exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON chat_message WHEN NEW.content = 'boom' "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     const QString file = f.dir.filePath("bad.xybk");
     QFile out(file);
     QVERIFY(out.open(QIODevice::WriteOnly));
@@ -339,7 +340,8 @@ void TstAiChatSessions::backupRoundTripIntoFreshStore() {
         }
         for (qint64 id : {0, 1}) {
             QStringList contents;
-            for (const MessagePo &m : waitForRethrow(LocalDb::instance().messageDao().search(id))) contents << m.content;
+            for (const MessagePo &m : waitForRethrow(LocalDb::instance().messageDao().search(id)))
+                contents << m.content;
             expected.append({id == 0 ? QStringLiteral("甲") : QStringLiteral("乙"), contents});
         }
         QCOMPARE(expected.at(1).second.size(), 3);  // the greeting, the question, the answer
@@ -455,4 +457,3 @@ void TstAiChatSessions::greetingsBeforeInitWaitForTheWorkingSession() {
 
 QTEST_GUILESS_MAIN(TstAiChatSessions)
 #include "tst_ai_chat_sessions.moc"
-

@@ -19,8 +19,9 @@ struct Recorded {
     }
 };
 
-const QStringList kTexts{QStringLiteral("print(\"hi\")\n"), QStringLiteral("C:\\路径\\"), QStringLiteral("😀👨‍👩‍👧"),
-                         QStringLiteral("\t\u00e9"), QStringLiteral("data: [DONE]"), QStringLiteral("完")};
+const QStringList kTexts{QStringLiteral("print(\"hi\")\n"),        QStringLiteral("C:\\路径\\"),
+                         QStringLiteral("😀👨‍👩‍👧"), QStringLiteral("\t\u00e9"),
+                         QStringLiteral("data: [DONE]"),           QStringLiteral("完")};
 
 QByteArray body(const QStringList &texts) {
     QByteArray out = FakeOpenAi::event(FakeOpenAi::roleStep());
@@ -61,11 +62,13 @@ void TstAiChatStream::piecesChangeOneMessageInPlace() {
     };
     QList<Seen> seen;
     QList<QPair<QString, qsizetype>> changed;
-    connect(f.bloc.get(), &AiChatBloc::stateChanged, this, [&](const AiChatState &previous, const AiChatState &current) {
-        const GrowingText *text = current.session.messages.streamingText();
-        seen.append({previous, current, MessageList::changedInPlace(previous.session.messages, current.session.messages),
-                     text ? text->size() : -1});
-    });
+    connect(f.bloc.get(), &AiChatBloc::stateChanged, this,
+            [&](const AiChatState &previous, const AiChatState &current) {
+                const GrowingText *text = current.session.messages.streamingText();
+                seen.append({previous, current,
+                             MessageList::changedInPlace(previous.session.messages, current.session.messages),
+                             text ? text->size() : -1});
+            });
     connect(f.bloc.get(), &AiChatBloc::messageChanged, this, [&](const QString &id, qsizetype index) {
         QCOMPARE(f.live().at(index).generateId, id);
         changed.append({id, index});
@@ -103,8 +106,10 @@ void TstAiChatStream::piecesChangeOneMessageInPlace() {
         }
         // Otherwise the answer row was just added, or another part of the state changed.
         const MessageList &before = s.previous.session.messages;
-        if (!s.inPlace && before.size() == s.current.session.messages.size()) QCOMPARE(before.last().content, last.content);
-        else QCOMPARE(before.size(), s.current.session.messages.size() - (s.inPlace ? 0 : 1));
+        if (!s.inPlace && before.size() == s.current.session.messages.size())
+            QCOMPARE(before.last().content, last.content);
+        else
+            QCOMPARE(before.size(), s.current.session.messages.size() - (s.inPlace ? 0 : 1));
     }
     QCOMPARE(changed, expected);
     QVERIFY(changed.size() >= 2);
@@ -134,7 +139,11 @@ void TstAiChatStream::splitBytesStoreTheStreamedText() {
         for (int i = 0; i < 12; ++i) offsets.append(1 + random.bounded(int(whole.size()) - 1));
         std::sort(offsets.begin(), offsets.end());
         offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
-        f.openAi.route("POST", "/v1/chat/completions").body(whole).contentType("text/event-stream").chunked().splitAt(offsets, 3);
+        f.openAi.route("POST", "/v1/chat/completions")
+            .body(whole)
+            .contentType("text/event-stream")
+            .chunked()
+            .splitAt(offsets, 3);
         waitForRethrow(f.bloc->send(QStringLiteral("整段"), r.onCost(), r.onSuccess(), f.loggedIn()));
         QCOMPARE(f.last().content, expected);
         QCOMPARE(f.last().cost, cost);

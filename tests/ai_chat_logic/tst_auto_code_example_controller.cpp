@@ -19,8 +19,12 @@ struct RecordingDevice : TextClipboard, UrlOpener {
 };
 
 QJsonObject spell(const QString &md5, const QString &title) {
-    return {{"userId", "u1"},          {"title", title},       {"contentUrl", "http://s/" + md5 + "/share.html"},
-            {"mainPrompt", "写一个" + title}, {"md5", md5}, {"useModel", "gpt-3.5-turbo-0613"}};
+    return {{"userId", "u1"},
+            {"title", title},
+            {"contentUrl", "http://s/" + md5 + "/share.html"},
+            {"mainPrompt", "写一个" + title},
+            {"md5", md5},
+            {"useModel", "gpt-3.5-turbo-0613"}};
 }
 
 QStringList md5s(const QList<AutoCodeExample> &list) {
@@ -68,7 +72,8 @@ void TstAutoCodeExampleController::init() {
     param.loadAutoCodeExampleMinDuration = 0;
     setRemoteConfig(remoteConfig().copyWith(
         {.projectId = _appwrite->projectId(), .projectServer = _appwrite->endpoint(), .autoCodeParam = param}));
-    _appwrite->onFunction("Auto-Code-Share", [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(1, "ok"); });
+    _appwrite->onFunction("Auto-Code-Share",
+                          [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(1, "ok"); });
     _repository = std::make_unique<AppWriterRepository>();
     _repository->initAppWriter();
     _device = {};
@@ -115,8 +120,8 @@ void TstAutoCodeExampleController::loadOutcomes_data() {
                                  << int(AutoCodeExampleController::Phase::list) << QStringList{};
     QTest::newRow("own, empty") << false << 1 << QJsonArray{} << int(AutoCodeExampleController::Phase::list)
                                 << QStringList{"暂无法术，可以使用 'ravo' 功能生成法术!"};
-    QTest::newRow("recommended, refused") << true << 0 << QJsonArray{}
-                                          << int(AutoCodeExampleController::Phase::error) << QStringList{};
+    QTest::newRow("recommended, refused")
+        << true << 0 << QJsonArray{} << int(AutoCodeExampleController::Phase::error) << QStringList{};
 }
 
 void TstAutoCodeExampleController::loadOutcomes() {
@@ -172,7 +177,8 @@ void TstAutoCodeExampleController::usageHintOnFirstTwoSuccessfulLoadsOnly() {
         waitForRethrow(c->load());
         hints << int(hint.size());
         if (!hint.isEmpty())
-            QCOMPARE(hint[0], (QVariantList{"提示", "列表左滑可以触发更多功能：例如完整预览、分享、删除、置顶等等", "确定"}));
+            QCOMPARE(hint[0],
+                     (QVariantList{"提示", "列表左滑可以触发更多功能：例如完整预览、分享、删除、置顶等等", "确定"}));
     }
     QCOMPARE(hints, (QList<int>{1, 1, 0}));
     QCOMPARE(_prefs->getInt(AutoCodeExampleController::kGuildSpKey), 2);
@@ -215,7 +221,8 @@ void TstAutoCodeExampleController::deleteAndPinChangeListWhateverBackendSays() {
     QVERIFY(_appwrite->start());
     setRemoteConfig(remoteConfig().copyWith({.projectServer = _appwrite->endpoint()}));
     _repository->initAppWriter();
-    _appwrite->onFunction("Auto-Code-Share", [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(1, "ok"); });
+    _appwrite->onFunction("Auto-Code-Share",
+                          [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(1, "ok"); });
     waitForRethrow(c->pin("c"));
     QCOMPARE(md5s(c->list()), (QStringList{"c", "b"}));
     QCOMPARE(_toasts->texts(), (QStringList{"删除成功!", "置顶成功!"}));

@@ -38,7 +38,8 @@ std::optional<ChatBackupData> wholeDocument(const QByteArray &text) {
 
 const QByteArray kSession = "{\"id\": 5, \"title\": \"五\", \"description\": \"d\", \"create_at\": 500}";
 const QByteArray kMessage =
-    "{\"id\": 7, \"content\": \"问\", \"create_at\": 510, \"cost\": 3, \"session_id\": 5, \"type\": 0, \"multiple\": 1, \"sub_type\": 0, \"real_context\": \"\", \"extra_json\": \"\", \"generate_id\": \"g\"}";
+    "{\"id\": 7, \"content\": \"问\", \"create_at\": 510, \"cost\": 3, \"session_id\": 5, \"type\": 0, \"multiple\": "
+    "1, \"sub_type\": 0, \"real_context\": \"\", \"extra_json\": \"\", \"generate_id\": \"g\"}";
 
 QByteArray backupText(const QByteArray &sessions, const QByteArray &messages) {
     return "{\"sessions\": [" + sessions + "], \"messages\": [" + messages + "]}";
@@ -53,15 +54,19 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("plain") << backupText(kSession, kMessage + ", " + kMessage);
         QTest::newRow("empty lists") << backupText("", "");
-        QTest::newRow("messages first, spread over lines")
-            << QByteArray("\r\n{\n\t\"messages\" :\n[ ") + kMessage + " ] ,\n \"sessions\": [\n" + kSession + "\n]\n}\n";
-        QTest::newRow("other entries") << QByteArray("{\"version\": {\"a\": [1, \"]}\\\"\"], \"b\": null}, \"sessions\": [], \"n\": -1.5e3, \"messages\": [], \"t\": \"x\"}");
-        QTest::newRow("brackets, quotes and escapes in texts")
-            << backupText("{\"id\": 1, \"title\": \"}]{[\\\"\\\\\", \"description\": \"\\u4e2d\\ud83d\\ude00\\n\\\"\", \"create_at\": 1}",
-                          "{\"id\": 2, \"content\": \"print(\\\"hi\\\") {[]}\\\\\", \"create_at\": 2, \"cost\": 0, \"session_id\": 1, \"type\": 1, \"generate_id\": \"\\\\\\\"\"}");
-        QTest::newRow("ids not yet stored")
-            << backupText("{\"id\": null, \"title\": \"t\", \"description\": \"\", \"create_at\": 1}",
-                          "{\"id\": null, \"content\": \"c\", \"create_at\": 2, \"cost\": 0, \"session_id\": -1, \"type\": 0}");
+        QTest::newRow("messages first, spread over lines") << QByteArray("\r\n{\n\t\"messages\" :\n[ ") + kMessage +
+                                                                  " ] ,\n \"sessions\": [\n" + kSession + "\n]\n}\n";
+        QTest::newRow("other entries") << QByteArray(
+            "{\"version\": {\"a\": [1, \"]}\\\"\"], \"b\": null}, \"sessions\": [], \"n\": -1.5e3, \"messages\": [], "
+            "\"t\": \"x\"}");
+        QTest::newRow("brackets, quotes and escapes in texts") << backupText(
+            "{\"id\": 1, \"title\": \"}]{[\\\"\\\\\", \"description\": \"\\u4e2d\\ud83d\\ude00\\n\\\"\", "
+            "\"create_at\": 1}",
+            "{\"id\": 2, \"content\": \"print(\\\"hi\\\") {[]}\\\\\", \"create_at\": 2, \"cost\": 0, \"session_id\": "
+            "1, \"type\": 1, \"generate_id\": \"\\\\\\\"\"}");
+        QTest::newRow("ids not yet stored") << backupText(
+            "{\"id\": null, \"title\": \"t\", \"description\": \"\", \"create_at\": 1}",
+            "{\"id\": null, \"content\": \"c\", \"create_at\": 2, \"cost\": 0, \"session_id\": -1, \"type\": 0}");
         QTest::newRow("text after the object") << backupText(kSession, kMessage) + " {}";
         QTest::newRow("cut inside a message") << backupText(kSession, kMessage).chopped(30);
         QTest::newRow("cut inside a text") << backupText(kSession, kMessage).left(120);
@@ -72,7 +77,8 @@ private slots:
         QTest::newRow("a broken other entry") << QByteArray("{\"sessions\": [], \"messages\": [], \"x\": tru}");
         QTest::newRow("a message without content")
             << backupText(kSession, QByteArray(kMessage).replace("\"content\": \"问\",", ""));
-        QTest::newRow("a session id that is a text") << backupText("{\"id\": \"5\", \"title\": \"t\", \"description\": \"\", \"create_at\": 1}", "");
+        QTest::newRow("a session id that is a text")
+            << backupText("{\"id\": \"5\", \"title\": \"t\", \"description\": \"\", \"create_at\": 1}", "");
         QTest::newRow("a list at the top") << QByteArray("[]");
         QTest::newRow("empty") << QByteArray();
     }
@@ -100,14 +106,19 @@ private slots:
             QVERIFY(f.start());
             QSqlQuery q(LocalDb::instance().database());
             QVERIFY(q.exec("INSERT INTO chat_session (id, title, description, create_at) VALUES (-1, '负', NULL, 10)"));
-            QVERIFY(q.exec("INSERT INTO chat_message (id, content, type, session_id, create_at) "
-                           "VALUES (-1, NULL, 2, -1, 11)"));
+            QVERIFY(
+                q.exec("INSERT INTO chat_message (id, content, type, session_id, create_at) "
+                       "VALUES (-1, NULL, 2, -1, 11)"));
             MessageDao &dao = LocalDb::instance().messageDao();
-            waitForRethrow(dao.insert(MessagePo::i({.content = QStringLiteral("\"}]\\\n😀"), .cost = 9,
+            waitForRethrow(dao.insert(MessagePo::i({.content = QStringLiteral("\"}]\\\n😀"),
+                                                    .cost = 9,
                                                     .extraJson = QStringLiteral("{\"a\":[1]}"),
-                                                    .generateId = QStringLiteral("g-1"), .multiple = 8,
-                                                    .realContext = QStringLiteral("r"), .sessionId = -1,
-                                                    .subType = 600, .type = 1},
+                                                    .generateId = QStringLiteral("g-1"),
+                                                    .multiple = 8,
+                                                    .realContext = QStringLiteral("r"),
+                                                    .sessionId = -1,
+                                                    .subType = 600,
+                                                    .type = 1},
                                                    12)));
             f.bloc->askSystem(QStringLiteral("正在聊"));  // the working session is not backed up
             path = waitForRethrow(ChatBackup::writeBackup(backups.path(), f.bloc->sessionId));

@@ -11,7 +11,9 @@
 
 namespace {
 
-Message ask(const QString &text) { return Message::ask(text); }
+Message ask(const QString &text) {
+    return Message::ask(text);
+}
 
 }  // namespace
 
@@ -26,7 +28,8 @@ class TestChatPageModel : public QObject {
     // are on for everybody, as the demo's configuration has them, except those named in off.
     void start(bool loggedIn, const QStringList &off = {}) {
         QList<NewFunction> switches;
-        for (const QString &key : {QStringLiteral("EnableAutoCode"), QStringLiteral("EnableGPT4"), QStringLiteral("EnableNet")})
+        for (const QString &key :
+             {QStringLiteral("EnableAutoCode"), QStringLiteral("EnableGPT4"), QStringLiteral("EnableNet")})
             switches << fn(key, off.contains(key) ? 0.0 : 1.0);
         model.reset();
         user.reset();
@@ -98,12 +101,12 @@ private slots:
         QTest::addColumn<bool>("loggedIn");
         QTest::addColumn<int>("which");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("ravo for a visitor") << false << int(ChatPageModel::Switch::ravo)
-                                            << QStringLiteral("ravo 需要登录后才能使用，请先登录");
-        QTest::newRow("context in ravo mode") << true << int(ChatPageModel::Switch::context)
-                                              << QStringLiteral("ravo 模式下不能切换上下文");
-        QTest::newRow("net in ravo mode") << true << int(ChatPageModel::Switch::net)
-                                          << QStringLiteral("ravo 模式下不能联网");
+        QTest::newRow("ravo for a visitor")
+            << false << int(ChatPageModel::Switch::ravo) << QStringLiteral("ravo 需要登录后才能使用，请先登录");
+        QTest::newRow("context in ravo mode")
+            << true << int(ChatPageModel::Switch::context) << QStringLiteral("ravo 模式下不能切换上下文");
+        QTest::newRow("net in ravo mode")
+            << true << int(ChatPageModel::Switch::net) << QStringLiteral("ravo 模式下不能联网");
     }
     void hiddenSwitchIsRefused() {
         QFETCH(bool, loggedIn);
@@ -138,7 +141,8 @@ private slots:
 
         QSignalSpy switches(model.get(), &ChatPageModel::switchChanged);
         QVERIFY(press(ChatPageModel::Switch::net));
-        QCOMPARE(f->toasts->texts(), QStringList{QStringLiteral("联网后, 将无法联系上下文, 请依照自己的需求进行调整！")});
+        QCOMPARE(f->toasts->texts(),
+                 QStringList{QStringLiteral("联网后, 将无法联系上下文, 请依照自己的需求进行调整！")});
         QCOMPARE(f->toasts->shown.last().kind, ToastKind::Success);
         QCOMPARE(model->switchView(ChatPageModel::Switch::net).label, QStringLiteral("联网 ✔"));
         QCOMPARE(model->switchView(ChatPageModel::Switch::context).label, QStringLiteral("上下文 ✘"));
@@ -212,7 +216,8 @@ private slots:
                     model->answerSaveTitle(QStringLiteral("计算器"));
                 });
         const bool changed = press(ChatPageModel::Switch::ravo);
-        QCOMPARE(asked, (QStringList{QStringLiteral("清空提示"), QStringLiteral("需要清空或者保存当前消息，是否继续？")}));
+        QCOMPARE(asked,
+                 (QStringList{QStringLiteral("清空提示"), QStringLiteral("需要清空或者保存当前消息，是否继续？")}));
         const auto c = ChatPageModel::AppChoice(choice);
         QCOMPARE(changed, c != ChatPageModel::AppChoice::cancel);
         QCOMPARE(common(user->state()).useApp, c != ChatPageModel::AppChoice::cancel);
@@ -246,8 +251,10 @@ private slots:
                 [&](const QString &, const QString &message, const QString &initial, const QString &) {
                     QCOMPARE(message, QStringLiteral("点击确定，会将当前对话保存到本地，同时清空页面，是否继续？"));
                     prefilled = initial;
-                    if (dismiss) model->dismissSaveTitle();
-                    else model->answerSaveTitle(title);
+                    if (dismiss)
+                        model->dismissSaveTitle();
+                    else
+                        model->answerSaveTitle(title);
                 });
         const qsizetype before = f->bloc->state().sessions.size();
         QVERIFY(!waitForRethrow(model->saveSession()));
@@ -305,8 +312,10 @@ private slots:
         QFETCH(bool, selectChanged);
         QFETCH(bool, atBottom);
         QFETCH(bool, follows);
-        const QHash<QString, MsgStatus> statuses{{"waiting", MsgStatus::waiting}, {"typing", MsgStatus::typing},
-                                                 {"start", MsgStatus::start}, {"success", MsgStatus::success}};
+        const QHash<QString, MsgStatus> statuses{{"waiting", MsgStatus::waiting},
+                                                 {"typing", MsgStatus::typing},
+                                                 {"start", MsgStatus::start},
+                                                 {"success", MsgStatus::success}};
         QList<Message> messages{Message::system(QStringLiteral("你好"), MsgStatus::success)};
         if (!last.isEmpty()) {
             messages << ask(QStringLiteral("问"));

@@ -41,7 +41,8 @@ class TstHistory : public QObject {
         }
         QStringList titles(const SessionListModel &model) const {
             QStringList out;
-            for (int i = 0; i < model.rowCount(); ++i) out << model.index(i).data(SessionListModel::TitleRole).toString();
+            for (int i = 0; i < model.rowCount(); ++i)
+                out << model.index(i).data(SessionListModel::TitleRole).toString();
             return out;
         }
     };
@@ -93,7 +94,8 @@ private slots:
     void backupNotices() {
         Env e;
         QVERIFY(e.start());
-        QCOMPARE(e.history->backupNotice(), QStringLiteral("确定后，将选取存储的文件夹后,在 [星屿备份] 中保存备份数据。"));
+        QCOMPARE(e.history->backupNotice(),
+                 QStringLiteral("确定后，将选取存储的文件夹后,在 [星屿备份] 中保存备份数据。"));
         QVERIFY(!waitForRethrow(e.history->confirmBackup()));
         QCOMPARE(e.f.toasts->texts().last(), QStringLiteral("未选取文件夹，请重试!"));
 
@@ -116,7 +118,8 @@ private slots:
         Env e;
         QVERIFY(e.start(QStringLiteral("android")));
         QVERIFY(e.history->backupAvailable());
-        QCOMPARE(e.history->backupNotice(), QStringLiteral("确定后，备份文件将存储在 [根目录] 的 [星屿备份] 文件夹中，请妥善保存。"));
+        QCOMPARE(e.history->backupNotice(),
+                 QStringLiteral("确定后，备份文件将存储在 [根目录] 的 [星屿备份] 文件夹中，请妥善保存。"));
         // Without the storage permission the "读取权限" dialog comes first; a refusal keeps it missing.
         e.storage.set(false, false);
         QVERIFY(e.history->needsStoragePermission());
@@ -135,7 +138,8 @@ private slots:
         waitForRethrow(e.history->restore());
         QCOMPARE(e.picker.startFolders(), QStringList{QDir(e.folder.path()).filePath(QStringLiteral("星屿备份"))});
         setAppPlatform(std::make_shared<FixedPlatformInfo>(QStringLiteral("ios")));
-        QCOMPARE(e.history->backupNotice(), QStringLiteral("确定后，备份文件将存储在: \n") + e.f.dir.path() + QStringLiteral(" 文件夹中，请妥善保存。"));
+        QCOMPARE(e.history->backupNotice(), QStringLiteral("确定后，备份文件将存储在: \n") + e.f.dir.path() +
+                                                QStringLiteral(" 文件夹中，请妥善保存。"));
     }
 
     // Restore reads ".xybk" files only; a cancelled choice does nothing; a backup comes back with progress.
@@ -171,10 +175,10 @@ private slots:
     // The session page drops plain greetings, keeps system messages with a sub-type, and counts
     // its selection in "取消(n/20)"; the picture gets the selection in list order.
     void sessionPageMessagesAndSelection() {
-        QList<Message> stored{Message::system(QStringLiteral("你好"), MsgStatus::success),
-                              Message::system(QStringLiteral("ravo"), MsgStatus::success, Message::kSubTypeAutoCodeHello),
-                              Message::ask(QStringLiteral("问")),
-                              Message::answer(MsgStatus::typing, {.content = QStringLiteral("答")})};
+        QList<Message> stored{
+            Message::system(QStringLiteral("你好"), MsgStatus::success),
+            Message::system(QStringLiteral("ravo"), MsgStatus::success, Message::kSubTypeAutoCodeHello),
+            Message::ask(QStringLiteral("问")), Message::answer(MsgStatus::typing, {.content = QStringLiteral("答")})};
         const QList<Message> shown = HistoryChatModel::visible(stored);
         QCOMPARE(shown.size(), 3);
         QCOMPARE(shown.first().subType, Message::kSubTypeAutoCodeHello);

@@ -110,7 +110,8 @@ void TstShareSaveMessage::androidSharesFileIosSharesText() {
     _platform->setOs(QStringLiteral("ios"));
     QCOMPARE(waitForRethrow(shareSaveMessage(context, conversation())), QString());
     QCOMPARE(sheet.shared().size(), 2);
-    QCOMPARE(sheet.shared().last(), (RecordingShareSheet::Shared{QStringLiteral("你:你好\n小屿:你好呀\n系统:提示\n"), {}, false}));
+    QCOMPARE(sheet.shared().last(),
+             (RecordingShareSheet::Shared{QStringLiteral("你:你好\n小屿:你好呀\n系统:提示\n"), {}, false}));
     QVERIFY(_toasts->shown.isEmpty());
 }
 

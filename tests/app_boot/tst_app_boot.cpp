@@ -169,8 +169,7 @@ private slots:
         QVERIFY(!env.prefs->contains("lumo_is_first_start"));
         QVERIFY(!env.prefs->contains("lumo_proxy_server"));
 
-        env.store->setInitJson(
-            QStringLiteral("{\"Porxy\": \"http://x\", \"StreamFee\": 2}"));  // integer for a real
+        env.store->setInitJson(QStringLiteral("{\"Porxy\": \"http://x\", \"StreamFee\": 2}"));  // integer for a real
         load();
         QCOMPARE(remoteConfig().streamFee, GlobalRemoteConfig().streamFee);
         QVERIFY(!env.prefs->contains("lumo_is_first_start"));
@@ -211,17 +210,16 @@ private slots:
                  QStringLiteral("UserPreference{id: null, serverAddr: , loginName: , preference: "
                                 "Preference{userName: , password: , remeberPwd: false, autoLogin: false}, "
                                 "lastLogin: null, userId: null}"));
-        const Preference read =
-            Preference::fromJson(QJsonObject{{"userName", "13800000000"}, {"autoLogin", true}});
+        const Preference read = Preference::fromJson(QJsonObject{{"userName", "13800000000"}, {"autoLogin", true}});
         QCOMPARE(read.password, QString());
         QCOMPARE(read.remeberPwd, false);
         QCOMPARE(Preference::fromJson(read.toJson()), read);
         Preference withPassword = read;
         withPassword.password = QStringLiteral("pw-123456");
         QVERIFY(!withPassword.toString().contains(QStringLiteral("pw-123456")));
-        QCOMPARE(AppState().toString().startsWith(
-                     QStringLiteral("AppState{dbPath: , appConfig: AppConfig{version: 1.0.0}")),
-                 true);
+        QCOMPARE(
+            AppState().toString().startsWith(QStringLiteral("AppState{dbPath: , appConfig: AppConfig{version: 1.0.0}")),
+            true);
     }
 };
 

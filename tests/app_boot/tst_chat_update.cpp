@@ -37,8 +37,8 @@ class tst_ChatUpdate : public QObject {
         appwrite = std::make_unique<FakeAppwrite>(QStringLiteral("testproject000000001"));
         QVERIFY(appwrite->start());
         // The store's document keeps the backend's address: absent scalars keep the record in force.
-        setRemoteConfig(remoteConfig().copyWith(
-            {.projectId = appwrite->projectId(), .projectServer = appwrite->endpoint()}));
+        setRemoteConfig(
+            remoteConfig().copyWith({.projectId = appwrite->projectId(), .projectServer = appwrite->endpoint()}));
         env.store->setInitJson(documentWithFee(12));
         appwrite->onFunction("Init-Request", [](const FakeAppwrite::Call &) {
             return FakeAppwrite::envelope(1, "ok", "data", documentWithFee(40));
@@ -65,9 +65,7 @@ class tst_ChatUpdate : public QObject {
         setCurrentUserId(uid);
     }
 
-    void runPass() {
-        waitForRethrow(chatUpdate(repository.get(), env.prefs.get(), &appRepository, userBloc.get()));
-    }
+    void runPass() { waitForRethrow(chatUpdate(repository.get(), env.prefs.get(), &appRepository, userBloc.get())); }
 
     int backendCalls(const QString &function) const { return appwrite->calls(function).size(); }
 
@@ -140,8 +138,7 @@ private slots:
         // Past the configuration window (12 h) but not the key window (20 h).
         env.clock->advance(12 * kHourMs);
         runPass();
-        QTRY_COMPARE(requestsUnder(appwrite->server(), AppWriterRepository::kCoinCollection) > coinReads,
-                     true);
+        QTRY_COMPARE(requestsUnder(appwrite->server(), AppWriterRepository::kCoinCollection) > coinReads, true);
         QCOMPARE(backendCalls("Init-Request"), 2);
         QCOMPARE(backendCalls("Api-Key-Request"), keyBase + 1);
 

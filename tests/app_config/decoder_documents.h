@@ -37,7 +37,8 @@ const char *const kFullDocument = R"({
         })";
 const char *const kRejected1 = R"({"GPT4Fee": 3})";
 const char *const kRejected2 = R"({"ProxyUrlList": []})";
-const char *const kRejected3 = R"(, "NewFunctionList": [{"Key": "K", "EnablePercent": 1, "EnablePlatform": "all", "MinAppVersionString": "1.0.0"}])";
+const char *const kRejected3 =
+    R"(, "NewFunctionList": [{"Key": "K", "EnablePercent": 1, "EnablePlatform": "all", "MinAppVersionString": "1.0.0"}])";
 const char *const kRejected4 = R"(, "NewFunctionList": [{"Key": "K", "EnablePercent": 1.0, "EnablePlatform": "all"}])";
 const char *const kRejected5 = R"(, "NewFunctionList": ["K"])";
 const char *const kRejected6 = R"(, "GPT4Fee": "8")";
@@ -55,7 +56,8 @@ const char *const kRejected17 = R"(, "NetworkParam": {}, "SecurityProxyUrl": "ht
 const char *const kRejected18 = R"({"Porxy": "x",})";
 const char *const kRejected19 = R"({"Porxy": "x"} x)";
 const char *const kRejected20 = R"(["Porxy"])";
-const char *const kAccepted1 = R"(, "NewFunctionList": [{"Key": "K", "EnablePercent": 1.0, "EnablePlatform": "all", "MinAppVersionString": "1.0.0"}])";
+const char *const kAccepted1 =
+    R"(, "NewFunctionList": [{"Key": "K", "EnablePercent": 1.0, "EnablePlatform": "all", "MinAppVersionString": "1.0.0"}])";
 const char *const kAccepted2 = R"(, "StreamFee": 1e0)";
 const char *const kAccepted3 = R"(, "GPT4Fee": null, "NetworkParam": null)";
 const char *const kAccepted4 = R"(, "SecurityProxyUrl": 5)";

@@ -117,7 +117,8 @@ private slots:
         AppGlobalsFixture f(QStringLiteral("android"));
         auto sink = std::make_shared<ThrowingAnalytics>();
         setAppAnalyticsSink(sink);
-        QVERIFY_THROWS_NO_EXCEPTION(LoggingUploader::onEvent(QStringLiteral("copy"), QStringLiteral("chatpage_online")));
+        QVERIFY_THROWS_NO_EXCEPTION(
+            LoggingUploader::onEvent(QStringLiteral("copy"), QStringLiteral("chatpage_online")));
         QVERIFY_THROWS_NO_EXCEPTION(LoggingUploader::onError(QStringLiteral("tag"), QStringLiteral("text")));
         QCOMPARE(sink->attempts, 2);  // both reached the SDK, which threw
     }
@@ -150,8 +151,10 @@ private slots:
         QCOMPARE(s[5].seconds, 5.0);
         QCOMPARE(s[5].background, Toast::successColor());
         QCOMPARE(s[6].seconds, 10.0);
-        QCOMPARE(s[6].text, QStringLiteral("正在跳转浏览器，自动下载最新版本应用，请允许浏览器下载。如果下载失败，请到官网下载最新版本：") +
-                                remoteConfig().officialWebsite);
+        QCOMPARE(s[6].text,
+                 QStringLiteral(
+                     "正在跳转浏览器，自动下载最新版本应用，请允许浏览器下载。如果下载失败，请到官网下载最新版本：") +
+                     remoteConfig().officialWebsite);
         // the colours tell the kinds apart
         QVERIFY(Toast::successColor().green() > Toast::successColor().red());
         QVERIFY(Toast::errorColor().red() > Toast::errorColor().green());

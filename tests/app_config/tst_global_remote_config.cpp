@@ -39,15 +39,24 @@ private slots:
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("other");
         QTest::addColumn<bool>("newer");
-        QTest::newRow("1.8.10 after 1.8.8") << "1.8.8" << "1.8.10" << true;
-        QTest::newRow("1.10.0 after 1.9.0") << "1.9.0" << "1.10.0" << true;
-        QTest::newRow("1.9.9 before 2.0.0") << "2.0.0" << "1.9.9" << false;
-        QTest::newRow("equal") << "1.8.8" << "1.8.8" << false;
-        QTest::newRow("older patch") << "1.8.8" << "1.8.7" << false;
-        QTest::newRow("newer major, lower minor") << "1.9.9" << "2.0.0" << true;
-        QTest::newRow("fourth part ignored") << "1.8.8.1" << "1.8.8.9" << false;
-        QTest::newRow("leading space as in ' 0'") << " 0" << "1.8.8" << true;
-        QTest::newRow("garbage never throws") << "" << "x.y" << false;
+        QTest::newRow("1.8.10 after 1.8.8") << "1.8.8"
+                                            << "1.8.10" << true;
+        QTest::newRow("1.10.0 after 1.9.0") << "1.9.0"
+                                            << "1.10.0" << true;
+        QTest::newRow("1.9.9 before 2.0.0") << "2.0.0"
+                                            << "1.9.9" << false;
+        QTest::newRow("equal") << "1.8.8"
+                               << "1.8.8" << false;
+        QTest::newRow("older patch") << "1.8.8"
+                                     << "1.8.7" << false;
+        QTest::newRow("newer major, lower minor") << "1.9.9"
+                                                  << "2.0.0" << true;
+        QTest::newRow("fourth part ignored") << "1.8.8.1"
+                                             << "1.8.8.9" << false;
+        QTest::newRow("leading space as in ' 0'") << " 0"
+                                                  << "1.8.8" << true;
+        QTest::newRow("garbage never throws") << ""
+                                              << "x.y" << false;
     }
     void checkVersion() {
         QFETCH(QString, current);
@@ -69,18 +78,26 @@ private slots:
         QTest::newRow("other key only") << QList{fn("Other", 0.0)} << "u1" << true << false << "linux" << true;
         QTest::newRow("needLogin, visitor") << QList{fn("K", 1.0)} << "" << true << true << "linux" << false;
         QTest::newRow("1.0 everyone") << QList{fn("K", 1.0)} << "u1" << false << false << "linux" << true;
-        QTest::newRow("1.0 visitor without needLogin") << QList{fn("K", 1.0)} << "" << false << false << "linux" << true;
+        QTest::newRow("1.0 visitor without needLogin")
+            << QList{fn("K", 1.0)} << "" << false << false << "linux" << true;
         QTest::newRow("0.0 nobody") << QList{fn("K", 0.0)} << "u1" << true << false << "linux" << false;
         QTest::newRow("negative nobody") << QList{fn("K", -0.5)} << "u1" << true << false << "linux" << false;
         QTest::newRow("1.5 is 150 percent: nobody") << QList{fn("K", 1.5)} << "u1" << true << false << "linux" << false;
-        QTest::newRow("far beyond any integer: nobody") << QList{fn("K", 4.2e9)} << "u1" << true << false << "linux" << false;
-        QTest::newRow("later duplicate wins (off)") << QList{fn("K", 1.0), fn("K", 0.0)} << "u1" << true << false << "linux" << false;
-        QTest::newRow("later duplicate wins (on)") << QList{fn("K", 0.0), fn("K", 1.0)} << "u1" << false << false << "linux" << true;
-        QTest::newRow("windows|macos on macOS") << QList{fn("K", 1.0, "windows|macos")} << "u1" << false << false << "macos" << true;
-        QTest::newRow("windows|macos on Android") << QList{fn("K", 1.0, "windows|macos")} << "u1" << true << false << "android" << false;
+        QTest::newRow("far beyond any integer: nobody")
+            << QList{fn("K", 4.2e9)} << "u1" << true << false << "linux" << false;
+        QTest::newRow("later duplicate wins (off)")
+            << QList{fn("K", 1.0), fn("K", 0.0)} << "u1" << true << false << "linux" << false;
+        QTest::newRow("later duplicate wins (on)")
+            << QList{fn("K", 0.0), fn("K", 1.0)} << "u1" << false << false << "linux" << true;
+        QTest::newRow("windows|macos on macOS")
+            << QList{fn("K", 1.0, "windows|macos")} << "u1" << false << false << "macos" << true;
+        QTest::newRow("windows|macos on Android")
+            << QList{fn("K", 1.0, "windows|macos")} << "u1" << true << false << "android" << false;
         QTest::newRow("all on iOS") << QList{fn("K", 1.0, "all")} << "u1" << false << false << "ios" << true;
-        QTest::newRow("newer min version at 100%") << QList{fn("K", 1.0, "all", "1.9.1")} << "u1" << true << false << "linux" << false;
-        QTest::newRow("same min version") << QList{fn("K", 1.0, "all", "1.9.0")} << "u1" << false << false << "linux" << true;
+        QTest::newRow("newer min version at 100%")
+            << QList{fn("K", 1.0, "all", "1.9.1")} << "u1" << true << false << "linux" << false;
+        QTest::newRow("same min version")
+            << QList{fn("K", 1.0, "all", "1.9.0")} << "u1" << false << false << "linux" << true;
     }
     void funcEnable() {
         QFETCH(QList<NewFunction>, entries);
@@ -100,7 +117,8 @@ private slots:
         // Pinned FNV-1a values: a changed hash would move users between switches across versions.
         QCOMPARE(GlobalRemoteConfig::userBucket(QString()), int(2166136261u % 100));
         QCOMPARE(GlobalRemoteConfig::userBucket(QStringLiteral("a")), int(0xe40c292cu % 100));
-        QCOMPARE(GlobalRemoteConfig::userBucket(QStringLiteral("星屿")), GlobalRemoteConfig::userBucket(QStringLiteral("星屿")));
+        QCOMPARE(GlobalRemoteConfig::userBucket(QStringLiteral("星屿")),
+                 GlobalRemoteConfig::userBucket(QStringLiteral("星屿")));
         const QString user = QStringLiteral("64f0c1d2e3a4b5c6d7e8");
         const int bucket = GlobalRemoteConfig::userBucket(user);
         QVERIFY(bucket >= 0 && bucket < 100);
@@ -162,8 +180,8 @@ private slots:
         QCOMPARE(sp.getString(dynamicKey), fallback);  // the draw is kept for the next requests
 
         const QStringList list{QStringLiteral("http://p1"), QStringLiteral("http://p2")};
-        setRemoteConfig(remoteConfig().copyWith({.proxy = QStringLiteral("http://fixed"), .proxyUrlList = list,
-                                                 .netUrlList = list}));
+        setRemoteConfig(remoteConfig().copyWith(
+            {.proxy = QStringLiteral("http://fixed"), .proxyUrlList = list, .netUrlList = list}));
         QVERIFY(list.contains(remoteConfig().getNetUrl()));
         sp.setString(dynamicKey, QStringLiteral("http://stored"));
         QCOMPARE(remoteConfig().getProxyUrl(sp), QStringLiteral("http://stored"));

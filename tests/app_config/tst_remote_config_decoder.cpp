@@ -6,7 +6,9 @@
 
 namespace {
 
-QString doc(const char *members) { return QString::fromUtf8("{\"Porxy\": \"http://porxy\"") + members + "}"; }
+QString doc(const char *members) {
+    return QString::fromUtf8("{\"Porxy\": \"http://porxy\"") + members + "}";
+}
 
 }  // namespace
 
@@ -23,27 +25,57 @@ private slots:
 
         GlobalRemoteConfig expected;
         expected = expected.copyWith({
-            .version = QStringLiteral("2.1.0"), .projectId = QStringLiteral("p1"),
-            .projectServer = QStringLiteral("http://be/v1"), .androidUrl = QStringLiteral("a.apk"),
-            .iOSUrl = QStringLiteral("ios"), .macUrl = QStringLiteral("mac"), .windowsUrl = QStringLiteral("win"),
-            .officialWebsite = QStringLiteral("http://site"), .proxy = QStringLiteral("http://only"),
-            .lumoCoinDayLimit = 5, .iOSVersion = QStringLiteral("2.0.1"),
-            .versionExtraContent = QStringLiteral("新版本"), .isIOS = true, .randomACSize = 3,
-            .defaultNetResultSize = 6, .proxyUrlList = QStringList{QStringLiteral("http://only")},
+            .version = QStringLiteral("2.1.0"),
+            .projectId = QStringLiteral("p1"),
+            .projectServer = QStringLiteral("http://be/v1"),
+            .androidUrl = QStringLiteral("a.apk"),
+            .iOSUrl = QStringLiteral("ios"),
+            .macUrl = QStringLiteral("mac"),
+            .windowsUrl = QStringLiteral("win"),
+            .officialWebsite = QStringLiteral("http://site"),
+            .proxy = QStringLiteral("http://only"),
+            .lumoCoinDayLimit = 5,
+            .iOSVersion = QStringLiteral("2.0.1"),
+            .versionExtraContent = QStringLiteral("新版本"),
+            .isIOS = true,
+            .randomACSize = 3,
+            .defaultNetResultSize = 6,
+            .proxyUrlList = QStringList{QStringLiteral("http://only")},
             .netUrlList = QStringList{QStringLiteral("http://net"), QStringLiteral("7")},
             .announcementRemoteConfig = AnnouncementRemoteConfig{QStringLiteral("a1"), QStringLiteral("公告"), 2,
                                                                  QStringLiteral("all"), QStringLiteral("chat")},
-            .minAppVersionString = QStringLiteral("1.7.0"), .minAppVersionContent = QStringLiteral("太旧了"),
-            .enableSMS = false, .enableInviteCode = true, .invitePassCode = QStringLiteral("code"),
-            .payUrlWX = QStringLiteral("wx"), .payUrlOther = QStringLiteral("other"),
+            .minAppVersionString = QStringLiteral("1.7.0"),
+            .minAppVersionContent = QStringLiteral("太旧了"),
+            .enableSMS = false,
+            .enableInviteCode = true,
+            .invitePassCode = QStringLiteral("code"),
+            .payUrlWX = QStringLiteral("wx"),
+            .payUrlOther = QStringLiteral("other"),
             .newFunctionList = QList<NewFunction>{fn("EnableNet", 0.5, "android", "1.9.0")},
-            .commentLink = QStringLiteral("http://comment"), .gpt4Fee = 10, .streamFee = 1.5,
-            .systemMessageVersion = 4, .streamUsedMaxTokenLimitGPT35 = 100, .streamUsedMaxTokenLimitGPT4 = 200,
+            .commentLink = QStringLiteral("http://comment"),
+            .gpt4Fee = 10,
+            .streamFee = 1.5,
+            .systemMessageVersion = 4,
+            .streamUsedMaxTokenLimitGPT35 = 100,
+            .streamUsedMaxTokenLimitGPT4 = 200,
             .newOpenAiConfig = OpenAiConfig{1000, 0.2, 50, 8},
-            .networkParam = NetworkParam{1, 2, 3, 4, 5, 6, 7, 8, 9, 10,
-                                         {QStringLiteral("http://s1"), QStringLiteral("http://s2")}, 11, 12, 13},
+            .networkParam = NetworkParam{1,
+                                         2,
+                                         3,
+                                         4,
+                                         5,
+                                         6,
+                                         7,
+                                         8,
+                                         9,
+                                         10,
+                                         {QStringLiteral("http://s1"), QStringLiteral("http://s2")},
+                                         11,
+                                         12,
+                                         13},
             .limitParam = LimitParam{1, 2, 3, 4, 5, 6},
-            .gpt4StreamFee = 2.5, .gpt35StreamFee = 0.5,
+            .gpt4StreamFee = 2.5,
+            .gpt35StreamFee = 0.5,
         });
         AutoCodeParam autoCode;
         autoCode.gpt4AutoCodeStreamFee = 1.1;
@@ -70,10 +102,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("neither ProxyUrlList nor Porxy") << QString::fromUtf8(kRejected1);
         QTest::newRow("empty ProxyUrlList without Porxy") << QString::fromUtf8(kRejected2);
-        QTest::newRow("EnablePercent integer")
-            << doc(kRejected3);
-        QTest::newRow("NewFunction without MinAppVersionString")
-            << doc(kRejected4);
+        QTest::newRow("EnablePercent integer") << doc(kRejected3);
+        QTest::newRow("NewFunction without MinAppVersionString") << doc(kRejected4);
         QTest::newRow("NewFunction not an object") << doc(kRejected5);
         QTest::newRow("integer as string") << doc(kRejected6);
         QTest::newRow("integer with fraction") << doc(kRejected7);
@@ -86,8 +116,7 @@ private slots:
         QTest::newRow("string as bool") << doc(kRejected14);
         QTest::newRow("object as array") << doc(kRejected15);
         QTest::newRow("ProxyUrlList as string") << QString::fromUtf8(kRejected16);
-        QTest::newRow("SecurityProxyUrl with NetworkParam, wrong type")
-            << doc(kRejected17);
+        QTest::newRow("SecurityProxyUrl with NetworkParam, wrong type") << doc(kRejected17);
         QTest::newRow("not JSON") << QString::fromUtf8(kRejected18);
         QTest::newRow("trailing text") << QString::fromUtf8(kRejected19);
         QTest::newRow("not an object") << QString::fromUtf8(kRejected20);
@@ -104,8 +133,7 @@ private slots:
 
     void accepted_data() {
         QTest::addColumn<QString>("text");
-        QTest::newRow("EnablePercent real")
-            << doc(kAccepted1);
+        QTest::newRow("EnablePercent real") << doc(kAccepted1);
         QTest::newRow("real with exponent") << doc(kAccepted2);
         QTest::newRow("null counts as absent") << doc(kAccepted3);
         QTest::newRow("SecurityProxyUrl of any type without NetworkParam") << doc(kAccepted4);
@@ -130,8 +158,7 @@ private slots:
 
     void proxyDrawnFromList() {
         AppGlobalsFixture f;
-        const auto c = RemoteConfigDecoder::apply(remoteConfig(),
-                                                  QString::fromUtf8(kTwoProxies));
+        const auto c = RemoteConfigDecoder::apply(remoteConfig(), QString::fromUtf8(kTwoProxies));
         QCOMPARE(c.proxyUrlList, (QStringList{QStringLiteral("http://a"), QStringLiteral("http://b")}));
         QVERIFY(c.proxyUrlList.contains(c.proxy));
     }
@@ -174,7 +201,8 @@ private slots:
         const OpenAiConfig mine = defaults.copyWith({.contextSize = 5, .temperature = 1.2});
         QCOMPARE(mine.maxTokens, 2048);
         QCOMPARE(OpenAiConfig::fromJson(mine.toJson()), mine);
-        QCOMPARE(mine.toJson().keys(), (QStringList{"context_size", "max_lumo_coin_hint_size", "max_tokens", "temperature"}));
+        QCOMPARE(mine.toJson().keys(),
+                 (QStringList{"context_size", "max_lumo_coin_hint_size", "max_tokens", "temperature"}));
         QCOMPARE(OpenAiConfig::fromJson({{"max_tokens", 10}}).contextSize, 40);
     }
 };

@@ -15,7 +15,7 @@ QStringList questions(const QList<SystemMessage> &list) {
 
 SystemMessage msg(const char *type, const char *question, const char *answer) {
     return SystemMessage{QString::fromUtf8(question), QString::fromUtf8(answer), QStringLiteral("0"),
-                         QStringLiteral("0"), QString::fromUtf8(type), QStringLiteral("all")};
+                         QStringLiteral("0"),         QString::fromUtf8(type),   QStringLiteral("all")};
 }
 
 // Globals for os and version with the built-in list loaded as a configuration load does.
@@ -60,7 +60,8 @@ private slots:
         QCOMPARE(hint->type, QStringLiteral("all"));
         QCOMPARE(hint->question, QString());
         // a keyed lookup needs the key in the question: the empty entry never answers it
-        QCOMPARE(randomOneCopywritingMessage(QStringLiteral("kClearHintCKey"), QStringLiteral("默认")), QStringLiteral("默认"));
+        QCOMPARE(randomOneCopywritingMessage(QStringLiteral("kClearHintCKey"), QStringLiteral("默认")),
+                 QStringLiteral("默认"));
     }
 
     void initLocalStoresVersionAndList() {
@@ -104,19 +105,50 @@ private slots:
         const QString low = QStringLiteral("版本太低！");
         const QString vip = QStringLiteral("kLumoVipCKey");
         const QString spent = QStringLiteral("屿值用光了怎么办？");
-        QTest::newRow("windows hint on windows") << "windows" << "1.9.0" << "hint" << win << true;
-        QTest::newRow("windows hint never on macOS") << "macos" << "1.9.0" << "hint" << win << false;
-        QTest::newRow("too-old head at 1.8.3") << "linux" << "1.8.3" << "message_head" << low << true;
-        QTest::newRow("no too-old head at 1.8.4") << "linux" << "1.8.4" << "message_head" << low << false;
-        QTest::newRow("min 1.8.8 excluded at 1.8.8") << "linux" << "1.8.8" << "copywriting" << vip << false;
-        QTest::newRow("min 1.8.8 included at 1.8.9") << "linux" << "1.8.9" << "copywriting" << vip << true;
-        QTest::newRow("' 0' minimum applies") << "android" << "1.0.0" << "question" << spent << true;
-        QTest::newRow("' 0' entry not on linux") << "linux" << "1.9.0" << "question" << spent << false;
-        QTest::newRow("hint matches hint|question") << "linux" << "1.9.0" << "hint" << "什么是上下文？" << true;
-        QTest::newRow("hint matches question|hint") << "linux" << "1.9.0" << "hint" << "如何让小屿更聪明？" << true;
-        QTest::newRow("hint does not match hi_end") << "linux" << "1.9.0" << "hint" << "hint end" << false;
-        QTest::newRow("hi_end by its own type") << "linux" << "1.9.0" << "hi_end" << "hint end" << true;
-        QTest::newRow("question excludes plain hint") << "android" << "1.9.0" << "question" << "华为手机无法升级App怎么办？" << false;
+        QTest::newRow("windows hint on windows") << "windows"
+                                                 << "1.9.0"
+                                                 << "hint" << win << true;
+        QTest::newRow("windows hint never on macOS") << "macos"
+                                                     << "1.9.0"
+                                                     << "hint" << win << false;
+        QTest::newRow("too-old head at 1.8.3") << "linux"
+                                               << "1.8.3"
+                                               << "message_head" << low << true;
+        QTest::newRow("no too-old head at 1.8.4") << "linux"
+                                                  << "1.8.4"
+                                                  << "message_head" << low << false;
+        QTest::newRow("min 1.8.8 excluded at 1.8.8") << "linux"
+                                                     << "1.8.8"
+                                                     << "copywriting" << vip << false;
+        QTest::newRow("min 1.8.8 included at 1.8.9") << "linux"
+                                                     << "1.8.9"
+                                                     << "copywriting" << vip << true;
+        QTest::newRow("' 0' minimum applies") << "android"
+                                              << "1.0.0"
+                                              << "question" << spent << true;
+        QTest::newRow("' 0' entry not on linux") << "linux"
+                                                 << "1.9.0"
+                                                 << "question" << spent << false;
+        QTest::newRow("hint matches hint|question") << "linux"
+                                                    << "1.9.0"
+                                                    << "hint"
+                                                    << "什么是上下文？" << true;
+        QTest::newRow("hint matches question|hint") << "linux"
+                                                    << "1.9.0"
+                                                    << "hint"
+                                                    << "如何让小屿更聪明？" << true;
+        QTest::newRow("hint does not match hi_end") << "linux"
+                                                    << "1.9.0"
+                                                    << "hint"
+                                                    << "hint end" << false;
+        QTest::newRow("hi_end by its own type") << "linux"
+                                                << "1.9.0"
+                                                << "hi_end"
+                                                << "hint end" << true;
+        QTest::newRow("question excludes plain hint") << "android"
+                                                      << "1.9.0"
+                                                      << "question"
+                                                      << "华为手机无法升级App怎么办？" << false;
     }
     void platformAndVersionWindows() {
         QFETCH(QString, os);
@@ -135,25 +167,31 @@ private slots:
     void contentEmptyPerPlatform_data() {
         QTest::addColumn<QString>("os");
         QTest::addColumn<QString>("text");
-        QTest::newRow("ios") << "ios" << "GPT4 暂时不可用，请等待服务器修复！";
-        QTest::newRow("android")
-            << "android" << "由于系统升级，如果无法使用 GPT4，请将 APP 升级到最新版本，其他问题，请重启 APP。";
-        QTest::newRow("linux: caller's default") << "linux" << "默认";
+        QTest::newRow("ios") << "ios"
+                             << "GPT4 暂时不可用，请等待服务器修复！";
+        QTest::newRow("android") << "android"
+                                 << "由于系统升级，如果无法使用 GPT4，请将 APP 升级到最新版本，其他问题，请重启 APP。";
+        QTest::newRow("linux: caller's default") << "linux"
+                                                 << "默认";
     }
     void contentEmptyPerPlatform() {
         QFETCH(QString, os);
         QFETCH(QString, text);
         Loaded f(os, QStringLiteral("1.9.0"));
-        QCOMPARE(randomOneCopywritingMessage(QStringLiteral("::::||content_empty::::||"), QStringLiteral("默认")), text);
+        QCOMPARE(randomOneCopywritingMessage(QStringLiteral("::::||content_empty::::||"), QStringLiteral("默认")),
+                 text);
     }
 
     void keyedLookups() {
         Loaded f(QStringLiteral("linux"), QStringLiteral("1.9.1"));
-        QCOMPARE(getModelName(QStringLiteral("kGPT35TurboModelKey"), QStringLiteral("x")), QStringLiteral("gpt-3.5-turbo-0613"));
-        QCOMPARE(getModelName(QStringLiteral("kGPT35TurboBigModelKey"), QStringLiteral("x")), QStringLiteral("gpt-3.5-turbo-16k-0613"));
+        QCOMPARE(getModelName(QStringLiteral("kGPT35TurboModelKey"), QStringLiteral("x")),
+                 QStringLiteral("gpt-3.5-turbo-0613"));
+        QCOMPARE(getModelName(QStringLiteral("kGPT35TurboBigModelKey"), QStringLiteral("x")),
+                 QStringLiteral("gpt-3.5-turbo-16k-0613"));
         QCOMPARE(randomOneErrorMessage(QStringLiteral("::::||connect_timeout::::||"), QStringLiteral("d")),
                  QStringLiteral("请求超时, 请更换网络或者稍后重试。"));
-        QCOMPARE(randomOneErrorMessage(QStringLiteral("::::||unknown::::||"), QStringLiteral("d")), QStringLiteral("d"));
+        QCOMPARE(randomOneErrorMessage(QStringLiteral("::::||unknown::::||"), QStringLiteral("d")),
+                 QStringLiteral("d"));
         // the invalid-key texts name android, macOS, Windows and iOS only
         QCOMPARE(randomOneErrorMessageNoDefault(QStringLiteral("::::||invalid_api_key::::||")), std::nullopt);
         f.platform->setOs(QStringLiteral("ios"));
@@ -191,7 +229,8 @@ private slots:
         Loaded f(QStringLiteral("android"), QStringLiteral("1.9.0"));
         const auto items = helpQAData();
         const auto find = [&items](const QString &q) {
-            for (const auto &item : items) if (item.question == q) return std::optional<QAData>(item);
+            for (const auto &item : items)
+                if (item.question == q) return std::optional<QAData>(item);
             return std::optional<QAData>();
         };
         QVERIFY(find(QStringLiteral("充当诗人"))->isPrompt);

@@ -79,10 +79,9 @@ inline void makeOldFile(const QString &path, int version) {
         run(db, "INSERT INTO chat_session (id, title, description, create_at) VALUES (?, ?, ?, ?)",
             {1, "临时会话", "", 2000});
         const QString insert =
-            version >= 2
-                ? "INSERT INTO chat_message (content, type, session_id, create_at, cost) VALUES (?, ?, ?, ?, "
-                  "7)"
-                : "INSERT INTO chat_message (content, type, session_id, create_at) VALUES (?, ?, ?, ?)";
+            version >= 2 ? "INSERT INTO chat_message (content, type, session_id, create_at, cost) VALUES (?, ?, ?, ?, "
+                           "7)"
+                         : "INSERT INTO chat_message (content, type, session_id, create_at) VALUES (?, ?, ?, ?)";
         run(db, insert, {"杭州有什么好玩的？", 0, 0, 1100});
         run(db, insert, {"西湖。", 1, 0, 1200});
         run(db, insert, {"it's \"quoted\"", 0, 1, 2100});

@@ -17,11 +17,9 @@ Q_DECLARE_METATYPE(SessionPo)
 namespace {
 
 MessagePo message(qint64 sessionId, qint64 createAt, int type, QString content, QString generateId = {}) {
-    MessagePo po = MessagePo::i({.content = std::move(content),
-                                 .generateId = std::move(generateId),
-                                 .sessionId = sessionId,
-                                 .type = type},
-                                createAt);
+    MessagePo po = MessagePo::i(
+        {.content = std::move(content), .generateId = std::move(generateId), .sessionId = sessionId, .type = type},
+        createAt);
     return po;
 }
 
@@ -45,8 +43,7 @@ qint64 idOf(const QList<MessagePo> &rows, const QString &content) {
 }
 
 const QJsonObject kOldRow{
-    {"id", 3},  {"cost", 5}, {"session_id", 1}, {"content", "你好"}, {"create_at", 1700000000123LL},
-    {"type", 1}};
+    {"id", 3}, {"cost", 5}, {"session_id", 1}, {"content", "你好"}, {"create_at", 1700000000123LL}, {"type", 1}};
 
 }  // namespace
 
@@ -81,8 +78,8 @@ private slots:
         QCOMPARE(po.id, -1);
         QCOMPARE(po.createAt, 1234);
         QCOMPARE(MessagePo::jsonKeys(),
-                 QStringList({"id", "content", "create_at", "cost", "session_id", "type", "multiple",
-                              "sub_type", "real_context", "extra_json", "generate_id"}));
+                 QStringList({"id", "content", "create_at", "cost", "session_id", "type", "multiple", "sub_type",
+                              "real_context", "extra_json", "generate_id"}));
         const QJsonObject json = po.toJson();
         QStringList keys = json.keys();
         QStringList ordered = MessagePo::jsonKeys();
@@ -234,8 +231,7 @@ private slots:
             << qint64(-1) << "g-a" << qint64(200) << 0 << QStringList{"B", "C", "D"};
         QTest::newRow("no generate_id: create_at and type")
             << qint64(-1) << "" << qint64(200) << 1 << QStringList{"A", "B", "C"};
-        QTest::newRow("nothing matches")
-            << qint64(-1) << "g-z" << qint64(100) << 0 << QStringList{"A", "B", "C", "D"};
+        QTest::newRow("nothing matches") << qint64(-1) << "g-z" << qint64(100) << 0 << QStringList{"A", "B", "C", "D"};
     }
     void deleteByFirstApplicableKey() {
         QFETCH(qint64, id);
@@ -286,7 +282,10 @@ private slots:
         const QList<MessagePo> rows = waitForRethrow(messages().search(1));
         QCOMPARE(contents(rows), QStringList({"旧问", "新"}));
         QCOMPARE(rows[0].generateId, QStringLiteral("g-1"));
-        QCOMPARE(column(_path, "SELECT COUNT(*) FROM chat_message WHERE extra_json = '' AND real_context = ''").value(0).toInt(), 2);
+        QCOMPARE(column(_path, "SELECT COUNT(*) FROM chat_message WHERE extra_json = '' AND real_context = ''")
+                     .value(0)
+                     .toInt(),
+                 2);
 
         runOnProductConnection(
             "CREATE TEMP TRIGGER refuse BEFORE INSERT ON chat_message WHEN new.content = 'boom' "
@@ -330,8 +329,8 @@ private slots:
                                     << SessionPo{4, "保存的", "first", 100};
         QTest::newRow("description only")
             << SessionDao::SessionUpdate{.desc = "第一句"} << SessionPo{4, "临时会话", "第一句", 100};
-        QTest::newRow("new id and time")
-            << SessionDao::SessionUpdate{.newId = 12, .time = 900} << SessionPo{12, "临时会话", "first", 900};
+        QTest::newRow("new id and time") << SessionDao::SessionUpdate{.newId = 12, .time = 900}
+                                         << SessionPo{12, "临时会话", "first", 900};
         QTest::newRow("everything") << SessionDao::SessionUpdate{"t", "d", 5, 6} << SessionPo{5, "t", "d", 6};
         QTest::newRow("nothing") << SessionDao::SessionUpdate{} << SessionPo{4, "临时会话", "first", 100};
     }

@@ -23,9 +23,8 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
     if (gPrevious) gPrevious(type, context, message);
 }
 
-const QStringList kV4MessageColumns{"id",           "content",    "type",       "session_id",
-                                    "create_at",    "cost",       "multiple",   "sub_type",
-                                    "real_context", "extra_json", "generate_id"};
+const QStringList kV4MessageColumns{"id",       "content",  "type",         "session_id", "create_at",  "cost",
+                                    "multiple", "sub_type", "real_context", "extra_json", "generate_id"};
 
 // Records the k of every step it runs; a coroutine taking its data as parameters.
 QList<int> gRan;
@@ -56,8 +55,7 @@ private slots:
         QCOMPARE(gLines, QStringList({"数据库创建....", "数据库打开...."}));
         QCOMPARE(userVersion(_path), 4);
         QCOMPARE(columnNames(_path, "chat_message"), kV4MessageColumns);
-        QCOMPARE(columnNames(_path, "chat_session"),
-                 QStringList({"id", "title", "description", "create_at"}));
+        QCOMPARE(columnNames(_path, "chat_session"), QStringList({"id", "title", "description", "create_at"}));
         QCOMPARE(columnNames(_path, "log_pieces"),
                  QStringList({"id", "operate", "description", "time", "type", "ext1", "ext2", "ext3"}));
         QCOMPARE(column(_path, "SELECT COUNT(*) FROM log_pieces").value(0).toInt(), 0);
@@ -77,8 +75,7 @@ private slots:
         makeOldFile(_path, version);
         waitForRethrow(LocalDb::instance().open(_path));
 
-        QCOMPARE(gLines,
-                 QStringList({QStringLiteral("数据库更新....%1 -> 4").arg(version), "数据库打开...."}));
+        QCOMPARE(gLines, QStringList({QStringLiteral("数据库更新....%1 -> 4").arg(version), "数据库打开...."}));
         QCOMPARE(userVersion(_path), 4);
         QCOMPARE(columnNames(_path, "chat_message"), kV4MessageColumns);
 
@@ -179,16 +176,16 @@ private slots:
         QFETCH(bool, existing);
         if (existing) {
             makeOldFile(_path, 3);  // migrated on open: its copy is private too
-            QVERIFY(QFile::setPermissions(_path, QFile::permissions(_path) | QFileDevice::ReadGroup |
-                                                     QFileDevice::ReadOther));
+            QVERIFY(QFile::setPermissions(_path,
+                                          QFile::permissions(_path) | QFileDevice::ReadGroup | QFileDevice::ReadOther));
         }
         waitForRethrow(LocalDb::instance().open(_path));
         waitForRethrow(LocalDb::instance().sessionDao().insert(SessionPo{-1, "临时会话", "", 5}));
         const QStringList files = QDir(_dir.path()).entryList(QDir::Files);
         QVERIFY2(files.contains("xingyu.db-wal") && files.contains("xingyu.db-shm"), qPrintable(files.join(' ')));
         QCOMPARE(files.contains("xingyu.db.v3.bak"), existing);
-        constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                                    QFileDevice::ReadOther | QFileDevice::WriteOther;
+        constexpr QFileDevice::Permissions others =
+            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
         for (const QString &file : files)
             QVERIFY2(!(QFile::permissions(_dir.filePath(file)) & others), qPrintable(file));
     }

@@ -123,10 +123,8 @@ void TestDeploymentSettings::fileOverridesOnlyItsFields() {
 void TestDeploymentSettings::malformedFileNamesFileAndField_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("message");
-    QTest::newRow("number for text") << QByteArray(R"({"proxyUrl": 5})")
-                                     << R"(field "proxyUrl" must be a string)";
-    QTest::newRow("null for text") << QByteArray(R"({"projectId": null})")
-                                   << R"(field "projectId" must be a string)";
+    QTest::newRow("number for text") << QByteArray(R"({"proxyUrl": 5})") << R"(field "proxyUrl" must be a string)";
+    QTest::newRow("null for text") << QByteArray(R"({"projectId": null})") << R"(field "projectId" must be a string)";
     QTest::newRow("misspelt name") << QByteArray(R"({"proxyURL": "http://127.0.0.1:1"})")
                                    << R"(unknown field "proxyURL")";
     QTest::newRow("two unknown") << QByteArray(R"({"a": "1", "b": "2"})") << R"(unknown fields "a", "b")";
@@ -165,8 +163,7 @@ void TestDeploymentSettings::redactedFormHidesSecrets() {
     settings.analyticsIosKey = "5f000000000000000000ios0";
     settings.salsa20KeyHex = kOtherKey;
     const QByteArray text = QJsonDocument(settings.toRedactedJson()).toJson();
-    for (const char *secret :
-         {"lc-secret-app-key", "android", "ios0", "00112233445566778899", "78696e6779752121"})
+    for (const char *secret : {"lc-secret-app-key", "android", "ios0", "00112233445566778899", "78696e6779752121"})
         QVERIFY2(!text.contains(secret), secret);
     QVERIFY(text.contains("http://127.0.0.1:38101"));  // the rest stays readable
 

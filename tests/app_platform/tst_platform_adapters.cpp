@@ -1,4 +1,5 @@
-// PlatformInfo, AppPaths, Random, Clock and the gallery of phone layouts: the adapters that stand between the logic and the OS.
+// PlatformInfo, AppPaths, Random, Clock and the gallery of phone layouts: the adapters that stand between the logic and
+// the OS.
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -282,9 +283,9 @@ void TestPlatformAdapters::picturesFolderGalleryKeepsACopy() {
 
     // An existing picture is never overwritten; a missing file is no success.
     QCOMPARE(waitForRethrow(gallery.saveFile(source)).value(QStringLiteral("isSuccess")), QVariant(false));
-    QCOMPARE(waitForRethrow(gallery.saveFile(root.filePath(QStringLiteral("gone.png"))))
-                 .value(QStringLiteral("isSuccess")),
-             QVariant(false));
+    QCOMPARE(
+        waitForRethrow(gallery.saveFile(root.filePath(QStringLiteral("gone.png")))).value(QStringLiteral("isSuccess")),
+        QVariant(false));
 }
 
 QTEST_GUILESS_MAIN(TestPlatformAdapters)

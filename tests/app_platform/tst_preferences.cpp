@@ -140,11 +140,9 @@ void TestPreferences::valuesSurviveANewStore() {
     QVERIFY(!prefs.contains("gone"));
     QCOMPARE(prefs.getInt("replaced"), qint64(3));
     QCOMPARE(prefs.getString("replaced", "fb"), QStringLiteral("fb"));
-    QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
-             QFileDevice::Permissions());
+    QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
     // Nothing but the store itself is left in its folder (no temporary files).
-    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
-             QStringList{"preferences.json"});
+    QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"preferences.json"});
 }
 
 void TestPreferences::valuesSurviveARestartOfTheProcess() {

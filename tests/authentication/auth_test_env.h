@@ -64,9 +64,9 @@ inline void captureLog(QtMsgType type, const QMessageLogContext &context, const 
 
 // The secrets the tests use; none may appear in a log line or an uploaded error text.
 inline const QStringList kSecrets = {
-    QStringLiteral("pass-w0rd-secret"), QStringLiteral("sk-server-35-key"), QStringLiteral("sk-gpt4-key-777"),
-    QStringLiteral("sk-private-key-42"), QStringLiteral("sms-code-913274"), QStringLiteral("oss-secret-abc"),
-    QStringLiteral("oss-token-xyz"), QStringLiteral("secret-0000"),
+    QStringLiteral("pass-w0rd-secret"),  QStringLiteral("sk-server-35-key"), QStringLiteral("sk-gpt4-key-777"),
+    QStringLiteral("sk-private-key-42"), QStringLiteral("sms-code-913274"),  QStringLiteral("oss-secret-abc"),
+    QStringLiteral("oss-token-xyz"),     QStringLiteral("secret-0000"),
 };
 
 struct AuthTestEnv {

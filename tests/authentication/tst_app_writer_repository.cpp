@@ -143,7 +143,9 @@ private slots:
         env.appwrite->onFunction("Full-Lumo-Coin", [](const FakeAppwrite::Call &call) {
             return FakeAppwrite::envelope(1, "ok", "lumoCoinData",
                                           QJsonObject{{"documentId", call.input.value("lumoCoinDocumentId")},
-                                                      {"dayLumoCoin", 100}, {"vipLumoCoin", 7}, {"isFull", true}});
+                                                      {"dayLumoCoin", 100},
+                                                      {"vipLumoCoin", 7},
+                                                      {"isFull", true}});
         });
         QCOMPARE(waitForRethrow(repo->getCoinOrFull("u1")), (Coin{100, 7}));
         QCOMPARE(env.toasts->texts(), QStringList{"今日的免费屿值已到账！"});
@@ -168,7 +170,7 @@ private slots:
         // FakeClock starts at 2023-11-14T22:13:20Z.
         QCOMPARE(waitForRethrow(repo->fetchAliOSSData())->accessKeyId, QString("id1"));
         QVERIFY(!env.prefs->getString("kAliOSSDataSpKey").contains("oss-secret-abc"));
-        QCOMPARE(waitForRethrow(repo->fetchAliOSSData())->accessKeyId, QString("id1"));  // cached
+        QCOMPARE(waitForRethrow(repo->fetchAliOSSData())->accessKeyId, QString("id1"));      // cached
         QCOMPARE(waitForRethrow(repo->fetchAliOSSData(true))->accessKeyId, QString("id2"));  // forced
         env.clock->advance(50 * 60 * 1000);  // past the expiration, inside the 2-hour window
         QCOMPARE(waitForRethrow(repo->fetchAliOSSData())->accessKeyId, QString("id3"));
@@ -191,8 +193,9 @@ private slots:
         QFETCH(QString, message);
         fresh();
         if (current >= 0)
-            env.appwrite->addDocument(AppWriterRepository::kInviteCodeCollection,
-                                      {{"inviteCode", "ABC123"}, {"inviteMaxTimes", max}, {"inviteCurrentTimes", current}});
+            env.appwrite->addDocument(
+                AppWriterRepository::kInviteCodeCollection,
+                {{"inviteCode", "ABC123"}, {"inviteMaxTimes", max}, {"inviteCurrentTimes", current}});
         const Result<bool> r = waitForRethrow(repo->verifyInvitationCode("ABC123"));
         QCOMPARE(r.status, ok);
         QCOMPARE(r.msg, message);
@@ -235,8 +238,9 @@ private slots:
         bool refuse = true;
         env.appwrite->onFunction("System-Message", [&refuse](const FakeAppwrite::Call &) {
             return refuse ? FakeAppwrite::envelope(0, "busy")
-                          : FakeAppwrite::envelope(1, "ok", "messageList",
-                                                   QJsonArray{SystemMessage{"q", "远程", "0", "0", "hint", "all"}.toJson()});
+                          : FakeAppwrite::envelope(
+                                1, "ok", "messageList",
+                                QJsonArray{SystemMessage{"q", "远程", "0", "0", "hint", "all"}.toJson()});
         });
         setRemoteConfig(remoteConfig().copyWith({.systemMessageVersion = 14}));
         repo->requestSystemMessageAndFill();
@@ -292,9 +296,8 @@ private slots:
 
     void commonErrorText() {
         fresh();
-        env.appwrite->onFunction("Reward-Lumo-Coin-Page", [](const FakeAppwrite::Call &) {
-            return FakeAppwrite::envelope(0, "活动已结束");
-        });
+        env.appwrite->onFunction("Reward-Lumo-Coin-Page",
+                                 [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(0, "活动已结束"); });
         env.appwrite->fault("POST", "/functions/", 429, "general_rate_limit_exceeded", "Rate limit");
         QCOMPARE(waitForRethrow(repo->queryInviteModel("u1")).msg, QString("操作太频繁，请稍后再试!"));
         QCOMPARE(waitForRethrow(repo->queryInviteModel("u1")).msg, QString("活动已结束"));
@@ -317,7 +320,8 @@ private slots:
         QCOMPARE(*waitForRethrow(repo->requestKey(true)).data, QString("sk-gpt4-key-777"));
         const QString stored = env.prefs->getString("kGPT4RequestDataKey");
         QVERIFY(!stored.contains("sk-gpt4-key-777"));
-        const GPT4DataModel m = GPT4DataModel::fromJson(QJsonDocument::fromJson(Salsa20Util::decrypt(stored).toUtf8()).object());
+        const GPT4DataModel m =
+            GPT4DataModel::fromJson(QJsonDocument::fromJson(Salsa20Util::decrypt(stored).toUtf8()).object());
         QCOMPARE(m.url, QString("http://127.0.0.1:1/g4"));
         QCOMPARE(m.lumoCoinLimit, -1);
     }
@@ -330,7 +334,8 @@ private slots:
                                  [](const FakeAppwrite::Call &) { return FakeAppwrite::failed(); });
         const Result<bool> r = waitForRethrow(repo->changePassword("pass-w0rd-secret", "13800000000"));
         QCOMPARE(r.msg, QString("修改失败!"));
-        const FakeAppwrite::Call call = env.appwrite->calls(DeploymentSettings::current().changePasswordFunctionId).first();
+        const FakeAppwrite::Call call =
+            env.appwrite->calls(DeploymentSettings::current().changePasswordFunctionId).first();
         QCOMPARE(call.input.value("email").toString(), "13800000000" + DeploymentSettings::current().mailSuffix);
     }
 
@@ -341,8 +346,10 @@ private slots:
             p.requestLogLength = 4;
             return p;
         }()}));
-        env.appwrite->onFunction("Request-Log", [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(1, "ok"); });
-        env.appwrite->onFunction("New-Request-Log", [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(1, "ok"); });
+        env.appwrite->onFunction("Request-Log",
+                                 [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(1, "ok"); });
+        env.appwrite->onFunction("New-Request-Log",
+                                 [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(1, "ok"); });
         QVERIFY(waitForRethrow(repo->requestLog(3, 1.5, true, "u1")).status);
         QVERIFY(waitForRethrow(repo->requestLog(3, 1.5, true, "u1", "你好 世界!", "a b", "s1")).status);
         const QJsonObject plain = env.appwrite->calls("Request-Log").first().input;
@@ -356,8 +363,10 @@ private slots:
 
     void shareIsUriEncoded() {
         fresh();
-        env.appwrite->onFunction("Auto-Code-Share", [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(1, "ok"); });
-        QVERIFY(waitForRethrow(repo->autoCodeShare("u1", "我的 页面", "http://h/a?b=c&d", "(x)!", "gpt-4", "m5", true)).status);
+        env.appwrite->onFunction("Auto-Code-Share",
+                                 [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(1, "ok"); });
+        QVERIFY(waitForRethrow(repo->autoCodeShare("u1", "我的 页面", "http://h/a?b=c&d", "(x)!", "gpt-4", "m5", true))
+                    .status);
         const QJsonObject in = env.appwrite->calls("Auto-Code-Share").first().input;
         QCOMPARE(in.value("title").toString(), QString("%E6%88%91%E7%9A%84%20%E9%A1%B5%E9%9D%A2"));
         QCOMPARE(in.value("contentUrl").toString(), QString("http%3A%2F%2Fh%2Fa%3Fb%3Dc%26d"));
@@ -380,7 +389,8 @@ private slots:
                                                        {{"apiKeys", QJsonArray{"sk-server-35-key"}}, {"state", 1}});
         waitForRethrow(repo->invalidAIAccount("sk-server-35-key", 429));
         QCOMPARE(env.appwrite->document(AppWriterRepository::kAiAccountCollection, mine).value("state").toInt(), -429);
-        QCOMPARE(env.appwrite->document(AppWriterRepository::kAiAccountCollection, mine).value("currentMoney").toInt(), -1);
+        QCOMPARE(env.appwrite->document(AppWriterRepository::kAiAccountCollection, mine).value("currentMoney").toInt(),
+                 -1);
         QCOMPARE(env.appwrite->document(AppWriterRepository::kAiAccountCollection, other).value("state").toInt(), 1);
     }
 };

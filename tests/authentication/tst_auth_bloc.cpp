@@ -14,7 +14,9 @@ using namespace std::chrono_literals;
 namespace {
 const QString kPhone = QStringLiteral("13800000000");
 const QString kPassword = QStringLiteral("pass-w0rd-secret");
-QString email() { return kPhone + DeploymentSettings::current().mailSuffix; }
+QString email() {
+    return kPhone + DeploymentSettings::current().mailSuffix;
+}
 
 // Runs the bloc and records every state it emits.
 struct BlocRun {
@@ -90,7 +92,9 @@ private slots:
         QVERIFY(r.enableGPT4);
         QVERIFY(r.expiresIn > env.clock->nowMs());
         QCOMPARE(currentUserId(), userId);
-        QCOMPARE(AuthResult::fromJson(QJsonDocument::fromJson(env.prefs->getString("lumo_login_result").toUtf8()).object()), r);
+        QCOMPARE(
+            AuthResult::fromJson(QJsonDocument::fromJson(env.prefs->getString("lumo_login_result").toUtf8()).object()),
+            r);
         QVERIFY(!env.prefs->getString("lumo_login_session").isEmpty());
         QVERIFY(!env.prefs->getString("lumo_login_session_cookie").isEmpty());
 
@@ -142,9 +146,12 @@ private slots:
         if (override)
             fillSystemMessage({SystemMessage{"kLoginErrorCKey401", "账号或密码不对", "", "", "copywriting", "all"}});
         QString password = kPassword;
-        if (status == 401) password = "wrong-pass-1";
-        else if (status == 0) setRemoteConfig(remoteConfig().copyWith({.projectServer = QString("http://127.0.0.1:1/v1")}));
-        else env.appwrite->fault("POST", "/account/sessions", status, "general_rate_limit_exceeded", "limit");
+        if (status == 401)
+            password = "wrong-pass-1";
+        else if (status == 0)
+            setRemoteConfig(remoteConfig().copyWith({.projectServer = QString("http://127.0.0.1:1/v1")}));
+        else
+            env.appwrite->fault("POST", "/account/sessions", status, "general_rate_limit_exceeded", "limit");
         BlocRun run;
         QCOMPARE(run.run(AuthByUsername{email(), password, {}, {}}), AuthState(AuthFailure{message}));
     }
@@ -169,14 +176,16 @@ private slots:
         fresh();
         const QString phone = QStringLiteral("13900000000");
         const QString checkId = DeploymentSettings::current().inviteCodeCheckFunctionId;
-        env.appwrite->onFunction(checkId, [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(0, "邀请码不存在"); });
+        env.appwrite->onFunction(checkId,
+                                 [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(0, "邀请码不存在"); });
         // The backend sets up the new user's coin document when the registration is reported.
         env.appwrite->onFunction("Invite-User-Register", [fake = env.appwrite.get()](const FakeAppwrite::Call &call) {
             fake->addDocument(AppWriterRepository::kCoinCollection,
                               {{"userId", call.input.value("userId")}, {"lumoCoin", 30}, {"lumoCoinVip", 0}});
             return FakeAppwrite::envelope(1, "注册奖励已发放");
         });
-        env.appwrite->onFunction("Full-Lumo-Coin", [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(0, "no"); });
+        env.appwrite->onFunction("Full-Lumo-Coin",
+                                 [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(0, "no"); });
 
         BlocRun run;
         const AuthState s = run.run(AuthRegisterByPhone{phone, kPassword, "1234", ""});
@@ -209,7 +218,8 @@ private slots:
         fresh({blocking ? AuthTestEnv::on("InviteBlockRegister") : AuthTestEnv::off("InviteBlockRegister")});
         env.platform->setOs("android");
         const QString checkId = DeploymentSettings::current().inviteCodeCheckFunctionId;
-        env.appwrite->onFunction(checkId, [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(0, "邀请码不存在"); });
+        env.appwrite->onFunction(checkId,
+                                 [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(0, "邀请码不存在"); });
         env.appwrite->onFunction("Invite-User-Register",
                                  [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(0, "邀请码无效"); });
         BlocRun run;

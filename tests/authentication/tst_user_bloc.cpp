@@ -99,7 +99,8 @@ private slots:
         QCOMPARE(env.analytics->events.size(), 1);
         QCOMPARE(env.analytics->events.first().first, QString("switch_context"));
         QCOMPARE(env.analytics->events.first().second.value("page_name").toString(), QString("chatpage_online"));
-        QCOMPARE(env.analytics->events.first().second.value("extra_info").toString(), QString(R"({"useContext":false})"));
+        QCOMPARE(env.analytics->events.first().second.value("extra_info").toString(),
+                 QString(R"({"useContext":false})"));
     }
 
     void gpt4_data() {
@@ -116,8 +117,9 @@ private slots:
         QFETCH(bool, useGPT4);
         fresh({AuthTestEnv::off("EnableGPT4"), AuthTestEnv::off("EnableNewGPT4ApiKeyRequest")});
         if (!keyServed)
-            env.appwrite->onFunction("GPT4-Api-Key-Request",
-                                     [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(0, "暂无可用密钥"); });
+            env.appwrite->onFunction("GPT4-Api-Key-Request", [](const FakeAppwrite::Call &) {
+                return FakeAppwrite::envelope(0, "暂无可用密钥");
+            });
         save({{"useGPT4", true}});
         waitForRethrow(bloc->init(loggedIn(permitted)));
         QCOMPARE(user().useGPT4, useGPT4);
@@ -130,8 +132,10 @@ private slots:
         QTest::addColumn<int>("requests");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("key");
-        QTest::newRow("younger than a day") << qint64(23 * 3600 * 1000) << 0 << int(KeyStatus::exist) << "sk-stored-key";
-        QTest::newRow("older than a day") << qint64(25 * 3600 * 1000) << 1 << int(KeyStatus::success) << "sk-server-35-key";
+        QTest::newRow("younger than a day")
+            << qint64(23 * 3600 * 1000) << 0 << int(KeyStatus::exist) << "sk-stored-key";
+        QTest::newRow("older than a day")
+            << qint64(25 * 3600 * 1000) << 1 << int(KeyStatus::success) << "sk-server-35-key";
     }
     void serverKeyAge() {
         QFETCH(qint64, ageMs);
@@ -177,7 +181,8 @@ private slots:
                 [&states](const UserState &, const UserState &current) { states.append(current); });
         waitForRethrow(bloc->setKey("sk-wrong", &verifier));
         QCOMPARE(common(states.first()).aiKeyState.status, KeyStatus::checking);
-        const QString text = "密钥无效, 由于官方政策(与星屿无关)，密钥的使用需要付费，请检查您的密钥有足够的额度，并且额度没有过期！";
+        const QString text =
+            "密钥无效, 由于官方政策(与星屿无关)，密钥的使用需要付费，请检查您的密钥有足够的额度，并且额度没有过期！";
         QCOMPARE(user().aiKeyState, (AiKeyState{KeyStatus::error, text}));
         QVERIFY(!user().usePrivateKey);
         QCOMPARE(env.toasts->texts(), QStringList{text});
@@ -207,7 +212,8 @@ private slots:
         QCOMPARE(after.avatar, QString("a.png"));
 
         env.refillCheckedNow();
-        env.appwrite->addDocument(AppWriterRepository::kCoinCollection, {{"userId", "u1"}, {"lumoCoin", 44}, {"lumoCoinVip", 55}});
+        env.appwrite->addDocument(AppWriterRepository::kCoinCollection,
+                                  {{"userId", "u1"}, {"lumoCoin", 44}, {"lumoCoinVip", 55}});
         waitForRethrow(bloc->updateUserVipCoin("u1"));
         QCOMPARE(user().performance.coin, 44);
         QCOMPARE(user().performance.coinVip, 55);

@@ -38,7 +38,8 @@ private slots:
         QVERIFY(base > 0);
         QDir().mkpath(_tmp.filePath(QStringLiteral("stack")));
         // Slow pieces, so there is time to see the answer grow and to stop it.
-        QVERIFY(_stack.start(_tmp.filePath(QStringLiteral("stack")), base, {QStringLiteral("--pace-ms"), QStringLiteral("120")}));
+        QVERIFY(_stack.start(_tmp.filePath(QStringLiteral("stack")), base,
+                             {QStringLiteral("--pace-ms"), QStringLiteral("120")}));
         _deployment = _tmp.filePath(QStringLiteral("deployment.json"));
         QFile f(_deployment);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -46,7 +47,9 @@ private slots:
         f.close();
         _data = _tmp.filePath(QStringLiteral("data"));
         QDir().mkpath(_data);
-        const CliRun r = runCli(_data, _deployment, {QStringLiteral("register"), QStringLiteral("13900139000"), QStringLiteral("pty12345ab")});
+        const CliRun r =
+            runCli(_data, _deployment,
+                   {QStringLiteral("register"), QStringLiteral("13900139000"), QStringLiteral("pty12345ab")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
     }
 
@@ -59,7 +62,8 @@ private slots:
         term.start(QStringLiteral("script"), {QStringLiteral("-qfec"), command, QStringLiteral("/dev/null")});
         QVERIFY(term.waitForStarted(10000));
         QString screen;
-        QVERIFY2(readUntil(term, screen, [](const QString &s) { return s.contains(QStringLiteral("\n> ")); }), qPrintable(screen));
+        QVERIFY2(readUntil(term, screen, [](const QString &s) { return s.contains(QStringLiteral("\n> ")); }),
+                 qPrintable(screen));
         QVERIFY(screen.contains(QStringLiteral("系统: ")));  // the greeting
 
         term.write("讲一讲 rust 的所有权\r");
@@ -78,20 +82,25 @@ private slots:
                  qPrintable(screen));
         term.write("\x03");
         const qsizetype stopped = screen.size();
-        QVERIFY2(readUntil(term, screen, [stopped](const QString &s) { return s.indexOf(QStringLiteral("\n> "), stopped) >= 0; }),
+        QVERIFY2(readUntil(term, screen,
+                           [stopped](const QString &s) { return s.indexOf(QStringLiteral("\n> "), stopped) >= 0; }),
                  qPrintable(screen));
-        QVERIFY2(!screen.contains(QStringLiteral("演示栈，并非真实的语言模型")), qPrintable(screen));  // not the whole answer
+        QVERIFY2(!screen.contains(QStringLiteral("演示栈，并非真实的语言模型")),
+                 qPrintable(screen));  // not the whole answer
         // Idle now: one Ctrl-C warns, the second leaves.
         const qsizetype idle = screen.size();
         term.write("\x03");
-        QVERIFY2(readUntil(term, screen, [idle](const QString &s) { return s.indexOf(QStringLiteral("再按一次 Ctrl-C 退出"), idle) >= 0; }),
+        QVERIFY2(readUntil(
+                     term, screen,
+                     [idle](const QString &s) { return s.indexOf(QStringLiteral("再按一次 Ctrl-C 退出"), idle) >= 0; }),
                  qPrintable(screen));
         term.write("\x03");
         QVERIFY(term.waitForFinished(20000));
         QCOMPARE(term.exitCode(), 0);
 
         // The stopped answer is in the store: a new run shows it with the conversation.
-        const QString shownPart = screen.mid(screen.indexOf(QStringLiteral("小屿: "), start)).section(QLatin1Char('\n'), 0, 0).trimmed();
+        const QString shownPart =
+            screen.mid(screen.indexOf(QStringLiteral("小屿: "), start)).section(QLatin1Char('\n'), 0, 0).trimmed();
         QVERIFY(shownPart.size() > 4);
         const CliRun again = runCli(_data, _deployment, {QStringLiteral("chat")}, "/quit\n");
         QCOMPARE(again.code, 0);

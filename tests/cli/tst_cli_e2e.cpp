@@ -82,9 +82,12 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
         const QString none;
-        QTest::newRow("unknown command") << QStringList{QStringLiteral("fly")} << none << 2 << QStringLiteral("未知命令");
-        QTest::newRow("missing argument") << QStringList{QStringLiteral("show")} << none << 2 << QStringLiteral("缺少参数");
-        QTest::newRow("unknown option") << QStringList{QStringLiteral("--colour")} << none << 2 << QStringLiteral("未知选项");
+        QTest::newRow("unknown command") << QStringList{QStringLiteral("fly")} << none << 2
+                                         << QStringLiteral("未知命令");
+        QTest::newRow("missing argument")
+            << QStringList{QStringLiteral("show")} << none << 2 << QStringLiteral("缺少参数");
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--colour")} << none << 2
+                                        << QStringLiteral("未知选项");
         QTest::newRow("no such session") << QStringList{QStringLiteral("delete"), QStringLiteral("999")} << none << 2
                                          << QStringLiteral("会话不存在");
         QTest::newRow("missing backup file")
@@ -96,14 +99,13 @@ private slots:
         QTest::newRow("backup file of another kind")
             << QStringList{QStringLiteral("restore"), _tmp.filePath(QStringLiteral("deployment.json"))} << none << 2
             << QStringLiteral("请选择.xybk 格式的备份文件");
-        QTest::newRow("deployment does not parse") << QStringList{QStringLiteral("status")}
-                                                   << _tmp.filePath(QStringLiteral("broken.json")) << 2
-                                                   << QStringLiteral("部署配置文件无法读取");
-        QTest::newRow("short password") << QStringList{QStringLiteral("login"), kPhone, QStringLiteral("abc1")} << none << 2
-                                        << QStringLiteral("密码至少 8 位");
-        QTest::newRow("services unreachable")
-            << QStringList{QStringLiteral("login"), kPhone, kPassword} << _tmp.filePath(QStringLiteral("dead.json")) << 1
-            << QString();
+        QTest::newRow("deployment does not parse")
+            << QStringList{QStringLiteral("status")} << _tmp.filePath(QStringLiteral("broken.json")) << 2
+            << QStringLiteral("部署配置文件无法读取");
+        QTest::newRow("short password") << QStringList{QStringLiteral("login"), kPhone, QStringLiteral("abc1")} << none
+                                        << 2 << QStringLiteral("密码至少 8 位");
+        QTest::newRow("services unreachable") << QStringList{QStringLiteral("login"), kPhone, kPassword}
+                                              << _tmp.filePath(QStringLiteral("dead.json")) << 1 << QString();
     }
     void badInput() {
         QFETCH(QStringList, args);
@@ -130,8 +132,8 @@ private slots:
         QVERIFY(cli(u, {QStringLiteral("status")}).out.contains(QStringLiteral("visitor")));
 
         // Login with --json: controller states and analytics as JSON lines, never the password.
-        r = cli(u, {QStringLiteral("--json"), QStringLiteral("--platform"), QStringLiteral("android"), QStringLiteral("login"),
-                    kPhone, kPassword});
+        r = cli(u, {QStringLiteral("--json"), QStringLiteral("--platform"), QStringLiteral("android"),
+                    QStringLiteral("login"), kPhone, kPassword});
         QVERIFY2(r.code == 0, qPrintable(explain(r)));
         QVERIFY(!r.out.contains(kPassword) && !r.err.contains(kPassword));
         QSet<QString> kinds;
@@ -157,10 +159,8 @@ private slots:
                               numberAfter(status0.out, QStringLiteral("永久屿值 coinVip"));
 
         // Each switch combination answers: net on; net off + context on; context off; GPT4 when offered.
-        const QList<QStringList> steps = {{},
-                                          {QStringLiteral("net")},
-                                          {QStringLiteral("context")},
-                                          {QStringLiteral("gpt4")}};
+        const QList<QStringList> steps = {
+            {}, {QStringLiteral("net")}, {QStringLiteral("context")}, {QStringLiteral("gpt4")}};
         for (const QStringList &toggles : steps) {
             for (const QString &t : toggles) cli(u, {QStringLiteral("toggle"), t});
             r = cli(u, {QStringLiteral("ask"), QStringLiteral("用 python 写一个排序")});
@@ -199,7 +199,8 @@ private slots:
         QVERIFY(QFile::exists(file));
         r = cli(QStringLiteral("restored"), {QStringLiteral("restore"), file});
         QVERIFY2(r.code == 0, qPrintable(explain(r)));
-        const QMap<QString, QString> restored = sessionsByTitle(cli(QStringLiteral("restored"), {QStringLiteral("sessions")}).out);
+        const QMap<QString, QString> restored =
+            sessionsByTitle(cli(QStringLiteral("restored"), {QStringLiteral("sessions")}).out);
         QCOMPARE(restored.keys(), titles.keys());
         for (auto it = titles.cbegin(); it != titles.cend(); ++it) {
             // The asker is "我" for the logged-in original and "你" for the visitor of the fresh folder.
@@ -213,7 +214,8 @@ private slots:
         StackProcess poor;
         const int base = StackProcess::freePortBase();
         QVERIFY(base > 0);
-        QVERIFY(poor.start(dir(QStringLiteral("poor-stack")), base, {QStringLiteral("--daily-coins"), QStringLiteral("0")}));
+        QVERIFY(poor.start(dir(QStringLiteral("poor-stack")), base,
+                           {QStringLiteral("--daily-coins"), QStringLiteral("0")}));
         const QString deployment = _tmp.filePath(QStringLiteral("poor.json"));
         writeFile(deployment, QJsonDocument(StackProcess::deployment(base).toJson()).toJson());
         const QString data = dir(QStringLiteral("poor"));

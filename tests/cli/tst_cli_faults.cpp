@@ -72,9 +72,9 @@ private slots:
         const qint64 before = coinsIn(runCli(_user, _deployment, {QStringLiteral("status")}).out);
         QVERIFY(before > 0);
         QProcess p;
-        p.start(QStringLiteral(XINGYU_CLI_BIN), {QStringLiteral("--data-dir"), _user, QStringLiteral("--deployment"),
-                                                  _deployment, QStringLiteral("--json"), QStringLiteral("ask"),
-                                                  QStringLiteral("讲一讲 rust 的所有权")});
+        p.start(QStringLiteral(XINGYU_CLI_BIN),
+                {QStringLiteral("--data-dir"), _user, QStringLiteral("--deployment"), _deployment,
+                 QStringLiteral("--json"), QStringLiteral("ask"), QStringLiteral("讲一讲 rust 的所有权")});
         QVERIFY(p.waitForStarted(10000));
         p.closeWriteChannel();
         // Wait for a few pieces of the answer, as the --json state lines tell them.
@@ -87,7 +87,8 @@ private slots:
             out += QString::fromUtf8(p.readAllStandardOutput());
             for (const QString &line : out.split(QLatin1Char('\n'))) {
                 const QJsonObject last = QJsonDocument::fromJson(line.toUtf8()).object().value("last").toObject();
-                if (last.value("status").toString().endsWith(QLatin1String("waiting")) && last.value("length").toInt() > 8)
+                if (last.value("status").toString().endsWith(QLatin1String("waiting")) &&
+                    last.value("length").toInt() > 8)
                     streaming = true;
             }
         }
@@ -136,8 +137,8 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!platformVariable.isEmpty()) env.insert(QStringLiteral("XINGYU_PLATFORM"), platformVariable);
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(XINGYU_CLI_BIN),
-                {QStringLiteral("--data-dir"), data, QStringLiteral("--deployment"), _deployment, QStringLiteral("status")});
+        p.start(QStringLiteral(XINGYU_CLI_BIN), {QStringLiteral("--data-dir"), data, QStringLiteral("--deployment"),
+                                                 _deployment, QStringLiteral("status")});
         QVERIFY(p.waitForFinished(30000));
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
@@ -167,7 +168,8 @@ private slots:
 
     // A password left out is read from the terminal without echo; --help says how.
     void passwordFromTheTerminalWithoutEcho() {
-        QVERIFY(runCli(dir(QStringLiteral("help")), QString(), {QStringLiteral("--help")}).out.contains(QStringLiteral("不回显")));
+        QVERIFY(runCli(dir(QStringLiteral("help")), QString(), {QStringLiteral("--help")})
+                    .out.contains(QStringLiteral("不回显")));
         const QString data = dir(QStringLiteral("terminal"));
         QProcess term;
         const QString command = QStringLiteral("exec '%1' --data-dir '%2' --deployment '%3' login %4")

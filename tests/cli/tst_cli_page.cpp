@@ -63,7 +63,9 @@ class TestCliPage : public QObject {
         QDir().mkpath(_tmp.filePath(name));
         return _tmp.filePath(name);
     }
-    CliRun cli(const QStringList &args, const QByteArray &input = {}) { return runCli(_data, _deployment, args, input); }
+    CliRun cli(const QStringList &args, const QByteArray &input = {}) {
+        return runCli(_data, _deployment, args, input);
+    }
 
 private slots:
     void initTestCase() {
@@ -110,19 +112,22 @@ private slots:
         QVERIFY2(r.code == 0, qPrintable(explain(r)));
         const QString link = valueAfter(r.out, QStringLiteral("链接 link:"));
         QVERIFY2(link.endsWith(folders.first() + QStringLiteral("/ZoroDazoreEnterShare.html")), qPrintable(explain(r)));
-        QVERIFY2(r.out.contains(QStringLiteral("我用 星屿APP 做了一个 我的计算器 应用，快来看看吧：") + link), qPrintable(explain(r)));
+        QVERIFY2(r.out.contains(QStringLiteral("我用 星屿APP 做了一个 我的计算器 应用，快来看看吧：") + link),
+                 qPrintable(explain(r)));
         QVERIFY2(r.err.contains(QStringLiteral("分享链接已复制!")), qPrintable(explain(r)));
         int status = 0;
         const QString page = QString::fromUtf8(httpGet(link, &status));
         QCOMPARE(status, 200);
         QVERIFY2(page.contains(QStringLiteral("<title>我的计算器</title>")), qPrintable(page));
         // The titled page frames the generated app, which is online too.
-        const QString frame = QRegularExpression(QStringLiteral("<iframe id=\"myFrame\" src=\"([^\"]+)\"")).match(page).captured(1);
+        const QString frame =
+            QRegularExpression(QStringLiteral("<iframe id=\"myFrame\" src=\"([^\"]+)\"")).match(page).captured(1);
         QVERIFY2(frame.startsWith(link.section(QLatin1Char('/'), 0, -2)), qPrintable(page));
         QVERIFY(QString::fromUtf8(httpGet(frame, &status)).contains(QStringLiteral("计算器")));
         QCOMPARE(status, 200);
 
-        const QMap<QString, QString> mine = spellsByTitle(cli({QStringLiteral("spells"), QStringLiteral("--mine")}).out);
+        const QMap<QString, QString> mine =
+            spellsByTitle(cli({QStringLiteral("spells"), QStringLiteral("--mine")}).out);
         QCOMPARE(mine.value(QStringLiteral("我的计算器")), link);
         _shareLink = link;
     }
@@ -149,7 +154,8 @@ private slots:
 
         // One page has one share page: saving it again rewrote it under the new name.
         QCOMPARE(saved, _shareLink);
-        const QMap<QString, QString> mine = spellsByTitle(cli({QStringLiteral("spells"), QStringLiteral("--mine")}).out);
+        const QMap<QString, QString> mine =
+            spellsByTitle(cli({QStringLiteral("spells"), QStringLiteral("--mine")}).out);
         QCOMPARE(mine.keys(), QStringList{QStringLiteral("收藏的计算器")});
         QCOMPARE(mine.value(QStringLiteral("收藏的计算器")), saved);
     }

@@ -38,8 +38,11 @@ private slots:
         QFETCH(QRectF, expected);
         ClipImageModel m = model(picture);
         QCOMPARE(m.frameRect(), QRectF(65, 15, 270, 270));
-        QVERIFY2(near(m.imageRect(), expected), qPrintable(QString("%1 %2 %3 %4").arg(m.imageRect().x()).arg(m.imageRect().y())
-                                                             .arg(m.imageRect().width()).arg(m.imageRect().height())));
+        QVERIFY2(near(m.imageRect(), expected), qPrintable(QString("%1 %2 %3 %4")
+                                                               .arg(m.imageRect().x())
+                                                               .arg(m.imageRect().y())
+                                                               .arg(m.imageRect().width())
+                                                               .arg(m.imageRect().height())));
         QCOMPARE(m.zoom(), 1.0);
     }
 
@@ -121,8 +124,11 @@ private slots:
         m.gestureStart(from);
         m.gestureUpdate(from + move, pinch, pinch == 1.0 ? 1 : 2);
         m.gestureEnd();
-        QVERIFY2(near(m.imageRect(), expected), qPrintable(QString("%1 %2 %3 %4").arg(m.imageRect().x()).arg(m.imageRect().y())
-                                                             .arg(m.imageRect().width()).arg(m.imageRect().height())));
+        QVERIFY2(near(m.imageRect(), expected), qPrintable(QString("%1 %2 %3 %4")
+                                                               .arg(m.imageRect().x())
+                                                               .arg(m.imageRect().y())
+                                                               .arg(m.imageRect().width())
+                                                               .arg(m.imageRect().height())));
         if (pinch != 1.0) QCOMPARE(m.transform(), QTransform());
     }
 

@@ -14,10 +14,11 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("found");
         QTest::addColumn<QVector<Span>>("expected");
-        QTest::newRow("keyword, constant, punctuation")
-            << "final x = kMax;" << true
-            << QVector<Span>{{Type::Keyword, 0, 5}, {Type::Punctuation, 8, 9}, {Type::Constant, 10, 14},
-                             {Type::Punctuation, 14, 15}};
+        QTest::newRow("keyword, constant, punctuation") << "final x = kMax;" << true
+                                                        << QVector<Span>{{Type::Keyword, 0, 5},
+                                                                         {Type::Punctuation, 8, 9},
+                                                                         {Type::Constant, 10, 14},
+                                                                         {Type::Punctuation, 14, 15}};
         QTest::newRow("underscore class covers the underscore") << "_Foo" << true << QVector<Span>{{Type::Klass, 0, 4}};
         QTest::newRow("lone underscore is a keyword") << "_" << true << QVector<Span>{{Type::Keyword, 0, 1}};
         QTest::newRow("line comment to the end stops the scan")
@@ -59,11 +60,14 @@ private slots:
         QTest::newRow("web image becomes a linked image")
             << "see ![a](https://x.org/p.png) end"
             << "see [![a](https://x.org/p.png?raw=true)](https://x.org/p.png?raw=true) end";
-        QTest::newRow("local image removed") << "a ![b](img/p.png) c" << "a  c";
-        QTest::newRow("svg stays") << "![s](https://x.org/s.svg)" << "![s](https://x.org/s.svg)";
+        QTest::newRow("local image removed") << "a ![b](img/p.png) c"
+                                             << "a  c";
+        QTest::newRow("svg stays") << "![s](https://x.org/s.svg)"
+                                   << "![s](https://x.org/s.svg)";
         QTest::newRow("img tag") << "<img src=\"https://x.org/q.png\" width=3/>"
                                  << "[![](https://x.org/q.png?raw=true)](https://x.org/q.png?raw=true)";
-        QTest::newRow("img tag without web source") << "<img src='q.png'>" << "<img src='q.png'>";
+        QTest::newRow("img tag without web source") << "<img src='q.png'>"
+                                                    << "<img src='q.png'>";
     }
     void imageRewriting() {
         QFETCH(QString, in);

@@ -40,12 +40,11 @@ private slots:
             {"sample.sh", "bash"},   {"sample.json", "json"}, {"sample.md", "markdown"},
         };
         QJsonArray list;
-        for (const auto &[file, lang] : samples)
-            list.append(QJsonArray{file, lang});
+        for (const auto &[file, lang] : samples) list.append(QJsonArray{file, lang});
         QProcess proc;
-        proc.start(node, {QStringLiteral("-e"), script,
-                          QStringLiteral(XINGYU_SOURCE_DIR "/web/node_modules/highlight.js"),
-                          QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)), kSamples});
+        proc.start(node,
+                   {QStringLiteral("-e"), script, QStringLiteral(XINGYU_SOURCE_DIR "/web/node_modules/highlight.js"),
+                    QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)), kSamples});
         QVERIFY(proc.waitForFinished(60000));
         QCOMPARE(proc.exitCode(), 0);
         const QJsonObject expected = QJsonDocument::fromJson(proc.readAllStandardOutput()).object();
@@ -59,10 +58,11 @@ private slots:
             QVERIFY2(ours.contains(QStringLiteral("<span class=\"hljs-")), qPrintable(file));
             if (ours != theirs) {
                 qsizetype at = 0;
-                while (at < ours.size() && at < theirs.size() && ours[at] == theirs[at])
-                    ++at;
+                while (at < ours.size() && at < theirs.size() && ours[at] == theirs[at]) ++at;
                 QFAIL(qPrintable(QStringLiteral("%1 differs at %2:\nours:  %3\nnode:  %4")
-                                     .arg(file).arg(at).arg(ours.mid(at - 40, 120), theirs.mid(at - 40, 120))));
+                                     .arg(file)
+                                     .arg(at)
+                                     .arg(ours.mid(at - 40, 120), theirs.mid(at - 40, 120))));
             }
         }
     }
@@ -70,15 +70,24 @@ private slots:
     void languageLookup_data() {
         QTest::addColumn<QString>("asked");
         QTest::addColumn<QString>("language");
-        QTest::newRow("name") << "python" << "python";
-        QTest::newRow("name in upper case") << "CPP" << "cpp";
-        QTest::newRow("alias") << "c++" << "cpp";
-        QTest::newRow("alias mixed case") << "Js" << "javascript";
-        QTest::newRow("shell alias") << "sh" << "bash";
-        QTest::newRow("dart") << "Dart" << "dart";
-        QTest::newRow("html is xml") << "HTML" << "xml";
-        QTest::newRow("unknown") << "nope" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("name") << "python"
+                              << "python";
+        QTest::newRow("name in upper case") << "CPP"
+                                            << "cpp";
+        QTest::newRow("alias") << "c++"
+                               << "cpp";
+        QTest::newRow("alias mixed case") << "Js"
+                                          << "javascript";
+        QTest::newRow("shell alias") << "sh"
+                                     << "bash";
+        QTest::newRow("dart") << "Dart"
+                              << "dart";
+        QTest::newRow("html is xml") << "HTML"
+                                     << "xml";
+        QTest::newRow("unknown") << "nope"
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void languageLookup() {
         QFETCH(QString, asked);
@@ -90,8 +99,8 @@ private slots:
         HljsEngine engine;
         QCOMPARE(engine.highlightHtml(QStringLiteral("a < b && c"), QStringLiteral("nope")),
                  QStringLiteral("a &lt; b &amp;&amp; c"));
-        const StyledCode code = StyledCode::fromHljsHtml(engine.highlightHtml("x\ty", QString()),
-                                                         CodeTheme::atomOneLight());
+        const StyledCode code =
+            StyledCode::fromHljsHtml(engine.highlightHtml("x\ty", QString()), CodeTheme::atomOneLight());
         QCOMPARE(code.text, QStringLiteral("x\ty"));
         QVERIFY(code.runs.isEmpty());
     }
@@ -108,9 +117,15 @@ private slots:
                            "<span class=\"hljs-comment\">//&#x27;c&quot;</span>"),
             theme);
         QCOMPARE(code.text, QStringLiteral("#include <x> Foo f//'c\""));
-        struct Expect { QString text; QColor color; bool italic; };
-        const QList<Expect> want = {{"#include ", QColor("#4078f2"), false}, {"<x>", QColor("#50a14f"), false},
-                                    {"Foo", QColor("#c18401"), false}, {"f", QColor("#4078f2"), false},
+        struct Expect {
+            QString text;
+            QColor color;
+            bool italic;
+        };
+        const QList<Expect> want = {{"#include ", QColor("#4078f2"), false},
+                                    {"<x>", QColor("#50a14f"), false},
+                                    {"Foo", QColor("#c18401"), false},
+                                    {"f", QColor("#4078f2"), false},
                                     {"//'c\"", QColor("#a0a1a7"), true}};
         QCOMPARE(code.runs.size(), want.size());
         for (int i = 0; i < want.size(); ++i) {

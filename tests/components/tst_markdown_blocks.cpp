@@ -6,14 +6,20 @@ using K = MarkdownBlock::Kind;
 Q_DECLARE_METATYPE(QVector<MarkdownBlock>)
 
 namespace {
-MarkdownBlock text(K kind, const QString &html, int level = 0) { return {kind, html, {}, {}, level}; }
-MarkdownBlock code(const QString &source, const QString &language = {}) { return {K::Code, {}, source, language, 0}; }
+MarkdownBlock text(K kind, const QString &html, int level = 0) {
+    return {kind, html, {}, {}, level};
+}
+MarkdownBlock code(const QString &source, const QString &language = {}) {
+    return {K::Code, {}, source, language, 0};
+}
 
 QString describe(const QVector<MarkdownBlock> &blocks) {
     QStringList lines;
     for (const auto &b : blocks)
         lines << QStringLiteral("%1/%2 html=[%3] code=[%4] lang=[%5]")
-                     .arg(int(b.kind)).arg(b.level).arg(b.html, b.code, b.language);
+                     .arg(int(b.kind))
+                     .arg(b.level)
+                     .arg(b.html, b.code, b.language);
     return lines.join(u'\n');
 }
 }  // namespace
@@ -24,9 +30,12 @@ private slots:
     void fenceRule_data() {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
-        QTest::newRow("after text") << "see:```js\nx\n```" << "see:\n```js\nx\n\n```";
-        QTest::newRow("longer run is one run") << "a````" << "a\n````";
-        QTest::newRow("two backticks stay") << "a``b``" << "a``b``";
+        QTest::newRow("after text") << "see:```js\nx\n```"
+                                    << "see:\n```js\nx\n\n```";
+        QTest::newRow("longer run is one run") << "a````"
+                                               << "a\n````";
+        QTest::newRow("two backticks stay") << "a``b``"
+                                            << "a``b``";
     }
     void fenceRule() {
         QFETCH(QString, in);
@@ -43,8 +52,7 @@ private slots:
             << "Here:```python\nprint(1)\n```\nafter"
             << QVector{text(K::Paragraph, "Here:"), code("print(1)", "python"), text(K::Paragraph, "after")};
         QTest::newRow("fence without and with unknown language")
-            << "```\na\tb\n```\n\n```nope extra\nz\n```"
-            << QVector{code("a\tb"), code("z", "nope")};
+            << "```\na\tb\n```\n\n```nope extra\nz\n```" << QVector{code("a\tb"), code("z", "nope")};
         QTest::newRow("inline code becomes its own block")
             << "call `f()` now" << QVector{text(K::Paragraph, "call"), code("f()"), text(K::Paragraph, "now")};
         QTest::newRow("lists, task items and nesting")
@@ -52,11 +60,12 @@ private slots:
             << QVector{text(K::ListItem, "•&nbsp;a", 1), text(K::ListItem, "☑&nbsp;done", 1),
                        text(K::ListItem, "☐&nbsp;open", 1), text(K::ListItem, "1.&nbsp;one", 2),
                        text(K::ListItem, "2.&nbsp;two", 2)};
-        QTest::newRow("quote and rule")
-            << "> quoted **bold**\n\n---" << QVector{text(K::Quote, "quoted <b>bold</b>", 1), text(K::Rule, {})};
+        QTest::newRow("quote and rule") << "> quoted **bold**\n\n---"
+                                        << QVector{text(K::Quote, "quoted <b>bold</b>", 1), text(K::Rule, {})};
         QTest::newRow("autolink and escaped html")
             << "go https://example.com <b>x</b>"
-            << QVector{text(K::Paragraph, "go <a href=\"https://example.com\">https://example.com</a> &lt;b&gt;x&lt;/b&gt;")};
+            << QVector{text(K::Paragraph,
+                            "go <a href=\"https://example.com\">https://example.com</a> &lt;b&gt;x&lt;/b&gt;")};
     }
     void chatBlocks() {
         QFETCH(QString, markdown);
@@ -83,7 +92,8 @@ private slots:
     // The agreement view: fences and inline code as written.
     void withoutChatRules() {
         const Markdown::Options plain{false};
-        QCOMPARE(Markdown::blocks("a```b```", plain), QVector{text(K::Paragraph, "a<code style=\"color:#959595\">b</code>")});
+        QCOMPARE(Markdown::blocks("a```b```", plain),
+                 QVector{text(K::Paragraph, "a<code style=\"color:#959595\">b</code>")});
         QCOMPARE(Markdown::blocks("```dart\nvar x;\n```", plain), QVector{code("var x;", "dart")});
     }
 };

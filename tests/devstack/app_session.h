@@ -78,7 +78,8 @@ public:
         if (!sms.status || !sms.data) return {};
         auth->add(AuthRegisterByPhone{phone, kPassword, *sms.data, {}});
         const auto settled = [this] {
-            return std::holds_alternative<AuthSuccess>(auth->state()) || std::holds_alternative<AuthFailure>(auth->state());
+            return std::holds_alternative<AuthSuccess>(auth->state()) ||
+                   std::holds_alternative<AuthFailure>(auth->state());
         };
         if (!QTest::qWaitFor(settled, 20000)) return {};
         const auto *success = std::get_if<AuthSuccess>(&auth->state());

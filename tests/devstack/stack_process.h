@@ -39,8 +39,9 @@ public:
     }
 
     static QStringList baseArguments(const QString &dataDir, int portBase) {
-        return {QStringLiteral("--data"), dataDir, QStringLiteral("--port-base"), QString::number(portBase),
-                QStringLiteral("--pace-ms"), QStringLiteral("1")};
+        return {QStringLiteral("--data"),      dataDir,
+                QStringLiteral("--port-base"), QString::number(portBase),
+                QStringLiteral("--pace-ms"),   QStringLiteral("1")};
     }
 
     // Starts the stack and waits until its proxy answers; false when it did not come up.

@@ -10,7 +10,9 @@
 
 namespace {
 
-QJsonObject message(const QString &role, const QString &content) { return {{"role", role}, {"content", content}}; }
+QJsonObject message(const QString &role, const QString &content) {
+    return {{"role", role}, {"content", content}};
+}
 
 }  // namespace
 
@@ -28,11 +30,16 @@ private slots:
 void TstDemoModel::codeLanguage_data() {
     QTest::addColumn<QString>("question");
     QTest::addColumn<QString>("language");
-    QTest::newRow("c++ before c") << "C++ 怎么排序" << "cpp";
-    QTest::newRow("javascript, not java") << "JavaScript 闭包" << "javascript";
-    QTest::newRow("java") << "java 的泛型" << "java";
-    QTest::newRow("golang") << "go语言并发" << "go";
-    QTest::newRow("none named") << "怎么学习编程" << "python";
+    QTest::newRow("c++ before c") << "C++ 怎么排序"
+                                  << "cpp";
+    QTest::newRow("javascript, not java") << "JavaScript 闭包"
+                                          << "javascript";
+    QTest::newRow("java") << "java 的泛型"
+                          << "java";
+    QTest::newRow("golang") << "go语言并发"
+                            << "go";
+    QTest::newRow("none named") << "怎么学习编程"
+                                << "python";
 }
 
 void TstDemoModel::codeLanguage() {
@@ -54,10 +61,14 @@ void TstDemoModel::piecesKeepCharactersWhole() {
 void TstDemoModel::pagesByRequirement_data() {
     QTest::addColumn<QString>("requirement");
     QTest::addColumn<QString>("title");
-    QTest::newRow("calculator") << "做一个计算器" << "计算器";
-    QTest::newRow("clock") << "一个好看的时钟" << "时钟";
-    QTest::newRow("to-do") << "待办事项" << "待办清单";
-    QTest::newRow("anything else shows it") << "展示 <b>我的猫</b>" << "我的页面";
+    QTest::newRow("calculator") << "做一个计算器"
+                                << "计算器";
+    QTest::newRow("clock") << "一个好看的时钟"
+                           << "时钟";
+    QTest::newRow("to-do") << "待办事项"
+                           << "待办清单";
+    QTest::newRow("anything else shows it") << "展示 <b>我的猫</b>"
+                                            << "我的页面";
 }
 
 void TstDemoModel::pagesByRequirement() {

@@ -105,7 +105,9 @@ void TstDevstackE2e::init() {
     setAppToastSink(_toasts);
 }
 
-bool TstDevstackE2e::startStack(StackProcess &stack) { return stack.start(_data.path(), _portBase); }
+bool TstDevstackE2e::startStack(StackProcess &stack) {
+    return stack.start(_data.path(), _portBase);
+}
 
 // The app's start: the configuration document from the fallback store, decoded by the product.
 void TstDevstackE2e::useStack() {
@@ -126,7 +128,8 @@ QString TstDevstackE2e::registerAccount(AppWriterRepository &repo, const QString
     const Result<QString> sms = waitForRethrow(repo.sendSmsCode(phone), std::chrono::seconds(10));
     if (!sms.status || !QRegularExpression(QStringLiteral("^\\d{6}$")).match(sms.data.value_or(QString())).hasMatch())
         return {};
-    const AuthState state = waitForRethrow(repo.registerByPhone(inviteCode, phone, kPassword), std::chrono::seconds(20));
+    const AuthState state =
+        waitForRethrow(repo.registerByPhone(inviteCode, phone, kPassword), std::chrono::seconds(20));
     const auto *ok = std::get_if<AuthSuccess>(&state);
     if (!ok) return {};
     if (result) *result = ok->result;
@@ -138,10 +141,11 @@ OpenAiAnswer TstDevstackE2e::ask(const QString &question, const QString &key, bo
                                  ChatContext messages) {
     OpenAiRepository repo;
     if (messages.isEmpty()) messages = {ChatEntry::user(question)};
-    return waitForRethrow(repo.chatStream(OpenAiConfig{}, [](int, bool) -> std::optional<bool> { return true; },
-                                          [](const ChatProgress &) {}, messages, remoteConfig().proxyUrlList.first(),
-                                          key, false, useGPT4, useNet),
-                          std::chrono::seconds(30));
+    return waitForRethrow(
+        repo.chatStream(
+            OpenAiConfig{}, [](int, bool) -> std::optional<bool> { return true; }, [](const ChatProgress &) {},
+            messages, remoteConfig().proxyUrlList.first(), key, false, useGPT4, useNet),
+        std::chrono::seconds(30));
 }
 
 void TstDevstackE2e::refusesBadOptions_data() {
@@ -172,8 +176,8 @@ void TstDevstackE2e::refusesBadOptions() {
 
 void TstDevstackE2e::printsItsDeployment() {
     QProcess p;
-    p.start(QStringLiteral(XINGYU_DEVSTACK_BIN), {QStringLiteral("--print-deployment"), QStringLiteral("--port-base"),
-                                                  QStringLiteral("41000")});
+    p.start(QStringLiteral(XINGYU_DEVSTACK_BIN),
+            {QStringLiteral("--print-deployment"), QStringLiteral("--port-base"), QStringLiteral("41000")});
     QVERIFY(p.waitForFinished(10000));
     const QJsonObject json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
     QCOMPARE(json.value("proxyUrl").toString(), QStringLiteral("http://127.0.0.1:41001"));
@@ -211,8 +215,9 @@ void TstDevstackE2e::wholeJourneySurvivesRestart() {
     QVERIFY(answer.showResult.contains(QStringLiteral("| 方法 |")));
     QVERIFY(answer.costTokens > 0);
     QVERIFY(waitForRethrow(repo.cutDownCoin(inviter, answer.costTokens)).has_value());
-    QVERIFY(waitForRethrow(repo.requestLog(answer.costTokens, 1.0, false, inviter, QStringLiteral("问题"),
-                                           answer.showResult)).status);
+    QVERIFY(waitForRethrow(
+                repo.requestLog(answer.costTokens, 1.0, false, inviter, QStringLiteral("问题"), answer.showResult))
+                .status);
 
     // GPT-4 through the routing record: charged with the price factor of the configuration.
     const Result<GPT4DataModel> gpt4 = waitForRethrow(repo.newGPT4ApiKeyRequest());
@@ -254,7 +259,8 @@ void TstDevstackE2e::wholeJourneySurvivesRestart() {
     // The spell shared and listed by the gallery.
     QVERIFY(waitForRethrow(repo.autoCodeShare(inviter, QStringLiteral("我的计算器"), shareUrl,
                                               QStringLiteral("做一个计算器"), QStringLiteral("gpt-3.5-turbo"),
-                                              QStringLiteral("0123456789abcdef0123456789abcdef"))).status);
+                                              QStringLiteral("0123456789abcdef0123456789abcdef")))
+                .status);
     Result<AutoCodeExampleModel> gallery = waitForRethrow(repo.queryAutoCodeExample(inviter, false));
     QVERIFY(gallery.status);
     QCOMPARE(gallery.data->autoCodeExampleList.size(), 1);
@@ -270,7 +276,8 @@ void TstDevstackE2e::wholeJourneySurvivesRestart() {
     };
     const auto share = [&](const QString &title, const QString &md5, bool deleted = false) {
         return waitForRethrow(repo.autoCodeShare(inviter, title, shareUrl, QStringLiteral("做一个计算器"),
-                                                 QStringLiteral("gpt-3.5-turbo"), md5, deleted)).status;
+                                                 QStringLiteral("gpt-3.5-turbo"), md5, deleted))
+            .status;
     };
     const QString otherMd5 = QStringLiteral("fedcba9876543210fedcba9876543210");
     QVERIFY(share(QStringLiteral("另一个"), otherMd5));
@@ -303,7 +310,8 @@ void TstDevstackE2e::wholeJourneySurvivesRestart() {
     StackProcess again;
     QVERIFY(startStack(again));
     AuthBloc auth(&repo);
-    auth.add(AuthByUsername{QStringLiteral("13800000001") + DeploymentSettings::current().mailSuffix, kPassword, {}, {}});
+    auth.add(
+        AuthByUsername{QStringLiteral("13800000001") + DeploymentSettings::current().mailSuffix, kPassword, {}, {}});
     QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<AuthSuccess>(auth.state()), 20000);
     setCurrentUserId(inviter);
     coin = waitForRethrow(repo.getCoinOrFull(inviter));
@@ -324,7 +332,8 @@ void TstDevstackE2e::wholeJourneySurvivesRestart() {
         QSqlQuery q(db);
         QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM records WHERE kind = 'requestLogs'")) && q.next());
         QCOMPARE(q.value(0).toInt(), 1);
-        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM records WHERE json LIKE '%") + kPassword + u'\'') && q.next());
+        QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM records WHERE json LIKE '%") + kPassword + u'\'') &&
+                q.next());
         QCOMPARE(q.value(0).toInt(), 0);
         QVERIFY(q.exec(QStringLiteral("SELECT json FROM records WHERE kind = 'accounts' LIMIT 1")) && q.next());
         QVERIFY(q.value(0).toString().contains(QStringLiteral("$argon2id$")));
@@ -356,12 +365,14 @@ void TstDevstackE2e::injectedFailures() {
     QTemporaryDir dir;
     QVERIFY(stack.start(dir.path(), _portBase));
     useStack();
-    QCOMPARE(httpPost(stack.url(1, QStringLiteral("/__devstack/next")), QJsonObject{{"failures", QJsonArray{failure}}}), 200);
+    QCOMPARE(httpPost(stack.url(1, QStringLiteral("/__devstack/next")), QJsonObject{{"failures", QJsonArray{failure}}}),
+             200);
     const OpenAiAnswer answer = ask(QStringLiteral("你好"), QStringLiteral("sk-xingyu-demo"));
     QCOMPARE(answer.showResult, result);
     QCOMPARE(_toasts->texts, toast.isEmpty() ? QStringList{} : QStringList{toast});
     // Only the next request fails: the one after it is answered normally.
-    QVERIFY(ask(QStringLiteral("你好"), QStringLiteral("sk-xingyu-demo")).showResult.contains(QStringLiteral("演示模型")));
+    QVERIFY(
+        ask(QStringLiteral("你好"), QStringLiteral("sk-xingyu-demo")).showResult.contains(QStringLiteral("演示模型")));
     QCOMPARE(stack.stop(), 0);
 }
 
@@ -370,7 +381,8 @@ void TstDevstackE2e::foreignKeysAreRefused() {
     QTemporaryDir dir;
     QVERIFY(stack.start(dir.path(), _portBase));
     useStack();
-    QCOMPARE(ask(QStringLiteral("你好"), QStringLiteral("sk-not-issued-here")).showResult, OpenAiMarkers::invalidApiKey);
+    QCOMPARE(ask(QStringLiteral("你好"), QStringLiteral("sk-not-issued-here")).showResult,
+             OpenAiMarkers::invalidApiKey);
     OpenAiRepository repo;
     QVERIFY(waitForRethrow(repo.setToken(QStringLiteral("sk-xingyu-demo"))));
     QVERIFY(!waitForRethrow(repo.setToken(QStringLiteral("sk-not-issued-here"))));

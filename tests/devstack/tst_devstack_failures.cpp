@@ -38,7 +38,9 @@ int httpSend(const QByteArray &method, const QString &url, const QJsonObject &bo
     return status;
 }
 
-QJsonObject status(int code) { return QJsonObject{{"status", code}}; }
+QJsonObject status(int code) {
+    return QJsonObject{{"status", code}};
+}
 
 }  // namespace
 
@@ -71,7 +73,9 @@ void TstDevstackFailures::initTestCase() {
     QVERIFY(_stack.start(_stackData.path(), _portBase));
 }
 
-void TstDevstackFailures::cleanupTestCase() { QCOMPARE(_stack.stop(), 0); }
+void TstDevstackFailures::cleanupTestCase() {
+    QCOMPARE(_stack.stop(), 0);
+}
 
 void TstDevstackFailures::init() {
     QCOMPARE(httpSend("DELETE", _stack.url(1, QStringLiteral("/__devstack/next"))), 200);
@@ -80,7 +84,9 @@ void TstDevstackFailures::init() {
     QCOMPARE(remoteConfig().proxyUrlList, QStringList{_stack.url(1)});  // the stack's configuration
 }
 
-void TstDevstackFailures::cleanup() { _app.reset(); }
+void TstDevstackFailures::cleanup() {
+    _app.reset();
+}
 
 qint64 TstDevstackFailures::stackCoins(const QString &userId) {
     // Read back from the stack's coin document (the refill window is not due again today).
@@ -93,7 +99,7 @@ void TstDevstackFailures::failureEndsAsTheSendPipelineSays_data() {
     QTest::addColumn<bool>("visitor");         // a visitor with the demo key instead of an account
     QTest::addColumn<QString>("outcome");      // kAnswered, or the text that takes the answer's place
     QTest::addColumn<QStringList>("toasts");
-    QTest::addColumn<bool>("charged");         // the account pays for what is shown
+    QTest::addColumn<bool>("charged");  // the account pays for what is shown
 
     // The service's error bodies name a key/request error: a fresh key from the backend, sent once more.
     QTest::newRow("401: new key, resent") << QJsonArray{status(401)} << false << kAnswered << QStringList{} << true;
@@ -107,15 +113,15 @@ void TstDevstackFailures::failureEndsAsTheSendPipelineSays_data() {
     QTest::newRow("504: resent") << QJsonArray{status(504)} << false << kAnswered << QStringList{kResendToast} << true;
     QTest::newRow("504 visitor: resent") << QJsonArray{status(504)} << true << kAnswered << QStringList{kResendToast}
                                          << false;
-    QTest::newRow("504 twice: unreachable notice") << QJsonArray{status(504), status(504)} << false
-                                                   << kUnreachableNotice << QStringList{kResendToast} << false;
-    QTest::newRow("empty answer: resent") << QJsonArray{QJsonObject{{"empty", true}}} << false << kAnswered
-                                          << QStringList{kResendToast} << true;
+    QTest::newRow("504 twice: unreachable notice")
+        << QJsonArray{status(504), status(504)} << false << kUnreachableNotice << QStringList{kResendToast} << false;
+    QTest::newRow("empty answer: resent")
+        << QJsonArray{QJsonObject{{"empty", true}}} << false << kAnswered << QStringList{kResendToast} << true;
     QTest::newRow("empty answer twice: unreachable notice")
         << QJsonArray{QJsonObject{{"empty", true}}, QJsonObject{{"emptyBody", true}}} << false << kUnreachableNotice
         << QStringList{kResendToast} << false;
-    QTest::newRow("silence before text: time-out notice") << QJsonArray{QJsonObject{{"silenceMs", 3000}}} << false
-                                                          << kTimeoutNotice << QStringList{} << false;
+    QTest::newRow("silence before text: time-out notice")
+        << QJsonArray{QJsonObject{{"silenceMs", 3000}}} << false << kTimeoutNotice << QStringList{} << false;
     // The text that arrived stays as the answer and is paid for.
     QTest::newRow("silence after text: partial answer kept")
         << QJsonArray{QJsonObject{{"silenceMs", 3000}, {"afterText", kPartial}}} << false << kPartial

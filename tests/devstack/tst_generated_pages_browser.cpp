@@ -57,17 +57,22 @@ const QString kAppDocument = QStringLiteral(
 
 // Presses the calculator's keys in order and reads its display.
 QString calculate(QWebEnginePage &page, const QString &keys) {
-    const QString script = QStringLiteral(
-        "(function () { const d = %1; const buttons = Array.from(d.querySelectorAll('#keys button'));"
-        " for (const k of '%2') { const b = buttons.find(x => x.textContent === k); if (!b) return 'no key ' + k; b.click(); }"
-        " return d.getElementById('display').textContent; })()").arg(kAppDocument, keys);
+    const QString script =
+        QStringLiteral(
+            "(function () { const d = %1; const buttons = Array.from(d.querySelectorAll('#keys button'));"
+            " for (const k of '%2') { const b = buttons.find(x => x.textContent === k); if (!b) return 'no key ' + k; "
+            "b.click(); }"
+            " return d.getElementById('display').textContent; })()")
+            .arg(kAppDocument, keys);
     return evaluate(page, script).toString();
 }
 
 // Answers the spell-name question and records the clipboard; credentials come from the chat.
 struct ShareDevices : SpellNamePrompt, TextClipboard, UrlOpener, CredentialsRefresher {
     explicit ShareDevices(AiChatBloc *chat) : chat(chat) {}
-    QCoro::Task<std::optional<QString>> askText(QString, QString, QString) override { co_return QStringLiteral("计算器"); }
+    QCoro::Task<std::optional<QString>> askText(QString, QString, QString) override {
+        co_return QStringLiteral("计算器");
+    }
     void setText(const QString &text) override { clipboard << text; }
     void openUrl(const QString &url) override { opened << url; }
     QCoro::Task<> refresh(bool force) override { return chat->fetchAliOSSData(force); }
@@ -130,7 +135,9 @@ void TstGeneratedPagesBrowser::exampleAppsLoad() {
     if (title == QStringLiteral("计算器")) QCOMPARE(calculate(page, QStringLiteral("12+30=")), QStringLiteral("42"));
     if (title == QStringLiteral("时钟")) {
         // The clock's script has put the time in place of its placeholder.
-        const auto clock = [&] { return evaluate(page, QStringLiteral("document.getElementById('clock').textContent")).toString(); };
+        const auto clock = [&] {
+            return evaluate(page, QStringLiteral("document.getElementById('clock').textContent")).toString();
+        };
         QTRY_VERIFY_WITH_TIMEOUT(clock().contains(QLatin1Char(':')) && !clock().startsWith(QLatin1String("--")), 5000);
     }
     QVERIFY2(page.errors.isEmpty(), qPrintable(page.errors.join('\n')));
@@ -144,9 +151,9 @@ void TstGeneratedPagesBrowser::generatedPageThroughItsShareLink() {
                                  ChatEntry::user(AutoCodeContext::requirementPrompt(QStringLiteral("做一个计算器")))};
     OpenAiRepository openAi;
     const OpenAiAnswer answer = waitForRethrow(
-        openAi.chatStream(OpenAiConfig{}, [](int, bool) -> std::optional<bool> { return true; },
-                          [](const ChatProgress &) {}, generation, remoteConfig().proxyUrlList.first(), *key.data,
-                          false, false, false),
+        openAi.chatStream(
+            OpenAiConfig{}, [](int, bool) -> std::optional<bool> { return true; }, [](const ChatProgress &) {},
+            generation, remoteConfig().proxyUrlList.first(), *key.data, false, false, false),
         std::chrono::seconds(30));
     QTemporaryDir support;
     AutoCodeSteps::setSupportDir(support.path());
@@ -157,15 +164,15 @@ void TstGeneratedPagesBrowser::generatedPageThroughItsShareLink() {
     const auto held = _session->chat->state().aliyunOSSModel;
     QVERIFY(held);
     const std::optional<OssCredentials> credentials = *held;
-    AutoCodeShareAdapters adapters{.namePrompt = &devices, .clipboard = &devices, .urlOpener = &devices,
-                                   .credentials = &devices};
+    AutoCodeShareAdapters adapters{
+        .namePrompt = &devices, .clipboard = &devices, .urlOpener = &devices, .credentials = &devices};
     AppWriterRepository *repository = _session->repository.get();
     const QString content = answer.showResult;
     SpellDoneAction done = [repository, content](QString name, QString link) {
         return AutoCodeShare::registerSpell(repository, content, {}, false, std::move(name), std::move(link));
     };
-    const auto shared =
-        waitForRethrow(AutoCodeShare::shareOrSave(content, credentials, true, adapters, done), std::chrono::seconds(30));
+    const auto shared = waitForRethrow(AutoCodeShare::shareOrSave(content, credentials, true, adapters, done),
+                                       std::chrono::seconds(30));
     QVERIFY2(shared, qPrintable(content.left(200)));
     const QString shareLink = shared->second;
     QVERIFY(shareLink.endsWith(QLatin1String("/ZoroDazoreEnterShare.html")));

@@ -75,17 +75,14 @@ T waitForRethrow(QCoro::Task<T> task, std::chrono::milliseconds bound = std::chr
     if constexpr (!std::is_void_v<T>) return std::move(*state->value);
 }
 
-#define CO_VERIFY(statement)                                                                       \
-    do {                                                                                           \
-        if (!QTest::qVerify(static_cast<bool>(statement), #statement, "", __FILE__, __LINE__))    \
-            co_return;                                                                             \
+#define CO_VERIFY(statement)                                                                              \
+    do {                                                                                                  \
+        if (!QTest::qVerify(static_cast<bool>(statement), #statement, "", __FILE__, __LINE__)) co_return; \
     } while (false)
 
-#define CO_VERIFY2(statement, description)                                                         \
-    do {                                                                                           \
-        if (!QTest::qVerify(static_cast<bool>(statement), #statement, (description), __FILE__,    \
-                            __LINE__))                                                             \
-            co_return;                                                                             \
+#define CO_VERIFY2(statement, description)                                                                           \
+    do {                                                                                                             \
+        if (!QTest::qVerify(static_cast<bool>(statement), #statement, (description), __FILE__, __LINE__)) co_return; \
     } while (false)
 
 #define CO_COMPARE(actual, expected)                                                               \
@@ -93,8 +90,8 @@ T waitForRethrow(QCoro::Task<T> task, std::chrono::milliseconds bound = std::chr
         if (!QTest::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__)) co_return; \
     } while (false)
 
-#define CO_FAIL(message)                                                                           \
-    do {                                                                                           \
-        QTest::qFail(message, __FILE__, __LINE__);                                                 \
-        co_return;                                                                                 \
+#define CO_FAIL(message)                           \
+    do {                                           \
+        QTest::qFail(message, __FILE__, __LINE__); \
+        co_return;                                 \
     } while (false)

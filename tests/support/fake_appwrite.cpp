@@ -39,17 +39,25 @@ FakeAppwrite::Execution FakeAppwrite::raw(const QJsonObject &body) {
     return {QStringLiteral("completed"), 200, compact(body)};
 }
 
-FakeAppwrite::Execution FakeAppwrite::failed() { return {QStringLiteral("failed"), 500, QString()}; }
+FakeAppwrite::Execution FakeAppwrite::failed() {
+    return {QStringLiteral("failed"), 500, QString()};
+}
 
 FakeAppwrite::FakeAppwrite(QString projectId, QObject *parent) : QObject(parent), _projectId(std::move(projectId)) {
     _server.handle("*", QStringLiteral("/v1/"), [this](const RecordedRequest &r) { return answer(r); });
 }
 
-bool FakeAppwrite::start() { return _server.start(); }
+bool FakeAppwrite::start() {
+    return _server.start();
+}
 
-QString FakeAppwrite::endpoint() const { return _server.baseUrl().toString() + QStringLiteral("/v1"); }
+QString FakeAppwrite::endpoint() const {
+    return _server.baseUrl().toString() + QStringLiteral("/v1");
+}
 
-QString FakeAppwrite::newId() { return QStringLiteral("%1").arg(++_serial, 20, 10, QLatin1Char('0')); }
+QString FakeAppwrite::newId() {
+    return QStringLiteral("%1").arg(++_serial, 20, 10, QLatin1Char('0'));
+}
 
 QString FakeAppwrite::addAccount(const QString &email, const QString &password, const QString &name,
                                  const QJsonObject &prefs) {
@@ -64,7 +72,9 @@ void FakeAppwrite::setPrefs(const QString &userId, const QJsonObject &prefs) {
     _accounts.insert(userId, a);
 }
 
-QJsonObject FakeAppwrite::account(const QString &userId) const { return _accounts.value(userId); }
+QJsonObject FakeAppwrite::account(const QString &userId) const {
+    return _accounts.value(userId);
+}
 
 QString FakeAppwrite::userIdByEmail(const QString &email) const {
     for (auto it = _accounts.begin(); it != _accounts.end(); ++it)
@@ -111,8 +121,8 @@ void FakeAppwrite::fault(const QByteArray &method, const QString &pathPrefix, in
 
 FakeResponse FakeAppwrite::error(int status, const QString &type, const QString &message) const {
     if (status == 502) return FakeResponse::text(502, "<html>Bad Gateway</html>", "text/html");
-    return FakeResponse::json(status, QJsonObject{{"message", message}, {"code", status}, {"type", type},
-                                                  {"version", "1.4.13"}});
+    return FakeResponse::json(
+        status, QJsonObject{{"message", message}, {"code", status}, {"type", type}, {"version", "1.4.13"}});
 }
 
 QString FakeAppwrite::callerSecret(const RecordedRequest &request) const {
@@ -144,8 +154,8 @@ QJsonObject FakeAppwrite::userJson(const QString &userId) const {
 }
 
 QJsonObject FakeAppwrite::sessionJson(const Session &s, bool current) const {
-    return {{"$id", s.id},           {"userId", s.userId}, {"expire", iso(s.expireMs)},
-            {"provider", "email"}, {"current", current}};
+    return {
+        {"$id", s.id}, {"userId", s.userId}, {"expire", iso(s.expireMs)}, {"provider", "email"}, {"current", current}};
 }
 
 FakeResponse FakeAppwrite::answer(const RecordedRequest &request) {
@@ -195,9 +205,8 @@ FakeResponse FakeAppwrite::accountRoute(const RecordedRequest &request, const QS
     if (request.method == "POST" &&
         (path == QLatin1String("/account/sessions/email") || path == QLatin1String("/account/sessions"))) {
         const QString id = userIdByEmail(body.value(QLatin1String("email")).toString());
-        if (id.isEmpty() ||
-            _accounts.value(id).value(QLatin1String("password")).toString() !=
-                body.value(QLatin1String("password")).toString())
+        if (id.isEmpty() || _accounts.value(id).value(QLatin1String("password")).toString() !=
+                                body.value(QLatin1String("password")).toString())
             return error(401, QStringLiteral("user_invalid_credentials"),
                          QStringLiteral("Invalid credentials. Please check the email and password."));
         Session s{newId(), id, QDateTime::currentMSecsSinceEpoch() + _sessionLifetimeMs};
@@ -237,13 +246,15 @@ FakeResponse FakeAppwrite::accountRoute(const RecordedRequest &request, const QS
                 return FakeResponse(204);
             }
         }
-        return error(404, QStringLiteral("user_session_not_found"), QStringLiteral("The current user session could not be found."));
+        return error(404, QStringLiteral("user_session_not_found"),
+                     QStringLiteral("The current user session could not be found."));
     }
     return error(404, QStringLiteral("general_route_not_found"), QStringLiteral("Route not found"));
 }
 
 FakeResponse FakeAppwrite::documentRoute(const RecordedRequest &request, const QStringList &parts) {
-    if (parts[1] != kDatabaseId) return error(404, QStringLiteral("database_not_found"), QStringLiteral("Database not found"));
+    if (parts[1] != kDatabaseId)
+        return error(404, QStringLiteral("database_not_found"), QStringLiteral("Database not found"));
     QList<QJsonObject> &docs = _collections[parts[3]];
     if (request.method == "GET" && parts.size() == 5) {
         QList<QPair<QString, QString>> equals;
@@ -252,9 +263,13 @@ FakeResponse FakeAppwrite::documentRoute(const RecordedRequest &request, const Q
         static const QRegularExpression limitRe(QStringLiteral(R"(^limit\((\d+)\)$)"));
         for (const auto &item : request.query.queryItems(QUrl::FullyDecoded)) {
             if (!item.first.startsWith(QLatin1String("queries"))) continue;
-            if (const auto m = equalRe.match(item.second); m.hasMatch()) equals.append({m.captured(1), m.captured(2)});
-            else if (const auto l = limitRe.match(item.second); l.hasMatch()) limit = l.captured(1).toInt();
-            else return error(400, QStringLiteral("general_query_invalid"), QStringLiteral("Invalid query: ") + item.second);
+            if (const auto m = equalRe.match(item.second); m.hasMatch())
+                equals.append({m.captured(1), m.captured(2)});
+            else if (const auto l = limitRe.match(item.second); l.hasMatch())
+                limit = l.captured(1).toInt();
+            else
+                return error(400, QStringLiteral("general_query_invalid"),
+                             QStringLiteral("Invalid query: ") + item.second);
         }
         QJsonArray out;
         int total = 0;

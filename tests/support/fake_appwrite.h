@@ -33,7 +33,7 @@ public:
         QString functionId;
         QJsonObject input;  // the execution's body text parsed ({} when not JSON)
         QString inputText;
-        QString userId;     // the caller's session user, "" for a guest
+        QString userId;  // the caller's session user, "" for a guest
     };
     struct Execution {
         QString status = QStringLiteral("completed");

@@ -29,8 +29,7 @@ QString FakeFallbackStore::endpoint() const {
 void FakeFallbackStore::addRecord(const QString &className, const QJsonObject &fields) {
     QJsonObject object = fields;
     const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    object.insert(QStringLiteral("objectId"),
-                  QStringLiteral("5f%1").arg(++_serial, 22, 10, QLatin1Char('0')));
+    object.insert(QStringLiteral("objectId"), QStringLiteral("5f%1").arg(++_serial, 22, 10, QLatin1Char('0')));
     object.insert(QStringLiteral("createdAt"), now);
     object.insert(QStringLiteral("updatedAt"), now);
     _records.append({className, object});

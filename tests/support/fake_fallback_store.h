@@ -38,9 +38,7 @@ public:
     void fail(int status, int times = 1);
 
     // Reads that reached a class (accepted or refused).
-    QList<RecordedRequest> reads() const {
-        return _server.requestsTo("GET", QStringLiteral("/1.1/classes/LumoInit"));
-    }
+    QList<RecordedRequest> reads() const { return _server.requestsTo("GET", QStringLiteral("/1.1/classes/LumoInit")); }
     int refusedReads() const { return _refused; }
 
 private:

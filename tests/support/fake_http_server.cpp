@@ -11,31 +11,54 @@ namespace {
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 413: return "Payload Too Large";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    default: return "Status";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 202:
+            return "Accepted";
+        case 204:
+            return "No Content";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 304:
+            return "Not Modified";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 408:
+            return "Request Timeout";
+        case 409:
+            return "Conflict";
+        case 413:
+            return "Payload Too Large";
+        case 429:
+            return "Too Many Requests";
+        case 500:
+            return "Internal Server Error";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        case 504:
+            return "Gateway Timeout";
+        default:
+            return "Status";
     }
 }
 
-bool sameName(const QByteArray &a, const QByteArray &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QByteArray &a, const QByteArray &b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 }  // namespace
 
@@ -344,15 +367,15 @@ private:
         }
         const QByteArray whole = r.wholeBody();
         switch (r._framing) {
-        case Framing::ContentLength:
-            if (!hasLength) head += "Content-Length: " + QByteArray::number(whole.size()) + "\r\n";
-            break;
-        case Framing::Chunked:
-            head += "Transfer-Encoding: chunked\r\n";
-            break;
-        case Framing::ConnectionClose:
-            closeAtEnd = true;
-            break;
+            case Framing::ContentLength:
+                if (!hasLength) head += "Content-Length: " + QByteArray::number(whole.size()) + "\r\n";
+                break;
+            case Framing::Chunked:
+                head += "Transfer-Encoding: chunked\r\n";
+                break;
+            case Framing::ConnectionClose:
+                closeAtEnd = true;
+                break;
         }
         if (closeAtEnd || r._closeAfterBodyBytes >= 0) head += "Connection: close\r\n";
         head += "\r\n";
@@ -417,7 +440,9 @@ FakeHttpServer::FakeHttpServer(QObject *parent) : QObject(parent), _server(new Q
     _server->setMaxPendingConnections(kMaxConnections);
 }
 
-FakeHttpServer::~FakeHttpServer() { stop(); }
+FakeHttpServer::~FakeHttpServer() {
+    stop();
+}
 
 bool FakeHttpServer::start(quint16 port) {
     _clock.start();
@@ -435,8 +460,12 @@ void FakeHttpServer::stop() {
     _connections.clear();
 }
 
-bool FakeHttpServer::isListening() const { return _server->isListening(); }
-quint16 FakeHttpServer::port() const { return _server->serverPort(); }
+bool FakeHttpServer::isListening() const {
+    return _server->isListening();
+}
+quint16 FakeHttpServer::port() const {
+    return _server->serverPort();
+}
 
 QUrl FakeHttpServer::baseUrl() const {
     return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));

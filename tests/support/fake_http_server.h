@@ -44,9 +44,9 @@ struct RecordedRequest {
     QByteArray target;  // the request target exactly as sent (path and query)
     QUrlQuery query;
     QList<QPair<QByteArray, QByteArray>> headers;  // in arrival order, names as sent
-    QByteArray body;    // complete (Content-Length or de-chunked)
-    int connection = 0;  // which TCP connection carried it (1, 2, ...)
-    qint64 atMs = 0;     // milliseconds since the server started
+    QByteArray body;                               // complete (Content-Length or de-chunked)
+    int connection = 0;                            // which TCP connection carried it (1, 2, ...)
+    qint64 atMs = 0;                               // milliseconds since the server started
 
     QByteArray header(const QByteArray &name) const;  // case-insensitive, "" when absent
     QString queryItem(const QString &name) const { return query.queryItemValue(name, QUrl::FullyDecoded); }
@@ -78,8 +78,14 @@ public:
                                            const QByteArray &contentType = "text/plain; charset=utf-8");
     [[nodiscard]] static FakeResponse never();  // accepts the request and never writes a byte
 
-    FakeResponse &status(int code) { _status = code; return *this; }
-    FakeResponse &reason(const QByteArray &phrase) { _reason = phrase; return *this; }
+    FakeResponse &status(int code) {
+        _status = code;
+        return *this;
+    }
+    FakeResponse &reason(const QByteArray &phrase) {
+        _reason = phrase;
+        return *this;
+    }
     // Adds a header; a later header of the same name (case-insensitive) replaces the earlier one.
     FakeResponse &header(const QByteArray &name, const QByteArray &value);
     FakeResponse &contentType(const QByteArray &value) { return header("Content-Type", value); }
@@ -100,17 +106,38 @@ public:
     FakeResponse &sse(const QList<QByteArray> &datas, int delayMs = 0);
     FakeResponse &sse(const QStringList &datas, int delayMs = 0);
     // Waits before the status line.
-    FakeResponse &headerDelay(int ms) { _headerDelayMs = ms; return *this; }
-    FakeResponse &chunked() { _framing = Framing::Chunked; return *this; }
-    FakeResponse &connectionClose() { _framing = Framing::ConnectionClose; return *this; }
-    FakeResponse &contentLength() { _framing = Framing::ContentLength; return *this; }
+    FakeResponse &headerDelay(int ms) {
+        _headerDelayMs = ms;
+        return *this;
+    }
+    FakeResponse &chunked() {
+        _framing = Framing::Chunked;
+        return *this;
+    }
+    FakeResponse &connectionClose() {
+        _framing = Framing::ConnectionClose;
+        return *this;
+    }
+    FakeResponse &contentLength() {
+        _framing = Framing::ContentLength;
+        return *this;
+    }
     // Closes the connection after this many body bytes (headers are sent in full); with
     // Content-Length framing the header still announces the whole body, so the client sees a short read.
-    FakeResponse &closeAfterBodyBytes(qint64 n) { _closeAfterBodyBytes = n; return *this; }
+    FakeResponse &closeAfterBodyBytes(qint64 n) {
+        _closeAfterBodyBytes = n;
+        return *this;
+    }
     // Closes the connection as soon as the request has arrived, without a byte of answer.
-    FakeResponse &closeWithoutAnswer() { _closeWithoutAnswer = true; return *this; }
+    FakeResponse &closeWithoutAnswer() {
+        _closeWithoutAnswer = true;
+        return *this;
+    }
     // Accepts the request and never writes a byte.
-    FakeResponse &neverAnswer() { _neverAnswer = true; return *this; }
+    FakeResponse &neverAnswer() {
+        _neverAnswer = true;
+        return *this;
+    }
 
     int statusCode() const { return _status; }
     QByteArray wholeBody() const;
@@ -147,7 +174,7 @@ public:
     void stop();  // closes the listener and every open connection
     bool isListening() const;
     quint16 port() const;
-    QUrl baseUrl() const;                 // http://127.0.0.1:<port>
+    QUrl baseUrl() const;                         // http://127.0.0.1:<port>
     QUrl url(const QString &pathAndQuery) const;  // baseUrl + "/x?y=z"
 
     // The scripted answer for every request to (method, path); calling it again for the same

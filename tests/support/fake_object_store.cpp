@@ -11,7 +11,9 @@
 
 namespace {
 
-QString keyOf(const RecordedRequest &request) { return request.path.mid(1); }  // path is decoded
+QString keyOf(const RecordedRequest &request) {
+    return request.path.mid(1);
+}  // path is decoded
 
 QByteArray xmlEscape(const QByteArray &text) {
     return QString::fromUtf8(text).toHtmlEscaped().toUtf8();
@@ -24,11 +26,17 @@ FakeObjectStore::FakeObjectStore() {
     _server.handle("GET", QStringLiteral("/"), [this](const RecordedRequest &r) { return handleGet(r); });
 }
 
-bool FakeObjectStore::start() { return _server.start(); }
+bool FakeObjectStore::start() {
+    return _server.start();
+}
 
-QString FakeObjectStore::endpoint() const { return _server.baseUrl().toString(); }
+QString FakeObjectStore::endpoint() const {
+    return _server.baseUrl().toString();
+}
 
-QString FakeObjectStore::publicBaseUrl() const { return _server.baseUrl().toString() + u'/'; }
+QString FakeObjectStore::publicBaseUrl() const {
+    return _server.baseUrl().toString() + u'/';
+}
 
 QStringList FakeObjectStore::keys() const {
     QStringList out = _objects.keys();
@@ -84,16 +92,20 @@ FakeResponse FakeObjectStore::handlePut(const RecordedRequest &r) {
     const QString key = keyOf(r);
     const QByteArray host = r.header("Host");
     if (!host.startsWith(_bucket.toUtf8() + '.'))
-        return refuse(400, QStringLiteral("InvalidBucketName"), QStringLiteral("The bucket is not in the Host header."));
+        return refuse(400, QStringLiteral("InvalidBucketName"),
+                      QStringLiteral("The bucket is not in the Host header."));
 
     const QByteArray auth = r.header("Authorization");
     const QByteArray prefix = "OSS " + _accessKeyId.toUtf8() + ':';
     if (!auth.startsWith("OSS ") || !auth.startsWith(prefix))
-        return refuse(403, QStringLiteral("InvalidAccessKeyId"), QStringLiteral("The OSS Access Key Id you provided does not exist in our records."));
+        return refuse(403, QStringLiteral("InvalidAccessKeyId"),
+                      QStringLiteral("The OSS Access Key Id you provided does not exist in our records."));
     if (r.header("x-oss-security-token") != _securityToken.toUtf8())
-        return refuse(403, QStringLiteral("InvalidSecurityToken"), QStringLiteral("The security token you provided is invalid."));
+        return refuse(403, QStringLiteral("InvalidSecurityToken"),
+                      QStringLiteral("The security token you provided is invalid."));
     if (_tokenExpired)
-        return refuse(403, QStringLiteral("SecurityTokenExpired"), QStringLiteral("The security token you provided has expired."));
+        return refuse(403, QStringLiteral("SecurityTokenExpired"),
+                      QStringLiteral("The security token you provided has expired."));
     if (auth.mid(prefix.size()) != expectedSignature(r))
         return refuse(403, QStringLiteral("SignatureDoesNotMatch"),
                       QStringLiteral("The request signature we calculated does not match the signature you provided."));
@@ -103,7 +115,8 @@ FakeResponse FakeObjectStore::handlePut(const RecordedRequest &r) {
     QDateTime utc = date;
     utc.setTimeSpec(Qt::UTC);
     if (!date.isValid() || qAbs(utc.secsTo(QDateTime::currentDateTimeUtc())) > 15 * 60)
-        return refuse(403, QStringLiteral("RequestTimeTooSkewed"), QStringLiteral("The difference between the request time and the current time is too large."));
+        return refuse(403, QStringLiteral("RequestTimeTooSkewed"),
+                      QStringLiteral("The difference between the request time and the current time is too large."));
 
     static const QList<QByteArray> acls = {"default", "private", "public-read", "public-read-write"};
     static const QList<QByteArray> classes = {"Standard", "IA", "Archive", "ColdArchive", "DeepColdArchive"};
@@ -114,18 +127,24 @@ FakeResponse FakeObjectStore::handlePut(const RecordedRequest &r) {
         (!forbid.isEmpty() && forbid != "true" && forbid != "false"))
         return refuse(400, QStringLiteral("InvalidArgument"), QStringLiteral("Invalid object header value."));
     if (forbid == "true" && _objects.contains(key))
-        return refuse(409, QStringLiteral("FileAlreadyExists"), QStringLiteral("The object you specified already exists and can not be overwritten."));
+        return refuse(409, QStringLiteral("FileAlreadyExists"),
+                      QStringLiteral("The object you specified already exists and can not be overwritten."));
 
     const QByteArray md5 = r.header("Content-MD5");
     if (!md5.isEmpty() && md5 != QCryptographicHash::hash(r.body, QCryptographicHash::Md5).toBase64())
-        return refuse(400, QStringLiteral("InvalidDigest"), QStringLiteral("The Content-MD5 you specified did not match what we received."));
+        return refuse(400, QStringLiteral("InvalidDigest"),
+                      QStringLiteral("The Content-MD5 you specified did not match what we received."));
 
     bool withCallback = false;
     if (const QByteArray callback = r.header("x-oss-callback"); !callback.isEmpty()) {
         const QByteArray json = QByteArray::fromBase64(callback, QByteArray::AbortOnBase64DecodingErrors);
         const QJsonDocument doc = QJsonDocument::fromJson(json);
-        if (json.isEmpty()) return refuse(400, QStringLiteral("InvalidArgument"), QStringLiteral("The callback configuration is not base64 encoded."));
-        if (!doc.isObject()) return refuse(400, QStringLiteral("InvalidArgument"), QStringLiteral("The callback configuration is not json format."));
+        if (json.isEmpty())
+            return refuse(400, QStringLiteral("InvalidArgument"),
+                          QStringLiteral("The callback configuration is not base64 encoded."));
+        if (!doc.isObject())
+            return refuse(400, QStringLiteral("InvalidArgument"),
+                          QStringLiteral("The callback configuration is not json format."));
         const QJsonObject description = doc.object();
         withCallback = !description.value("callbackUrl").toString().isEmpty();
         if (withCallback && description.value("callbackBody").toString().isEmpty())

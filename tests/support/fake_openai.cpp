@@ -6,7 +6,8 @@
 
 namespace {
 QByteArray chunkJson(const QJsonObject &delta, const QJsonValue &finishReason) {
-    const QJsonObject choice{{"index", 0}, {"delta", delta}, {"logprobs", QJsonValue()}, {"finish_reason", finishReason}};
+    const QJsonObject choice{
+        {"index", 0}, {"delta", delta}, {"logprobs", QJsonValue()}, {"finish_reason", finishReason}};
     const QJsonObject chunk{{"id", "chatcmpl-fake"},
                             {"object", "chat.completion.chunk"},
                             {"created", 1703395058},
@@ -20,11 +21,17 @@ QByteArray FakeOpenAi::step(const QString &content) {
     return chunkJson(QJsonObject{{"content", content}}, QJsonValue());
 }
 
-QByteArray FakeOpenAi::roleStep() { return chunkJson(QJsonObject{{"role", "assistant"}}, QJsonValue()); }
+QByteArray FakeOpenAi::roleStep() {
+    return chunkJson(QJsonObject{{"role", "assistant"}}, QJsonValue());
+}
 
-QByteArray FakeOpenAi::stopStep() { return chunkJson(QJsonObject{}, QStringLiteral("stop")); }
+QByteArray FakeOpenAi::stopStep() {
+    return chunkJson(QJsonObject{}, QStringLiteral("stop"));
+}
 
-QByteArray FakeOpenAi::event(const QByteArray &data) { return "data: " + data + "\n\n"; }
+QByteArray FakeOpenAi::event(const QByteArray &data) {
+    return "data: " + data + "\n\n";
+}
 
 QByteArray FakeOpenAi::errorBody(const QString &message, const QString &type, const QString &code) {
     // Written by hand: the API puts a space after the colon of "error", which clients look for.
@@ -41,28 +48,26 @@ FakeResponse &FakeOpenAi::streamAnswer(const QStringList &texts, int delayMs) {
 }
 
 FakeResponse &FakeOpenAi::streamRaw(const QList<QByteArray> &writes, int delayMs) {
-    return _server.route("POST", kChatPath)
-        .contentType("text/event-stream")
-        .pieces(writes, delayMs)
-        .chunked();
+    return _server.route("POST", kChatPath).contentType("text/event-stream").pieces(writes, delayMs).chunked();
 }
 
 FakeResponse &FakeOpenAi::completionAnswer(const QString &text, int totalTokens) {
-    const QJsonObject body{{"id", "cmpl-fake"},
-                           {"object", "text_completion"},
-                           {"created", 1700000000},
-                           {"model", "text-ada-001"},
-                           {"choices", QJsonArray{QJsonObject{{"text", text}, {"index", 0}, {"logprobs", QJsonValue()},
-                                                              {"finish_reason", "length"}}}},
-                           {"usage", QJsonObject{{"prompt_tokens", 1}, {"completion_tokens", 1},
-                                                 {"total_tokens", totalTokens}}}};
+    const QJsonObject body{
+        {"id", "cmpl-fake"},
+        {"object", "text_completion"},
+        {"created", 1700000000},
+        {"model", "text-ada-001"},
+        {"choices", QJsonArray{QJsonObject{
+                        {"text", text}, {"index", 0}, {"logprobs", QJsonValue()}, {"finish_reason", "length"}}}},
+        {"usage", QJsonObject{{"prompt_tokens", 1}, {"completion_tokens", 1}, {"total_tokens", totalTokens}}}};
     return _server.route("POST", kCompletionsPath) = FakeResponse::json(200, body);
 }
 
 FakeResponse &FakeOpenAi::searchResults(const QStringList &bodies) {
     QJsonArray results;
     for (int i = 0; i < bodies.size(); ++i) {
-        results.append(QJsonObject{{"title", QStringLiteral("result %1").arg(i + 1)}, {"body", bodies.at(i)},
+        results.append(QJsonObject{{"title", QStringLiteral("result %1").arg(i + 1)},
+                                   {"body", bodies.at(i)},
                                    {"href", QStringLiteral("http://127.0.0.1/r%1").arg(i + 1)}});
     }
     return _server.route("GET", kSearchPath) = FakeResponse::json(200, results);

@@ -165,8 +165,9 @@ private slots:
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, server.port());
         QVERIFY(socket.waitForConnected(3000));
-        socket.write("POST /up HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
-                     "3\r\nabc\r\n");
+        socket.write(
+            "POST /up HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+            "3\r\nabc\r\n");
         socket.flush();
         QTest::qWait(50);
         QCOMPARE(server.requests().size(), 0);  // still waiting for the rest of the body
@@ -207,9 +208,8 @@ private slots:
         waitForRethrow([]() -> QCoro::Task<> { co_return; }(), std::chrono::seconds(30));
         QVERIFY(t.elapsed() < 5000);
         // A task that never finishes ends at the bound instead of hanging the test.
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 waitForRethrow(QCoro::sleepFor(std::chrono::seconds(30)),
-                                                std::chrono::milliseconds(100)));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, waitForRethrow(QCoro::sleepFor(std::chrono::seconds(30)),
+                                                                    std::chrono::milliseconds(100)));
     }
 
 private:

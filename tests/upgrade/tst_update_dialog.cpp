@@ -57,7 +57,8 @@ class TestUpdateDialog : public QObject {
         std::unique_ptr<UpdateDialog> dialog;
         explicit Env(const QString &os) : f(os) {
             server.start();
-            f.config({.macUrl = QStringLiteral("https://x/mac.dmg"), .windowsUrl = server.url(QStringLiteral("/pkg/xingyu-1.8.4.zip")).toString(),
+            f.config({.macUrl = QStringLiteral("https://x/mac.dmg"),
+                      .windowsUrl = server.url(QStringLiteral("/pkg/xingyu-1.8.4.zip")).toString(),
                       .officialWebsite = QStringLiteral("https://xingyu.example")});
             dialog = std::make_unique<UpdateDialog>(result(), &platform, &storage, f.prefs.get());
         }
@@ -95,7 +96,8 @@ private slots:
         e.dialog->cancel();
         QVERIFY(!e.dialog->back());
         e.dialog->confirm();
-        QCOMPARE(e.f.toasts->texts(), (QStringList{QStringLiteral("请等待下载完成"), QStringLiteral("请等待下载完成")}));
+        QCOMPARE(e.f.toasts->texts(),
+                 (QStringList{QStringLiteral("请等待下载完成"), QStringLiteral("请等待下载完成")}));
         QCOMPARE(closed.size(), 0);
         QCOMPARE(e.server.requestsTo(QStringLiteral("/pkg/xingyu-1.8.4.zip")).size(), 1);
 
@@ -141,9 +143,13 @@ private slots:
         QTest::addColumn<QString>("os");
         QTest::addColumn<QString>("opened");
         QTest::addColumn<QStringList>("toasts");
-        QTest::newRow("macos") << "macos" << "https://x/mac.dmg"
-                               << QStringList{QStringLiteral("正在跳转浏览器，自动下载最新版本应用，请允许浏览器下载。如果下载失败，请到官网下载最新版本：https://xingyu.example")};
-        QTest::newRow("linux") << "linux" << "https://xingyu.example" << QStringList{};
+        QTest::newRow("macos") << "macos"
+                               << "https://x/mac.dmg"
+                               << QStringList{
+                                      QStringLiteral("正在跳转浏览器，自动下载最新版本应用，请允许浏览器下载。如果下载"
+                                                     "失败，请到官网下载最新版本：https://xingyu.example")};
+        QTest::newRow("linux") << "linux"
+                               << "https://xingyu.example" << QStringList{};
     }
     void browserPlatforms() {
         QFETCH(QString, os);

@@ -21,7 +21,8 @@ class TestUpgradeChecks : public QObject {
 private slots:
     void newerVersionOpensTheDialogWithItsTexts() {
         UpgradeFixture f;
-        f.config({.version = QStringLiteral("1.8.4"), .androidUrl = QStringLiteral("https://x/a.apk"),
+        f.config({.version = QStringLiteral("1.8.4"),
+                  .androidUrl = QStringLiteral("https://x/a.apk"),
                   .versionExtraContent = QStringLiteral("修复若干问题")});
         const auto result = check();
         QVERIFY(result);
@@ -51,10 +52,8 @@ private slots:
             bool force;
             bool opens;
         } cases[] = {
-            {localMs(10, 23, 55), false, false},
-            {localMs(11, 0, 0) - 1, false, false},
-            {localMs(11, 0, 0), false, true},
-            {localMs(11, 9, 0), false, true},
+            {localMs(10, 23, 55), false, false}, {localMs(11, 0, 0) - 1, false, false},
+            {localMs(11, 0, 0), false, true},    {localMs(11, 9, 0), false, true},
             {localMs(10, 23, 55), true, true},
         };
         for (const auto &c : cases) {
@@ -77,10 +76,14 @@ private slots:
         QTest::addColumn<QString>("running");
         QTest::addColumn<QString>("minimum");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("older") << "1.6.3" << "1.6.4" << true;
-        QTest::newRow("same") << "1.6.4" << "1.6.4" << false;
-        QTest::newRow("newer") << "2.0.0" << "1.6.4" << false;
-        QTest::newRow("switched off") << "1.0.0" << "" << false;
+        QTest::newRow("older") << "1.6.3"
+                               << "1.6.4" << true;
+        QTest::newRow("same") << "1.6.4"
+                              << "1.6.4" << false;
+        QTest::newRow("newer") << "2.0.0"
+                               << "1.6.4" << false;
+        QTest::newRow("switched off") << "1.0.0"
+                                      << "" << false;
     }
     void minAppVersionNotice() {
         QFETCH(QString, running);
@@ -90,7 +93,9 @@ private slots:
         f.config({.minAppVersionString = minimum, .minAppVersionContent = QStringLiteral("旧版本已不可用")});
         const auto panel = AnnouncementChecker::checkMinAppVersion(remoteConfig());
         QCOMPARE(bool(panel), shown);
-        if (panel) QCOMPARE(*panel, (AnnouncementPanel{QStringLiteral("APP不可用,请尽快升级"), QStringLiteral("旧版本已不可用"), QStringLiteral("确定")}));
+        if (panel)
+            QCOMPARE(*panel, (AnnouncementPanel{QStringLiteral("APP不可用,请尽快升级"),
+                                                QStringLiteral("旧版本已不可用"), QStringLiteral("确定")}));
     }
 
     // How many of `checks` calls in scene show the announcement, on os.
@@ -101,13 +106,27 @@ private slots:
         QTest::addColumn<int>("popTimes");
         QTest::addColumn<QString>("scene");
         QTest::addColumn<int>("shownOf4");
-        QTest::newRow("empty scene is login, on windows") << "windows" << "" << "android|windows" << 1 << "login" << 1;
-        QTest::newRow("not on the login page") << "windows" << "" << "android|windows" << 1 << "init" << 0;
-        QTest::newRow("not on macos") << "macos" << "" << "android|windows" << 1 << "login" << 0;
-        QTest::newRow("all platforms") << "linux" << "question" << "all" << 3 << "question" << 3;
-        QTest::newRow("pop twice") << "android" << "init" << "all" << 2 << "init" << 2;
-        QTest::newRow("pop 0 is off") << "linux" << "login" << "all" << 0 << "login" << 0;
-        QTest::newRow("negative pop is off") << "linux" << "login" << "all" << -1 << "login" << 0;
+        QTest::newRow("empty scene is login, on windows") << "windows"
+                                                          << ""
+                                                          << "android|windows" << 1 << "login" << 1;
+        QTest::newRow("not on the login page") << "windows"
+                                               << ""
+                                               << "android|windows" << 1 << "init" << 0;
+        QTest::newRow("not on macos") << "macos"
+                                      << ""
+                                      << "android|windows" << 1 << "login" << 0;
+        QTest::newRow("all platforms") << "linux"
+                                       << "question"
+                                       << "all" << 3 << "question" << 3;
+        QTest::newRow("pop twice") << "android"
+                                   << "init"
+                                   << "all" << 2 << "init" << 2;
+        QTest::newRow("pop 0 is off") << "linux"
+                                      << "login"
+                                      << "all" << 0 << "login" << 0;
+        QTest::newRow("negative pop is off") << "linux"
+                                             << "login"
+                                             << "all" << -1 << "login" << 0;
     }
     void announcement() {
         QFETCH(QString, os);
@@ -117,14 +136,16 @@ private slots:
         QFETCH(QString, scene);
         QFETCH(int, shownOf4);
         UpgradeFixture f(os);
-        const AnnouncementRemoteConfig a{QStringLiteral("k1"), QStringLiteral("新功能上线"), popTimes, platform, showScene};
+        const AnnouncementRemoteConfig a{QStringLiteral("k1"), QStringLiteral("新功能上线"), popTimes, platform,
+                                         showScene};
         f.config({.announcementRemoteConfig = a});
         int shown = 0;
         for (int i = 0; i < 4; ++i) {
             const auto panel = AnnouncementChecker::checkAnnouncement(remoteConfig(), *f.prefs, scene);
             if (!panel) continue;
             ++shown;
-            QCOMPARE(*panel, (AnnouncementPanel{QStringLiteral("星屿公告"), QStringLiteral("新功能上线"), QStringLiteral("确定")}));
+            QCOMPARE(*panel, (AnnouncementPanel{QStringLiteral("星屿公告"), QStringLiteral("新功能上线"),
+                                                QStringLiteral("确定")}));
         }
         QCOMPARE(shown, shownOf4);
     }
@@ -132,11 +153,13 @@ private slots:
     // The count belongs to the key: a new key shows again to those who saw the old one.
     void announcementCountIsPerKey() {
         UpgradeFixture f(QStringLiteral("linux"));
-        f.config({.announcementRemoteConfig = AnnouncementRemoteConfig{QStringLiteral("a"), QStringLiteral("x"), 1, QStringLiteral("all"), {}}});
+        f.config({.announcementRemoteConfig = AnnouncementRemoteConfig{
+                      QStringLiteral("a"), QStringLiteral("x"), 1, QStringLiteral("all"), {}}});
         QVERIFY(AnnouncementChecker::checkAnnouncement(remoteConfig(), *f.prefs));
         QVERIFY(!AnnouncementChecker::checkAnnouncement(remoteConfig(), *f.prefs));
         QCOMPARE(f.prefs->getInt(QStringLiteral("announcementRemoteConfigSpKeya")), 1);
-        f.config({.announcementRemoteConfig = AnnouncementRemoteConfig{QStringLiteral("b"), QStringLiteral("y"), 1, QStringLiteral("all"), {}}});
+        f.config({.announcementRemoteConfig = AnnouncementRemoteConfig{
+                      QStringLiteral("b"), QStringLiteral("y"), 1, QStringLiteral("all"), {}}});
         QVERIFY(AnnouncementChecker::checkAnnouncement(remoteConfig(), *f.prefs));
     }
 

@@ -26,7 +26,8 @@ public:
 
 struct UpgradeFixture : AppGlobalsFixture {
     std::shared_ptr<ToastRecorder> toasts = std::make_shared<ToastRecorder>();
-    explicit UpgradeFixture(const QString &os = QStringLiteral("windows"), const QString &version = QStringLiteral("1.8.3"))
+    explicit UpgradeFixture(const QString &os = QStringLiteral("windows"),
+                            const QString &version = QStringLiteral("1.8.3"))
         : AppGlobalsFixture(os, version) {
         setAppToastSink(toasts);
     }

@@ -15,16 +15,18 @@ private slots:
         QTest::addColumn<QByteArray>("cipherBase64");
         QTest::newRow("ecrypt set 1 vector 0")
             << QByteArray("80" + QByteArray(62, '0')) << QByteArray(16, '0') << QString(64, QChar(0))
-            << QByteArray::fromHex("E3BE8FDD8BECA2E3EA8EF9475B29A6E7003951E1097A5C38D23B7A5FAD9F6844"
-                                   "B22C97559E2723C7CBBD3FE4FC8D9A0744652A83E72A9C461876AF4D7EF1A117")
+            << QByteArray::fromHex(
+                   "E3BE8FDD8BECA2E3EA8EF9475B29A6E7003951E1097A5C38D23B7A5FAD9F6844"
+                   "B22C97559E2723C7CBBD3FE4FC8D9A0744652A83E72A9C461876AF4D7EF1A117")
                    .toBase64();
         // 115 UTF-8 bytes: crosses into the second 64-byte block, so the block counter matters.
         QTest::newRow("chinese, two blocks")
             << QByteArray("0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f20")
             << QByteArray("a0a1a2a3a4a5a6a7")
             << QStringLiteral("星屿 Salsa20: 用于保护密钥的流密码，长度超过一个六十四字节的块以检验计数器递增。")
-            << QByteArray("tctLSSa9mU4T4TCJ6i9FqcXyUBA/iEIDXhf3RRZ5qpCyM6ngpPBeP5dOfk/LwMA6yNTwRAwRa3s3rIqWfyy6P5j4"
-                          "vmhjwl228UrYJ+8v7AXRTyKb7OTgVB+4B/BJhSuT7aNcG8HXjm+TN+uCgBP6S5q8zw==");
+            << QByteArray(
+                   "tctLSSa9mU4T4TCJ6i9FqcXyUBA/iEIDXhf3RRZ5qpCyM6ngpPBeP5dOfk/LwMA6yNTwRAwRa3s3rIqWfyy6P5j4"
+                   "vmhjwl228UrYJ+8v7AXRTyKb7OTgVB+4B/BJhSuT7aNcG8HXjm+TN+uCgBP6S5q8zw==");
     }
     void knownAnswers() {
         QFETCH(QByteArray, keyHex);
@@ -63,8 +65,10 @@ private slots:
     }
 
     void configureChecksSizes() {
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Salsa20Util::configure(QByteArray(31, 'k'), QByteArray(8, 'v')));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Salsa20Util::configure(QByteArray(32, 'k'), QByteArray(12, 'v')));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 Salsa20Util::configure(QByteArray(31, 'k'), QByteArray(8, 'v')));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 Salsa20Util::configure(QByteArray(32, 'k'), QByteArray(12, 'v')));
     }
 };
 

@@ -111,7 +111,8 @@ private slots:
         QCOMPARE(toasts.last(), QStringLiteral("保存成功"));
         const QStringList saved = QDir(chosen.path()).entryList(QDir::Files);
         QCOMPARE(saved.size(), 1);
-        QVERIFY(saved.first().startsWith(QStringLiteral("lumo_pay_")) && saved.first().endsWith(QStringLiteral(".png")));
+        QVERIFY(saved.first().startsWith(QStringLiteral("lumo_pay_")) &&
+                saved.first().endsWith(QStringLiteral(".png")));
         QVERIFY(!QImage(QDir(chosen.path()).filePath(saved.first())).isNull());
         QVERIFY(QDir(downloads.path()).entryList(QDir::Files).isEmpty());  // the download is gone once kept
 

@@ -10,13 +10,15 @@ namespace {
 
 QList<AutoCodeExample> spells(const QString &keys, const QString &suffix = {}) {
     QList<AutoCodeExample> out;
-    for (const QChar k : keys) out.append({QStringLiteral("u"), QString(k) + suffix, "http://s/" + QString(k), {}, QString(k), {}});
+    for (const QChar k : keys)
+        out.append({QStringLiteral("u"), QString(k) + suffix, "http://s/" + QString(k), {}, QString(k), {}});
     return out;
 }
 
 QString rows(const AutoCodeExampleListModel &model) {
     QString out;
-    for (int i = 0; i < model.rowCount(); ++i) out += model.data(model.index(i), AutoCodeExampleListModel::Md5Role).toString();
+    for (int i = 0; i < model.rowCount(); ++i)
+        out += model.data(model.index(i), AutoCodeExampleListModel::Md5Role).toString();
     return out;
 }
 
@@ -31,13 +33,20 @@ private slots:
         QTest::addColumn<int>("removed");
         QTest::addColumn<int>("moved");
         QTest::addColumn<int>("inserted");
-        QTest::newRow("first load") << "" << "abc" << 0 << 0 << 3;
-        QTest::newRow("delete middle") << "abcd" << "acd" << 1 << 0 << 0;
-        QTest::newRow("delete duplicates") << "abab" << "bb" << 2 << 0 << 0;
-        QTest::newRow("pin last") << "abcd" << "dabc" << 0 << 1 << 0;
-        QTest::newRow("pin and delete") << "abcd" << "cad" << 1 << 1 << 0;
-        QTest::newRow("reload with news") << "abc" << "xaybc" << 0 << 0 << 2;
-        QTest::newRow("retry clears") << "abc" << "" << 3 << 0 << 0;
+        QTest::newRow("first load") << ""
+                                    << "abc" << 0 << 0 << 3;
+        QTest::newRow("delete middle") << "abcd"
+                                       << "acd" << 1 << 0 << 0;
+        QTest::newRow("delete duplicates") << "abab"
+                                           << "bb" << 2 << 0 << 0;
+        QTest::newRow("pin last") << "abcd"
+                                  << "dabc" << 0 << 1 << 0;
+        QTest::newRow("pin and delete") << "abcd"
+                                        << "cad" << 1 << 1 << 0;
+        QTest::newRow("reload with news") << "abc"
+                                          << "xaybc" << 0 << 0 << 2;
+        QTest::newRow("retry clears") << "abc"
+                                      << "" << 3 << 0 << 0;
     }
     void changesOnlyTheRowsConcerned() {
         QFETCH(QString, before);

@@ -144,8 +144,8 @@ private slots:
         list = std::make_unique<MessageListModel>(f->bloc.get());
         userAdaptor = std::make_unique<UserBlocAdaptor>(user.get(), auth.get());
         browser = {};
-        spells = std::make_unique<SpellActionsAdaptor>(f->bloc.get(), user.get(), f->repository.get(), &browser,
-                                                       &browser);
+        spells =
+            std::make_unique<SpellActionsAdaptor>(f->bloc.get(), user.get(), f->repository.get(), &browser, &browser);
         ChatPageAdaptor::install(page.get());
         MessageListModel::install(list.get());
         UserBlocAdaptor::install(userAdaptor.get());
@@ -222,8 +222,8 @@ private slots:
         QTRY_VERIFY(rowItem(root.get(), 3));
 
         // A generated page's answer cannot be deleted from its menu; an ordinary one can.
-        root->findChild<QObject *>(QStringLiteral("itemMenu"))->setProperty("target",
-                                                                           QVariant::fromValue(rowItem(root.get(), 3)));
+        root->findChild<QObject *>(QStringLiteral("itemMenu"))
+            ->setProperty("target", QVariant::fromValue(rowItem(root.get(), 3)));
         QVERIFY(!menuEntry(QStringLiteral("删除"))->property("visible").toBool());
         choose(1, QStringLiteral("删除"));
         const QStringList left{QStringLiteral("问一"), QStringLiteral("问二"), page600.content};
@@ -316,7 +316,8 @@ private slots:
         QSignalSpy asked(spells.get(), &SpellActionsAdaptor::nameRequested);
         spells->save(spell.content);
         QCOMPARE(asked.count(), 1);
-        QCOMPARE(asked.first().mid(0, 2), (QList<QVariant>{QStringLiteral("提示"), QStringLiteral("请输入法术名称(可为空)")}));
+        QCOMPARE(asked.first().mid(0, 2),
+                 (QList<QVariant>{QStringLiteral("提示"), QStringLiteral("请输入法术名称(可为空)")}));
         spells->dismissName();
         QCOMPARE(f->appwrite.calls(QStringLiteral("Auto-Code-Share")).size(), 0);
         QVERIFY(browser.opened.isEmpty());

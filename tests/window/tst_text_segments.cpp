@@ -15,7 +15,9 @@ QStringList rows(const TextSegments &s) {
     for (int i = 0; i < s.rowCount(); ++i) out << s.data(s.index(i), TextSegments::SegmentRole).toString();
     return out;
 }
-QString line(qsizetype n, QChar c = u'字') { return QString(n, c); }
+QString line(qsizetype n, QChar c = u'字') {
+    return QString(n, c);
+}
 }  // namespace
 
 class TestTextSegments : public QObject {
@@ -29,9 +31,11 @@ private slots:
         QTest::newRow("short") << QStringLiteral("你好\n世界") << QStringList{} << QStringLiteral("你好\n世界");
         QTest::newRow("long, no newline") << k + k << QStringList{} << k + k;
         QTest::newRow("newline right at the minimum") << k + "\n尾" << QStringList{k} << QStringLiteral("尾");
-        QTest::newRow("earlier newlines stay inside") << "a\nb\n" + k + "\nc" << QStringList{"a\nb\n" + k} << QStringLiteral("c");
+        QTest::newRow("earlier newlines stay inside")
+            << "a\nb\n" + k + "\nc" << QStringList{"a\nb\n" + k} << QStringLiteral("c");
         QTest::newRow("ends with the newline") << k + "\n" << QStringList{k} << QString();
-        QTest::newRow("blank line after a segment") << k + "\n\n" + k + "x\nz" << QStringList{k, "\n" + k + "x"} << QStringLiteral("z");
+        QTest::newRow("blank line after a segment")
+            << k + "\n\n" + k + "x\nz" << QStringList{k, "\n" + k + "x"} << QStringLiteral("z");
     }
     void boundaries() {
         QFETCH(QString, text);
@@ -57,9 +61,10 @@ private slots:
         QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QQmlEngine engine;
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nItem { property alias model: rep.model\n"
-                          "  Repeater { id: rep; objectName: \"rep\"; Text { required property string segment; text: segment } } }",
-                          QUrl());
+        component.setData(
+            "import QtQuick\nItem { property alias model: rep.model\n"
+            "  Repeater { id: rep; objectName: \"rep\"; Text { required property string segment; text: segment } } }",
+            QUrl());
         std::unique_ptr<QObject> root(component.createWithInitialProperties({{"model", QVariant::fromValue(&s)}}));
         QVERIFY2(root, qPrintable(component.errorString()));
         auto *repeater = root->findChild<QQuickItem *>("rep");
@@ -76,7 +81,8 @@ private slots:
             }
             while (made.size() < s.rowCount()) {
                 QQuickItem *item = nullptr;
-                QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, int(made.size())));
+                QMetaObject::invokeMethod(repeater, "itemAt", Q_RETURN_ARG(QQuickItem *, item),
+                                          Q_ARG(int, int(made.size())));
                 QVERIFY(item);
                 made << item;
             }

@@ -42,7 +42,9 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &
     if (type != QtDebugMsg && type != QtInfoMsg && text.contains(QLatin1String("qrc:/Xingyu"))) qmlWarnings << text;
 }
 
-QQuickItem *findItem(QObject *root, const QString &name) { return root->findChild<QQuickItem *>(name); }
+QQuickItem *findItem(QObject *root, const QString &name) {
+    return root->findChild<QQuickItem *>(name);
+}
 
 bool showInWindow(QObject *page, QQuickWindow &window) {
     window.resize(600, 500);
@@ -55,8 +57,7 @@ bool showInWindow(QObject *page, QQuickWindow &window) {
 QList<QQuickItem *> visualItems(QQuickItem *root, const QString &name) {
     QList<QQuickItem *> found;
     for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name)
-            found << child;
+        if (child->objectName() == name) found << child;
         found << visualItems(child, name);
     }
     return found;

@@ -57,8 +57,8 @@ struct Start {
 
     Start(const QString &dataDir, const QString &deployment) {
         resetGlobals();
-        wrapper = std::make_unique<BlocWrapper>(WiringOptions{dataDir, deployment, QStringLiteral("linux")}, toasts,
-                                                nullptr);
+        wrapper =
+            std::make_unique<BlocWrapper>(WiringOptions{dataDir, deployment, QStringLiteral("linux")}, toasts, nullptr);
         relations = std::make_unique<AppRelations>(*wrapper, &navigator);
         QObject::connect(&wrapper->authBloc(), &AuthBloc::stateChanged,
                          [this](const AuthState &, const AuthState &) { ++authStates; });
@@ -167,7 +167,7 @@ private slots:
             QCOMPARE(gpt4ApiKey(), QString());
             QVERIFY(!useAppFlag());  // page generation left with the user
             QCOMPARE(screens.size(), 1);
-            QTRY_COMPARE(second.messages().size(), 1);  // cleared, greeted anew
+            QTRY_COMPARE(second.messages().size(), 1);       // cleared, greeted anew
             QCOMPARE(second.messages().first().subType, 0);  // as the visitor, not in page generation
             // The login check that follows the logout moves nobody.
             QTRY_COMPARE(second.authStates, 2);

@@ -24,7 +24,8 @@ private slots:
                  QStringLiteral("RepResult{data: sk, status: true, msg:请求成功}"));
         QCOMPARE(Result<int>::error(QStringLiteral("失败")).toString(),
                  QStringLiteral("RepResult{data: null, status: false, msg:失败}"));
-        QCOMPARE(Result<bool>::ok(false).toString(), QStringLiteral("RepResult{data: false, status: true, msg:请求成功}"));
+        QCOMPARE(Result<bool>::ok(false).toString(),
+                 QStringLiteral("RepResult{data: false, status: true, msg:请求成功}"));
         QCOMPARE(Result<QJsonObject>::ok(QJsonObject{{"a", 1}}).toString(),
                  QStringLiteral(R"(RepResult{data: {"a":1}, status: true, msg:请求成功})"));
     }

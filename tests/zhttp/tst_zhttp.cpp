@@ -24,13 +24,17 @@ std::optional<HttpError> errorOf(QCoro::Task<HttpResponse> task) {
 QStringList capturedLines;
 QtMessageHandler previousHandler = nullptr;
 void captureHandler(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-    if (context.category && QByteArray(context.category) == "xingyu.zhttp") capturedLines.append(message);
-    else if (previousHandler) previousHandler(type, context, message);
+    if (context.category && QByteArray(context.category) == "xingyu.zhttp")
+        capturedLines.append(message);
+    else if (previousHandler)
+        previousHandler(type, context, message);
 }
 
 class RecordingInterceptor : public HttpInterceptor {
 public:
-    void onRequest(HttpRequest &request) override { request.headers.append(qMakePair(QByteArray("X-Added"), QByteArray("by-interceptor"))); }
+    void onRequest(HttpRequest &request) override {
+        request.headers.append(qMakePair(QByteArray("X-Added"), QByteArray("by-interceptor")));
+    }
     void onResponse(HttpResponse &response) override { responses.append(response.status); }
     void onError(const HttpError &error) override { errors.append(error.status()); }
     QList<int> responses;

@@ -23,7 +23,9 @@ QString iso(qint64 ms) {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz+00:00"));
 }
 
-QString docKind(const QString &collection) { return QStringLiteral("doc:") + collection; }
+QString docKind(const QString &collection) {
+    return QStringLiteral("doc:") + collection;
+}
 
 QString cookieValue(const QByteArray &header, const QString &name) {
     for (const QByteArray &part : header.split(';')) {
@@ -69,11 +71,13 @@ AppwriteDouble::AppwriteDouble(DevStack *stack) : _stack(stack) {
     if (sodium_init() < 0) qCCritical(lcDevstack) << "libsodium failed to initialise";
 }
 
-DevStore &AppwriteDouble::store() const { return _stack->store(); }
+DevStore &AppwriteDouble::store() const {
+    return _stack->store();
+}
 
 FakeResponse AppwriteDouble::error(int status, const QString &type, const QString &message) const {
-    return FakeResponse::json(status, QJsonObject{{"message", message}, {"code", status}, {"type", type},
-                                                  {"version", "1.4.13"}});
+    return FakeResponse::json(
+        status, QJsonObject{{"message", message}, {"code", status}, {"type", type}, {"version", "1.4.13"}});
 }
 
 QString AppwriteDouble::callerSecretDigest(const RecordedRequest &request) const {
@@ -122,13 +126,23 @@ QString AppwriteDouble::createUser(const QString &email, const QString &password
     // refill fills it) and an invitation code of its own.
     const QString coinId = store().newId();
     store().put(docKind(kCoins), coinId,
-                QJsonObject{{"$id", coinId}, {"$collectionId", kCoins}, {"$databaseId", kDatabaseId},
-                            {"userId", id}, {"lumoCoin", 0}, {"lumoCoinVip", 0}, {"lastFullDay", ""}});
+                QJsonObject{{"$id", coinId},
+                            {"$collectionId", kCoins},
+                            {"$databaseId", kDatabaseId},
+                            {"userId", id},
+                            {"lumoCoin", 0},
+                            {"lumoCoinVip", 0},
+                            {"lastFullDay", ""}});
     const QString codeId = store().newId();
     const QString code = id.right(6).toUpper();
     store().put(docKind(kInviteCodes), codeId,
-                QJsonObject{{"$id", codeId}, {"$collectionId", kInviteCodes}, {"$databaseId", kDatabaseId},
-                            {"userId", id}, {"inviteCode", code}, {"inviteMaxTimes", 10}, {"inviteCurrentTimes", 0}});
+                QJsonObject{{"$id", codeId},
+                            {"$collectionId", kInviteCodes},
+                            {"$databaseId", kDatabaseId},
+                            {"userId", id},
+                            {"inviteCode", code},
+                            {"inviteMaxTimes", 10},
+                            {"inviteCurrentTimes", 0}});
     return id;
 }
 
@@ -177,12 +191,13 @@ FakeResponse AppwriteDouble::accountRoute(const RecordedRequest &request, const 
         const QString secret = randomHex(32);
         const QString sessionId = store().newId();
         const qint64 expire = _stack->nowMs() + kSessionLifetimeMs;
-        store().put(kSessions, digest(secret), QJsonObject{{"sessionId", sessionId}, {"userId", id}, {"expireMs", expire}});
+        store().put(kSessions, digest(secret),
+                    QJsonObject{{"sessionId", sessionId}, {"userId", id}, {"expireMs", expire}});
         const QByteArray value =
             QJsonDocument(QJsonObject{{"id", id}, {"secret", secret}}).toJson(QJsonDocument::Compact).toBase64();
         const QByteArray name = "a_session_" + _stack->deployment().projectId.toUtf8();
-        const QJsonObject session{{"$id", sessionId}, {"userId", id}, {"expire", iso(expire)},
-                                  {"provider", "email"}, {"current", true}};
+        const QJsonObject session{
+            {"$id", sessionId}, {"userId", id}, {"expire", iso(expire)}, {"provider", "email"}, {"current", true}};
         return FakeResponse::json(201, session)
             .header("Set-Cookie", name + '=' + value + "; path=/; httponly; samesite=None")
             .header("X-Fallback-Cookies", "{\"" + name + "\":\"" + value + "\"}");
@@ -212,11 +227,12 @@ FakeResponse AppwriteDouble::accountRoute(const RecordedRequest &request, const 
                 return FakeResponse(204);
             }
             if (request.method == "GET")
-                return FakeResponse::json(200, QJsonObject{{"$id", current.value(QLatin1String("sessionId"))},
-                                                           {"userId", userId},
-                                                           {"expire", iso(current.value(QLatin1String("expireMs")).toInteger())},
-                                                           {"provider", "email"},
-                                                           {"current", true}});
+                return FakeResponse::json(
+                    200, QJsonObject{{"$id", current.value(QLatin1String("sessionId"))},
+                                     {"userId", userId},
+                                     {"expire", iso(current.value(QLatin1String("expireMs")).toInteger())},
+                                     {"provider", "email"},
+                                     {"current", true}});
         }
         return error(404, QStringLiteral("user_session_not_found"),
                      QStringLiteral("The current user session could not be found."));
@@ -225,7 +241,8 @@ FakeResponse AppwriteDouble::accountRoute(const RecordedRequest &request, const 
 }
 
 FakeResponse AppwriteDouble::documentRoute(const RecordedRequest &request, const QStringList &parts) {
-    if (parts[1] != kDatabaseId) return error(404, QStringLiteral("database_not_found"), QStringLiteral("Database not found"));
+    if (parts[1] != kDatabaseId)
+        return error(404, QStringLiteral("database_not_found"), QStringLiteral("Database not found"));
     const QString collection = parts[3];
     if (collection != kCoins && collection != kInviteCodes && collection != kAiAccounts)
         return error(404, QStringLiteral("collection_not_found"), QStringLiteral("Collection not found"));
@@ -249,7 +266,8 @@ FakeResponse AppwriteDouble::documentRoute(const RecordedRequest &request, const
             else if (const auto l = limitRe.match(item.second); l.hasMatch())
                 limit = std::clamp(l.captured(1).toInt(), 0, 100);
             else
-                return error(400, QStringLiteral("general_query_invalid"), QStringLiteral("Invalid query: ") + item.second);
+                return error(400, QStringLiteral("general_query_invalid"),
+                             QStringLiteral("Invalid query: ") + item.second);
         }
         if (userId.isEmpty() && collection != kInviteCodes)
             return error(401, QStringLiteral("user_unauthorized"),
@@ -275,7 +293,8 @@ FakeResponse AppwriteDouble::documentRoute(const RecordedRequest &request, const
             return error(401, QStringLiteral("user_unauthorized"),
                          QStringLiteral("The current user is not authorized to perform the requested action."));
         const QJsonObject data = request.json().value(QLatin1String("data")).toObject();
-        if (data.isEmpty()) return error(400, QStringLiteral("document_missing_payload"), QStringLiteral("Missing payload"));
+        if (data.isEmpty())
+            return error(400, QStringLiteral("document_missing_payload"), QStringLiteral("Missing payload"));
         for (auto it = data.begin(); it != data.end(); ++it)
             if (!it.key().startsWith(u'$') && it.key() != QLatin1String("userId")) d.insert(it.key(), it.value());
         store().put(docKind(collection), parts[5], d);
@@ -294,19 +313,22 @@ FakeResponse AppwriteDouble::functionRoute(const RecordedRequest &request, const
     call.userId = callerUserId(request);
     const Result r = runFunction(call);
     if (r.body.isEmpty() && !r.failed)
-        return error(404, QStringLiteral("function_not_found"), QStringLiteral("Function with the requested ID could not be found."));
+        return error(404, QStringLiteral("function_not_found"),
+                     QStringLiteral("Function with the requested ID could not be found."));
     return FakeResponse::json(
-        201, QJsonObject{{"$id", store().newId()},
-                         {"functionId", functionId},
-                         {"trigger", "http"},
-                         {"status", r.failed ? "failed" : "completed"},
-                         {"requestMethod", "POST"},
-                         {"requestPath", "/"},
-                         {"requestHeaders", QJsonArray()},
-                         {"responseStatusCode", r.failed ? 500 : 200},
-                         {"responseBody", r.failed ? QString() : QString::fromUtf8(QJsonDocument(r.body).toJson(QJsonDocument::Compact))},
-                         {"responseHeaders", QJsonArray()},
-                         {"logs", ""},
-                         {"errors", ""},
-                         {"duration", 0.01}});
+        201,
+        QJsonObject{{"$id", store().newId()},
+                    {"functionId", functionId},
+                    {"trigger", "http"},
+                    {"status", r.failed ? "failed" : "completed"},
+                    {"requestMethod", "POST"},
+                    {"requestPath", "/"},
+                    {"requestHeaders", QJsonArray()},
+                    {"responseStatusCode", r.failed ? 500 : 200},
+                    {"responseBody",
+                     r.failed ? QString() : QString::fromUtf8(QJsonDocument(r.body).toJson(QJsonDocument::Compact))},
+                    {"responseHeaders", QJsonArray()},
+                    {"logs", ""},
+                    {"errors", ""},
+                    {"duration", 0.01}});
 }

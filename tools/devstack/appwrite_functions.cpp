@@ -17,7 +17,9 @@ namespace {
 
 using Result = AppwriteDouble::Result;
 
-QString docKind(const QString &collection) { return QStringLiteral("doc:") + collection; }
+QString docKind(const QString &collection) {
+    return QStringLiteral("doc:") + collection;
+}
 
 Result envelope(int code, const QString &message, const QString &member = {}, const QJsonValue &payload = {}) {
     QJsonObject body{{"code", code}, {"message", message}};
@@ -25,10 +27,16 @@ Result envelope(int code, const QString &message, const QString &member = {}, co
     return {body, false};
 }
 
-Result refusal(const QString &message) { return envelope(0, message); }
+Result refusal(const QString &message) {
+    return envelope(0, message);
+}
 
-QString text(const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).toString(); }
-QString decoded(const QJsonObject &o, const char *key) { return QUrl::fromPercentEncoding(text(o, key).toUtf8()); }
+QString text(const QJsonObject &o, const char *key) {
+    return o.value(QLatin1String(key)).toString();
+}
+QString decoded(const QJsonObject &o, const char *key) {
+    return QUrl::fromPercentEncoding(text(o, key).toUtf8());
+}
 
 QString digest(const QString &value) {
     return QString::fromLatin1(QCryptographicHash::hash(value.toUtf8(), QCryptographicHash::Sha256).toHex());
@@ -94,12 +102,13 @@ AppwriteDouble::Result AppwriteDouble::runFunction(const Call &call) {
     if (id == QLatin1String("Auto-Code-Example-Page")) return examplePage(call);
     if (id == QLatin1String("Auto-Code-Share")) return autoCodeShare(call);
     if (id == QLatin1String("System-Message")) {
-        const QJsonArray list{QJsonObject{{"question", QStringLiteral("这是什么环境？")},
-                                          {"answer", QStringLiteral("这是 xingyu-devstack 本地演示栈，所有服务都在本机模拟。")},
-                                          {"minAppVersionString", "0"},
-                                          {"maxAppVersionString", "0"},
-                                          {"type", "all"},
-                                          {"platform", "all"}}};
+        const QJsonArray list{
+            QJsonObject{{"question", QStringLiteral("这是什么环境？")},
+                        {"answer", QStringLiteral("这是 xingyu-devstack 本地演示栈，所有服务都在本机模拟。")},
+                        {"minAppVersionString", "0"},
+                        {"maxAppVersionString", "0"},
+                        {"type", "all"},
+                        {"platform", "all"}}};
         return envelope(1, QStringLiteral("ok"), QStringLiteral("messageList"), list);
     }
     if (id == QLatin1String("Request-Log") || id == QLatin1String("New-Request-Log")) {
@@ -117,9 +126,11 @@ AppwriteDouble::Result AppwriteDouble::runFunction(const Call &call) {
     if (id == d.smsFunctionId) return smsCode(call);
     if (id == d.deleteUserFunctionId) return deleteUser(call);
     if (id == d.inviteCodeCheckFunctionId) {
-        const QJsonObject doc = store().findBy(docKind(kInviteCodes), QStringLiteral("inviteCode"), text(call.input, "inviteCode"));
+        const QJsonObject doc =
+            store().findBy(docKind(kInviteCodes), QStringLiteral("inviteCode"), text(call.input, "inviteCode"));
         if (doc.isEmpty()) return refusal(QStringLiteral("该邀请码无效，请重新获取！"));
-        if (doc.value(QLatin1String("inviteCurrentTimes")).toInteger() >= doc.value(QLatin1String("inviteMaxTimes")).toInteger())
+        if (doc.value(QLatin1String("inviteCurrentTimes")).toInteger() >=
+            doc.value(QLatin1String("inviteMaxTimes")).toInteger())
             return refusal(QStringLiteral("该邀请码注册数量达到上线，请重新获取！"));
         return envelope(1, QStringLiteral("邀请码可用"));
     }
@@ -159,16 +170,20 @@ AppwriteDouble::Result AppwriteDouble::inviteRegister(const Call &call) {
     if (codeDoc.isEmpty()) return refusal(QStringLiteral("该邀请码无效，请重新获取！"));
     const QString inviter = text(codeDoc, "userId");
     if (inviter == call.userId) return refusal(QStringLiteral("不能使用自己的邀请码"));
-    if (store().contains(QStringLiteral("invitations"), call.userId)) return refusal(QStringLiteral("已经使用过邀请码"));
-    if (codeDoc.value(QLatin1String("inviteCurrentTimes")).toInteger() >= codeDoc.value(QLatin1String("inviteMaxTimes")).toInteger())
+    if (store().contains(QStringLiteral("invitations"), call.userId))
+        return refusal(QStringLiteral("已经使用过邀请码"));
+    if (codeDoc.value(QLatin1String("inviteCurrentTimes")).toInteger() >=
+        codeDoc.value(QLatin1String("inviteMaxTimes")).toInteger())
         return refusal(QStringLiteral("该邀请码注册数量达到上线，请重新获取！"));
-    codeDoc.insert(QStringLiteral("inviteCurrentTimes"), codeDoc.value(QLatin1String("inviteCurrentTimes")).toInteger() + 1);
+    codeDoc.insert(QStringLiteral("inviteCurrentTimes"),
+                   codeDoc.value(QLatin1String("inviteCurrentTimes")).toInteger() + 1);
     store().put(docKind(kInviteCodes), codeDocId, codeDoc);
     for (const QString &user : {inviter, call.userId}) {
         const QString coinId = coinDocumentId(user);
         QJsonObject coin = store().get(docKind(kCoins), coinId);
         if (coin.isEmpty()) continue;
-        coin.insert(QStringLiteral("lumoCoinVip"), coin.value(QLatin1String("lumoCoinVip")).toInteger() + kInviteReward);
+        coin.insert(QStringLiteral("lumoCoinVip"),
+                    coin.value(QLatin1String("lumoCoinVip")).toInteger() + kInviteReward);
         store().put(docKind(kCoins), coinId, coin);
     }
     const QString email = text(store().get(QStringLiteral("accounts"), call.userId), "email");
@@ -187,18 +202,22 @@ AppwriteDouble::Result AppwriteDouble::rewardPage(const Call &call) {
         if (text(inv, "inviter") != call.userId) continue;
         const QString phone = text(inv, "inviteePhoneNumber");
         // Other people's numbers are shown masked.
-        users.append(QJsonObject{{"inviteeUserId", inv.value(QLatin1String("inviteeUserId"))},
-                                 {"inviteTime", inv.value(QLatin1String("inviteTime"))},
-                                 {"inviteePhoneNumber", phone.size() >= 7 ? phone.left(3) + QStringLiteral("****") + phone.right(4) : phone}});
+        users.append(
+            QJsonObject{{"inviteeUserId", inv.value(QLatin1String("inviteeUserId"))},
+                        {"inviteTime", inv.value(QLatin1String("inviteTime"))},
+                        {"inviteePhoneNumber",
+                         phone.size() >= 7 ? phone.left(3) + QStringLiteral("****") + phone.right(4) : phone}});
     }
-    return envelope(1, QStringLiteral("ok"), QStringLiteral("pageData"),
-                    QJsonObject{{"descript", QStringLiteral("邀请好友注册，双方各得 %1 永久屿值。").arg(kInviteReward)},
-                                {"inviteDescript", QStringLiteral("好友注册时填写你的邀请码即可。")},
-                                {"myInviteCode", text(codeDoc, "inviteCode")},
-                                {"copyDescript", QStringLiteral("我在用星屿，注册时填写邀请码 %1，我们都能获得屿值！")
-                                                     .arg(text(codeDoc, "inviteCode"))},
-                                {"inviteUserList", users},
-                                {"lumoCoinVipAdd", kInviteReward}});
+    return envelope(
+        1, QStringLiteral("ok"), QStringLiteral("pageData"),
+        QJsonObject{
+            {"descript", QStringLiteral("邀请好友注册，双方各得 %1 永久屿值。").arg(kInviteReward)},
+            {"inviteDescript", QStringLiteral("好友注册时填写你的邀请码即可。")},
+            {"myInviteCode", text(codeDoc, "inviteCode")},
+            {"copyDescript",
+             QStringLiteral("我在用星屿，注册时填写邀请码 %1，我们都能获得屿值！").arg(text(codeDoc, "inviteCode"))},
+            {"inviteUserList", users},
+            {"lumoCoinVipAdd", kInviteReward}});
 }
 
 AppwriteDouble::Result AppwriteDouble::redeem(const Call &call) {
@@ -224,9 +243,9 @@ AppwriteDouble::Result AppwriteDouble::smsCode(const Call &call) {
     if (!digits.match(phone).hasMatch()) return {QJsonObject{{"error", "invalid phone number"}}, false};
     const QString code = QString::number(QRandomGenerator::global()->bounded(100000, 1000000));
     // Kept as a digest: the change-password function accepts a recent code as proof of the number.
-    store().put(QStringLiteral("smsCodes"), phone,
-                QJsonObject{{"digest", digest(phone + u':' + code)},
-                            {"expireMs", _stack->nowMs() + kSmsCodeLifetimeMs}});
+    store().put(
+        QStringLiteral("smsCodes"), phone,
+        QJsonObject{{"digest", digest(phone + u':' + code)}, {"expireMs", _stack->nowMs() + kSmsCodeLifetimeMs}});
     return {QJsonObject{{"smsCode", code}}, false};
 }
 
@@ -305,5 +324,6 @@ AppwriteDouble::Result AppwriteDouble::examplePage(const Call &call) {
 }
 
 AppwriteDouble::Result AppwriteDouble::ossCredentials(const Call &call) {
-    return envelope(1, QStringLiteral("ok"), QStringLiteral("data"), _stack->objectStore().issueCredentials(call.userId));
+    return envelope(1, QStringLiteral("ok"), QStringLiteral("data"),
+                    _stack->objectStore().issueCredentials(call.userId));
 }

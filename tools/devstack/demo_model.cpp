@@ -33,8 +33,11 @@ struct Sample {
 QString sampleCode(const QString &language) {
     static const Sample samples[] = {
         {"python", "def greet(name: str) -> str:\n    return f\"你好，{name}！\"\n\nprint(greet(\"星屿\"))"},
-        {"java", "public class Hello {\n    public static void main(String[] args) {\n        System.out.println(\"你好，星屿！\");\n    }\n}"},
-        {"cpp", "#include <iostream>\n\nint main() {\n    std::cout << \"你好，星屿！\" << std::endl;\n    return 0;\n}"},
+        {"java",
+         "public class Hello {\n    public static void main(String[] args) {\n        "
+         "System.out.println(\"你好，星屿！\");\n    }\n}"},
+        {"cpp",
+         "#include <iostream>\n\nint main() {\n    std::cout << \"你好，星屿！\" << std::endl;\n    return 0;\n}"},
         {"javascript", "function greet(name) {\n  return `你好，${name}！`;\n}\n\nconsole.log(greet('星屿'));"},
         {"rust", "fn main() {\n    println!(\"你好，星屿！\");\n}"},
         {"go", "package main\n\nimport \"fmt\"\n\nfunc main() {\n\tfmt.Println(\"你好，星屿！\")\n}"},

@@ -43,7 +43,8 @@ QByteArray demoPicture(const QString &fileName) {
             if (inFinder(x, y)) continue;
             const int bit = y * kCells + x;
             const bool dark = (uchar(seed[(bit / 8) % seed.size()]) >> (bit % 8)) & 1;
-            if (dark != bool((x * 7 + y * 3) % 5 == 0)) p.fillRect(kMargin + x * kCell, kMargin + y * kCell, kCell, kCell, Qt::black);
+            if (dark != bool((x * 7 + y * 3) % 5 == 0))
+                p.fillRect(kMargin + x * kCell, kMargin + y * kCell, kCell, kCell, Qt::black);
         }
     finder(p, 0, 0);
     finder(p, kCells - 7, 0);

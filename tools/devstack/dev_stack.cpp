@@ -38,7 +38,9 @@ DevStack::DevStack(DevStackOptions options, QObject *parent) : QObject(parent), 
     _site.handle("*", QStringLiteral("/"), [this](const RecordedRequest &r) { return website(r); });
 }
 
-DevStack::~DevStack() { stop(); }
+DevStack::~DevStack() {
+    stop();
+}
 
 bool DevStack::start(QString *error) {
     if (_options.portBase < 1 || _options.portBase + Website > 65535) {
@@ -49,9 +51,12 @@ bool DevStack::start(QString *error) {
         *error = QStringLiteral("cannot open the data folder %1").arg(_options.dataDir);
         return false;
     }
-    const QList<QPair<FakeHttpServer *, Port>> servers{{&_proxy, Proxy},           {&_securityProxy, SecurityProxy},
-                                                       {&_search, WebSearch},      {&_appwriteServer, Appwrite},
-                                                       {&_fallback, FallbackStore}, {&_objectServer, ObjectStore},
+    const QList<QPair<FakeHttpServer *, Port>> servers{{&_proxy, Proxy},
+                                                       {&_securityProxy, SecurityProxy},
+                                                       {&_search, WebSearch},
+                                                       {&_appwriteServer, Appwrite},
+                                                       {&_fallback, FallbackStore},
+                                                       {&_objectServer, ObjectStore},
                                                        {&_site, Website}};
     for (const auto &[server, port] : servers) {
         // A demo app keeps its connections for as long as it runs.
@@ -71,14 +76,19 @@ void DevStack::stop() {
         s->stop();
 }
 
-qint64 DevStack::nowMs() const { return QDateTime::currentMSecsSinceEpoch() + _clockOffsetMs; }
+qint64 DevStack::nowMs() const {
+    return QDateTime::currentMSecsSinceEpoch() + _clockOffsetMs;
+}
 
-QDateTime DevStack::now() const { return QDateTime::fromMSecsSinceEpoch(nowMs()); }
+QDateTime DevStack::now() const {
+    return QDateTime::fromMSecsSinceEpoch(nowMs());
+}
 
 void DevStack::advanceClock(qint64 ms) {
     _clockOffsetMs = std::clamp(_clockOffsetMs + ms, -kMaxClockOffsetMs, kMaxClockOffsetMs);
     if (_clockOffsetMs != 0)
-        qCInfo(lcDevstack).noquote() << "clock offset" << _clockOffsetMs / 1000 << "s, now" << now().toString(Qt::ISODate);
+        qCInfo(lcDevstack).noquote() << "clock offset" << _clockOffsetMs / 1000 << "s, now"
+                                     << now().toString(Qt::ISODate);
 }
 
 QString DevStack::baseUrl(Port port) const {
@@ -118,30 +128,35 @@ QString DevStack::configDocument() const {
                                    R"("MinAppVersionString": "1.0.0"})")
                         .arg(QLatin1String(key));
     const QString version = _options.announceVersion.isEmpty() ? QStringLiteral("2.0.0") : _options.announceVersion;
-    const QString package = baseUrl(Website) + QStringLiteral("/static/download/xingyu-") + version + QStringLiteral(".zip");
+    const QString package =
+        baseUrl(Website) + QStringLiteral("/static/download/xingyu-") + version + QStringLiteral(".zip");
     QString doc = QStringLiteral(R"({"AppVersionString": %1, "IOSAppVersionString": %1, )").arg(quoted(version));
     doc += QStringLiteral(R"("AppPackageAndroidUrl": %1, "IOSUrl": %1, "MacUrl": %1, "WindowsUrl": %1, )"
                           R"("VersionExtraContent": %2, )")
                .arg(quoted(package), quoted(QStringLiteral("1. 历史会话支持备份与恢复\n2. 更快的回答")));
     doc += QStringLiteral(R"("MinAppVersionString": "1.0.0", "ProjectID": %1, "ProjectServer": %2, )")
                .arg(quoted(d.projectId), quoted(d.backendEndpoint));
-    doc += QStringLiteral(R"("OfficialWebsite": %1, "ProxyUrlList": [%2], "SecurityProxyUrl": [%3], "NetUrlList": [%4], )")
-               .arg(quoted(d.officialWebsite), quoted(d.proxyUrl), quoted(d.securityProxyUrl), quoted(d.webSearchUrl));
+    doc +=
+        QStringLiteral(R"("OfficialWebsite": %1, "ProxyUrlList": [%2], "SecurityProxyUrl": [%3], "NetUrlList": [%4], )")
+            .arg(quoted(d.officialWebsite), quoted(d.proxyUrl), quoted(d.securityProxyUrl), quoted(d.webSearchUrl));
     doc += QStringLiteral(R"("CommentLink": %1, "PayUrlWX": %2, "PayUrlOther": %3, )")
                .arg(quoted(d.feedbackPage), quoted(d.payUrlWX), quoted(d.payUrlOther));
     doc += QStringLiteral(R"("LumoCoinDayLimit": %1, "GPT4Fee": 8, "StreamFee": 1.0, "Gpt4StreamFee": 1.0, )"
                           R"("Gpt35StreamFee": 1.0, "RandomACSize": 3, "DefaultNetResultSize": 3, )")
                .arg(_options.dailyFreeCoins);
-    doc += QStringLiteral(R"("EnableSMS": true, "EnableInviteCode": true, "InvitePassCode": %1, "SystemMessageVersion": 1, )")
+    doc += QStringLiteral(
+               R"("EnableSMS": true, "EnableInviteCode": true, "InvitePassCode": %1, "SystemMessageVersion": 1, )")
                .arg(quoted(d.invitePassCode));
-    doc += QStringLiteral(R"("Announcement": {"Key": "devstack-welcome", "Value": %1, "PopTimes": 1, "Platform": "all", )"
-                          R"("ShowScene": "login"}, )")
-               .arg(quoted(QStringLiteral("欢迎体验星屿本地演示栈：所有服务都在本机模拟，回答来自演示模型。")));
+    doc +=
+        QStringLiteral(R"("Announcement": {"Key": "devstack-welcome", "Value": %1, "PopTimes": 1, "Platform": "all", )"
+                       R"("ShowScene": "login"}, )")
+            .arg(quoted(QStringLiteral("欢迎体验星屿本地演示栈：所有服务都在本机模拟，回答来自演示模型。")));
     doc += QStringLiteral(R"("NewFunctionList": [%1], )").arg(switches.join(QStringLiteral(", ")));
-    doc += QStringLiteral(R"("AutoCodeParam": {"Gpt4AutoCodeStreamFee": 1.0, "Gpt35AutoCodeStreamFee": 1.0, )"
-                          R"("MaxToken": 4000, "Temperature": 0.7, "AutoCodeExampleLink": %1, "AutoCodeShareDayLimit": 20, )"
-                          R"("ShareBottomCopy": %2, "ShareTitleDefaultImageUrl": %3, "UserFeedBackHintTimes": 3, )"
-                          R"("ShareBaseUrl": %4, "EnableUserChange": true, "EnableGuild": %6, "GuildImageUrl": %5}})")
+    doc += QStringLiteral(
+               R"("AutoCodeParam": {"Gpt4AutoCodeStreamFee": 1.0, "Gpt35AutoCodeStreamFee": 1.0, )"
+               R"("MaxToken": 4000, "Temperature": 0.7, "AutoCodeExampleLink": %1, "AutoCodeShareDayLimit": 20, )"
+               R"("ShareBottomCopy": %2, "ShareTitleDefaultImageUrl": %3, "UserFeedBackHintTimes": 3, )"
+               R"("ShareBaseUrl": %4, "EnableUserChange": true, "EnableGuild": %6, "GuildImageUrl": %5}})")
                .arg(quoted(d.autoCodeExampleLink), quoted(QStringLiteral("由星屿法术生成")),
                     quoted(d.shareTitleDefaultImageUrl), quoted(d.shareBaseUrl), quoted(d.guildImageUrl),
                     _options.guide ? QStringLiteral("true") : QStringLiteral("false"));
@@ -160,7 +175,8 @@ FakeResponse DevStack::fallbackStore(const RecordedRequest &r) const {
     if (!where.isEmpty() && (parseError.error != QJsonParseError::NoError || !whereDoc.isObject()))
         return lcError(400, 107, QStringLiteral("Malformed json object. A json dictionary is expected."));
     const QJsonValue type = whereDoc.object().value(QLatin1String("type"));
-    if (!type.isUndefined() && type.toInt(-1) != 1) return FakeResponse::json(200, QJsonObject{{"results", QJsonArray()}});
+    if (!type.isUndefined() && type.toInt(-1) != 1)
+        return FakeResponse::json(200, QJsonObject{{"results", QJsonArray()}});
     const QJsonObject record{{"objectId", "65a0devstack0000000001"},
                              {"type", 1},
                              {"InitJson", configDocument()},
@@ -205,8 +221,9 @@ FakeResponse DevStack::website(const RecordedRequest &r) const {
         if (!picture.isEmpty()) return FakeResponse::text(200, picture, "image/png");
         return FakeResponse::text(200, "devstack placeholder for " + r.path.toUtf8(), "text/plain; charset=utf-8");
     }
-    const QByteArray page = "<!DOCTYPE html><html lang=\"zh\"><head><meta charset=\"utf-8\"><title>星屿</title></head>"
-                            "<body><h1>星屿 本地演示栈</h1><p>这是 xingyu-devstack 模拟的官网页面，"
-                            "不是生产服务器。</p></body></html>";
+    const QByteArray page =
+        "<!DOCTYPE html><html lang=\"zh\"><head><meta charset=\"utf-8\"><title>星屿</title></head>"
+        "<body><h1>星屿 本地演示栈</h1><p>这是 xingyu-devstack 模拟的官网页面，"
+        "不是生产服务器。</p></body></html>";
     return FakeResponse::text(200, page, "text/html; charset=utf-8");
 }

@@ -15,9 +15,9 @@ class AppwriteDouble;
 class ObjectStoreDouble;
 
 struct DevStackOptions {
-    QString dataDir;          // "" keeps everything in memory
-    int portBase = 38100;     // services on portBase + 1 .. portBase + 7
-    int paceMs = 33;          // between two streamed pieces (about 30 a second)
+    QString dataDir;       // "" keeps everything in memory
+    int portBase = 38100;  // services on portBase + 1 .. portBase + 7
+    int paceMs = 33;       // between two streamed pieces (about 30 a second)
     qint64 dailyFreeCoins = 20000;
     QStringList demoKeys{QStringLiteral("sk-xingyu-demo")};  // model keys valid besides the issued ones
     qint64 clockOffsetMs = 0;  // the stack's clock runs this far ahead of the machine's (demos of the next day)

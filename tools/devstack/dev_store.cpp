@@ -12,7 +12,9 @@
 
 namespace {
 
-QSqlDatabase db(const QString &connection) { return QSqlDatabase::database(connection, false); }
+QSqlDatabase db(const QString &connection) {
+    return QSqlDatabase::database(connection, false);
+}
 
 bool exec(QSqlQuery &q) {
     if (q.exec()) return true;
@@ -52,9 +54,10 @@ bool DevStore::open(const QString &dataDir) {
 void DevStore::put(const QString &kind, const QString &id, const QJsonObject &record) {
     QSqlQuery q(db(_connection));
     // An update keeps the record's place in the order of its kind.
-    q.prepare(QStringLiteral("INSERT INTO records (kind, id, json, seq) VALUES (?, ?, ?, "
-                             "(SELECT IFNULL(MAX(seq), 0) + 1 FROM records)) "
-                             "ON CONFLICT (kind, id) DO UPDATE SET json = excluded.json"));
+    q.prepare(
+        QStringLiteral("INSERT INTO records (kind, id, json, seq) VALUES (?, ?, ?, "
+                       "(SELECT IFNULL(MAX(seq), 0) + 1 FROM records)) "
+                       "ON CONFLICT (kind, id) DO UPDATE SET json = excluded.json"));
     q.addBindValue(kind);
     q.addBindValue(id);
     q.addBindValue(QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)));
@@ -70,7 +73,9 @@ QJsonObject DevStore::get(const QString &kind, const QString &id) const {
     return QJsonDocument::fromJson(q.value(0).toString().toUtf8()).object();
 }
 
-bool DevStore::contains(const QString &kind, const QString &id) const { return !get(kind, id).isEmpty(); }
+bool DevStore::contains(const QString &kind, const QString &id) const {
+    return !get(kind, id).isEmpty();
+}
 
 void DevStore::remove(const QString &kind, const QString &id) {
     QSqlQuery q(db(_connection));
@@ -92,8 +97,9 @@ QList<QJsonObject> DevStore::all(const QString &kind) const {
 
 QJsonObject DevStore::findBy(const QString &kind, const QString &member, const QString &value, QString *id) const {
     QSqlQuery q(db(_connection));
-    q.prepare(QStringLiteral("SELECT id, json FROM records WHERE kind = ? AND json_extract(json, ?) = ? ORDER BY seq "
-                             "LIMIT 1"));
+    q.prepare(
+        QStringLiteral("SELECT id, json FROM records WHERE kind = ? AND json_extract(json, ?) = ? ORDER BY seq "
+                       "LIMIT 1"));
     q.addBindValue(kind);
     q.addBindValue(QStringLiteral("$.\"") + member + u'"');
     q.addBindValue(value);

@@ -39,17 +39,38 @@ int main(int argc, char *argv[]) {
         "Local demo stack of the Xingyu app: doubles of the model proxies, web search, fallback store, Appwrite "
         "backend and object store on 127.0.0.1. A development tool, not a production server."));
     parser.addHelpOption();
-    const QCommandLineOption dataOption(QStringLiteral("data"), QStringLiteral("Folder of the SQLite state (default: memory only)."), QStringLiteral("DIR"));
-    const QCommandLineOption portOption(QStringLiteral("port-base"), QStringLiteral("Services listen on N+1..N+7 (default 38100)."), QStringLiteral("N"), QStringLiteral("38100"));
-    const QCommandLineOption bindOption(QStringLiteral("bind"), QStringLiteral("Listen address; only 127.0.0.1 is accepted."), QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption paceOption(QStringLiteral("pace-ms"), QStringLiteral("Milliseconds between streamed pieces (default 33)."), QStringLiteral("MS"), QStringLiteral("33"));
-    const QCommandLineOption coinsOption(QStringLiteral("daily-coins"), QStringLiteral("Free coins refilled each day (default 20000)."), QStringLiteral("N"), QStringLiteral("20000"));
-    const QCommandLineOption keyOption(QStringLiteral("demo-key"), QStringLiteral("A model key accepted besides the issued ones (repeatable)."), QStringLiteral("KEY"));
-    const QCommandLineOption clockOption(QStringLiteral("clock-offset-hours"), QStringLiteral("Run the stack's clock this many hours ahead (negative: behind), for demos of the next day (default 0)."), QStringLiteral("H"), QStringLiteral("0"));
-    const QCommandLineOption announceOption(QStringLiteral("announce-version"), QStringLiteral("Offer this newer version to the app (update dialog and a package to download)."), QStringLiteral("VER"));
+    const QCommandLineOption dataOption(QStringLiteral("data"),
+                                        QStringLiteral("Folder of the SQLite state (default: memory only)."),
+                                        QStringLiteral("DIR"));
+    const QCommandLineOption portOption(QStringLiteral("port-base"),
+                                        QStringLiteral("Services listen on N+1..N+7 (default 38100)."),
+                                        QStringLiteral("N"), QStringLiteral("38100"));
+    const QCommandLineOption bindOption(QStringLiteral("bind"),
+                                        QStringLiteral("Listen address; only 127.0.0.1 is accepted."),
+                                        QStringLiteral("ADDR"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption paceOption(QStringLiteral("pace-ms"),
+                                        QStringLiteral("Milliseconds between streamed pieces (default 33)."),
+                                        QStringLiteral("MS"), QStringLiteral("33"));
+    const QCommandLineOption coinsOption(QStringLiteral("daily-coins"),
+                                         QStringLiteral("Free coins refilled each day (default 20000)."),
+                                         QStringLiteral("N"), QStringLiteral("20000"));
+    const QCommandLineOption keyOption(QStringLiteral("demo-key"),
+                                       QStringLiteral("A model key accepted besides the issued ones (repeatable)."),
+                                       QStringLiteral("KEY"));
+    const QCommandLineOption clockOption(
+        QStringLiteral("clock-offset-hours"),
+        QStringLiteral(
+            "Run the stack's clock this many hours ahead (negative: behind), for demos of the next day (default 0)."),
+        QStringLiteral("H"), QStringLiteral("0"));
+    const QCommandLineOption announceOption(
+        QStringLiteral("announce-version"),
+        QStringLiteral("Offer this newer version to the app (update dialog and a package to download)."),
+        QStringLiteral("VER"));
     const QCommandLineOption guideOption(QStringLiteral("guide"), QStringLiteral("Switch the ravo guide on."));
-    const QCommandLineOption printOption(QStringLiteral("print-deployment"), QStringLiteral("Print the deployment settings for the app and exit."));
-    parser.addOptions({dataOption, portOption, bindOption, paceOption, coinsOption, keyOption, clockOption, announceOption, guideOption, printOption});
+    const QCommandLineOption printOption(QStringLiteral("print-deployment"),
+                                         QStringLiteral("Print the deployment settings for the app and exit."));
+    parser.addOptions({dataOption, portOption, bindOption, paceOption, coinsOption, keyOption, clockOption,
+                       announceOption, guideOption, printOption});
     parser.process(app);
 
     DevStackOptions options;

@@ -70,7 +70,8 @@ QJsonObject ObjectStoreDouble::issueCredentials(const QString &userId) {
     return {{"accessKeyId", accessKeyId},
             {"accessKeySecret", QString::fromLatin1(secretFor(accessKeyId))},
             {"securityToken", token},
-            {"expiration", QDateTime::fromMSecsSinceEpoch(expire, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"))},
+            {"expiration",
+             QDateTime::fromMSecsSinceEpoch(expire, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"))},
             {"ossEndpoint", _stack->baseUrl(DevStack::ObjectStore)},
             {"bucketName", kBucket}};
 }
@@ -93,7 +94,8 @@ FakeResponse ObjectStoreDouble::put(const RecordedRequest &r) {
     if (key.isEmpty() || key.contains(QLatin1String("..")))
         return refuse(400, QStringLiteral("InvalidObjectName"), QStringLiteral("The object name is not valid."));
     if (!r.header("Host").startsWith(kBucket.toUtf8() + '.'))
-        return refuse(400, QStringLiteral("InvalidBucketName"), QStringLiteral("The bucket is not in the Host header."));
+        return refuse(400, QStringLiteral("InvalidBucketName"),
+                      QStringLiteral("The bucket is not in the Host header."));
     const QByteArray auth = r.header("Authorization");
     const int colon = auth.lastIndexOf(':');
     if (!auth.startsWith("OSS ") || colon < 0)
@@ -104,9 +106,11 @@ FakeResponse ObjectStoreDouble::put(const RecordedRequest &r) {
         return refuse(403, QStringLiteral("InvalidAccessKeyId"),
                       QStringLiteral("The OSS Access Key Id you provided does not exist in our records."));
     if (digest(r.header("x-oss-security-token")) != issued.value(QLatin1String("tokenDigest")).toString())
-        return refuse(403, QStringLiteral("InvalidSecurityToken"), QStringLiteral("The security token you provided is invalid."));
+        return refuse(403, QStringLiteral("InvalidSecurityToken"),
+                      QStringLiteral("The security token you provided is invalid."));
     if (issued.value(QLatin1String("expireMs")).toInteger() < _stack->nowMs())
-        return refuse(403, QStringLiteral("SecurityTokenExpired"), QStringLiteral("The security token you provided has expired."));
+        return refuse(403, QStringLiteral("SecurityTokenExpired"),
+                      QStringLiteral("The security token you provided has expired."));
 
     QList<QPair<QByteArray, QByteArray>> oss;
     for (const auto &[name, value] : r.headers) {
@@ -114,8 +118,8 @@ FakeResponse ObjectStoreDouble::put(const RecordedRequest &r) {
         if (lower.startsWith("x-oss-")) oss.append({lower, value.trimmed()});
     }
     std::sort(oss.begin(), oss.end());
-    QByteArray toSign = r.method + '\n' + r.header("Content-MD5") + '\n' + r.header("Content-Type") + '\n' +
-                        r.header("Date") + '\n';
+    QByteArray toSign =
+        r.method + '\n' + r.header("Content-MD5") + '\n' + r.header("Content-Type") + '\n' + r.header("Date") + '\n';
     for (const auto &[name, value] : oss) toSign += name + ':' + value + '\n';
     toSign += '/' + kBucket.toUtf8() + '/' + key.toUtf8();
     const QByteArray expected =
@@ -123,7 +127,8 @@ FakeResponse ObjectStoreDouble::put(const RecordedRequest &r) {
     if (auth.mid(colon + 1) != expected)
         return refuse(403, QStringLiteral("SignatureDoesNotMatch"),
                       QStringLiteral("The request signature we calculated does not match the signature you provided."));
-    QDateTime date = QLocale::c().toDateTime(QString::fromLatin1(r.header("Date")), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    QDateTime date = QLocale::c().toDateTime(QString::fromLatin1(r.header("Date")),
+                                             QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
     date.setTimeSpec(Qt::UTC);
     // The request's date is the uploading machine's: compared with this machine's wall clock, not
     // the stack's shifted one.
@@ -132,7 +137,8 @@ FakeResponse ObjectStoreDouble::put(const RecordedRequest &r) {
                       QStringLiteral("The difference between the request time and the current time is too large."));
     const QByteArray md5 = r.header("Content-MD5");
     if (!md5.isEmpty() && md5 != QCryptographicHash::hash(r.body, QCryptographicHash::Md5).toBase64())
-        return refuse(400, QStringLiteral("InvalidDigest"), QStringLiteral("The Content-MD5 you specified did not match what we received."));
+        return refuse(400, QStringLiteral("InvalidDigest"),
+                      QStringLiteral("The Content-MD5 you specified did not match what we received."));
 
     const QByteArray type = r.header("Content-Type").isEmpty() ? contentTypeFor(key) : r.header("Content-Type");
     _stack->store().putBlob(key, r.body, type);
@@ -153,8 +159,9 @@ FakeResponse ObjectStoreDouble::serve(const QString &key) const {
 }
 
 void ObjectStoreDouble::seedExamples() {
-    static const QRegularExpression block(QStringLiteral("^(\\S+)\\n```\\w+\\n(.*?)\\n```$"),
-                                          QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression block(
+        QStringLiteral("^(\\S+)\\n```\\w+\\n(.*?)\\n```$"),
+        QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption);
     for (const Example &e : kExamples) {
         const QString folder = QStringLiteral("examples/") + QLatin1String(e.folder) + u'/';
         QByteArray existing, type;
@@ -170,8 +177,8 @@ void ObjectStoreDouble::seedExamples() {
 QList<QJsonObject> ObjectStoreDouble::examples() const {
     QList<QJsonObject> out;
     for (const Example &e : kExamples) {
-        const QString url = _stack->baseUrl(DevStack::ObjectStore) + QStringLiteral("/examples/") + QLatin1String(e.folder) +
-                            QStringLiteral("/index.html");
+        const QString url = _stack->baseUrl(DevStack::ObjectStore) + QStringLiteral("/examples/") +
+                            QLatin1String(e.folder) + QStringLiteral("/index.html");
         out.append(QJsonObject{{"userId", "devstack"},
                                {"title", QString::fromUtf8(e.title)},
                                {"contentUrl", url},

@@ -13,7 +13,9 @@ namespace {
 
 constexpr int kMaxPending = 100;
 
-QByteArray event(const QByteArray &data) { return "data: " + data + "\n\n"; }
+QByteArray event(const QByteArray &data) {
+    return "data: " + data + "\n\n";
+}
 
 QString bearer(const RecordedRequest &r) {
     const QByteArray auth = r.header("Authorization");
@@ -29,20 +31,20 @@ QString masked(const QString &key) {
 
 bool OpenAiDouble::isValidKey(const QString &key) const {
     if (key.isEmpty()) return false;
-    return _stack->options().demoKeys.contains(key) ||
-           _stack->store().contains(QStringLiteral("modelKeys"), key);
+    return _stack->options().demoKeys.contains(key) || _stack->store().contains(QStringLiteral("modelKeys"), key);
 }
 
 FakeResponse OpenAiDouble::apiError(int status, const QString &message, const QString &type, const QJsonValue &code) {
     // Written indented, as the real service writes its error bodies ("error": { with a space):
     // clients search the text of the body, not its parsed form.
-    const QJsonObject body{{"error", QJsonObject{{"message", message}, {"type", type}, {"param", QJsonValue::Null},
-                                                 {"code", code}}}};
+    const QJsonObject body{
+        {"error", QJsonObject{{"message", message}, {"type", type}, {"param", QJsonValue::Null}, {"code", code}}}};
     return FakeResponse::json(status, QJsonDocument(body).toJson(QJsonDocument::Indented));
 }
 
 QByteArray OpenAiDouble::chunk(const QString &model, const QJsonObject &delta, const QJsonValue &finishReason) const {
-    const QJsonObject choice{{"index", 0}, {"delta", delta}, {"logprobs", QJsonValue::Null}, {"finish_reason", finishReason}};
+    const QJsonObject choice{
+        {"index", 0}, {"delta", delta}, {"logprobs", QJsonValue::Null}, {"finish_reason", finishReason}};
     const QJsonObject o{{"id", QStringLiteral("chatcmpl-devstack%1").arg(_serial)},
                         {"object", "chat.completion.chunk"},
                         {"created", _stack->nowMs() / 1000},
@@ -56,7 +58,8 @@ FakeResponse OpenAiDouble::answer(const RecordedRequest &r) {
     if (r.path.startsWith(QLatin1String("/__devstack/"))) return control(r);
     // Injected failures apply before anything else, so a test sees exactly what it asked for.
     for (int i = 0; i < _pending.size(); ++i) {
-        if (_pending[i].value(QLatin1String("path")).toString(QStringLiteral("/v1/chat/completions")) != r.path) continue;
+        if (_pending[i].value(QLatin1String("path")).toString(QStringLiteral("/v1/chat/completions")) != r.path)
+            continue;
         const QJsonObject failure = _pending.takeAt(i);
         return injected(failure, r.json().value(QLatin1String("model")).toString(QStringLiteral("gpt-3.5-turbo")));
     }
@@ -65,7 +68,8 @@ FakeResponse OpenAiDouble::answer(const RecordedRequest &r) {
     if (r.method == "GET" && r.path == QLatin1String("/v1/models")) {
         QJsonArray data;
         for (const char *id : {"gpt-3.5-turbo", "gpt-4"})
-            data.append(QJsonObject{{"id", id}, {"object", "model"}, {"created", 1700000000}, {"owned_by", "devstack"}});
+            data.append(
+                QJsonObject{{"id", id}, {"object", "model"}, {"created", 1700000000}, {"owned_by", "devstack"}});
         return FakeResponse::json(200, QJsonObject{{"object", "list"}, {"data", data}});
     }
     return apiError(404, QStringLiteral("Unknown request URL: %1 %2").arg(QString::fromLatin1(r.method), r.path),
@@ -103,25 +107,29 @@ FakeResponse OpenAiDouble::injected(const QJsonObject &f, const QString &model) 
         const QJsonValue body = f.value(QLatin1String("body"));
         if (body.isObject()) return FakeResponse::json(status, body.toObject());
         if (body.isString())
-            return FakeResponse::text(status, body.toString().toUtf8(),
-                                      f.value(QLatin1String("contentType")).toString(QStringLiteral("text/html")).toUtf8());
+            return FakeResponse::text(
+                status, body.toString().toUtf8(),
+                f.value(QLatin1String("contentType")).toString(QStringLiteral("text/html")).toUtf8());
         switch (status) {
-        case 401:
-            return apiError(401, QStringLiteral("Incorrect API key provided: sk-***. You can find your API key in your account."),
-                            QStringLiteral("invalid_request_error"), QStringLiteral("invalid_api_key"));
-        case 429:
-            return apiError(429, QStringLiteral("Rate limit reached for requests. Please try again in 6s."),
-                            QStringLiteral("requests"), QStringLiteral("rate_limit_exceeded"));
-        case 504:
-            // A gateway in front of the model service answers with its own HTML page.
-            return FakeResponse::text(504,
-                                      "<html>\r\n<head><title>504 Gateway Time-out</title></head>\r\n<body>\r\n"
-                                      "<center><h1>504 Gateway Time-out</h1></center>\r\n<hr><center>nginx</center>\r\n"
-                                      "</body>\r\n</html>\r\n",
-                                      "text/html");
-        default:
-            return apiError(status, QStringLiteral("The server had an error while processing your request."),
-                            QStringLiteral("server_error"), QJsonValue::Null);
+            case 401:
+                return apiError(
+                    401,
+                    QStringLiteral("Incorrect API key provided: sk-***. You can find your API key in your account."),
+                    QStringLiteral("invalid_request_error"), QStringLiteral("invalid_api_key"));
+            case 429:
+                return apiError(429, QStringLiteral("Rate limit reached for requests. Please try again in 6s."),
+                                QStringLiteral("requests"), QStringLiteral("rate_limit_exceeded"));
+            case 504:
+                // A gateway in front of the model service answers with its own HTML page.
+                return FakeResponse::text(
+                    504,
+                    "<html>\r\n<head><title>504 Gateway Time-out</title></head>\r\n<body>\r\n"
+                    "<center><h1>504 Gateway Time-out</h1></center>\r\n<hr><center>nginx</center>\r\n"
+                    "</body>\r\n</html>\r\n",
+                    "text/html");
+            default:
+                return apiError(status, QStringLiteral("The server had an error while processing your request."),
+                                QStringLiteral("server_error"), QJsonValue::Null);
         }
     }
     if (f.value(QLatin1String("emptyBody")).toBool()) return FakeResponse::text(200, QByteArray(), "text/event-stream");
@@ -167,8 +175,8 @@ FakeResponse OpenAiDouble::chat(const RecordedRequest &r) {
     const QJsonObject body = QJsonDocument::fromJson(r.body, &parseError).object();
     const QJsonArray messages = body.value(QLatin1String("messages")).toArray();
     if (parseError.error != QJsonParseError::NoError || messages.isEmpty())
-        return apiError(400, QStringLiteral("'messages' is a required property"), QStringLiteral("invalid_request_error"),
-                        QJsonValue::Null);
+        return apiError(400, QStringLiteral("'messages' is a required property"),
+                        QStringLiteral("invalid_request_error"), QJsonValue::Null);
     ++_serial;
     const QString model = body.value(QLatin1String("model")).toString(QStringLiteral("gpt-3.5-turbo"));
     QStringList parts = DemoModel::pieces(DemoModel::answer(messages));
@@ -187,7 +195,8 @@ FakeResponse OpenAiDouble::chat(const RecordedRequest &r) {
                              {"object", "chat.completion"},
                              {"created", _stack->nowMs() / 1000},
                              {"model", model},
-                             {"choices", QJsonArray{QJsonObject{{"index", 0}, {"message", message}, {"finish_reason", finish}}}}});
+                             {"choices",
+                              QJsonArray{QJsonObject{{"index", 0}, {"message", message}, {"finish_reason", finish}}}}});
     }
     FakeResponse out(200);
     out.contentType("text/event-stream; charset=utf-8").header("Cache-Control", "no-cache").chunked();
@@ -205,12 +214,11 @@ FakeResponse OpenAiDouble::completions(const RecordedRequest &r) {
                         QStringLiteral("invalid_request_error"), QStringLiteral("invalid_api_key"));
     const QJsonObject body = r.json();
     const QJsonObject choice{{"text", "\n"}, {"index", 0}, {"logprobs", QJsonValue::Null}, {"finish_reason", "length"}};
-    return FakeResponse::json(200, QJsonObject{{"id", QStringLiteral("cmpl-devstack%1").arg(++_serial)},
-                                               {"object", "text_completion"},
-                                               {"created", _stack->nowMs() / 1000},
-                                               {"model", body.value(QLatin1String("model")).toString()},
-                                               {"choices", QJsonArray{choice}},
-                                               {"usage", QJsonObject{{"prompt_tokens", 1},
-                                                                     {"completion_tokens", 1},
-                                                                     {"total_tokens", 2}}}});
+    return FakeResponse::json(
+        200, QJsonObject{{"id", QStringLiteral("cmpl-devstack%1").arg(++_serial)},
+                         {"object", "text_completion"},
+                         {"created", _stack->nowMs() / 1000},
+                         {"model", body.value(QLatin1String("model")).toString()},
+                         {"choices", QJsonArray{choice}},
+                         {"usage", QJsonObject{{"prompt_tokens", 1}, {"completion_tokens", 1}, {"total_tokens", 2}}}});
 }

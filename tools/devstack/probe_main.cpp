@@ -22,7 +22,8 @@ QCoro::Task<> probe(int *rc) {
             std::fprintf(stderr, "probe: the configuration document was rejected\n");
         } else {
             std::printf("configuration document: %lld characters, accepted\n", static_cast<long long>(document.size()));
-            std::printf("  backend:  %s (project %s)\n", qPrintable(config->projectServer), qPrintable(config->projectId));
+            std::printf("  backend:  %s (project %s)\n", qPrintable(config->projectServer),
+                        qPrintable(config->projectId));
             std::printf("  proxies:  %s\n", qPrintable(config->proxyUrlList.join(QStringLiteral(", "))));
             std::printf("  search:   %s\n", qPrintable(config->netUrlList.join(QStringLiteral(", "))));
             std::printf("  share:    %s\n", qPrintable(config->autoCodeParam.shareBaseUrl));

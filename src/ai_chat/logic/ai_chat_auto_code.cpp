@@ -87,7 +87,9 @@ QCoro::Task<bool> AiChatBloc::_updateUserInput(QString generateId, QString realC
     co_return true;
 }
 
-void AiChatBloc::cancelAutoCode() { _autoCodeContext->repository.cancelRequest(); }
+void AiChatBloc::cancelAutoCode() {
+    _autoCodeContext->repository.cancelRequest();
+}
 
 QCoro::Task<> AiChatBloc::_autoSayLater(QString text, int subType) {
     co_await QCoro::sleepFor(std::chrono::milliseconds(200));

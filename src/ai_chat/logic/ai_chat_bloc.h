@@ -97,8 +97,8 @@ public:
     // ---- failure handling (ai_chat_failure.cpp) ----
     QCoro::Task<> _handleRequestError(UserState userState, std::exception_ptr error, OnResend onResend,
                                       QString question, bool usePrivateKey, QString key, bool useGPT4);
-    QCoro::Task<> _handleStreamRequestError(QString marker, UserState userState, OnResend onResend,
-                                            QString question, bool useGPT4, OnErrorFinal onErrorFinal = {});
+    QCoro::Task<> _handleStreamRequestError(QString marker, UserState userState, OnResend onResend, QString question,
+                                            bool useGPT4, OnErrorFinal onErrorFinal = {});
     void _handleCancel(OnErrorFinal onErrorFinal = {});
 
     // ---- session operations (ai_chat_sessions.cpp) ----
@@ -159,10 +159,10 @@ private:
     bool _checkLumoCoinCanContinue(const UserAuthState &user);
     QCoro::Task<> _noneUserChat(VisitorState userState, bool autoResend, OnResend onResend, QString question,
                                 quint64 serial);
-    QCoro::Task<> _loggedInChat(std::shared_ptr<SendCall> call, UserAuthState user, QString question,
-                                bool autoResend, OnResend onResend);
-    QCoro::Task<OpenAiAnswer> _autoCodeChat(std::shared_ptr<SendCall> call, QString question,
-                                            QString translateKey, QString key, QString proxyUrl);
+    QCoro::Task<> _loggedInChat(std::shared_ptr<SendCall> call, UserAuthState user, QString question, bool autoResend,
+                                OnResend onResend);
+    QCoro::Task<OpenAiAnswer> _autoCodeChat(std::shared_ptr<SendCall> call, QString question, QString translateKey,
+                                            QString key, QString proxyUrl);
     std::optional<bool> onPreCost(const std::shared_ptr<SendCall> &call, int usedToken, bool isTest);
     QCoro::Task<> _cost(UserState userState, qint64 tokens, int multiple, OnCost onCost);
     void onErrorFinal(const std::shared_ptr<SendCall> &call, bool flag);

@@ -43,8 +43,7 @@ Classified classify(std::exception_ptr error) {
         if (e.hasResponse()) {
             c.status = e.status();
             const QJsonObject body = QJsonDocument::fromJson(e.body()).object();
-            const QString type =
-                body.value(QLatin1String("error")).toObject().value(QLatin1String("type")).toString();
+            const QString type = body.value(QLatin1String("error")).toObject().value(QLatin1String("type")).toString();
             c.keyError = c.status == 404 && type == QLatin1String("invalid_request_error");
             c.text = e.kind() == HttpError::Kind::Timeout
                          ? QStringLiteral("当前请求连接超时，请稍后重试，或在 [我的] 界面设置代理。")
@@ -154,29 +153,38 @@ QCoro::Task<> AiChatBloc::_handleStreamRequestError(QString marker, UserState us
     }
 
     const GlobalRemoteConfig config = remoteConfig();
-    QString text = (useGPT4 ? kGPT4Prefix : QString()) + QStringLiteral("服务器请求异常，请联系开发人员。错误: ") + marker;
+    QString text =
+        (useGPT4 ? kGPT4Prefix : QString()) + QStringLiteral("服务器请求异常，请联系开发人员。错误: ") + marker;
     if (const auto remote = randomOneErrorMessageNoDefault(marker); remote && !remote->answer.isEmpty())
         text = remote->answer;
     if (marker == OpenAiMarkers::contentEmpty) {
         const QString host = proxyHost(config.getProxyUrl(sp(), useGPT4));
         if (config.usedSecurityMode(sp())) {
             text = randomOneCopywritingMessage(
-                marker, host + QStringLiteral(", 无法访问星屿服务器，可以尝试到 <我的页面> 关闭 <安全模式> 或者 <切换网络，重启APP>"));
+                marker,
+                host + QStringLiteral(
+                           ", 无法访问星屿服务器，可以尝试到 <我的页面> 关闭 <安全模式> 或者 <切换网络，重启APP>"));
             // The automatic security mode did not help: leave it.
             sp().setBool(kAutoEnableSecuritySpKey, false);
             sp().setInt(kAutoEnableSecurityTimeSpKey, appClock().nowMs());
         } else {
             xingyu::detach(config.touchSecurityMode(&sp()), "touchSecurityMode");
             text = randomOneCopywritingMessage(
-                marker, host + QStringLiteral(", 无法访问星屿服务器，可以尝试到 <我的页面> 切换到 <安全模式> 或者 <切换网络，重启APP>"));
+                marker,
+                host + QStringLiteral(
+                           ", 无法访问星屿服务器，可以尝试到 <我的页面> 切换到 <安全模式> 或者 <切换网络，重启APP>"));
         }
     } else if (marker == OpenAiMarkers::contextFull) {
-        text = randomOneErrorMessage(marker, QStringLiteral("上下文容量已满，请 <右上角, 清空对话记录> 或者 <左上角, 关闭上下文对话> 或者 <降低问题复杂度> ~"));
+        text = randomOneErrorMessage(
+            marker,
+            QStringLiteral(
+                "上下文容量已满，请 <右上角, 清空对话记录> 或者 <左上角, 关闭上下文对话> 或者 <降低问题复杂度> ~"));
     } else if (marker == OpenAiMarkers::connectTimeout) {
         text = randomOneErrorMessage(marker, QStringLiteral("请求超时, 请更换网络或者稍后重试 ~"));
     } else if (marker == OpenAiMarkers::preCostError) {
         text = randomOneErrorMessage(
-            marker, QStringLiteral("当前屿值不足以支撑当前问题，请 <清空上下文> 或 <关闭GPT4> 或 <充值永久屿值> 或 <明天再来体验>，Android/Windows/Mac 已支持充值 ~"));
+            marker, QStringLiteral("当前屿值不足以支撑当前问题，请 <清空上下文> 或 <关闭GPT4> 或 <充值永久屿值> 或 "
+                                   "<明天再来体验>，Android/Windows/Mac 已支持充值 ~"));
     }
     if (marker != OpenAiMarkers::contextFull && marker != OpenAiMarkers::preCostError)
         sp().setString(kDynamicProxyUrlSpKey, config.randomOneProxyUrl());

@@ -47,13 +47,16 @@ void AiChatBloc::emitState(AiChatState next) {
     const AiChatState previous = _lastEmitted;
     _state = std::move(next);
     _lastEmitted = _state;
-    const std::optional<qsizetype> changed = MessageList::changedInPlace(previous.session.messages, _state.session.messages);
+    const std::optional<qsizetype> changed =
+        MessageList::changedInPlace(previous.session.messages, _state.session.messages);
     const QString generateId = changed ? _state.session.messages.lastHeader().generateId : QString();
     emit stateChanged(previous, _state);
     if (changed) emit messageChanged(generateId, *changed);
 }
 
-Preferences &AiChatBloc::sp() const { return _sp ? *_sp : appPreferences(); }
+Preferences &AiChatBloc::sp() const {
+    return _sp ? *_sp : appPreferences();
+}
 
 qint64 AiChatBloc::_addMessageToDb(const Message &message, qint64 createAt) {
     // Strictly increasing within this controller, so rows reload in the order they were written
@@ -131,7 +134,9 @@ void AiChatBloc::cancelSend() {
     emit sendStopped();
 }
 
-void AiChatBloc::askSystem(const QString &question) { _lastMessageSave(Message::ask(question)); }
+void AiChatBloc::askSystem(const QString &question) {
+    _lastMessageSave(Message::ask(question));
+}
 
 void AiChatBloc::system(const QString &content, int subType) {
     _lastMessageSave(Message::system(content, MsgStatus::success, subType));
@@ -145,7 +150,9 @@ void AiChatBloc::sayNoKey() {
     system(QStringLiteral("当前你处于私有模式，需要密钥才能对话，点击 这里 配置。"));
 }
 
-void AiChatBloc::onsetKeySuccess() { system(QStringLiteral("您的密钥已生效，欢迎体验~")); }
+void AiChatBloc::onsetKeySuccess() {
+    system(QStringLiteral("您的密钥已生效，欢迎体验~"));
+}
 
 QString AiChatBloc::requestSessionId() const {
     return currentUserId() + QLatin1Char('-') + QString::number(sessionCreateAt) + QLatin1Char('-') +

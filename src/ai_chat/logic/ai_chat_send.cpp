@@ -129,12 +129,9 @@ QCoro::Task<> AiChatBloc::_loggedInChat(std::shared_ptr<SendCall> call, UserAuth
         PreCostCallback preCost = [this, call](int usedToken, bool isTest) {
             return onPreCost(call, usedToken, isTest);
         };
-        ChatProcessingCallback progress = [this, multiple](const ChatProgress &p) {
-            onChatProcessing(p, multiple);
-        };
+        ChatProcessingCallback progress = [this, multiple](const ChatProgress &p) { onChatProcessing(p, multiple); };
         answer = co_await _openAiRepository->chatStream(_state.openAiConfig, std::move(preCost), std::move(progress),
-                                                        context, proxyUrl, key, user.useApp, user.useGPT4,
-                                                        user.useNet);
+                                                        context, proxyUrl, key, user.useApp, user.useGPT4, user.useNet);
     }
     const int multiple = call->multiple();
     if (answer.showResult.startsWith(OpenAiMarkers::kPrefix)) {
@@ -156,8 +153,8 @@ QCoro::Task<> AiChatBloc::_loggedInChat(std::shared_ptr<SendCall> call, UserAuth
     emitState(_state.copyWith({.sessionMessageCost = answer.costTokens}));
 }
 
-QCoro::Task<> AiChatBloc::_noneUserChat(VisitorState userState, bool autoResend, OnResend onResend,
-                                        QString question, quint64 serial) {
+QCoro::Task<> AiChatBloc::_noneUserChat(VisitorState userState, bool autoResend, OnResend onResend, QString question,
+                                        quint64 serial) {
     if (!userState.aiKeyState.usable()) {
         sayNoKey();
         co_return;
@@ -176,9 +173,7 @@ QCoro::Task<> AiChatBloc::_noneUserChat(VisitorState userState, bool autoResend,
         if (autoResend) co_await _waitResendDelay(serial);
         OpenAiAnswer answer = OpenAiAnswer::marker(OpenAiMarkers::cancel);
         if (!_stopped(serial)) {
-            ChatProcessingCallback progress = [this](const ChatProgress &p) {
-                onChatProcessing(p, 1);
-            };
+            ChatProcessingCallback progress = [this](const ChatProgress &p) { onChatProcessing(p, 1); };
             answer = co_await _openAiRepository->chatStream(_state.openAiConfig, {}, std::move(progress), context,
                                                             remoteConfig().getProxyUrl(sp()), key, userState.useApp,
                                                             false, userState.useNet);
@@ -226,19 +221,19 @@ bool AiChatBloc::_checkGPT4Limit(const UserState &userState) {
     const qint64 permanent = user->performance.coinVip;
     QString text;
     if (daily < record.lumoCoinLimit) {
-        text = randomOneCopywritingMessageP(
-            QStringLiteral("kGPT4Limit1CKey"),
-            QStringLiteral("对不起，您的免费屿值，低于限制: xxxxx, 暂时无法使用 GPT4!"),
-            QString::number(record.lumoCoinLimit));
+        text = randomOneCopywritingMessageP(QStringLiteral("kGPT4Limit1CKey"),
+                                            QStringLiteral("对不起，您的免费屿值，低于限制: xxxxx, 暂时无法使用 GPT4!"),
+                                            QString::number(record.lumoCoinLimit));
     } else if (permanent < record.lumoCoinVipLimit) {
-        text = randomOneCopywritingMessageP(
-            QStringLiteral("kGPT4Limit2CKey"),
-            QStringLiteral("对不起，您的永久屿值，低于限制: xxxxx, 暂时无法使用 GPT4, 永久屿值可以在我的页面查看，可以通过邀请朋友获得!"),
-            QString::number(record.lumoCoinVipLimit));
+        text = randomOneCopywritingMessageP(QStringLiteral("kGPT4Limit2CKey"),
+                                            QStringLiteral("对不起，您的永久屿值，低于限制: xxxxx, 暂时无法使用 GPT4, "
+                                                           "永久屿值可以在我的页面查看，可以通过邀请朋友获得!"),
+                                            QString::number(record.lumoCoinVipLimit));
     } else if (daily + permanent < record.lumoCoinTotalLimit) {
         text = randomOneCopywritingMessageP(
             QStringLiteral("kGPT4Limit3CKey"),
-            QStringLiteral("对不起，您的 免费屿值 + 永久屿值，低于限制: xxxxx, 暂时无法使用 GPT4, 永久屿值可以在我的页面查看，可以通过邀请朋友获得!"),
+            QStringLiteral("对不起，您的 免费屿值 + 永久屿值，低于限制: xxxxx, 暂时无法使用 GPT4, "
+                           "永久屿值可以在我的页面查看，可以通过邀请朋友获得!"),
             QString::number(record.lumoCoinTotalLimit));
     } else {
         return true;
@@ -249,8 +244,12 @@ bool AiChatBloc::_checkGPT4Limit(const UserState &userState) {
 
 bool AiChatBloc::_checkLumoCoinCanContinue(const UserAuthState &user) {
     if (user.performance.coin + user.performance.coinVip > 0 || user.usePrivateKey) return true;
-    _lastMessageSave(answerMessage(MsgStatus::success, QStringLiteral("当前屿值不足，请明天再来体验，或者到个人页面获取永久屿值，Android/Windows/Mac 已支持充值 ~")),
-                     false);
+    _lastMessageSave(
+        answerMessage(
+            MsgStatus::success,
+            QStringLiteral(
+                "当前屿值不足，请明天再来体验，或者到个人页面获取永久屿值，Android/Windows/Mac 已支持充值 ~")),
+        false);
     return false;
 }
 
@@ -264,7 +263,8 @@ std::optional<bool> AiChatBloc::onPreCost(const std::shared_ptr<SendCall> &call,
     if (preLumoCost >= _state.openAiConfig.maxLumoCoinHintSize) {
         QString text = randomOneCopywritingMessage(
             QStringLiteral("kLumoCoinHintCKey"),
-            QStringLiteral("本次询问至少会扣除 xxxxx 屿值，已经达到您设置的限额。如果不需要提示，请到 <我的->对话参数配置> 页面进行设置!"));
+            QStringLiteral("本次询问至少会扣除 xxxxx 屿值，已经达到您设置的限额。如果不需要提示，请到 "
+                           "<我的->对话参数配置> 页面进行设置!"));
         Toast::successD(text.replace(QStringLiteral("xxxxx"), QString::number(preLumoCost)), 6);
     }
     call->preCost = usedToken;

@@ -53,7 +53,8 @@ QCoro::Task<> AiChatBloc::init() {
         _lastCreateAt = std::max(_lastCreateAt, po.createAt);
     }
     OpenAiConfig config = remoteConfig().newOpenAiConfig;
-    if (!storedConfig.isEmpty()) config = OpenAiConfig::fromJson(QJsonDocument::fromJson(storedConfig.toUtf8()).object());
+    if (!storedConfig.isEmpty())
+        config = OpenAiConfig::fromJson(QJsonDocument::fromJson(storedConfig.toUtf8()).object());
 
     AiChatState next;
     next.aliyunOSSModel = _state.aliyunOSSModel;
@@ -89,8 +90,9 @@ void AiChatBloc::sayHello() {
     }
     if (!_state.session.messages.isEmpty()) return;
     if (useAppFlag()) {
-        system(randomOneCopywritingMessage(QStringLiteral("kAutoCodeInitCKey"),
-                                           QStringLiteral("试试发送：\"写一个计算器\" 吧！\n如果觉得有意思，可以分享给朋友哦！")),
+        system(randomOneCopywritingMessage(
+                   QStringLiteral("kAutoCodeInitCKey"),
+                   QStringLiteral("试试发送：\"写一个计算器\" 吧！\n如果觉得有意思，可以分享给朋友哦！")),
                Message::kSubTypeAutoCodeHello);
         return;
     }
@@ -191,7 +193,8 @@ QCoro::Task<> AiChatBloc::editSessionTitle(qint64 id, QString title) {
 void AiChatBloc::delete_(const Message &message) {
     QList<Message> messages = _state.session.messages;
     if (messages.size() <= 1) {
-        Toast::success(randomOneCopywritingMessage(QStringLiteral("kDeleteLimitCKey"), QStringLiteral("最少留一个消息吧!")));
+        Toast::success(
+            randomOneCopywritingMessage(QStringLiteral("kDeleteLimitCKey"), QStringLiteral("最少留一个消息吧!")));
         return;
     }
     const qsizetype index = _findMessage(messages, message);
@@ -243,7 +246,9 @@ void AiChatBloc::select(const Message &message) {
     emitState(_state.copyWith({.selects = selects, .selectMode = true}));
 }
 
-void AiChatBloc::cancelSelect() { emitState(_state.copyWith({.selects = QList<int>{}, .selectMode = false})); }
+void AiChatBloc::cancelSelect() {
+    emitState(_state.copyWith({.selects = QList<int>{}, .selectMode = false}));
+}
 
 QCoro::Task<> AiChatBloc::changeMessage(Message message) {
     const qsizetype index = _findMessage(_state.session.messages, message);
@@ -260,9 +265,10 @@ QCoro::Task<> AiChatBloc::changeMessage(Message message) {
 
 QCoro::Task<> AiChatBloc::updateConfig(std::optional<int> contextSize, std::optional<int> maxLumoCoinHintSize,
                                        std::optional<int> maxTokens, double temperature) {
-    const OpenAiConfig next = _state.openAiConfig.copyWith(
-        {.contextSize = contextSize, .maxLumoCoinHintSize = maxLumoCoinHintSize, .maxTokens = maxTokens,
-         .temperature = temperature});
+    const OpenAiConfig next = _state.openAiConfig.copyWith({.contextSize = contextSize,
+                                                            .maxLumoCoinHintSize = maxLumoCoinHintSize,
+                                                            .maxTokens = maxTokens,
+                                                            .temperature = temperature});
     const QString json = QString::fromUtf8(QJsonDocument(next.toJson()).toJson(QJsonDocument::Compact));
     qCInfo(lcAiChat).noquote() << "updateConfig newConfig:" + json;
     sp().setString(kSaveOpenAiConfigKey, json);

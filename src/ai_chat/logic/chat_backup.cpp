@@ -54,7 +54,9 @@ ChatBackupData ChatBackup::decode(QByteArray text) {
     return data;
 }
 
-bool ChatBackup::isBackupFileName(const QString &filePath) { return filePath.endsWith(kExtension); }
+bool ChatBackup::isBackupFileName(const QString &filePath) {
+    return filePath.endsWith(kExtension);
+}
 
 QByteArray ChatBackup::readFile(const QString &filePath) {
     if (!isBackupFileName(filePath)) throw ChatBackupWrongFile();
@@ -65,7 +67,9 @@ QByteArray ChatBackup::readFile(const QString &filePath) {
     return bytes;
 }
 
-QString ChatBackup::fileName(qint64 nowMs) { return kFolderName + QString::number(nowMs) + kExtension; }
+QString ChatBackup::fileName(qint64 nowMs) {
+    return kFolderName + QString::number(nowMs) + kExtension;
+}
 
 void ChatBackup::writeFile(const QString &path, const ChatBackupData &data) {
     QString error;

@@ -11,7 +11,9 @@
 
 namespace {
 
-[[noreturn]] void fail(const std::string &why) { throw ChatBackupError("not a chat backup: " + why); }
+[[noreturn]] void fail(const std::string &why) {
+    throw ChatBackupError("not a chat backup: " + why);
+}
 
 struct Span {
     const char *from = nullptr;

@@ -38,8 +38,7 @@ QCoro::Task<> runPass(AppWriterRepository *repository, Preferences *sp, AppRepos
         xingyu::detach(coinCheck(repository, currentUserId()), "chatUpdate getCoinOrFull");
     }
 
-    if (co_await GlobalRemoteConfig::checkKeyTime(AppRepositoryImpl::kRemoteConfigUpdateTimeSpKey,
-                                                  {.hour = hours})) {
+    if (co_await GlobalRemoteConfig::checkKeyTime(AppRepositoryImpl::kRemoteConfigUpdateTimeSpKey, {.hour = hours})) {
         AppRepositoryImpl::InitRequest fromBackend = [repository]() { return backendConfigText(repository); };
         co_await appRepository->initRemoteConfig(std::move(fromBackend), !visitor);
     }
@@ -53,22 +52,20 @@ QCoro::Task<> runPass(AppWriterRepository *repository, Preferences *sp, AppRepos
         sp->setString(kDynamicProxyUrlSpKey, proxy);
     }
 
-    if (co_await GlobalRemoteConfig::checkKeyTime(
-            kAutoEnableSecurityTimeSpKey, {.day = remoteConfig().networkParam.autoSecurityModeLengthDay})) {
+    if (co_await GlobalRemoteConfig::checkKeyTime(kAutoEnableSecurityTimeSpKey,
+                                                  {.day = remoteConfig().networkParam.autoSecurityModeLengthDay})) {
         sp->setInt(kAutoEnableSecurityTimeSpKey, appClock().nowMs());
         sp->setBool(kAutoEnableSecuritySpKey, false);
     }
 
     const int keyHours = remoteConfig().networkParam.keyUpdateHourDuration;
-    if (co_await GlobalRemoteConfig::checkKeyTime(k35KeyUpdateTime, {.hour = keyHours}) &&
-        !currentUserId().isEmpty()) {
+    if (co_await GlobalRemoteConfig::checkKeyTime(k35KeyUpdateTime, {.hour = keyHours}) && !currentUserId().isEmpty()) {
         sp->setInt(k35KeyUpdateTime, appClock().nowMs());
         const Result<QString> key = co_await repository->requestKey(false);
         if (key.status && key.data && !key.data->isEmpty()) co_await userBloc->updateKey(*key.data);
     }
 
-    if (co_await GlobalRemoteConfig::checkKeyTime(k4KeyUpdateTime, {.hour = keyHours}) &&
-        !currentUserId().isEmpty()) {
+    if (co_await GlobalRemoteConfig::checkKeyTime(k4KeyUpdateTime, {.hour = keyHours}) && !currentUserId().isEmpty()) {
         sp->setInt(k4KeyUpdateTime, appClock().nowMs());
         const Result<QString> key = co_await repository->requestKey(true);
         if (key.status && key.data && !key.data->isEmpty()) setGpt4ApiKey(*key.data);

@@ -10,7 +10,9 @@
 
 namespace {
 
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 }  // namespace
 
@@ -38,8 +40,9 @@ SendCallbacks makeSendCallbacks(const ChatLogicContext &context, const QString &
         const bool newLog = remoteConfig().funcEnable(QStringLiteral("EnableNewLogRequest"), userId,
                                                       {.defaultValue = false, .needLogin = true});
         if (newLog && !chat->state().realMessages().isEmpty()) {
-            xingyu::detach(repository->requestLog(cost, multiple, useGPT4, userId, text, answer, chat->requestSessionId()),
-                           "requestLog");
+            xingyu::detach(
+                repository->requestLog(cost, multiple, useGPT4, userId, text, answer, chat->requestSessionId()),
+                "requestLog");
         } else {
             xingyu::detach(repository->requestLog(cost, multiple, useGPT4, userId), "requestLog");
         }
@@ -47,7 +50,8 @@ SendCallbacks makeSendCallbacks(const ChatLogicContext &context, const QString &
     const bool useGPT4 = common(userState).useGPT4;
     const AiChatBloc::OnCost onCost = callbacks.onCost;
     const AiChatBloc::OnSuccess onSuccess = callbacks.onSuccess;
-    callbacks.onResend = [userBloc, chat, useGPT4, onCost, onSuccess](const QString &key, const QString &question, bool) {
+    callbacks.onResend = [userBloc, chat, useGPT4, onCost, onSuccess](const QString &key, const QString &question,
+                                                                      bool) {
         if (!key.isEmpty()) {
             if (!useGPT4) {
                 if (userBloc) xingyu::detach(userBloc->updateKey(key), "updateKey");
@@ -66,13 +70,14 @@ QCoro::Task<> sendMessage(ChatLogicContext context, QString text) {
     const UserState userState = context.userBloc->state();
     if (context.appRepository) {
         Preferences *sp = context.sp ? context.sp : &appPreferences();
-        xingyu::detach(chatUpdate(context.appWriterRepository, sp, context.appRepository, context.userBloc), "chatUpdate");
+        xingyu::detach(chatUpdate(context.appWriterRepository, sp, context.appRepository, context.userBloc),
+                       "chatUpdate");
     }
     if (context.checkAnnouncement) context.checkAnnouncement(QStringLiteral("question"));
-    LoggingUploader::onEventTwo(
-        QStringLiteral("ask"), LoggingUploader::chatPageName(), 0,
-        QStringLiteral("{\"useGPT4\": ") + boolText(GlobalRemoteConfig::sEnableGPT4(common(userState).useGPT4)) +
-            QStringLiteral("}"));
+    LoggingUploader::onEventTwo(QStringLiteral("ask"), LoggingUploader::chatPageName(), 0,
+                                QStringLiteral("{\"useGPT4\": ") +
+                                    boolText(GlobalRemoteConfig::sEnableGPT4(common(userState).useGPT4)) +
+                                    QStringLiteral("}"));
     const SendCallbacks callbacks = makeSendCallbacks(context, text, userState);
     co_await context.aiChatBloc->send(text, callbacks.onCost, callbacks.onSuccess, userState, false,
                                       callbacks.onResend);

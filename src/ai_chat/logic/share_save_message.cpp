@@ -26,7 +26,9 @@ QString shareText(const QList<Message> &messages, const QString &name) {
     return text;
 }
 
-QString shareFileName(qint64 nowMs) { return QStringLiteral("lumo_share_") + QString::number(nowMs) + QStringLiteral(".txt"); }
+QString shareFileName(qint64 nowMs) {
+    return QStringLiteral("lumo_share_") + QString::number(nowMs) + QStringLiteral(".txt");
+}
 
 QCoro::Task<QString> shareSaveMessage(ShareSaveContext context, QList<Message> messages) {
     UmActions::shareSaveSession();

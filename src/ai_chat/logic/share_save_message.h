@@ -15,7 +15,7 @@ struct ShareSaveContext {
     AuthState authState = AuthInitial{};
     FilePicker *filePicker = nullptr;  // desktops: the folder to save into
     ShareSheet *shareSheet = nullptr;  // phones
-    QString supportDir{};                // Android: where the shared file is written
+    QString supportDir{};              // Android: where the shared file is written
 };
 
 // The conversation as text: "<name>:" for questions ("你" unless logged in), "小屿:" for answers,

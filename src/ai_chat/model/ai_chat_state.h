@@ -23,13 +23,13 @@ struct AiChatState {
     std::shared_ptr<const AliyunOSSModel> aliyunOSSModel;  // absent: null
 
     struct Changes {
-        std::optional<MessageList> messages {};
-        std::optional<QList<SessionPo>> sessions {};
-        std::optional<QList<int>> selects {};
-        std::optional<bool> selectMode {};
-        std::optional<OpenAiConfig> openAiConfig {};
-        std::optional<int> sessionMessageCost {};
-        std::optional<std::shared_ptr<const AliyunOSSModel>> aliyunOSSModel {};
+        std::optional<MessageList> messages{};
+        std::optional<QList<SessionPo>> sessions{};
+        std::optional<QList<int>> selects{};
+        std::optional<bool> selectMode{};
+        std::optional<OpenAiConfig> openAiConfig{};
+        std::optional<int> sessionMessageCost{};
+        std::optional<std::shared_ptr<const AliyunOSSModel>> aliyunOSSModel{};
     };
 
     AiChatState copyWith(const Changes &changes) const;

@@ -11,44 +11,50 @@ const char kHex[] = "0123456789abcdef";
 
 void appendValue(QString &out, const QJsonValue &value) {
     switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined: out += QLatin1String("null"); break;
-    case QJsonValue::Bool: out += value.toBool() ? QLatin1String("true") : QLatin1String("false"); break;
-    case QJsonValue::Double: {
-        const double d = value.toDouble();
-        if (d == static_cast<double>(static_cast<qint64>(d)) && qAbs(d) < 9.007199254740992e15) {
-            out += QString::number(static_cast<qint64>(d));
-        } else {
-            out += QString::number(d, 'g', QLocale::FloatingPointShortest);
+        case QJsonValue::Null:
+        case QJsonValue::Undefined:
+            out += QLatin1String("null");
+            break;
+        case QJsonValue::Bool:
+            out += value.toBool() ? QLatin1String("true") : QLatin1String("false");
+            break;
+        case QJsonValue::Double: {
+            const double d = value.toDouble();
+            if (d == static_cast<double>(static_cast<qint64>(d)) && qAbs(d) < 9.007199254740992e15) {
+                out += QString::number(static_cast<qint64>(d));
+            } else {
+                out += QString::number(d, 'g', QLocale::FloatingPointShortest);
+            }
+            break;
         }
-        break;
-    }
-    case QJsonValue::String: appendJsonString(out, value.toString()); break;
-    case QJsonValue::Array: {
-        out += QLatin1Char('[');
-        bool first = true;
-        for (const QJsonValue &v : value.toArray()) {
-            if (!first) out += QLatin1Char(',');
-            first = false;
-            appendValue(out, v);
+        case QJsonValue::String:
+            appendJsonString(out, value.toString());
+            break;
+        case QJsonValue::Array: {
+            out += QLatin1Char('[');
+            bool first = true;
+            for (const QJsonValue &v : value.toArray()) {
+                if (!first) out += QLatin1Char(',');
+                first = false;
+                appendValue(out, v);
+            }
+            out += QLatin1Char(']');
+            break;
         }
-        out += QLatin1Char(']');
-        break;
-    }
-    case QJsonValue::Object: {
-        out += QLatin1Char('{');
-        const QJsonObject object = value.toObject();
-        bool first = true;
-        for (auto it = object.begin(); it != object.end(); ++it) {
-            if (!first) out += QLatin1Char(',');
-            first = false;
-            appendJsonString(out, it.key());
-            out += QLatin1Char(':');
-            appendValue(out, it.value());
+        case QJsonValue::Object: {
+            out += QLatin1Char('{');
+            const QJsonObject object = value.toObject();
+            bool first = true;
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                if (!first) out += QLatin1Char(',');
+                first = false;
+                appendJsonString(out, it.key());
+                out += QLatin1Char(':');
+                appendValue(out, it.value());
+            }
+            out += QLatin1Char('}');
+            break;
         }
-        out += QLatin1Char('}');
-        break;
-    }
     }
 }
 }  // namespace
@@ -70,15 +76,25 @@ void appendJsonEscaped(QString &out, QStringView text) {
             out += QLatin1String("\\\\");
         } else if (u < 0x20) {
             switch (u) {
-            case u'\b': out += QLatin1String("\\b"); break;
-            case u'\f': out += QLatin1String("\\f"); break;
-            case u'\n': out += QLatin1String("\\n"); break;
-            case u'\r': out += QLatin1String("\\r"); break;
-            case u'\t': out += QLatin1String("\\t"); break;
-            default:
-                out += QLatin1String("\\u00");
-                out += QLatin1Char(kHex[u >> 4]);
-                out += QLatin1Char(kHex[u & 0xf]);
+                case u'\b':
+                    out += QLatin1String("\\b");
+                    break;
+                case u'\f':
+                    out += QLatin1String("\\f");
+                    break;
+                case u'\n':
+                    out += QLatin1String("\\n");
+                    break;
+                case u'\r':
+                    out += QLatin1String("\\r");
+                    break;
+                case u'\t':
+                    out += QLatin1String("\\t");
+                    break;
+                default:
+                    out += QLatin1String("\\u00");
+                    out += QLatin1Char(kHex[u >> 4]);
+                    out += QLatin1Char(kHex[u & 0xf]);
             }
         }
     }
@@ -126,9 +142,15 @@ qsizetype graphemeCount(QStringView text) {
     return count;
 }
 
-qsizetype characterLength(QStringView text) { return graphemeCount(jsonString(text)); }
-qsizetype characterLength(const ChatContext &context) { return graphemeCount(compactJson(context)); }
-qsizetype jsonCharacterLength(const QJsonValue &value) { return graphemeCount(compactJsonValue(value)); }
+qsizetype characterLength(QStringView text) {
+    return graphemeCount(jsonString(text));
+}
+qsizetype characterLength(const ChatContext &context) {
+    return graphemeCount(compactJson(context));
+}
+qsizetype jsonCharacterLength(const QJsonValue &value) {
+    return graphemeCount(compactJsonValue(value));
+}
 
 namespace {
 // A cluster that starts with one of these is a safe place to measure from: the character has a
@@ -141,7 +163,9 @@ bool isAnchor(char16_t u) {
 }
 // Scripts whose cluster boundaries Qt tailors (with Qt GUI loaded) by whole script runs: Indic,
 // Thai, Lao, Tibetan, Myanmar, Khmer.
-bool isTailoredScript(char16_t u) { return (u >= 0x0900 && u <= 0x109f) || (u >= 0x1780 && u <= 0x17ff); }
+bool isTailoredScript(char16_t u) {
+    return (u >= 0x0900 && u <= 0x109f) || (u >= 0x1780 && u <= 0x17ff);
+}
 
 // Characters that form a cluster of their own whatever stands beside them, as long as the
 // neighbours are such characters too (Grapheme_Cluster_Break "Other", BMP only): printable ASCII,
@@ -157,7 +181,8 @@ bool isPlainCluster(char16_t u) {
 
 qsizetype RunningCharacterLength::clusterCount(QStringView text) {
     if (const qsizetype known = KnownClusters::count(text); known >= 0) return known;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size(), _attributes, sizeof(_attributes));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.data(), text.size(), _attributes,
+                               sizeof(_attributes));
     qsizetype clusters = 0;
     while (finder.toNextBoundary() != -1) ++clusters;
     return clusters;
@@ -165,7 +190,8 @@ qsizetype RunningCharacterLength::clusterCount(QStringView text) {
 
 void RunningCharacterLength::append(QStringView piece, QStringView whole) {
     if (piece.isEmpty()) return;
-    if (!_tailored) _tailored = std::any_of(piece.begin(), piece.end(), [](QChar c) { return isTailoredScript(c.unicode()); });
+    if (!_tailored)
+        _tailored = std::any_of(piece.begin(), piece.end(), [](QChar c) { return isTailoredScript(c.unicode()); });
     if (_tailored) {
         // Boundaries in these scripts depend on text far back: measure the whole text.
         _value = characterLength(whole);
@@ -198,7 +224,8 @@ void RunningCharacterLength::appendKnown(QStringView piece, QStringView whole) {
         }
         if (c < 0x20 || c == u'"' || c == u'\\') {
             // Written as \n, \" or \u0001: ASCII characters, one cluster each.
-            const bool shortForm = c == u'"' || c == u'\\' || c == u'\b' || c == u'\f' || c == u'\n' || c == u'\r' || c == u'\t';
+            const bool shortForm =
+                c == u'"' || c == u'\\' || c == u'\b' || c == u'\f' || c == u'\n' || c == u'\r' || c == u'\t';
             _segmenter.startsCluster(Kind::Other);
             clusters += shortForm ? 2 : 6;
             continue;
@@ -290,4 +317,6 @@ void RunningCharacterLength::appendOpen(QStringView piece) {
     }
 }
 
-void RunningCharacterLength::reset() { *this = RunningCharacterLength(); }
+void RunningCharacterLength::reset() {
+    *this = RunningCharacterLength();
+}

@@ -26,7 +26,9 @@ QString compactJsonValue(const QJsonValue &value);
 qsizetype graphemeCount(QStringView text);
 
 qsizetype characterLength(QStringView text);  // the text as a JSON string
-inline qsizetype characterLength(const QString &text) { return characterLength(QStringView(text)); }
+inline qsizetype characterLength(const QString &text) {
+    return characterLength(QStringView(text));
+}
 qsizetype characterLength(const ChatContext &context);
 qsizetype jsonCharacterLength(const QJsonValue &value);
 

@@ -34,5 +34,9 @@ ChatContext contextOf(const List &list) {
 }
 }  // namespace
 
-ChatContext ChatSession::getContextFromMessageList(const QList<Message> &list) { return contextOf(list); }
-ChatContext ChatSession::getContextFromMessageList(const MessageList &list) { return contextOf(list); }
+ChatContext ChatSession::getContextFromMessageList(const QList<Message> &list) {
+    return contextOf(list);
+}
+ChatContext ChatSession::getContextFromMessageList(const MessageList &list) {
+    return contextOf(list);
+}

@@ -24,9 +24,9 @@ public:
     explicit Segmenter(Kind previous = Kind::Unknown) : _previous(previous) {}
 
     bool startsCluster(Kind kind) {
-        const bool joins = _previous != Kind::Unknown &&
-                           (kind == Kind::Extend || kind == Kind::Zwj || (kind == Kind::Pictographic && _joinsPictographic) ||
-                            (kind == Kind::RegionalIndicator && _oddIndicators));
+        const bool joins = _previous != Kind::Unknown && (kind == Kind::Extend || kind == Kind::Zwj ||
+                                                          (kind == Kind::Pictographic && _joinsPictographic) ||
+                                                          (kind == Kind::RegionalIndicator && _oddIndicators));
         _joinsPictographic = kind == Kind::Zwj && _pictographicRun;
         _pictographicRun = kind == Kind::Pictographic || (kind == Kind::Extend && _pictographicRun);
         // Qt does not start a pair at an indicator right after a pictograph: the pairs start at

@@ -4,11 +4,16 @@
 
 QString msgStatusText(MsgStatus status) {
     switch (status) {
-    case MsgStatus::success: return QStringLiteral("MsgStatus.success");
-    case MsgStatus::error: return QStringLiteral("MsgStatus.error");
-    case MsgStatus::waiting: return QStringLiteral("MsgStatus.waiting");
-    case MsgStatus::typing: return QStringLiteral("MsgStatus.typing");
-    case MsgStatus::start: return QStringLiteral("MsgStatus.start");
+        case MsgStatus::success:
+            return QStringLiteral("MsgStatus.success");
+        case MsgStatus::error:
+            return QStringLiteral("MsgStatus.error");
+        case MsgStatus::waiting:
+            return QStringLiteral("MsgStatus.waiting");
+        case MsgStatus::typing:
+            return QStringLiteral("MsgStatus.typing");
+        case MsgStatus::start:
+            return QStringLiteral("MsgStatus.start");
     }
     return {};
 }
@@ -24,7 +29,9 @@ Message emptyMessage() {
 
 const Message kEmptyMessage = emptyMessage();
 
-QString Message::newGenerateId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString Message::newGenerateId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 Message Message::ask(const QString &content) {
     Message m;
@@ -71,10 +78,9 @@ Message Message::copyWith(const Changes &changes) const {
 }
 
 QString Message::toString() const {
-    return QStringLiteral("Message{content: ") + content.left(10) + QStringLiteral(", cost: ") +
-           QString::number(cost) + QStringLiteral(", type: ") + QString::number(type) +
-           QStringLiteral(", status: ") + msgStatusText(status) + QStringLiteral(", multiple: ") +
-           QString::number(multiple) + QStringLiteral(", id: ") + QString::number(id) +
+    return QStringLiteral("Message{content: ") + content.left(10) + QStringLiteral(", cost: ") + QString::number(cost) +
+           QStringLiteral(", type: ") + QString::number(type) + QStringLiteral(", status: ") + msgStatusText(status) +
+           QStringLiteral(", multiple: ") + QString::number(multiple) + QStringLiteral(", id: ") + QString::number(id) +
            QStringLiteral(", createAt: ") + QString::number(createAt) + QStringLiteral(", subType: ") +
            QString::number(subType) + QStringLiteral(", realContext: ") + realContent.left(10) +
            QStringLiteral(",, extraJson: ") + extraJson + QStringLiteral(", generateId: ") + generateId +

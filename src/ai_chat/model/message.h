@@ -7,21 +7,21 @@
 
 // Named values of Message::answer and Message::copyWith (designated initialisers).
 struct MessageAnswerValues {
-    QString content {};
+    QString content{};
     int cost = 0;
     int multiple = 1;
     int subType = 0;
-    QString realContent {};
-    QString extraJson {};
+    QString realContent{};
+    QString extraJson{};
 };
 
 struct MessageChanges {
-    std::optional<QString> content {};
-    std::optional<qint64> createAt {};
-    std::optional<QString> extraJson {};
-    std::optional<QString> realContent {};
-    std::optional<MsgStatus> status {};
-    std::optional<int> subType {};
+    std::optional<QString> content{};
+    std::optional<qint64> createAt{};
+    std::optional<QString> extraJson{};
+    std::optional<QString> realContent{};
+    std::optional<MsgStatus> status{};
+    std::optional<int> subType{};
 };
 
 // One entry of a conversation. Immutable by convention: changes go through copyWith.

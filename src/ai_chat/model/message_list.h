@@ -81,7 +81,7 @@ public:
 private:
     // The replaced last message; _list keeps the one it replaced until the list is rebuilt.
     struct Last {
-        Message header;                  // the whole message, or without content while streaming
+        Message header;                   // the whole message, or without content while streaming
         std::optional<GrowingText> text;  // the streaming content
         mutable std::optional<Message> shown;
         const Message &message() const;

@@ -13,13 +13,15 @@ inline const QString invalidApiKey = QStringLiteral("::::||invalid_api_key::::||
 inline const QString cancel = QStringLiteral("::::||cancel::::||");
 inline const QString connectTimeout = QStringLiteral("::::||connect_timeout::::||");
 
-inline bool isMarker(const QString &text) { return text.startsWith(kPrefix); }
+inline bool isMarker(const QString &text) {
+    return text.startsWith(kPrefix);
+}
 }  // namespace OpenAiMarkers
 
 struct OpenAiAnswerChanges {
-    std::optional<QString> showResult {};
-    std::optional<QString> realResult {};
-    std::optional<QString> extraJson {};
+    std::optional<QString> showResult{};
+    std::optional<QString> realResult{};
+    std::optional<QString> extraJson{};
 };
 
 // The result of one completion request: the text to show (or a marker) and its cost in token units.
@@ -42,9 +44,11 @@ struct OpenAiAnswer {
         return a;
     }
 
-    static OpenAiAnswer marker(const QString &text) { OpenAiAnswer a;
+    static OpenAiAnswer marker(const QString &text) {
+        OpenAiAnswer a;
         a.showResult = text;
-        return a; }
+        return a;
+    }
 
     bool operator==(const OpenAiAnswer &other) const = default;
 };

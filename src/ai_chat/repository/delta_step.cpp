@@ -21,7 +21,9 @@ int hexValue(char16_t c) {
     return -1;
 }
 
-bool isSurrogate(char16_t u) { return u >= 0xd800 && u <= 0xdfff; }
+bool isSurrogate(char16_t u) {
+    return u >= 0xd800 && u <= 0xdfff;
+}
 
 class Scanner {
 public:
@@ -91,18 +93,35 @@ private:
             const char16_t k = *_p++;
             char16_t unit = 0;
             switch (k) {
-            case u'"': unit = u'"'; break;
-            case u'\\': unit = u'\\'; break;
-            case u'/': unit = u'/'; break;
-            case u'b': unit = u'\b'; break;
-            case u'f': unit = u'\f'; break;
-            case u'n': unit = u'\n'; break;
-            case u'r': unit = u'\r'; break;
-            case u't': unit = u'\t'; break;
-            case u'u':
-                if (const R r = unicodeEscape(unit); r != R::Ok) return r;
-                break;
-            default: return R::Bad;
+                case u'"':
+                    unit = u'"';
+                    break;
+                case u'\\':
+                    unit = u'\\';
+                    break;
+                case u'/':
+                    unit = u'/';
+                    break;
+                case u'b':
+                    unit = u'\b';
+                    break;
+                case u'f':
+                    unit = u'\f';
+                    break;
+                case u'n':
+                    unit = u'\n';
+                    break;
+                case u'r':
+                    unit = u'\r';
+                    break;
+                case u't':
+                    unit = u'\t';
+                    break;
+                case u'u':
+                    if (const R r = unicodeEscape(unit); r != R::Ok) return r;
+                    break;
+                default:
+                    return R::Bad;
             }
             if (high) {
                 if (unit < 0xdc00 || unit > 0xdfff) return R::Bad;
@@ -168,13 +187,20 @@ private:
     R value(int depth) {
         if (const R r = ws(); r != R::Ok) return r;
         switch (*_p) {
-        case u'"': return string(nullptr);
-        case u'{': return members(depth + 1, [this](QStringView, int d) { return value(d); });
-        case u'[': return elements(depth + 1, [this](qsizetype, int d) { return value(d); });
-        case u't': return literal(u"true");
-        case u'f': return literal(u"false");
-        case u'n': return literal(u"null");
-        default: return *_p == u'-' || (*_p >= u'0' && *_p <= u'9') ? number() : R::Bad;
+            case u'"':
+                return string(nullptr);
+            case u'{':
+                return members(depth + 1, [this](QStringView, int d) { return value(d); });
+            case u'[':
+                return elements(depth + 1, [this](qsizetype, int d) { return value(d); });
+            case u't':
+                return literal(u"true");
+            case u'f':
+                return literal(u"false");
+            case u'n':
+                return literal(u"null");
+            default:
+                return *_p == u'-' || (*_p >= u'0' && *_p <= u'9') ? number() : R::Bad;
         }
     }
 
@@ -283,7 +309,9 @@ private:
 
 namespace DeltaStep {
 
-Scan scan(QStringView piece, QString &out) { return Scanner(piece, out).run(); }
+Scan scan(QStringView piece, QString &out) {
+    return Scanner(piece, out).run();
+}
 
 qsizetype readString(QStringView piece, qsizetype begin, QString &out) {
     if (begin < 0 || begin >= piece.size()) return -1;

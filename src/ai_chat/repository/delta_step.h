@@ -22,10 +22,10 @@ struct Scan {
     qsizetype contentEnd = -1;
 };
 
-// piece: decoded text (never half a surrogate pair). Reads the usual shape without building a document and appends its text to out (out is left as
-// it was unless the result is Text). It answers Text only where the full parser gives the same
-// text; keys with escapes, repeated keys on the path, numbers with exponents, lone surrogate
-// escapes, control characters and deep nesting are left to the full parser.
+// piece: decoded text (never half a surrogate pair). Reads the usual shape without building a document and appends its
+// text to out (out is left as it was unless the result is Text). It answers Text only where the full parser gives the
+// same text; keys with escapes, repeated keys on the path, numbers with exponents, lone surrogate escapes, control
+// characters and deep nesting are left to the full parser.
 Scan scan(QStringView piece, QString &out);
 
 // Appends the text of the JSON string whose opening quote is at piece[begin] and answers the index

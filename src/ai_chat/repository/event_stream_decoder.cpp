@@ -40,7 +40,8 @@ QString EventStreamDecoder::extractContent(QStringView data) {
 
 void EventStreamDecoder::addOther(QStringView text) {
     if (text.isEmpty()) return;
-    if (_other.size() + text.size() > kOtherLimit) _other.remove(0, std::min(_other.size(), text.size() + kOtherLimit / 2));
+    if (_other.size() + text.size() > kOtherLimit)
+        _other.remove(0, std::min(_other.size(), text.size() + kOtherLimit / 2));
     _other += text;
     _other += QLatin1Char('\n');
     ++_otherLines;
@@ -48,7 +49,8 @@ void EventStreamDecoder::addOther(QStringView text) {
 
 QString EventStreamDecoder::errorMarker(QStringView unfinished) const {
     if (hasKeyError(_other) || hasKeyError(unfinished)) {
-        const bool context = _other.contains(u"context_length_exceeded") || unfinished.contains(u"context_length_exceeded");
+        const bool context =
+            _other.contains(u"context_length_exceeded") || unfinished.contains(u"context_length_exceeded");
         return context ? OpenAiMarkers::contextFull : OpenAiMarkers::invalidApiKey;
     }
     if (_other.contains(u"\"error\": {") || unfinished.contains(u"\"error\": {")) return OpenAiMarkers::invalidApiKey;
@@ -66,7 +68,8 @@ qsizetype EventStreamDecoder::readUsualLine(QStringView data, qsizetype start, Q
     const qsizetype tailStart = quoteEnd - 1;
     const qsizetype end = tailStart + tail;
     if (end < data.size() && data[end] == u'\n' && sameText(data.sliced(tailStart, tail), _stepTail)) return end + 1;
-    if (end + 1 < data.size() && data[end] == u'\r' && data[end + 1] == u'\n' && sameText(data.sliced(tailStart, tail), _stepTail))
+    if (end + 1 < data.size() && data[end] == u'\r' && data[end + 1] == u'\n' &&
+        sameText(data.sliced(tailStart, tail), _stepTail))
         return end + 2;
     return -1;  // the caller drops what was appended and reads the line in full
 }

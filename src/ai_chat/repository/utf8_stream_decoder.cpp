@@ -9,7 +9,9 @@
 
 namespace {
 
-bool isContinuation(std::uint8_t b) { return (b & 0xc0) == 0x80; }
+bool isContinuation(std::uint8_t b) {
+    return (b & 0xc0) == 0x80;
+}
 
 // Decodes in into out (room for in.size() units) and answers the units written; -1 when in is not
 // a series of whole, well-formed sequences (overlong forms, surrogates and code points above
@@ -59,7 +61,8 @@ qsizetype decodeWhole(QByteArrayView in, char16_t *out) {
         } else if (b < 0xf5) {
             if (left < 4 || !isContinuation(p[1]) || !isContinuation(p[2]) || !isContinuation(p[3])) return -1;
             if ((b == 0xf0 && p[1] < 0x90) || (b == 0xf4 && p[1] >= 0x90)) return -1;
-            const char32_t c = char32_t(((b & 0x07) << 18) | ((p[1] & 0x3f) << 12) | ((p[2] & 0x3f) << 6) | (p[3] & 0x3f));
+            const char32_t c =
+                char32_t(((b & 0x07) << 18) | ((p[1] & 0x3f) << 12) | ((p[2] & 0x3f) << 6) | (p[3] & 0x3f));
             *o++ = QChar::highSurrogate(c);
             *o++ = QChar::lowSurrogate(c);
             p += 4;

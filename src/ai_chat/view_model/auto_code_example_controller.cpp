@@ -33,7 +33,8 @@ QCoro::Task<> AutoCodeExampleController::load() {
     _userId = userId;
 
     QPointer<AutoCodeExampleController> self(this);
-    const Result<AutoCodeExampleModel> result = co_await _services.repository->queryAutoCodeExample(userId, _isRecommend);
+    const Result<AutoCodeExampleModel> result =
+        co_await _services.repository->queryAutoCodeExample(userId, _isRecommend);
     if (!self || serial != _loadSerial) co_return;
     const bool ok = result.status && result.data.has_value();
     if (ok && result.data->autoCodeExampleList.isEmpty())
@@ -62,10 +63,11 @@ QCoro::Task<> AutoCodeExampleController::load() {
     const qint64 shown = prefs.getInt(kGuildSpKey, 0);
     if (shown >= kGuildTimes) co_return;
     prefs.setInt(kGuildSpKey, shown + 1);
-    emit hintRequested(QStringLiteral("提示"),
-                       randomOneCopywritingMessage(QStringLiteral("kAutoCodeExamplePageGuildCKey"),
-                                                   QStringLiteral("列表左滑可以触发更多功能：例如完整预览、分享、删除、置顶等等")),
-                       QStringLiteral("确定"));
+    emit hintRequested(
+        QStringLiteral("提示"),
+        randomOneCopywritingMessage(QStringLiteral("kAutoCodeExamplePageGuildCKey"),
+                                    QStringLiteral("列表左滑可以触发更多功能：例如完整预览、分享、删除、置顶等等")),
+        QStringLiteral("确定"));
 }
 
 QCoro::Task<> AutoCodeExampleController::retry() {

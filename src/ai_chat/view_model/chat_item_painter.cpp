@@ -74,7 +74,10 @@ struct ChatItemPainter::Item {
 };
 
 ChatItemPainter::ChatItemPainter(QImage logo, QImage qr, QList<Message> messages, QImage avatar, QFont font)
-    : _logo(std::move(logo)), _qr(std::move(qr)), _messages(std::move(messages)), _avatar(std::move(avatar)),
+    : _logo(std::move(logo)),
+      _qr(std::move(qr)),
+      _messages(std::move(messages)),
+      _avatar(std::move(avatar)),
       _font(std::move(font)) {
     _font.setPixelSize(kTextSize);
 }
@@ -120,9 +123,9 @@ void ChatItemPainter::paint(QPainter &painter) const {
         const qreal y = item->top;
         qreal textLeft;
         if (item->question) {
-            painter.drawImage(QRectF(kLeft + _width - 70 - kAvatarSize / 2.0, y + 10 - kAvatarSize / 2.0,
-                                     kAvatarSize, kAvatarSize),
-                              avatar);
+            painter.drawImage(
+                QRectF(kLeft + _width - 70 - kAvatarSize / 2.0, y + 10 - kAvatarSize / 2.0, kAvatarSize, kAvatarSize),
+                avatar);
             textLeft = kLeft + _width - item->textWidth - kWrapMargin;
         } else {
             painter.drawImage(QRectF(kLeft - kLogoSize / 2.0, y + 10 - kLogoSize / 2.0, kLogoSize, kLogoSize), logo);

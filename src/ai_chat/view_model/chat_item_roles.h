@@ -25,10 +25,10 @@ struct ChatItemRoles {
     };
 
     static QHash<int, QByteArray> chatItemRoleNames() {
-        return {{GenerateIdRole, "generateId"}, {TypeRole, "type"},       {StatusRole, "status"},
-                {SubTypeRole, "subType"},       {ContentRole, "content"}, {CostRole, "cost"},
+        return {{GenerateIdRole, "generateId"}, {TypeRole, "type"},         {StatusRole, "status"},
+                {SubTypeRole, "subType"},       {ContentRole, "content"},   {CostRole, "cost"},
                 {MultipleRole, "multiple"},     {SelectedRole, "selected"}, {IsLastRole, "isLast"},
-                {IsLastRealRole, "isLastReal"}, {HeadRole, "head"},       {EndRole, "end"},
+                {IsLastRealRole, "isLastReal"}, {HeadRole, "head"},         {EndRole, "end"},
                 {CardPageRole, "cardPage"}};
     }
 };

@@ -15,13 +15,14 @@ namespace {
 
 const QString kBusyText = QStringLiteral("当前有未完成的对话，请先停止发送或等待！");
 
-
 bool gpt4Available(const UserState &state) {
     const auto *user = std::get_if<UserAuthState>(&state);
     return GlobalRemoteConfig::sEnableGPT4(user && user->performance.enableGPT4);
 }
 
-bool netEnabled() { return remoteConfig().funcEnable(QStringLiteral("EnableNet"), currentUserId()); }
+bool netEnabled() {
+    return remoteConfig().funcEnable(QStringLiteral("EnableNet"), currentUserId());
+}
 
 bool autoCodeEnabled() {
     return remoteConfig().funcEnable(QStringLiteral("EnableAutoCode"), currentUserId(), {.needLogin = true});
@@ -31,15 +32,15 @@ bool autoCodeEnabled() {
 QString hiddenReason(ChatPageModel::Switch which, const UserState &state) {
     const bool app = common(state).useApp;
     switch (which) {
-    case ChatPageModel::Switch::context:
-        return QStringLiteral("ravo 模式下不能切换上下文");
-    case ChatPageModel::Switch::gpt4:
-        return QStringLiteral("当前账号暂未开放 GPT4");
-    case ChatPageModel::Switch::net:
-        return app ? QStringLiteral("ravo 模式下不能联网") : QStringLiteral("联网功能暂未开放");
-    case ChatPageModel::Switch::ravo:
-        return isVisitor(state) ? QStringLiteral("ravo 需要登录后才能使用，请先登录")
-                                : QStringLiteral("ravo 功能暂未开放");
+        case ChatPageModel::Switch::context:
+            return QStringLiteral("ravo 模式下不能切换上下文");
+        case ChatPageModel::Switch::gpt4:
+            return QStringLiteral("当前账号暂未开放 GPT4");
+        case ChatPageModel::Switch::net:
+            return app ? QStringLiteral("ravo 模式下不能联网") : QStringLiteral("联网功能暂未开放");
+        case ChatPageModel::Switch::ravo:
+            return isVisitor(state) ? QStringLiteral("ravo 需要登录后才能使用，请先登录")
+                                    : QStringLiteral("ravo 功能暂未开放");
     }
     return {};
 }
@@ -109,17 +110,19 @@ void ChatPageModel::refresh() {
     }
 
     QString left;
-    if (c.useApp && autoCode) left = QStringLiteral("ravo");
+    if (c.useApp && autoCode)
+        left = QStringLiteral("ravo");
     else if (c.useContext)
         left = QStringLiteral("上下文(") + QString::number(std::min(real, chat.openAiConfig.contextSize)) +
                QStringLiteral("条) ✔");
-    else left = QStringLiteral("上下文 ✘");
-    const QString text = left + QStringLiteral(" | ") +
-                         (c.useGPT4 && gpt4 ? QStringLiteral("GPT4") : QStringLiteral("GPT3.5"));
-    const QString color = c.useGPT4       ? QStringLiteral("#000000")
-                          : c.useNet      ? QStringLiteral("#2196F3")
-                          : c.useContext  ? QStringLiteral("#673AB7")
-                                          : QStringLiteral("#9E9E9E");
+    else
+        left = QStringLiteral("上下文 ✘");
+    const QString text =
+        left + QStringLiteral(" | ") + (c.useGPT4 && gpt4 ? QStringLiteral("GPT4") : QStringLiteral("GPT3.5"));
+    const QString color = c.useGPT4      ? QStringLiteral("#000000")
+                          : c.useNet     ? QStringLiteral("#2196F3")
+                          : c.useContext ? QStringLiteral("#673AB7")
+                                         : QStringLiteral("#9E9E9E");
     if (text != _indicatorText || color != _indicatorColor) {
         _indicatorText = text;
         _indicatorColor = color;
@@ -165,30 +168,31 @@ QCoro::Task<bool> ChatPageModel::toggle(Switch which) {
         co_return false;
     }
     switch (which) {
-    case Switch::context:
-        _user->toggleUseContext();
-        co_return true;
-    case Switch::gpt4:
-        if (gpt4ApiKey().isEmpty()) {
-            Toast::toast(QStringLiteral("暂时无法启用GPT4, 请重启或等待能力开放!"));
-            co_return false;
-        }
-        if (!c.useGPT4) {
-            Toast::success(randomOneCopywritingMessage(
-                QStringLiteral("kUseGPT4HintCKey"), QStringLiteral("GPT4更聪明，但费用是GPT3.5的") +
-                                                        QString::number(remoteConfig().gpt4Fee) +
-                                                        QStringLiteral("倍左右，默认关闭上下文，请谨慎使用！")));
-        }
-        _user->toggleUseGPT4();
-        co_return true;
-    case Switch::net:
-        if (!c.useNet)
-            Toast::success(randomOneCopywritingMessage(QStringLiteral("kUseNetHintCKey"),
-                                                       QStringLiteral("联网后, 将无法联系上下文, 请依照自己的需求进行调整！")));
-        _user->toggleUseNet();
-        co_return true;
-    case Switch::ravo:
-        co_return co_await toggleApp();
+        case Switch::context:
+            _user->toggleUseContext();
+            co_return true;
+        case Switch::gpt4:
+            if (gpt4ApiKey().isEmpty()) {
+                Toast::toast(QStringLiteral("暂时无法启用GPT4, 请重启或等待能力开放!"));
+                co_return false;
+            }
+            if (!c.useGPT4) {
+                Toast::success(randomOneCopywritingMessage(QStringLiteral("kUseGPT4HintCKey"),
+                                                           QStringLiteral("GPT4更聪明，但费用是GPT3.5的") +
+                                                               QString::number(remoteConfig().gpt4Fee) +
+                                                               QStringLiteral("倍左右，默认关闭上下文，请谨慎使用！")));
+            }
+            _user->toggleUseGPT4();
+            co_return true;
+        case Switch::net:
+            if (!c.useNet)
+                Toast::success(randomOneCopywritingMessage(
+                    QStringLiteral("kUseNetHintCKey"),
+                    QStringLiteral("联网后, 将无法联系上下文, 请依照自己的需求进行调整！")));
+            _user->toggleUseNet();
+            co_return true;
+        case Switch::ravo:
+            co_return co_await toggleApp();
     }
     co_return false;
 }
@@ -208,10 +212,10 @@ QCoro::Task<bool> ChatPageModel::toggleApp() {
         co_return false;
     }
     auto answer = waitForAppChoice();
-    emit appChoiceRequested(QStringLiteral("清空提示"),
-                            randomOneCopywritingMessage(before.useApp ? QStringLiteral("kCloseAppCKey")
-                                                                      : QStringLiteral("kUseAppCKey"),
-                                                        QStringLiteral("需要清空或者保存当前消息，是否继续？")));
+    emit appChoiceRequested(
+        QStringLiteral("清空提示"),
+        randomOneCopywritingMessage(before.useApp ? QStringLiteral("kCloseAppCKey") : QStringLiteral("kUseAppCKey"),
+                                    QStringLiteral("需要清空或者保存当前消息，是否继续？")));
     const AppChoice choice = co_await answer;
     if (choice == AppChoice::cancel) co_return false;
     if (choice == AppChoice::clear) {
@@ -245,15 +249,17 @@ QCoro::Task<bool> ChatPageModel::saveSession(std::function<void()> confrim) {
         co_return false;
     }
     auto answer = waitForSaveTitle();
-    emit saveTitleRequested(QStringLiteral("保存对话"),
-                            randomOneCopywritingMessage(QStringLiteral("kSaveHintCKey"),
-                                                        QStringLiteral("点击确定，会将当前对话保存到本地，同时清空页面，是否继续？")),
-                            real.first().content.left(20), QStringLiteral("输入对话标题"));
+    emit saveTitleRequested(
+        QStringLiteral("保存对话"),
+        randomOneCopywritingMessage(QStringLiteral("kSaveHintCKey"),
+                                    QStringLiteral("点击确定，会将当前对话保存到本地，同时清空页面，是否继续？")),
+        real.first().content.left(20), QStringLiteral("输入对话标题"));
     const std::optional<QString> title = co_await answer;
     if (!title) co_return false;
     // Stored before the success is told, so a front end that ends right after it loses nothing.
     co_await _chat->saveSessionAndNewSession(*title);
-    Toast::success(randomOneCopywritingMessage(QStringLiteral("kSaveSuccessCKey"), QStringLiteral("保存成功，可到我的页面查看!")));
+    Toast::success(
+        randomOneCopywritingMessage(QStringLiteral("kSaveSuccessCKey"), QStringLiteral("保存成功，可到我的页面查看!")));
     UmActions::saveHistory();
     if (confrim) confrim();
     co_return true;

@@ -29,33 +29,48 @@ void HistoryChatModel::setMessages(QList<Message> messages) {
     endResetModel();
 }
 
-int HistoryChatModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_messages.size()); }
+int HistoryChatModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(_messages.size());
+}
 
 QVariant HistoryChatModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     const Message &m = _messages.at(index.row());
     switch (role) {
-    case GenerateIdRole: return m.generateId;
-    case TypeRole: return m.type;
-    case StatusRole: return QStringLiteral("success");
-    case SubTypeRole: return m.subType;
-    case ContentRole: return m.content;
-    case CostRole: return m.cost;
-    case MultipleRole: return m.multiple;
-    case SelectedRole: return _selects.contains(index.row());
-    case IsLastRole:
-    case IsLastRealRole: return false;
-    case HeadRole:
-    case EndRole: return QString();
-    case CardPageRole:
-        return m.type == Message::kTypeAnswer && m.subType == Message::kSubTypeAutoCodePage
-                   ? AutoCodeSteps::localCardPage(m.extraJson)
-                   : QString();
-    default: return {};
+        case GenerateIdRole:
+            return m.generateId;
+        case TypeRole:
+            return m.type;
+        case StatusRole:
+            return QStringLiteral("success");
+        case SubTypeRole:
+            return m.subType;
+        case ContentRole:
+            return m.content;
+        case CostRole:
+            return m.cost;
+        case MultipleRole:
+            return m.multiple;
+        case SelectedRole:
+            return _selects.contains(index.row());
+        case IsLastRole:
+        case IsLastRealRole:
+            return false;
+        case HeadRole:
+        case EndRole:
+            return QString();
+        case CardPageRole:
+            return m.type == Message::kTypeAnswer && m.subType == Message::kSubTypeAutoCodePage
+                       ? AutoCodeSteps::localCardPage(m.extraJson)
+                       : QString();
+        default:
+            return {};
     }
 }
 
-QHash<int, QByteArray> HistoryChatModel::roleNames() const { return chatItemRoleNames(); }
+QHash<int, QByteArray> HistoryChatModel::roleNames() const {
+    return chatItemRoleNames();
+}
 
 QString HistoryChatModel::cancelText() const {
     return QStringLiteral("取消(") + QString::number(_selects.size()) + QStringLiteral("/20)");

@@ -13,9 +13,8 @@
 #include "app/umeng/logging_uploader.h"
 #include "authentication/user/user_bloc.h"
 
-HistoryController::HistoryController(AiChatBloc *chat, UserBloc *user, FilePicker *picker,
-                                     StoragePermission *storage, QString supportDir, QString storageRoot, Busy busy,
-                                     QObject *parent)
+HistoryController::HistoryController(AiChatBloc *chat, UserBloc *user, FilePicker *picker, StoragePermission *storage,
+                                     QString supportDir, QString storageRoot, Busy busy, QObject *parent)
     : QObject(parent),
       _chat(chat),
       _user(user),
@@ -52,11 +51,15 @@ QString HistoryController::backupNotice() const {
     const PlatformInfo &platform = appPlatform();
     // Linux chooses its folder as macOS and Windows do.
     if (platform.isDesk()) return QStringLiteral("确定后，将选取存储的文件夹后,在 [星屿备份] 中保存备份数据。");
-    if (platform.isAndroid()) return QStringLiteral("确定后，备份文件将存储在 [根目录] 的 [星屿备份] 文件夹中，请妥善保存。");
-    return QStringLiteral("确定后，备份文件将存储在: \n") + baseFolder().value_or(QString()) + QStringLiteral(" 文件夹中，请妥善保存。");
+    if (platform.isAndroid())
+        return QStringLiteral("确定后，备份文件将存储在 [根目录] 的 [星屿备份] 文件夹中，请妥善保存。");
+    return QStringLiteral("确定后，备份文件将存储在: \n") + baseFolder().value_or(QString()) +
+           QStringLiteral(" 文件夹中，请妥善保存。");
 }
 
-bool HistoryController::needsStoragePermission() const { return appPlatform().isAndroid() && !_storage->granted(); }
+bool HistoryController::needsStoragePermission() const {
+    return appPlatform().isAndroid() && !_storage->granted();
+}
 
 QCoro::Task<bool> HistoryController::requestStoragePermission() {
     StoragePermission *storage = _storage;
@@ -124,7 +127,9 @@ QString HistoryController::restoreStartFolder() const {
     return QDir(folder).exists() ? folder : QString();
 }
 
-QCoro::Task<> HistoryController::clearAll() { co_await _chat->deleteAllSession(); }
+QCoro::Task<> HistoryController::clearAll() {
+    co_await _chat->deleteAllSession();
+}
 
 QCoro::Task<> HistoryController::rename(qint64 sessionId, QString title) {
     co_await _chat->editSessionTitle(sessionId, title);

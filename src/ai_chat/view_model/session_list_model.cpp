@@ -15,17 +15,24 @@ QList<SessionPo> SessionListModel::saved(const AiChatState &state) {
     return state.sessions.size() > 1 ? state.sessions.mid(1) : QList<SessionPo>();
 }
 
-int SessionListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_sessions.size()); }
+int SessionListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(_sessions.size());
+}
 
 QVariant SessionListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     const SessionPo &s = _sessions.at(index.row());
     switch (role) {
-    case IdRole: return s.id;
-    case TitleRole: return s.title;
-    case DescriptionRole: return s.description;
-    case TimeRole: return DateParser::commonDate2Str(QDateTime::fromMSecsSinceEpoch(s.createAt));
-    default: return {};
+        case IdRole:
+            return s.id;
+        case TitleRole:
+            return s.title;
+        case DescriptionRole:
+            return s.description;
+        case TimeRole:
+            return DateParser::commonDate2Str(QDateTime::fromMSecsSinceEpoch(s.createAt));
+        default:
+            return {};
     }
 }
 

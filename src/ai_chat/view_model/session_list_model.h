@@ -17,7 +17,7 @@ public:
         IdRole = Qt::UserRole + 1,
         TitleRole,
         DescriptionRole,
-        TimeRole,  // create_at as DateParser::commonDate2Str shows it
+        TimeRole,   // create_at as DateParser::commonDate2Str shows it
         RoleCount,  // sentinel
     };
 

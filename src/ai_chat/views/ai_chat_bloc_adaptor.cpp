@@ -24,9 +24,9 @@ bool AiChatBlocAdaptor::saveSettings(const QString &temperature, const QString &
         Toast::warning(checked.error);
         return false;
     }
-    xingyu::detach(_bloc->updateConfig(checked.contextSize, checked.maxLumoCoinHintSize, checked.maxTokens,
-                                       checked.temperature),
-                   "update-config");
+    xingyu::detach(
+        _bloc->updateConfig(checked.contextSize, checked.maxLumoCoinHintSize, checked.maxTokens, checked.temperature),
+        "update-config");
     Toast::success(QStringLiteral("保存成功，配置已生效！"));
     LoggingUploader::onEvent(QStringLiteral("set_parameter"), QStringLiteral("set_parameter"));
     return true;

@@ -10,19 +10,30 @@ QVariant AutoCodeExampleListModel::data(const QModelIndex &index, int role) cons
     if (!index.isValid() || index.row() >= _rows.size()) return {};
     const AutoCodeExample &e = _rows.at(index.row());
     switch (role) {
-    case Md5Role: return e.md5;
-    case TitleRole: return e.title;
-    case ContentUrlRole: return e.contentUrl;
-    case MainPromptRole: return e.mainPrompt;
-    case UserIdRole: return e.userId;
-    case UseModelRole: return e.useModel;
-    default: return {};
+        case Md5Role:
+            return e.md5;
+        case TitleRole:
+            return e.title;
+        case ContentUrlRole:
+            return e.contentUrl;
+        case MainPromptRole:
+            return e.mainPrompt;
+        case UserIdRole:
+            return e.userId;
+        case UseModelRole:
+            return e.useModel;
+        default:
+            return {};
     }
 }
 
 QHash<int, QByteArray> AutoCodeExampleListModel::roleNames() const {
-    return {{Md5Role, "md5"},           {TitleRole, "title"},   {ContentUrlRole, "contentUrl"},
-            {MainPromptRole, "mainPrompt"}, {UserIdRole, "userId"}, {UseModelRole, "useModel"}};
+    return {{Md5Role, "md5"},
+            {TitleRole, "title"},
+            {ContentUrlRole, "contentUrl"},
+            {MainPromptRole, "mainPrompt"},
+            {UserIdRole, "userId"},
+            {UseModelRole, "useModel"}};
 }
 
 void AutoCodeExampleListModel::setList(const QList<AutoCodeExample> &list) {

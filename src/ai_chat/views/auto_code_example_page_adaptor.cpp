@@ -9,9 +9,13 @@ AutoCodeExampleController::Services &services() {
 }
 }  // namespace
 
-void AutoCodeExamplePageAdaptor::installServices(AutoCodeExampleController::Services s) { services() = std::move(s); }
+void AutoCodeExamplePageAdaptor::installServices(AutoCodeExampleController::Services s) {
+    services() = std::move(s);
+}
 
-AutoCodeExamplePageAdaptor::AutoCodeExamplePageAdaptor(QObject *parent) : QObject(parent) { rebuild(); }
+AutoCodeExamplePageAdaptor::AutoCodeExamplePageAdaptor(QObject *parent) : QObject(parent) {
+    rebuild();
+}
 
 AutoCodeExamplePageAdaptor::~AutoCodeExamplePageAdaptor() = default;
 
@@ -42,18 +46,37 @@ void AutoCodeExamplePageAdaptor::componentComplete() {
 
 QString AutoCodeExamplePageAdaptor::phase() const {
     switch (_controller->phase()) {
-    case AutoCodeExampleController::Phase::list: return QStringLiteral("list");
-    case AutoCodeExampleController::Phase::error: return QStringLiteral("error");
-    case AutoCodeExampleController::Phase::loading: break;
+        case AutoCodeExampleController::Phase::list:
+            return QStringLiteral("list");
+        case AutoCodeExampleController::Phase::error:
+            return QStringLiteral("error");
+        case AutoCodeExampleController::Phase::loading:
+            break;
     }
     return QStringLiteral("loading");
 }
 
-QString AutoCodeExamplePageAdaptor::error() const { return _controller->error(); }
-QStringList AutoCodeExamplePageAdaptor::actions() const { return _controller->actions(); }
-void AutoCodeExamplePageAdaptor::retry() { xingyu::detach(_controller->retry(), "gallery-retry"); }
-void AutoCodeExamplePageAdaptor::remove(const QString &md5) { xingyu::detach(_controller->remove(md5), "gallery-delete"); }
-void AutoCodeExamplePageAdaptor::pin(const QString &md5) { xingyu::detach(_controller->pin(md5), "gallery-pin"); }
-void AutoCodeExamplePageAdaptor::share(const QString &md5) { _controller->share(md5); }
-void AutoCodeExamplePageAdaptor::copyPrompt(const QString &md5) { _controller->copyPrompt(md5); }
-void AutoCodeExamplePageAdaptor::openInBrowser(const QString &md5) { _controller->openInBrowser(md5); }
+QString AutoCodeExamplePageAdaptor::error() const {
+    return _controller->error();
+}
+QStringList AutoCodeExamplePageAdaptor::actions() const {
+    return _controller->actions();
+}
+void AutoCodeExamplePageAdaptor::retry() {
+    xingyu::detach(_controller->retry(), "gallery-retry");
+}
+void AutoCodeExamplePageAdaptor::remove(const QString &md5) {
+    xingyu::detach(_controller->remove(md5), "gallery-delete");
+}
+void AutoCodeExamplePageAdaptor::pin(const QString &md5) {
+    xingyu::detach(_controller->pin(md5), "gallery-pin");
+}
+void AutoCodeExamplePageAdaptor::share(const QString &md5) {
+    _controller->share(md5);
+}
+void AutoCodeExamplePageAdaptor::copyPrompt(const QString &md5) {
+    _controller->copyPrompt(md5);
+}
+void AutoCodeExamplePageAdaptor::openInBrowser(const QString &md5) {
+    _controller->openInBrowser(md5);
+}

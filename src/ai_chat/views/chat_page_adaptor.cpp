@@ -42,22 +42,37 @@ ChatPageAdaptor::ChatPageAdaptor(ChatPageModel *model, AiChatBloc *chat, AuthBlo
     });
 }
 
-bool ChatPageAdaptor::busy() const { return _model->busy(); }
-bool ChatPageAdaptor::clearEnabled() const { return _model->clearEnabled(); }
-QString ChatPageAdaptor::indicatorText() const { return _model->indicatorText(); }
-QString ChatPageAdaptor::indicatorColor() const { return _model->indicatorColor(); }
-QString ChatPageAdaptor::inputHint() const { return _model->inputHint(); }
-bool ChatPageAdaptor::selectMode() const { return _chat->state().selectMode; }
-int ChatPageAdaptor::selectedCount() const { return int(_chat->state().selects.size()); }
+bool ChatPageAdaptor::busy() const {
+    return _model->busy();
+}
+bool ChatPageAdaptor::clearEnabled() const {
+    return _model->clearEnabled();
+}
+QString ChatPageAdaptor::indicatorText() const {
+    return _model->indicatorText();
+}
+QString ChatPageAdaptor::indicatorColor() const {
+    return _model->indicatorColor();
+}
+QString ChatPageAdaptor::inputHint() const {
+    return _model->inputHint();
+}
+bool ChatPageAdaptor::selectMode() const {
+    return _chat->state().selectMode;
+}
+int ChatPageAdaptor::selectedCount() const {
+    return int(_chat->state().selects.size());
+}
 
 void ChatPageAdaptor::showClearDialog() {
     if (_model->busy()) {
         Toast::warning(QStringLiteral("当前有未完成的对话，请先停止发送或等待！"));
         return;
     }
-    emit clearDialogRequested(QStringLiteral("清空提示"),
-                              randomOneCopywritingMessage(QStringLiteral("kClearHintCKey"),
-                                                          QStringLiteral("即将清除当前对话记录，是否保存对话到本地？")));
+    emit clearDialogRequested(
+        QStringLiteral("清空提示"),
+        randomOneCopywritingMessage(QStringLiteral("kClearHintCKey"),
+                                    QStringLiteral("即将清除当前对话记录，是否保存对话到本地？")));
 }
 
 void ChatPageAdaptor::clearConversation() {
@@ -65,10 +80,18 @@ void ChatPageAdaptor::clearConversation() {
     LoggingUploader::onEvent(QStringLiteral("clean"), LoggingUploader::chatPageName());
 }
 
-void ChatPageAdaptor::saveSession() { xingyu::detach(_model->saveSession(), "save-session"); }
-void ChatPageAdaptor::answerSaveTitle(const QString &title) { _model->answerSaveTitle(title); }
-void ChatPageAdaptor::dismissSaveTitle() { _model->dismissSaveTitle(); }
-void ChatPageAdaptor::cancelSelect() { _chat->cancelSelect(); }
+void ChatPageAdaptor::saveSession() {
+    xingyu::detach(_model->saveSession(), "save-session");
+}
+void ChatPageAdaptor::answerSaveTitle(const QString &title) {
+    _model->answerSaveTitle(title);
+}
+void ChatPageAdaptor::dismissSaveTitle() {
+    _model->dismissSaveTitle();
+}
+void ChatPageAdaptor::cancelSelect() {
+    _chat->cancelSelect();
+}
 
 void ChatPageAdaptor::makePicture() {
     const bool desk = appPlatform().isDesk();
@@ -85,8 +108,12 @@ void ChatPageAdaptor::shareConversation() {
     xingyu::detach(shareSaveMessage(context, _chat->state().session.messages), "share-conversation");
 }
 
-void ChatPageAdaptor::answerFolder(const QString &path) { _picker->answer(path); }
-void ChatPageAdaptor::dismissFolder() { _picker->dismiss(); }
+void ChatPageAdaptor::answerFolder(const QString &path) {
+    _picker->answer(path);
+}
+void ChatPageAdaptor::dismissFolder() {
+    _picker->dismiss();
+}
 
 QVariantList ChatPageAdaptor::switches() const {
     QVariantList out;
@@ -175,8 +202,10 @@ bool ChatPageAdaptor::menuChosen(const QString &value) {
         Toast::warning(QStringLiteral("当前有未完成的发送请求，请先停止发送或等待！"));
         return false;
     }
-    if (value == QLatin1String("save")) saveSession();
-    else if (value == QLatin1String("share")) shareConversation();
+    if (value == QLatin1String("save"))
+        saveSession();
+    else if (value == QLatin1String("share"))
+        shareConversation();
     return true;
 }
 

@@ -48,7 +48,11 @@ QImage letterAvatar(const QString &name) {
 
 ChatPictureAdaptor::ChatPictureAdaptor(AiChatBloc *chat, UserBloc *user, std::shared_ptr<Gallery> gallery,
                                        QString supportDir, QObject *parent)
-    : QObject(parent), _chat(chat), _user(user), _gallery(std::move(gallery)), _supportDir(std::move(supportDir)),
+    : QObject(parent),
+      _chat(chat),
+      _user(user),
+      _gallery(std::move(gallery)),
+      _supportDir(std::move(supportDir)),
       _picker(std::make_unique<SignalFilePicker>()) {
     connect(_picker.get(), &SignalFilePicker::directoryRequested, this, &ChatPictureAdaptor::folderRequested);
 }
@@ -61,7 +65,9 @@ int ChatPictureAdaptor::pictureWidth() const {
 int ChatPictureAdaptor::pictureHeight() const {
     return _picture.isNull() ? 0 : qRound(_picture.height() / _picture.devicePixelRatio());
 }
-int ChatPictureAdaptor::tileCount() const { return (pictureHeight() + kTileHeight - 1) / kTileHeight; }
+int ChatPictureAdaptor::tileCount() const {
+    return (pictureHeight() + kTileHeight - 1) / kTileHeight;
+}
 
 QImage ChatPictureAdaptor::avatar() const {
     const UserState &state = _user->state();
@@ -93,8 +99,9 @@ void ChatPictureAdaptor::show(QList<Message> messages, std::optional<int> width)
         ratio = w->devicePixelRatio();
     }
     if (width) window.setWidth(*width);
-    ChatItemPainter painter(AppImageProvider::logo(kImageSide), QrCode::encode(remoteConfig().officialWebsite).toImage(),
-                            std::move(messages), avatar(), QGuiApplication::font());
+    ChatItemPainter painter(AppImageProvider::logo(kImageSide),
+                            QrCode::encode(remoteConfig().officialWebsite).toImage(), std::move(messages), avatar(),
+                            QGuiApplication::font());
     _picture = painter.render(window, ratio);
     ++_serial;
     emit pictureChanged();
@@ -117,5 +124,9 @@ void ChatPictureAdaptor::closed() {
     _chat->cancelSelect();
 }
 
-void ChatPictureAdaptor::answerFolder(const QString &path) { _picker->answer(path); }
-void ChatPictureAdaptor::dismissFolder() { _picker->dismiss(); }
+void ChatPictureAdaptor::answerFolder(const QString &path) {
+    _picker->answer(path);
+}
+void ChatPictureAdaptor::dismissFolder() {
+    _picker->dismiss();
+}

@@ -29,9 +29,9 @@ void ChatPictureTile::paint(QPainter *painter) {
     const QRectF target(0, 0, width(), height());
     painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     QPainterPath clip;
-    clip.addRoundedRect(target.adjusted(0, _tile == 0 ? 0 : -2 * kRadius, 0,
-                                        _tile == adaptor->tileCount() - 1 ? 0 : 2 * kRadius),
-                        kRadius, kRadius);
+    clip.addRoundedRect(
+        target.adjusted(0, _tile == 0 ? 0 : -2 * kRadius, 0, _tile == adaptor->tileCount() - 1 ? 0 : 2 * kRadius),
+        kRadius, kRadius);
     painter->setClipPath(clip);
     painter->drawImage(target, picture, source);
 }

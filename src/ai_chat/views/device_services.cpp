@@ -9,4 +9,6 @@ void DeviceServices::setText(const QString &text) {
     if (auto *clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
 }
 
-void DeviceServices::openUrl(const QString &url) { QDesktopServices::openUrl(QUrl(url)); }
+void DeviceServices::openUrl(const QString &url) {
+    QDesktopServices::openUrl(QUrl(url));
+}

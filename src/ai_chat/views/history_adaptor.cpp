@@ -34,14 +34,28 @@ HistoryAdaptor::HistoryAdaptor(HistoryController *controller, SessionListModel *
             });
 }
 
-QAbstractItemModel *HistoryAdaptor::sessions() const { return _sessions; }
-bool HistoryAdaptor::restoring() const { return _controller->restoring(); }
-double HistoryAdaptor::restoreProgress() const { return _controller->restoreProgress(); }
-bool HistoryAdaptor::menuAllowed() const { return _controller->menuAllowed(); }
-bool HistoryAdaptor::backupAvailable() const { return _controller->backupAvailable(); }
-QString HistoryAdaptor::backupNotice() const { return _controller->backupNotice(); }
+QAbstractItemModel *HistoryAdaptor::sessions() const {
+    return _sessions;
+}
+bool HistoryAdaptor::restoring() const {
+    return _controller->restoring();
+}
+double HistoryAdaptor::restoreProgress() const {
+    return _controller->restoreProgress();
+}
+bool HistoryAdaptor::menuAllowed() const {
+    return _controller->menuAllowed();
+}
+bool HistoryAdaptor::backupAvailable() const {
+    return _controller->backupAvailable();
+}
+QString HistoryAdaptor::backupNotice() const {
+    return _controller->backupNotice();
+}
 
-bool HistoryAdaptor::needsStoragePermission() const { return _controller->needsStoragePermission(); }
+bool HistoryAdaptor::needsStoragePermission() const {
+    return _controller->needsStoragePermission();
+}
 
 void HistoryAdaptor::requestStoragePermission() {
     const auto run = [](QPointer<HistoryAdaptor> self, HistoryController *controller) -> QCoro::Task<> {
@@ -60,7 +74,9 @@ void HistoryAdaptor::confirmBackup() {
     xingyu::detach(run(QPointer<HistoryAdaptor>(this), _controller), "history-backup");
 }
 
-void HistoryAdaptor::restore() { xingyu::detach(_controller->restore(), "history-restore"); }
+void HistoryAdaptor::restore() {
+    xingyu::detach(_controller->restore(), "history-restore");
+}
 
 void HistoryAdaptor::clearAll() {
     xingyu::detach(thenEmit(_controller->clearAll(), QPointer<HistoryAdaptor>(this), &HistoryAdaptor::actionFinished),
@@ -74,17 +90,22 @@ void HistoryAdaptor::rename(qint64 sessionId, const QString &title) {
 }
 
 void HistoryAdaptor::remove(qint64 sessionId) {
-    xingyu::detach(thenEmit(_controller->remove(sessionId), QPointer<HistoryAdaptor>(this),
-                            &HistoryAdaptor::actionFinished),
-                   "history-delete");
+    xingyu::detach(
+        thenEmit(_controller->remove(sessionId), QPointer<HistoryAdaptor>(this), &HistoryAdaptor::actionFinished),
+        "history-delete");
 }
 
-void HistoryAdaptor::answerPath(const QString &path) { _picker->answer(path); }
-void HistoryAdaptor::dismissPath() { _picker->dismiss(); }
+void HistoryAdaptor::answerPath(const QString &path) {
+    _picker->answer(path);
+}
+void HistoryAdaptor::dismissPath() {
+    _picker->dismiss();
+}
 
 // ---- one saved session ----
 
-HistoryChatAdaptor::HistoryChatAdaptor(QObject *parent) : QObject(parent), _model(std::make_unique<HistoryChatModel>()) {
+HistoryChatAdaptor::HistoryChatAdaptor(QObject *parent)
+    : QObject(parent), _model(std::make_unique<HistoryChatModel>()) {
     connect(_model.get(), &HistoryChatModel::selectionChanged, this, &HistoryChatAdaptor::selectionChanged);
 }
 
@@ -104,13 +125,27 @@ void HistoryChatAdaptor::setSessionId(qint64 id) {
     xingyu::detach(load(QPointer<HistoryChatAdaptor>(this), id), "history-load");
 }
 
-QAbstractItemModel *HistoryChatAdaptor::messages() const { return _model.get(); }
-bool HistoryChatAdaptor::selectMode() const { return _model->selectMode(); }
-int HistoryChatAdaptor::selectedCount() const { return int(_model->selects().size()); }
-QString HistoryChatAdaptor::cancelText() const { return _model->cancelText(); }
-void HistoryChatAdaptor::select(int row) { _model->select(row); }
-void HistoryChatAdaptor::cancelSelect() { _model->cancelSelect(); }
-QString HistoryChatAdaptor::text(int row) const { return _model->text(row); }
+QAbstractItemModel *HistoryChatAdaptor::messages() const {
+    return _model.get();
+}
+bool HistoryChatAdaptor::selectMode() const {
+    return _model->selectMode();
+}
+int HistoryChatAdaptor::selectedCount() const {
+    return int(_model->selects().size());
+}
+QString HistoryChatAdaptor::cancelText() const {
+    return _model->cancelText();
+}
+void HistoryChatAdaptor::select(int row) {
+    _model->select(row);
+}
+void HistoryChatAdaptor::cancelSelect() {
+    _model->cancelSelect();
+}
+QString HistoryChatAdaptor::text(int row) const {
+    return _model->text(row);
+}
 
 bool HistoryChatAdaptor::menuAllowed() const {
     HistoryAdaptor *history = HistoryAdaptor::instance();
@@ -141,7 +176,8 @@ void HistoryChatAdaptor::detailOpened() {
 QVariantList HistoryChatAdaptor::selectedMessages() const {
     QVariantList out;
     for (const Message &m : _model->selectedMessages())
-        out << QVariantMap{{QStringLiteral("type"), m.type}, {QStringLiteral("content"), m.content},
+        out << QVariantMap{{QStringLiteral("type"), m.type},
+                           {QStringLiteral("content"), m.content},
                            {QStringLiteral("subType"), m.subType}};
     return out;
 }

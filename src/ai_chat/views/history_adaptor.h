@@ -25,8 +25,8 @@ class HistoryAdaptor : public QObject, public QmlSingleton<HistoryAdaptor> {
     Q_PROPERTY(bool restoring READ restoring NOTIFY restoreChanged)
     Q_PROPERTY(double restoreProgress READ restoreProgress NOTIFY restoreChanged)
 public:
-    HistoryAdaptor(HistoryController *controller, SessionListModel *sessions, SignalFilePicker *picker,
-                   AuthBloc *auth, QObject *parent = nullptr);
+    HistoryAdaptor(HistoryController *controller, SessionListModel *sessions, SignalFilePicker *picker, AuthBloc *auth,
+                   QObject *parent = nullptr);
 
     QAbstractItemModel *sessions() const;
     bool restoring() const;

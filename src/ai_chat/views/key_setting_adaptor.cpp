@@ -6,4 +6,6 @@ KeySettingAdaptor::KeySettingAdaptor(KeySettingModel *model, QObject *parent) : 
     connect(_model, &KeySettingModel::keySet, this, &KeySettingAdaptor::keySet);
 }
 
-bool KeySettingAdaptor::confirm(const QString &key) { return _model->confirm(key); }
+bool KeySettingAdaptor::confirm(const QString &key) {
+    return _model->confirm(key);
+}

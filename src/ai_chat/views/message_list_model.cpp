@@ -9,11 +9,16 @@ namespace {
 
 QString statusName(MsgStatus status) {
     switch (status) {
-    case MsgStatus::success: return QStringLiteral("success");
-    case MsgStatus::error: return QStringLiteral("error");
-    case MsgStatus::waiting: return QStringLiteral("waiting");
-    case MsgStatus::typing: return QStringLiteral("typing");
-    case MsgStatus::start: return QStringLiteral("start");
+        case MsgStatus::success:
+            return QStringLiteral("success");
+        case MsgStatus::error:
+            return QStringLiteral("error");
+        case MsgStatus::waiting:
+            return QStringLiteral("waiting");
+        case MsgStatus::typing:
+            return QStringLiteral("typing");
+        case MsgStatus::start:
+            return QStringLiteral("start");
     }
     return {};
 }
@@ -35,37 +40,56 @@ MessageListModel::MessageListModel(AiChatBloc *bloc, QObject *parent) : QAbstrac
     syncTyping(0, messages().size());
 }
 
-const MessageList &MessageListModel::messages() const { return _bloc->state().session.messages; }
+const MessageList &MessageListModel::messages() const {
+    return _bloc->state().session.messages;
+}
 
-int MessageListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_ids.size()); }
+int MessageListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(_ids.size());
+}
 
-QHash<int, QByteArray> MessageListModel::roleNames() const { return chatItemRoleNames(); }
+QHash<int, QByteArray> MessageListModel::roleNames() const {
+    return chatItemRoleNames();
+}
 
 QVariant MessageListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid) || index.row() >= messages().size()) return {};
     const int row = index.row();
     const Message &m = role == ContentRole ? messages().at(row) : header(row);
     switch (role) {
-    case GenerateIdRole: return m.generateId;
-    case TypeRole: return m.type;
-    case StatusRole: return statusName(m.status);
-    case SubTypeRole: return m.subType;
-    case ContentRole: {
-        const auto typed = _typed.constFind(m.generateId);
-        return typed == _typed.cend() ? m.content : m.content.left(*typed);
-    }
-    case CostRole: return m.cost;
-    case MultipleRole: return m.multiple;
-    case SelectedRole: return _bloc->state().selects.contains(row);
-    case IsLastRole: return row == messages().size() - 1;
-    case IsLastRealRole: return row == lastRealRow();
-    case HeadRole: return row == messages().size() - 1 ? decoration(m).first : QString();
-    case EndRole: return row == messages().size() - 1 ? decoration(m).second : QString();
-    case CardPageRole:
-        return m.type == Message::kTypeAnswer && m.subType == Message::kSubTypeAutoCodePage && m.status == MsgStatus::success
-                   ? AutoCodeSteps::localCardPage(m.extraJson)
-                   : QString();
-    default: return {};
+        case GenerateIdRole:
+            return m.generateId;
+        case TypeRole:
+            return m.type;
+        case StatusRole:
+            return statusName(m.status);
+        case SubTypeRole:
+            return m.subType;
+        case ContentRole: {
+            const auto typed = _typed.constFind(m.generateId);
+            return typed == _typed.cend() ? m.content : m.content.left(*typed);
+        }
+        case CostRole:
+            return m.cost;
+        case MultipleRole:
+            return m.multiple;
+        case SelectedRole:
+            return _bloc->state().selects.contains(row);
+        case IsLastRole:
+            return row == messages().size() - 1;
+        case IsLastRealRole:
+            return row == lastRealRow();
+        case HeadRole:
+            return row == messages().size() - 1 ? decoration(m).first : QString();
+        case EndRole:
+            return row == messages().size() - 1 ? decoration(m).second : QString();
+        case CardPageRole:
+            return m.type == Message::kTypeAnswer && m.subType == Message::kSubTypeAutoCodePage &&
+                           m.status == MsgStatus::success
+                       ? AutoCodeSteps::localCardPage(m.extraJson)
+                       : QString();
+        default:
+            return {};
     }
 }
 
@@ -84,8 +108,10 @@ std::pair<QString, QString> MessageListModel::decoration(const Message &m) const
     auto found = _decorations.constFind(m.generateId);
     if (found != _decorations.cend()) return *found;
     std::pair<QString, QString> drawn;
-    if (const auto head = randomOneMessageHead(); head && !head->answer.isEmpty()) drawn.first = head->answer;
-    else if (const auto end = randomOneMessageEnd(); end && !end->answer.isEmpty()) drawn.second = end->answer;
+    if (const auto head = randomOneMessageHead(); head && !head->answer.isEmpty())
+        drawn.first = head->answer;
+    else if (const auto end = randomOneMessageEnd(); end && !end->answer.isEmpty())
+        drawn.second = end->answer;
     _decorations.insert(m.generateId, drawn);
     return drawn;
 }

@@ -53,7 +53,7 @@ private:
 
     AiChatBloc *_bloc;
     QStringList _ids;
-    QHash<QString, int> _typed;  // generateId → UTF-16 units shown
+    QHash<QString, int> _typed;                                        // generateId → UTF-16 units shown
     mutable QHash<QString, std::pair<QString, QString>> _decorations;  // generateId → (head, end)
     QTimer _typing;
 };

@@ -9,10 +9,19 @@
 
 SpellActionsAdaptor::SpellActionsAdaptor(AiChatBloc *chat, UserBloc *user, AppWriterRepository *repository,
                                          TextClipboard *clipboard, UrlOpener *urlOpener, QObject *parent)
-    : QObject(parent), _chat(chat), _user(user), _repository(repository), _clipboard(clipboard), _urlOpener(urlOpener) {}
+    : QObject(parent),
+      _chat(chat),
+      _user(user),
+      _repository(repository),
+      _clipboard(clipboard),
+      _urlOpener(urlOpener) {}
 
 AutoCodeShareAdapters SpellActionsAdaptor::adapters() {
-    return {.namePrompt = this, .clipboard = _clipboard, .urlOpener = _urlOpener, .credentials = this, .previewOpener = this};
+    return {.namePrompt = this,
+            .clipboard = _clipboard,
+            .urlOpener = _urlOpener,
+            .credentials = this,
+            .previewOpener = this};
 }
 
 std::optional<OssCredentials> SpellActionsAdaptor::credentials() const {
@@ -34,14 +43,26 @@ QCoro::Task<std::optional<QString>> SpellActionsAdaptor::waitForName() {
     co_return name;
 }
 
-QCoro::Task<> SpellActionsAdaptor::refresh(bool force) { return _chat->fetchAliOSSData(force); }
+QCoro::Task<> SpellActionsAdaptor::refresh(bool force) {
+    return _chat->fetchAliOSSData(force);
+}
 
-void SpellActionsAdaptor::openPreview(const QString &folder) { emit previewRequested(folder, _previewContent); }
+void SpellActionsAdaptor::openPreview(const QString &folder) {
+    emit previewRequested(folder, _previewContent);
+}
 
-void SpellActionsAdaptor::share(const QString &content) { xingyu::detach(runShare(content, true), "spell-share"); }
-void SpellActionsAdaptor::save(const QString &content) { xingyu::detach(runShare(content, false), "spell-save"); }
-void SpellActionsAdaptor::openInBrowser(const QString &content) { xingyu::detach(runBrowser(content), "spell-browser"); }
-void SpellActionsAdaptor::preview(const QString &content) { xingyu::detach(runPreview(content), "spell-preview"); }
+void SpellActionsAdaptor::share(const QString &content) {
+    xingyu::detach(runShare(content, true), "spell-share");
+}
+void SpellActionsAdaptor::save(const QString &content) {
+    xingyu::detach(runShare(content, false), "spell-save");
+}
+void SpellActionsAdaptor::openInBrowser(const QString &content) {
+    xingyu::detach(runBrowser(content), "spell-browser");
+}
+void SpellActionsAdaptor::preview(const QString &content) {
+    xingyu::detach(runPreview(content), "spell-preview");
+}
 
 QCoro::Task<> SpellActionsAdaptor::runShare(QString content, bool share) {
     AppWriterRepository *repository = _repository;
@@ -67,10 +88,13 @@ QCoro::Task<> SpellActionsAdaptor::runPreview(QString content) {
     co_await AutoCodeShare::mobilePreview(content, devices);
 }
 
+bool SpellActionsAdaptor::userChangeEnabled() const {
+    return remoteConfig().autoCodeParam.enableUserChange;
+}
 
-bool SpellActionsAdaptor::userChangeEnabled() const { return remoteConfig().autoCodeParam.enableUserChange; }
-
-double SpellActionsAdaptor::cardHeight() const { return remoteConfig().autoCodeParam.chatItemPreviewHeight; }
+double SpellActionsAdaptor::cardHeight() const {
+    return remoteConfig().autoCodeParam.chatItemPreviewHeight;
+}
 
 std::optional<Message> SpellActionsAdaptor::find(const QString &generateId) const {
     const MessageList &messages = _chat->state().session.messages;

@@ -1,6 +1,8 @@
 #include "ai_chat/views/text_segments.h"
 
-int TextSegments::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_segments.size()); }
+int TextSegments::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(_segments.size());
+}
 
 QVariant TextSegments::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) || role != SegmentRole)
@@ -9,12 +11,15 @@ QVariant TextSegments::data(const QModelIndex &index, int role) const {
     return _text.mid(start, length);
 }
 
-QHash<int, QByteArray> TextSegments::roleNames() const { return {{SegmentRole, "segment"}}; }
+QHash<int, QByteArray> TextSegments::roleNames() const {
+    return {{SegmentRole, "segment"}};
+}
 
 void TextSegments::setText(const QString &text) {
     if (text == _text) return;
     // Only a continuation keeps what is settled; anything else (a swap, an edit) starts over.
-    const bool grows = text.size() > _text.size() && QStringView(text).left(_tailStart) == QStringView(_text).left(_tailStart);
+    const bool grows =
+        text.size() > _text.size() && QStringView(text).left(_tailStart) == QStringView(_text).left(_tailStart);
     if (!grows && !_segments.isEmpty()) {
         beginResetModel();
         _segments.clear();

@@ -7,10 +7,7 @@
 #include "app/platform/package_info.h"
 
 AppBloc::AppBloc(AppRepositoryImpl *repository, QString appSupportDir, AppState initial, QObject *parent)
-    : QObject(parent),
-      _repository(repository),
-      _appSupportDir(std::move(appSupportDir)),
-      _state(std::move(initial)) {}
+    : QObject(parent), _repository(repository), _appSupportDir(std::move(appSupportDir)), _state(std::move(initial)) {}
 
 QString AppBloc::databasePath() const {
     return QDir(_appSupportDir).filePath(PackageInfo::appName() + QStringLiteral(".db"));

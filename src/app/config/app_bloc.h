@@ -14,8 +14,7 @@ class AppBloc : public QObject {
     Q_OBJECT
 public:
     // appSupportDir: the application-support folder, where the database file lives.
-    AppBloc(AppRepositoryImpl *repository, QString appSupportDir, AppState initial = {},
-            QObject *parent = nullptr);
+    AppBloc(AppRepositoryImpl *repository, QString appSupportDir, AppState initial = {}, QObject *parent = nullptr);
 
     const AppState &state() const { return _state; }
 

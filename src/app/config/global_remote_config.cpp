@@ -34,9 +34,15 @@ GlobalRemoteConfig::GlobalRemoteConfig() {
     invitePassCode = settings.invitePassCode;
 }
 
-QString GlobalRemoteConfig::defaultProxyUrl() { return DeploymentSettings::current().proxyUrl; }
-QString GlobalRemoteConfig::defaultSecurityProxyUrl() { return DeploymentSettings::current().securityProxyUrl; }
-QString GlobalRemoteConfig::defaultNetUrl() { return DeploymentSettings::current().webSearchUrl; }
+QString GlobalRemoteConfig::defaultProxyUrl() {
+    return DeploymentSettings::current().proxyUrl;
+}
+QString GlobalRemoteConfig::defaultSecurityProxyUrl() {
+    return DeploymentSettings::current().securityProxyUrl;
+}
+QString GlobalRemoteConfig::defaultNetUrl() {
+    return DeploymentSettings::current().webSearchUrl;
+}
 
 GlobalRemoteConfig GlobalRemoteConfig::copyWith(const GlobalRemoteConfigChanges &c) const {
     GlobalRemoteConfig n = *this;

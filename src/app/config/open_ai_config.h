@@ -16,10 +16,10 @@ struct OpenAiConfig {
     int contextSize = 40;
 
     struct Changes {
-        std::optional<int> contextSize {};
-        std::optional<int> maxLumoCoinHintSize {};
-        std::optional<int> maxTokens {};
-        std::optional<double> temperature {};
+        std::optional<int> contextSize{};
+        std::optional<int> maxLumoCoinHintSize{};
+        std::optional<int> maxTokens{};
+        std::optional<double> temperature{};
     };
     OpenAiConfig copyWith(const Changes &changes) const;
 

@@ -20,7 +20,9 @@ const QString kTouchSecurityTimesSpKey = QStringLiteral("kTouchSecurityTimesSpKe
 const QString kLastTouchSecurityTimeSpKey = QStringLiteral("kLastTouchSecurityTimeSpKey");
 const QString kGPT4RequestDataKey = QStringLiteral("kGPT4RequestDataKey");
 
-QString drawOne(const QStringList &list) { return list.at(appRandom().nextInt(int(list.size()))); }
+QString drawOne(const QStringList &list) {
+    return list.at(appRandom().nextInt(int(list.size())));
+}
 
 // The GPT-4 URLs stored (encrypted) with the GPT-4 key record; none when absent or unreadable.
 struct Gpt4Urls {
@@ -124,7 +126,8 @@ void GlobalRemoteConfig::touchSecurityModeNow(Preferences &sp) const {
             qCInfo(lcApp) << "touchSecurityMode disable";
             return;
         }
-        const bool recent = !checkKeyTimeSP(kLastTouchSecurityTimeSpKey, sp, 0, 0, networkParam.securityModeDurationSec);
+        const bool recent =
+            !checkKeyTimeSP(kLastTouchSecurityTimeSpKey, sp, 0, 0, networkParam.securityModeDurationSec);
         if (recent) {
             const qint64 count = sp.getInt(kTouchSecurityTimesSpKey, 0) + 1;
             if (count < networkParam.securityModeErrorSize) {

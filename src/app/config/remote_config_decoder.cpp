@@ -11,7 +11,9 @@ namespace {
 
 using Kind = StrictJsonValue::Kind;
 
-[[noreturn]] void reject(const QString &why) { throw RemoteConfigRejected(why.toStdString()); }
+[[noreturn]] void reject(const QString &why) {
+    throw RemoteConfigRejected(why.toStdString());
+}
 
 // Reads members of one JSON object with the document's strict types. A member that is absent (or
 // null) leaves the target as it is; any other type than the expected one rejects the document.

@@ -66,8 +66,7 @@ QCoro::Task<QString> RequestChange::initRequest() {
 
     QUrl url(settings.fallbackStoreEndpoint);
     url.setPath(url.path().chopped(url.path().endsWith(QLatin1Char('/')) ? 1 : 0) + kStorePath);
-    url.setQuery(QStringLiteral("where=") + QString::fromLatin1(QUrl::toPercentEncoding(kWhere)),
-                 QUrl::StrictMode);
+    url.setQuery(QStringLiteral("where=") + QString::fromLatin1(QUrl::toPercentEncoding(kWhere)), QUrl::StrictMode);
 
     HttpResponse response;
     try {
@@ -90,9 +89,8 @@ QCoro::Task<QString> RequestChange::initRequest() {
         // A store that answers without the record is as good as unreachable.
         qCWarning(lcApp) << "initRequest: the answer holds no document";
         if (!old.isEmpty()) co_return old;
-        throw HttpError(HttpError::Kind::Status,
-                        QStringLiteral("the fallback store answered without a document"), response.status,
-                        response.body);
+        throw HttpError(HttpError::Kind::Status, QStringLiteral("the fallback store answered without a document"),
+                        response.status, response.body);
     }
     QString text = *initJson;
     text.remove(QLatin1Char('\n'));

@@ -49,28 +49,34 @@ private:
         StrictJsonValue value;
         const char16_t c = peek().unicode();
         switch (c) {
-        case u'{': parseObject(value, depth); break;
-        case u'[': parseArray(value, depth); break;
-        case u'"':
-            value.kind = StrictJsonValue::Kind::String;
-            value.string = parseString();
-            break;
-        case u't':
-            expectWord("true");
-            value.kind = StrictJsonValue::Kind::Bool;
-            value.boolean = true;
-            break;
-        case u'f':
-            expectWord("false");
-            value.kind = StrictJsonValue::Kind::Bool;
-            break;
-        case u'n': expectWord("null"); break;
-        default:
-            if (c == u'-' || (c >= u'0' && c <= u'9')) {
-                parseNumber(value);
-            } else {
-                fail("unexpected character");
-            }
+            case u'{':
+                parseObject(value, depth);
+                break;
+            case u'[':
+                parseArray(value, depth);
+                break;
+            case u'"':
+                value.kind = StrictJsonValue::Kind::String;
+                value.string = parseString();
+                break;
+            case u't':
+                expectWord("true");
+                value.kind = StrictJsonValue::Kind::Bool;
+                value.boolean = true;
+                break;
+            case u'f':
+                expectWord("false");
+                value.kind = StrictJsonValue::Kind::Bool;
+                break;
+            case u'n':
+                expectWord("null");
+                break;
+            default:
+                if (c == u'-' || (c >= u'0' && c <= u'9')) {
+                    parseNumber(value);
+                } else {
+                    fail("unexpected character");
+                }
         }
         return value;
     }
@@ -152,22 +158,39 @@ private:
             if (atEnd()) fail("unterminated escape");
             const char16_t e = _s.at(_i++).unicode();
             switch (e) {
-            case u'"': out.append(QLatin1Char('"')); break;
-            case u'\\': out.append(QLatin1Char('\\')); break;
-            case u'/': out.append(QLatin1Char('/')); break;
-            case u'b': out.append(QChar(0x08)); break;
-            case u'f': out.append(QChar(0x0c)); break;
-            case u'n': out.append(QLatin1Char('\n')); break;
-            case u'r': out.append(QLatin1Char('\r')); break;
-            case u't': out.append(QLatin1Char('\t')); break;
-            case u'u': {
-                if (_i + 4 > _s.size()) fail("invalid \\u escape");
-                int code = 0;
-                for (int k = 0; k < 4; ++k) code = code * 16 + hexDigit(_s.at(_i++).unicode());
-                out.append(QChar(char16_t(code)));  // surrogate pairs arrive as two escapes
-                break;
-            }
-            default: fail("invalid escape");
+                case u'"':
+                    out.append(QLatin1Char('"'));
+                    break;
+                case u'\\':
+                    out.append(QLatin1Char('\\'));
+                    break;
+                case u'/':
+                    out.append(QLatin1Char('/'));
+                    break;
+                case u'b':
+                    out.append(QChar(0x08));
+                    break;
+                case u'f':
+                    out.append(QChar(0x0c));
+                    break;
+                case u'n':
+                    out.append(QLatin1Char('\n'));
+                    break;
+                case u'r':
+                    out.append(QLatin1Char('\r'));
+                    break;
+                case u't':
+                    out.append(QLatin1Char('\t'));
+                    break;
+                case u'u': {
+                    if (_i + 4 > _s.size()) fail("invalid \\u escape");
+                    int code = 0;
+                    for (int k = 0; k < 4; ++k) code = code * 16 + hexDigit(_s.at(_i++).unicode());
+                    out.append(QChar(char16_t(code)));  // surrogate pairs arrive as two escapes
+                    break;
+                }
+                default:
+                    fail("invalid escape");
             }
         }
     }
@@ -220,19 +243,33 @@ QString quoted(const QString &text) {
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
         switch (c) {
-        case u'"': out += QStringLiteral("\\\""); break;
-        case u'\\': out += QStringLiteral("\\\\"); break;
-        case u'\n': out += QStringLiteral("\\n"); break;
-        case u'\r': out += QStringLiteral("\\r"); break;
-        case u'\t': out += QStringLiteral("\\t"); break;
-        case 0x08: out += QStringLiteral("\\b"); break;
-        case 0x0c: out += QStringLiteral("\\f"); break;
-        default:
-            if (c < 0x20) {
-                out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
-            } else {
-                out += ch;
-            }
+            case u'"':
+                out += QStringLiteral("\\\"");
+                break;
+            case u'\\':
+                out += QStringLiteral("\\\\");
+                break;
+            case u'\n':
+                out += QStringLiteral("\\n");
+                break;
+            case u'\r':
+                out += QStringLiteral("\\r");
+                break;
+            case u'\t':
+                out += QStringLiteral("\\t");
+                break;
+            case 0x08:
+                out += QStringLiteral("\\b");
+                break;
+            case 0x0c:
+                out += QStringLiteral("\\f");
+                break;
+            default:
+                if (c < 0x20) {
+                    out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
+                } else {
+                    out += ch;
+                }
         }
     }
     return out + QLatin1Char('"');
@@ -250,21 +287,26 @@ const StrictJsonValue *StrictJsonValue::member(const QString &key) const {
 
 QString StrictJsonValue::toCompactJson() const {
     switch (kind) {
-    case Kind::Null: return QStringLiteral("null");
-    case Kind::Bool: return boolean ? QStringLiteral("true") : QStringLiteral("false");
-    case Kind::Integer: return integerOverflow ? QString::number(real, 'g', 17) : QString::number(integer);
-    case Kind::Real: return QString::number(real, 'g', 17);
-    case Kind::String: return quoted(string);
-    case Kind::Array: {
-        QStringList parts;
-        for (const auto &element : array) parts << element.toCompactJson();
-        return QLatin1Char('[') % parts.join(QLatin1Char(',')) % QLatin1Char(']');
-    }
-    case Kind::Object: {
-        QStringList parts;
-        for (const auto &[name, value] : members) parts << quoted(name) % QLatin1Char(':') % value.toCompactJson();
-        return QLatin1Char('{') % parts.join(QLatin1Char(',')) % QLatin1Char('}');
-    }
+        case Kind::Null:
+            return QStringLiteral("null");
+        case Kind::Bool:
+            return boolean ? QStringLiteral("true") : QStringLiteral("false");
+        case Kind::Integer:
+            return integerOverflow ? QString::number(real, 'g', 17) : QString::number(integer);
+        case Kind::Real:
+            return QString::number(real, 'g', 17);
+        case Kind::String:
+            return quoted(string);
+        case Kind::Array: {
+            QStringList parts;
+            for (const auto &element : array) parts << element.toCompactJson();
+            return QLatin1Char('[') % parts.join(QLatin1Char(',')) % QLatin1Char(']');
+        }
+        case Kind::Object: {
+            QStringList parts;
+            for (const auto &[name, value] : members) parts << quoted(name) % QLatin1Char(':') % value.toCompactJson();
+            return QLatin1Char('{') % parts.join(QLatin1Char(',')) % QLatin1Char('}');
+        }
     }
     return {};
 }
@@ -275,13 +317,20 @@ QString StrictJsonValue::textForm() const {
 
 const char *StrictJsonValue::kindName(Kind kind) {
     switch (kind) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return "a bool";
-    case Kind::Integer: return "an integer";
-    case Kind::Real: return "a real";
-    case Kind::String: return "a string";
-    case Kind::Array: return "an array";
-    case Kind::Object: return "an object";
+        case Kind::Null:
+            return "null";
+        case Kind::Bool:
+            return "a bool";
+        case Kind::Integer:
+            return "an integer";
+        case Kind::Real:
+            return "a real";
+        case Kind::String:
+            return "a string";
+        case Kind::Array:
+            return "an array";
+        case Kind::Object:
+            return "an object";
     }
     return "?";
 }

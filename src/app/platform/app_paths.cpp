@@ -33,9 +33,8 @@ QString standardAppDataDir() {
 QString ensureDir(const QString &path) {
     QString absolute = QDir::cleanPath(QDir(path).absolutePath());
     if (!QDir().mkpath(absolute)) {
-        throw std::runtime_error(QStringLiteral("cannot create the folder %1")
-                                     .arg(QDir::toNativeSeparators(absolute))
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("cannot create the folder %1").arg(QDir::toNativeSeparators(absolute)).toStdString());
     }
     return absolute;
 }

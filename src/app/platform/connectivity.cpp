@@ -2,7 +2,9 @@
 
 #include <QNetworkInformation>
 
-QtConnectivity::QtConnectivity() { QNetworkInformation::loadDefaultBackend(); }
+QtConnectivity::QtConnectivity() {
+    QNetworkInformation::loadDefaultBackend();
+}
 
 bool QtConnectivity::isConnected() const {
     const QNetworkInformation *info = QNetworkInformation::instance();

@@ -24,8 +24,7 @@ public:
     explicit SignalFilePicker(QObject *parent = nullptr) : QObject(parent) {}
 
     QCoro::Task<std::optional<QString>> getDirectoryPath(QString title) override;
-    QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList extensions,
-                                                 QString startFolder) override;
+    QCoro::Task<std::optional<QString>> pickFile(QString title, QStringList extensions, QString startFolder) override;
 
     Q_INVOKABLE void answer(const QString &path) { emit finished(path, true); }
     Q_INVOKABLE void dismiss() { emit finished(QString(), false); }

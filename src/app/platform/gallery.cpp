@@ -10,7 +10,8 @@
 
 PicturesFolderGallery::PicturesFolderGallery(QString folder) : _folder(std::move(folder)) {
     if (_folder.isEmpty())
-        _folder = QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).filePath(PackageInfo::appName());
+        _folder =
+            QDir(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)).filePath(PackageInfo::appName());
 }
 
 QCoro::Task<QVariantMap> PicturesFolderGallery::saveFile(QString path) {

@@ -56,8 +56,8 @@ JsonFilePreferences::JsonFilePreferences(QString path) : _path(std::move(path)) 
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
         // Unread values must not be replaced by this run's few: keep this run in memory only.
-        qCWarning(lcAppPlatform, "preferences: cannot read %s: %s; changes stay in memory",
-                  qUtf8Printable(_path), qUtf8Printable(file.errorString()));
+        qCWarning(lcAppPlatform, "preferences: cannot read %s: %s; changes stay in memory", qUtf8Printable(_path),
+                  qUtf8Printable(file.errorString()));
         _readOnly = true;
         return;
     }
@@ -78,8 +78,7 @@ JsonFilePreferences::JsonFilePreferences(QString path) : _path(std::move(path)) 
                   qUtf8Printable(_path), qUtf8Printable(reason), qUtf8Printable(aside));
     } else {
         // Could not set it aside: never write over it, keep this run in memory only.
-        qCWarning(lcAppPlatform,
-                  "preferences: %s is unreadable (%s) and could not be moved; changes stay in memory",
+        qCWarning(lcAppPlatform, "preferences: %s is unreadable (%s) and could not be moved; changes stay in memory",
                   qUtf8Printable(_path), qUtf8Printable(reason));
         _readOnly = true;
     }

@@ -94,13 +94,11 @@ void check(const Field &field, const QString &value, const QString &origin) {
         }
         case Kind::Hex32:
             if (!isHex(value, 32))
-                fail(origin,
-                     QStringLiteral("field \"%1\" must be 64 hexadecimal digits (32 bytes)").arg(name));
+                fail(origin, QStringLiteral("field \"%1\" must be 64 hexadecimal digits (32 bytes)").arg(name));
             return;
         case Kind::Hex8:
             if (!isHex(value, 8))
-                fail(origin,
-                     QStringLiteral("field \"%1\" must be 16 hexadecimal digits (8 bytes)").arg(name));
+                fail(origin, QStringLiteral("field \"%1\" must be 16 hexadecimal digits (8 bytes)").arg(name));
             return;
     }
 }
@@ -114,13 +112,11 @@ std::optional<DeploymentSettings> &installed() {
 
 DeploymentSettings DeploymentSettings::fromJsonFile(const QString &path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(path, QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    if (!file.open(QIODevice::ReadOnly)) fail(path, QStringLiteral("cannot be read: %1").arg(file.errorString()));
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError) {
-        fail(path,
-             QStringLiteral("not valid JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset));
+        fail(path, QStringLiteral("not valid JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset));
     }
     if (!document.isObject()) fail(path, QStringLiteral("the top level must be a JSON object"));
     return fromJson(document.object(), path);
@@ -136,15 +132,14 @@ DeploymentSettings DeploymentSettings::fromJson(const QJsonObject &json, const Q
             unknown << QStringLiteral("\"%1\"").arg(it.key());
             continue;
         }
-        if (!it.value().isString())
-            fail(origin, QStringLiteral("field \"%1\" must be a string").arg(it.key()));
+        if (!it.value().isString()) fail(origin, QStringLiteral("field \"%1\" must be a string").arg(it.key()));
         settings.*(field->member) = it.value().toString();
     }
     // A misspelt name would otherwise leave its field at the default without a word.
     if (!unknown.isEmpty()) {
-        fail(origin, QStringLiteral("unknown field%1 %2")
-                         .arg(unknown.size() > 1 ? QStringLiteral("s") : QString(),
-                              unknown.join(QStringLiteral(", "))));
+        fail(origin,
+             QStringLiteral("unknown field%1 %2")
+                 .arg(unknown.size() > 1 ? QStringLiteral("s") : QString(), unknown.join(QStringLiteral(", "))));
     }
     settings.validate(origin);
     return settings;

@@ -61,8 +61,7 @@ struct DeploymentSettings {
     QString analyticsIosKey = QStringLiteral("000000000000000000000000");
 
     // Salsa20 key (32 bytes) and vector (8 bytes) of the preference store, as hexadecimal text.
-    QString salsa20KeyHex =
-        QStringLiteral("7869616e677975206c6f63616c206b657920666f722070726566732121212121");
+    QString salsa20KeyHex = QStringLiteral("7869616e677975206c6f63616c206b657920666f722070726566732121212121");
     QString salsa20IvHex = QStringLiteral("78696e6779752121");
 
     // Reads a settings file over the defaults; an absent field keeps its default. Throws

@@ -9,17 +9,20 @@ namespace {
 
 SystemMessage entry(const char *type, const char *question, const QString &answer, const char *platform = "all",
                     const char *minVersion = "0", const char *maxVersion = "0") {
-    return SystemMessage{QString::fromUtf8(question), answer,
+    return SystemMessage{QString::fromUtf8(question),   answer,
                          QString::fromUtf8(minVersion), QString::fromUtf8(maxVersion),
-                         QString::fromUtf8(type), QString::fromUtf8(platform)};
+                         QString::fromUtf8(type),       QString::fromUtf8(platform)};
 }
 
-QString u(const char *text) { return QString::fromUtf8(text); }
+QString u(const char *text) {
+    return QString::fromUtf8(text);
+}
 
 }  // namespace
 
 QList<SystemMessage> builtInSystemMessages() {
-    const QString invalidKeyOther = u("由于系统升级，如果无法使用 GPT4，请将 APP 升级到最新版本，其他问题，请重启 APP。");
+    const QString invalidKeyOther =
+        u("由于系统升级，如果无法使用 GPT4，请将 APP 升级到最新版本，其他问题，请重启 APP。");
     const QString invalidKeyIOS = u("GPT4 暂时不可用，请等待服务器修复！");
     const QString website = DeploymentSettings::current().officialWebsite;
     return {
@@ -31,13 +34,15 @@ QList<SystemMessage> builtInSystemMessages() {
               u("小屿课堂：Mac在输入的时候可以通过 ctrl+enter 来换行。"), "macos"),
         entry("hint|question", "答案不完整怎么办？",
               u("小屿课堂：如果答案不完整，可以左上角开启上下文，然后输入“继续”，即可继续获取答案。")),
-        entry("hint", "华为手机无法升级App怎么办？", u("小屿课堂：如果华为手机无法升级App，请关闭纯净模式。"), "android"),
+        entry("hint", "华为手机无法升级App怎么办？", u("小屿课堂：如果华为手机无法升级App，请关闭纯净模式。"),
+              "android"),
         // 5
         entry("message_head", "版本太低！",
-              u("小屿提示：当前版本过低，请到直接升级，或者浏览器打开官网 ") + website + u(" 升级到最新版本。"),
-              "all", "0", "1.8.4"),
+              u("小屿提示：当前版本过低，请到直接升级，或者浏览器打开官网 ") + website + u(" 升级到最新版本。"), "all",
+              "0", "1.8.4"),
         entry("hint|question", "屿值和汉字的兑换比例？",
-              u("小屿课堂：默认情况下，2屿值 = 1汉字，GPT4 开启后，16屿值 = 1 汉字，如果开启了上下文，以往消息的字符也会加入到屿值的消耗中。")),
+              u("小屿课堂：默认情况下，2屿值 = 1汉字，GPT4 开启后，16屿值 = 1 "
+                "汉字，如果开启了上下文，以往消息的字符也会加入到屿值的消耗中。")),
         entry("hint|question", "Windows输入问题的时候如何换行？",
               u("小屿课堂：Windows在输入的时候可以通过 ctrl+enter 来换行。"), "windows"),
         // 8-11
@@ -66,7 +71,8 @@ QList<SystemMessage> builtInSystemMessages() {
         entry("hint|question", "如何查询屿值的消耗？",
               u("小屿课堂：回答返回之后，双击回答进入消息预览页面，左下角可以看见本次屿值消耗。")),
         entry("hint|question", "如何部分复制回答内容？", u("小屿课堂：双击回答进入回答预览，即可部分复制内容。")),
-        entry("hint|question", "如何保存和分享对话？", u("小屿课堂：APP右上角功能按钮，能够保存当前对话，也可以将对话分享。")),
+        entry("hint|question", "如何保存和分享对话？",
+              u("小屿课堂：APP右上角功能按钮，能够保存当前对话，也可以将对话分享。")),
         entry("hint|question", "如何分享聊天图片？",
               u("小屿课堂：长按消息，点击“多选”按钮，即可选择多条聊天记录，进行图片分享。")),
         // 19-27
@@ -83,7 +89,8 @@ QList<SystemMessage> builtInSystemMessages() {
                 "也可以写一些短小精悍、令人过目难忘的诗句。我的第一个请求是“我需要一首关于故乡的诗”。")),
         entry("prompt", "充当哲学家",
               u("我要你扮演一位哲学家。我会提出与哲学相关的主题或问题，你要深入探讨其中的概念：梳理相关的哲学理论，"
-                "提出自己的见解，或为复杂的问题寻找有创意的解答。我的第一个请求是“请帮我建立一个用于做决定的道德框架”。")),
+                "提出自己的见解，或为复杂的问题寻找有创意的解答。我的第一个请求是“请帮我建立一个用于做决定的道德框架”"
+                "。")),
         entry("prompt", "充当医生",
               u("我想让你扮演医生，为疾病想出有创意的治疗方案。你可以推荐常规药物、草药疗法和其他自然疗法，"
                 "并在给出建议时考虑患者的年龄、生活方式和病史。我的第一个请求是“为一位患有关节炎的老年患者"
@@ -103,23 +110,27 @@ QList<SystemMessage> builtInSystemMessages() {
                 "词根词源、助记方法，以及三个带中文翻译的例句，不要写其他内容。我的第一个单词是“serendipity”。")),
         // 28
         entry("hint|question", "各个平台的账号通用吗？",
-              u("小屿课堂：所有平台的数据都是通用的，例如您在 Android App 上已经注册了用户，那么可以在其他平台直接登录和充值。"),
+              u("小屿课堂：所有平台的数据都是通用的，例如您在 Android App "
+                "上已经注册了用户，那么可以在其他平台直接登录和充值。"),
               "macos|android|windows"),
         // 29-33
         entry("error", "::::||context_full::::||",
               u("上下文容量已满，请 <右上角, 清空聊天记录> 或者 <左上角, 关闭上下文对话> 或者 <降低问题复杂度>")),
         entry("error", "::::||connect_timeout::::||", u("请求超时, 请更换网络或者稍后重试。")),
         entry("error", "::::||pre_cost_error::::||",
-              u("屿值不足以支撑当前问题，请 <关闭上下文> 或 <清空上下文> 或 <关闭 GPT4> 或 <到主页进行充值>，目前已支持 Android、Mac、Windows 端进行充值！")),
+              u("屿值不足以支撑当前问题，请 <关闭上下文> 或 <清空上下文> 或 <关闭 GPT4> 或 "
+                "<到主页进行充值>，目前已支持 Android、Mac、Windows 端进行充值！")),
         entry("error", "::::||key_empty::::||", u("服务器不稳定，请报告管理员并重启APP!")),
         entry("hi_end", "hint end", u("现在我们可以开始新的对话了。")),
         // 34-41
         entry("hint|question", "回复慢或者不回复怎么办？",
-              u("小屿课堂：如果回复慢或者不回复，可以进行以下操作 <停止发送问题，重新询问一遍> 或者 <关闭联网模式> 或者 <重启APP>。")),
+              u("小屿课堂：如果回复慢或者不回复，可以进行以下操作 <停止发送问题，重新询问一遍> 或者 <关闭联网模式> "
+                "或者 <重启APP>。")),
         entry("hint|question", "如何让小屿回复更多的内容？",
               u("小屿课堂：如果想让小屿回复更多的内容，请到 <我的->对话参数配置> 页面，将 MaxToken 上调。")),
         entry("hint|question", "想要重启新的对话怎么办？",
-              u("小屿课堂：想要重启新的对话，建议点击右上角功能按钮<保存聊天>，不仅能重启新的对话，当前对话还能在<历史会话>中找到。")),
+              u("小屿课堂：想要重启新的对话，建议点击右上角功能按钮<保存聊天>，不仅能重启新的对话，当前对话还能在<"
+                "历史会话>中找到。")),
         entry("hint|question", "免费屿值是什么？",
               u("小屿课堂：免费屿值每天都会自动补充到一定额度，如果没补充重新登录或者启动 星屿APP 即可。")),
         entry("question|hint", "如何让小屿更聪明？", u("小屿课堂：想让小屿更聪明，可以开启 GPT4，和高智商小屿对话。")),
@@ -140,14 +151,18 @@ QList<SystemMessage> builtInSystemMessages() {
         entry("gpt_model_name", "kGPT35TurboModelKey", u("gpt-3.5-turbo-0613"), "all", "1.9.0"),
         // 48-51
         entry("hint|question", "私有模式为什么用不了？",
-              u("小屿课堂：私有模式的 key 是需要给 OpenAI 付费的，如果用不了就表示账号没钱了，或者过期了，请检查自己的账号！"),
+              u("小屿课堂：私有模式的 key 是需要给 OpenAI "
+                "付费的，如果用不了就表示账号没钱了，或者过期了，请检查自己的账号！"),
               "android|macos|windows"),
-        entry("hint|question", "在线模式用不了怎么办？", u("小屿课堂：如果在线模式频繁报错，可以在 <我的页面> 开启安全模式！")),
+        entry("hint|question", "在线模式用不了怎么办？",
+              u("小屿课堂：如果在线模式频繁报错，可以在 <我的页面> 开启安全模式！")),
         entry("hint|question", "“ravo”功能能干什么？",
-              u("小屿课堂：“ravo“ 功能可以让你通过几句简单的对话生成一个应用，你可以自己使用这个应用，或者分享给朋友使用。"),
+              u("小屿课堂：“ravo“ "
+                "功能可以让你通过几句简单的对话生成一个应用，你可以自己使用这个应用，或者分享给朋友使用。"),
               "all", "1.9.6"),
         entry("hint|question", "“ravo”为什么写不出我想要的东西？",
-              u("小屿课堂：把自己的需求描述的更清楚，有利于写出精美的应用，目前小屿能力还比较有限，太过复杂的应用暂时还写不出来！"),
+              u("小屿课堂：把自己的需求描述的更清楚，有利于写出精美的应用，目前小屿能力还比较有限，太过复杂的应用暂时还"
+                "写不出来！"),
               "all", "1.9.6"),
         // 52-54
         entry("error", "::::||invalid_api_key::::||", invalidKeyOther, "android|macos|windows"),

@@ -12,9 +12,12 @@
 
 namespace {
 
-const char *const kMemberNames[] = {"question", "answer", "minAppVersionString", "maxAppVersionString", "type", "platform"};
+const char *const kMemberNames[] = {"question", "answer",  "minAppVersionString", "maxAppVersionString",
+                                    "type",     "platform"};
 
-bool noBound(const QString &version) { return version.isEmpty() || version == QLatin1String("0"); }
+bool noBound(const QString &version) {
+    return version.isEmpty() || version == QLatin1String("0");
+}
 
 bool matches(const SystemMessage &m, const QString &os, const QString &version, const QString &type,
              const QString &questionContains) {
@@ -137,17 +140,27 @@ QString randomOneErrorMessage(const QString &key, const QString &defaultText) {
     return drawn ? drawn->answer : defaultText;
 }
 
-std::optional<SystemMessage> randomOneErrorMessageNoDefault(const QString &key) { return drawOne("error", key); }
+std::optional<SystemMessage> randomOneErrorMessageNoDefault(const QString &key) {
+    return drawOne("error", key);
+}
 
 QString getModelName(const QString &key, const QString &defaultName) {
     const auto drawn = drawOne("gpt_model_name", key);
     return drawn ? drawn->answer : defaultName;
 }
 
-std::optional<SystemMessage> randomOneHint() { return drawOne("hint", {}); }
-std::optional<SystemMessage> randomOneHintEnd() { return drawOne("hi_end", {}); }
-std::optional<SystemMessage> randomOneMessageHead() { return drawOne("message_head", {}); }
-std::optional<SystemMessage> randomOneMessageEnd() { return drawOne("message_end", {}); }
+std::optional<SystemMessage> randomOneHint() {
+    return drawOne("hint", {});
+}
+std::optional<SystemMessage> randomOneHintEnd() {
+    return drawOne("hi_end", {});
+}
+std::optional<SystemMessage> randomOneMessageHead() {
+    return drawOne("message_head", {});
+}
+std::optional<SystemMessage> randomOneMessageEnd() {
+    return drawOne("message_end", {});
+}
 
 QList<QAData> helpQAData() {
     QList<QAData> items;
@@ -183,4 +196,6 @@ QCoro::Task<> initLocalSystemMessage(Preferences *sp) {
     co_return;
 }
 
-void fillSystemMessage(QList<SystemMessage> list) { setSystemMessageList(std::move(list)); }
+void fillSystemMessage(QList<SystemMessage> list) {
+    setSystemMessageList(std::move(list));
+}

@@ -65,8 +65,8 @@ QList<SystemMessage> getValidSystemMessage(const QString &type, const QString &q
 QString randomOneCopywritingMessage(const QString &key, const QString &defaultText);
 // The drawn answer (or template without a match) with its first "xxxxx" replaced by replace1 and
 // the next by replace2.
-QString randomOneCopywritingMessageP(const QString &key, const QString &templateText,
-                                     const QString &replace1, const QString &replace2 = {});
+QString randomOneCopywritingMessageP(const QString &key, const QString &templateText, const QString &replace1,
+                                     const QString &replace2 = {});
 QString randomOneErrorMessage(const QString &key, const QString &defaultText);
 std::optional<SystemMessage> randomOneErrorMessageNoDefault(const QString &key);
 QString getModelName(const QString &key, const QString &defaultName);

@@ -20,23 +20,42 @@ void show(ToastKind kind, const QString &text, double seconds, const QColor &bac
 
 }  // namespace
 
-QColor Toast::themeColor() { return QColor(0x33, 0x33, 0x33, 0xE6); }
-QColor Toast::successColor() { return QColor(0x4C, 0xAF, 0x50); }
-QColor Toast::errorColor() { return QColor(0xF4, 0x43, 0x36); }
-QColor Toast::warningColor() { return QColor(0xFF, 0x98, 0x00); }
+QColor Toast::themeColor() {
+    return QColor(0x33, 0x33, 0x33, 0xE6);
+}
+QColor Toast::successColor() {
+    return QColor(0x4C, 0xAF, 0x50);
+}
+QColor Toast::errorColor() {
+    return QColor(0xF4, 0x43, 0x36);
+}
+QColor Toast::warningColor() {
+    return QColor(0xFF, 0x98, 0x00);
+}
 
 void Toast::toast(const QString &text, std::optional<QColor> color, double d) {
     show(ToastKind::Plain, text, d, color.value_or(themeColor()));
 }
 
-void Toast::success(const QString &text) { show(ToastKind::Success, text, kDefaultSeconds, successColor()); }
-void Toast::error(const QString &text) { show(ToastKind::Error, text, kDefaultSeconds, errorColor()); }
-void Toast::warning(const QString &text) { show(ToastKind::Warning, text, kDefaultSeconds, warningColor()); }
-void Toast::successD(const QString &text, double seconds) { show(ToastKind::Success, text, seconds, successColor()); }
+void Toast::success(const QString &text) {
+    show(ToastKind::Success, text, kDefaultSeconds, successColor());
+}
+void Toast::error(const QString &text) {
+    show(ToastKind::Error, text, kDefaultSeconds, errorColor());
+}
+void Toast::warning(const QString &text) {
+    show(ToastKind::Warning, text, kDefaultSeconds, warningColor());
+}
+void Toast::successD(const QString &text, double seconds) {
+    show(ToastKind::Success, text, seconds, successColor());
+}
 
 QString Toast::successLongText() {
-    return QStringLiteral("正在跳转浏览器，自动下载最新版本应用，请允许浏览器下载。如果下载失败，请到官网下载最新版本：") +
+    return QStringLiteral(
+               "正在跳转浏览器，自动下载最新版本应用，请允许浏览器下载。如果下载失败，请到官网下载最新版本：") +
            remoteConfig().officialWebsite;
 }
 
-void Toast::successLong() { show(ToastKind::Success, successLongText(), kLongSeconds, successColor()); }
+void Toast::successLong() {
+    show(ToastKind::Success, successLongText(), kLongSeconds, successColor());
+}

@@ -24,7 +24,9 @@ void guarded(const char *what, Work work) {
 
 }  // namespace
 
-bool LoggingUploader::enabled() { return appPlatform().isMobile(); }
+bool LoggingUploader::enabled() {
+    return appPlatform().isMobile();
+}
 
 QVariantMap LoggingUploader::eventMap(const QString &pageName, int status, const QString &extraInfo) {
     return QVariantMap{
@@ -47,7 +49,9 @@ void LoggingUploader::onEventOne(const QString &event, const QString &pageName, 
     onEventTwo(event, pageName, status, QString());
 }
 
-void LoggingUploader::onEvent(const QString &event, const QString &pageName) { onEventOne(event, pageName, 1); }
+void LoggingUploader::onEvent(const QString &event, const QString &pageName) {
+    onEventOne(event, pageName, 1);
+}
 
 void LoggingUploader::onError(const QString &tag, const QString &text) {
     guarded("error report", [&] { appAnalyticsSink().reportError(tag + QLatin1Char(':') + text); });
@@ -61,10 +65,18 @@ void UmengMixin::endPage(const QString &pageName) {
     guarded("page end", [&] { appAnalyticsSink().pageEnd(pageName); });
 }
 
-void UmActions::saveHistory() { LoggingUploader::onEvent(QStringLiteral("save_chatlog"), QStringLiteral("chatpage_online")); }
+void UmActions::saveHistory() {
+    LoggingUploader::onEvent(QStringLiteral("save_chatlog"), QStringLiteral("chatpage_online"));
+}
 void UmActions::shareSaveSession() {
     LoggingUploader::onEvent(QStringLiteral("export_chatlog_directly"), QStringLiteral("chatpage_online"));
 }
-void UmActions::editHistory() { LoggingUploader::onEvent(QStringLiteral("edit_chatlog"), QStringLiteral("history_log")); }
-void UmActions::deleteHistory() { LoggingUploader::onEvent(QStringLiteral("delete_chatlog"), QStringLiteral("history_log")); }
-void UmActions::useHistory() { LoggingUploader::onEvent(QStringLiteral("use_saved_chatlog"), QStringLiteral("read_history_log")); }
+void UmActions::editHistory() {
+    LoggingUploader::onEvent(QStringLiteral("edit_chatlog"), QStringLiteral("history_log"));
+}
+void UmActions::deleteHistory() {
+    LoggingUploader::onEvent(QStringLiteral("delete_chatlog"), QStringLiteral("history_log"));
+}
+void UmActions::useHistory() {
+    LoggingUploader::onEvent(QStringLiteral("use_saved_chatlog"), QStringLiteral("read_history_log"));
+}

@@ -7,7 +7,9 @@
 
 AuthBloc::AuthBloc(AppWriterRepository *repository, QObject *parent) : QObject(parent), _repository(repository) {}
 
-void AuthBloc::add(AuthEvent event) { xingyu::detach(handle(std::move(event)), "AuthBloc"); }
+void AuthBloc::add(AuthEvent event) {
+    xingyu::detach(handle(std::move(event)), "AuthBloc");
+}
 
 void AuthBloc::emitState(AuthState next) {
     const AuthState previous = _state;

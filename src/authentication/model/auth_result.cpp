@@ -34,7 +34,7 @@ AuthResult AuthResult::fromJson(const QJsonObject &json) {
 }
 
 QJsonObject AuthResult::toJson() const {
-    return {{"userId", userId},     {"username", username}, {"roleId", roleId},   {"coinVip", coinVip},
-            {"expiresIn", expiresIn}, {"avatar", avatar},   {"nickName", nickName}, {"email", email},
-            {"phoneNo", phoneNo},   {"enableGPT4", enableGPT4}};
+    return {{"userId", userId},       {"username", username},    {"roleId", roleId},     {"coinVip", coinVip},
+            {"expiresIn", expiresIn}, {"avatar", avatar},        {"nickName", nickName}, {"email", email},
+            {"phoneNo", phoneNo},     {"enableGPT4", enableGPT4}};
 }

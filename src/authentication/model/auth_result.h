@@ -10,8 +10,8 @@ struct AuthResult {
 
     QString userId;
     QString username;
-    qint64 roleId = 0;   // the free (daily) coin balance
-    qint64 coinVip = 0;  // the permanent coin balance
+    qint64 roleId = 0;     // the free (daily) coin balance
+    qint64 coinVip = 0;    // the permanent coin balance
     qint64 expiresIn = 0;  // session expiry, ms since the epoch
     QString avatar = kDefaultAvatar;
     QString nickName;  // the e-mail used to log in

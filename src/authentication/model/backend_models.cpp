@@ -67,7 +67,8 @@ InviteModel InviteModel::fromJson(const QJsonObject &json) {
     m.inviteDescript = str(json, "inviteDescript");
     m.myInviteCode = str(json, "myInviteCode");
     m.copyDescript = str(json, "copyDescript");
-    for (const QJsonValue &v : array(json, "inviteUserList")) m.inviteUserList.append(InviteUser::fromJson(v.toObject()));
+    for (const QJsonValue &v : array(json, "inviteUserList"))
+        m.inviteUserList.append(InviteUser::fromJson(v.toObject()));
     m.lumoCoinVipAdd = integer(json, "lumoCoinVipAdd");
     return m;
 }
@@ -80,8 +81,8 @@ QJsonObject InviteModel::toJson() const {
 }
 
 AutoCodeExample AutoCodeExample::fromJson(const QJsonObject &json) {
-    return {str(json, "userId"), str(json, "title"), str(json, "contentUrl"),
-            str(json, "mainPrompt"), str(json, "md5"), str(json, "useModel")};
+    return {str(json, "userId"),     str(json, "title"), str(json, "contentUrl"),
+            str(json, "mainPrompt"), str(json, "md5"),   str(json, "useModel")};
 }
 
 QJsonObject AutoCodeExample::toJson() const {

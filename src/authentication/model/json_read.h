@@ -23,7 +23,11 @@ inline bool boolean(const QJsonObject &o, const char *key, bool fallback = false
     return v.isBool() ? v.toBool() : fallback;
 }
 
-inline QJsonObject object(const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).toObject(); }
-inline QJsonArray array(const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).toArray(); }
+inline QJsonObject object(const QJsonObject &o, const char *key) {
+    return o.value(QLatin1String(key)).toObject();
+}
+inline QJsonArray array(const QJsonObject &o, const char *key) {
+    return o.value(QLatin1String(key)).toArray();
+}
 
 }  // namespace json_read

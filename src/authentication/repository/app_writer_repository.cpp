@@ -22,7 +22,7 @@ struct ErrorInfo {
     bool backend = false;  // an AppwriteException
     int code = 0;          // its HTTP status, 0 when none
     QString message;
-    QString text;          // the error's text form
+    QString text;  // the error's text form
 };
 
 ErrorInfo describe(std::exception_ptr error) {
@@ -39,7 +39,9 @@ ErrorInfo describe(std::exception_ptr error) {
     return info;
 }
 
-QString compact(const QJsonObject &o) { return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)); }
+QString compact(const QJsonObject &o) {
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
 
 }  // namespace
 
@@ -90,8 +92,7 @@ QCoro::Task<AppwriteExecution> AppWriterRepository::execute(QString functionId, 
     co_return co_await _client->createExecution(functionId, compact(input));
 }
 
-QCoro::Task<AppWriterRepository::Envelope> AppWriterRepository::executeEnvelope(QString functionId,
-                                                                                QJsonObject input) {
+QCoro::Task<AppWriterRepository::Envelope> AppWriterRepository::executeEnvelope(QString functionId, QJsonObject input) {
     co_return co_await executeEnvelopeText(std::move(functionId), compact(input));
 }
 
@@ -126,8 +127,7 @@ QCoro::Task<Result<QString>> AppWriterRepository::initRequest() {
 }
 
 QCoro::Task<Result<QString>> AppWriterRepository::requestKey(bool requestGPT4) {
-    if (requestGPT4 &&
-        remoteConfig().funcEnable(QStringLiteral("EnableNewGPT4ApiKeyRequest"), currentUserId())) {
+    if (requestGPT4 && remoteConfig().funcEnable(QStringLiteral("EnableNewGPT4ApiKeyRequest"), currentUserId())) {
         const Result<GPT4DataModel> r = co_await newGPT4ApiKeyRequest();
         if (r.status && r.data) co_return Result<QString>::ok(r.data->key, r.msg);
     }
@@ -139,8 +139,7 @@ QCoro::Task<Result<QString>> AppWriterRepository::requestKey(bool requestGPT4) {
         qCInfo(lcAuth).noquote() << "requestKey" << function << "code:" << e.code << "message:" << e.message;
         if (e.ok()) {
             const QJsonArray keys = e.body.value(QLatin1String("apiKeys")).toArray();
-            if (keys.isEmpty() || !keys.first().isString())
-                co_return Result<QString>::error(e.message);
+            if (keys.isEmpty() || !keys.first().isString()) co_return Result<QString>::error(e.message);
             co_return Result<QString>::ok(keys.first().toString(), e.message);
         }
         co_return Result<QString>::error(e.message);

@@ -45,8 +45,10 @@ bool enableGPT4From(const QJsonObject &prefs) {
 
 void AppWriterRepository::storeSessionCookie() {
     const QString cookie = _client->sessionSecret();
-    if (cookie.isEmpty()) appPreferences().remove(kLoginSessionCookieKey);
-    else appPreferences().setString(kLoginSessionCookieKey, Salsa20Util::encrypt(cookie));
+    if (cookie.isEmpty())
+        appPreferences().remove(kLoginSessionCookieKey);
+    else
+        appPreferences().setString(kLoginSessionCookieKey, Salsa20Util::encrypt(cookie));
 }
 
 void AppWriterRepository::umengLogin(const QString &userId) {
@@ -57,7 +59,9 @@ void AppWriterRepository::umengLogin(const QString &userId) {
     analytics.signIn(userId);
 }
 
-void AppWriterRepository::afterLogin() { requestSystemMessageAndFill(); }
+void AppWriterRepository::afterLogin() {
+    requestSystemMessageAndFill();
+}
 
 namespace {
 QCoro::Task<> endServerSession(QCoro::Task<> deletion) {
@@ -80,7 +84,9 @@ void AppWriterRepository::endSession() {
 
 namespace {
 
-QString backendInForce() { return remoteConfig().projectServer + QLatin1Char('|') + remoteConfig().projectId; }
+QString backendInForce() {
+    return remoteConfig().projectServer + QLatin1Char('|') + remoteConfig().projectId;
+}
 
 }  // namespace
 
@@ -145,8 +151,10 @@ QCoro::Task<AuthState> AppWriterRepository::authByUsername(QString password, QSt
         if (registerLogin) {
             const Result<bool> r = co_await afterRegister(account.id, registerInviteUserCode);
             registerMessage = r.msg;
-            if (!r.status || !r.data) Toast::error(r.msg);
-            else if (!registerInviteUserCode.isEmpty()) Toast::success(r.msg);
+            if (!r.status || !r.data)
+                Toast::error(r.msg);
+            else if (!registerInviteUserCode.isEmpty())
+                Toast::success(r.msg);
             xingyu::detach(showFirstLoginHintLater(), "firstLoginHint");
         }
 
@@ -186,11 +194,10 @@ QCoro::Task<AuthState> AppWriterRepository::authByUsername(QString password, QSt
         } catch (const AppwriteException &e) {
             if (e.hasCode()) {
                 const int c = e.code();
-                message = randomOneCopywritingMessage(
-                    QStringLiteral("kLoginErrorCKey") + QString::number(c),
-                    c == 401   ? QStringLiteral("用户名或密码错误!")
-                    : c == 429 ? QStringLiteral("多次登录失败，请稍后再试!")
-                               : QString());
+                message = randomOneCopywritingMessage(QStringLiteral("kLoginErrorCKey") + QString::number(c),
+                                                      c == 401   ? QStringLiteral("用户名或密码错误!")
+                                                      : c == 429 ? QStringLiteral("多次登录失败，请稍后再试!")
+                                                                 : QString());
             }
         } catch (...) {
         }
@@ -221,7 +228,8 @@ QCoro::Task<AuthState> AppWriterRepository::registerByPhone(QString inviteCode, 
         std::optional<AuthFailure> refused;
         try {
             _client->clearSession();
-            const AppwriteUser user = co_await _client->createAccount(QStringLiteral("unique()"), email, password, phone);
+            const AppwriteUser user =
+                co_await _client->createAccount(QStringLiteral("unique()"), email, password, phone);
             qCInfo(lcAuth).noquote() << "registerByPhone created user:" << user.id;
         } catch (const AppwriteException &e) {
             qCWarning(lcAuth).noquote() << "registerByPhone failed:" << e.toString();

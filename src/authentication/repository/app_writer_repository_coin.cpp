@@ -50,8 +50,8 @@ QCoro::Task<LumoCoinModel> AppWriterRepository::fullLumoCoin(QJsonObject coinDoc
     const Result<LumoCoinModel> r = co_await fullLumoCoinReal(fromDocument.documentId, userId);
     if (!r.status || !r.data) co_return fromDocument;
     if (r.data->isFull)
-        Toast::successD(randomOneCopywritingMessage(QStringLiteral("kFullCoinCKey"), QStringLiteral("今日的免费屿值已到账！")),
-                        5);
+        Toast::successD(
+            randomOneCopywritingMessage(QStringLiteral("kFullCoinCKey"), QStringLiteral("今日的免费屿值已到账！")), 5);
     co_return *r.data;
 }
 
@@ -82,7 +82,8 @@ QCoro::Task<std::optional<Coin>> AppWriterRepository::cutDownCoin(QString userId
             permanent += free;
             free = 0;
         }
-        const QJsonObject change{{"lumoCoin", std::max<qint64>(free, 0)}, {"lumoCoinVip", std::max<qint64>(permanent, 0)}};
+        const QJsonObject change{{"lumoCoin", std::max<qint64>(free, 0)},
+                                 {"lumoCoinVip", std::max<qint64>(permanent, 0)}};
         co_await _client->updateDocument(kDatabaseId, kCoinCollection, m.documentId, change);
         qCInfo(lcAuth).noquote() << "cutDownCoin user:" << userId << "cost:" << cost;
         co_return Coin{free, permanent};

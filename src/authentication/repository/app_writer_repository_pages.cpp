@@ -17,7 +17,9 @@
 namespace {
 
 // encodeURIComponent: everything but A-Z a-z 0-9 - _ . ! ~ * ' ( ) is percent-encoded.
-QString uriEncoded(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text, "!~*'()")); }
+QString uriEncoded(const QString &text) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, "!~*'()"));
+}
 
 // The first n characters, never splitting a surrogate pair.
 QString firstChars(const QString &text, int n) {
@@ -87,7 +89,8 @@ QCoro::Task<Result<bool>> AppWriterRepository::verifyInvitationCode(QString code
     }
     if (list.documents.isEmpty()) co_return Result<bool>::error(QStringLiteral("该邀请码无效，请重新获取！"));
     const QJsonObject doc = list.documents.first();
-    if (doc.value(QLatin1String("inviteCurrentTimes")).toInteger() < doc.value(QLatin1String("inviteMaxTimes")).toInteger())
+    if (doc.value(QLatin1String("inviteCurrentTimes")).toInteger() <
+        doc.value(QLatin1String("inviteMaxTimes")).toInteger())
         co_return Result<bool>::ok(true, QStringLiteral("邀请码注可用，请尽快注册！"));
     co_return Result<bool>::error(QStringLiteral("该邀请码注册数量达到上线，请重新获取！"));
 }
@@ -124,9 +127,8 @@ QCoro::Task<Result<bool>> AppWriterRepository::changePassword(QString newPasswor
             co_await execute(DeploymentSettings::current().changePasswordFunctionId, input);
         qCInfo(lcAuth).noquote() << "changePassword status:" << execution.status;
         if (execution.status == QLatin1String("failed"))
-            co_return Result<bool>::error(
-                randomOneCopywritingMessage(QStringLiteral("kChangePasswordErrorCKey") + QStringLiteral("failed"),
-                                            QStringLiteral("修改失败!")));
+            co_return Result<bool>::error(randomOneCopywritingMessage(
+                QStringLiteral("kChangePasswordErrorCKey") + QStringLiteral("failed"), QStringLiteral("修改失败!")));
         co_return Result<bool>::ok(true);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
@@ -143,16 +145,16 @@ QCoro::Task<Result<QString>> AppWriterRepository::sendSmsCode(QString phone) {
         const QJsonObject response = QJsonDocument::fromJson(execution.response.toUtf8()).object();
         const QJsonValue smsCode = response.value(QLatin1String("smsCode"));
         if (!smsCode.isString())
-            throw AppwriteException(QStringLiteral("No code in the answer (status ") + execution.status +
-                                        QLatin1Char(')'),
-                                    0, QStringLiteral("sms_missing"));
+            throw AppwriteException(
+                QStringLiteral("No code in the answer (status ") + execution.status + QLatin1Char(')'), 0,
+                QStringLiteral("sms_missing"));
         qCInfo(lcAuth).noquote() << "sendSmsCode: code sent";
         co_return Result<QString>::ok(smsCode.toString());
     } catch (...) {
         const QString text = errorText(std::current_exception());
         LoggingUploader::onError(QStringLiteral("sendSmsCode"), text);
-        co_return Result<QString>::error(randomOneCopywritingMessage(QStringLiteral("kSmsSendErrorCKey") + text,
-                                                                     QStringLiteral("验证码发送失败!")));
+        co_return Result<QString>::error(
+            randomOneCopywritingMessage(QStringLiteral("kSmsSendErrorCKey") + text, QStringLiteral("验证码发送失败!")));
     }
 }
 
@@ -196,7 +198,7 @@ QCoro::Task<Result<QList<SystemMessage>>> AppWriterRepository::systemMessage(QSt
 }
 
 QCoro::Task<AppWriterRepository::SystemMessageFetch> AppWriterRepository::fetchSystemMessage(QString userId,
-                                                                                           QString version) {
+                                                                                             QString version) {
     using R = Result<QList<SystemMessage>>;
     Preferences &sp = appPreferences();
     QString text = sp.getString(QString::fromLatin1(kSystemMessageKey));
@@ -229,16 +231,15 @@ QCoro::Task<AppWriterRepository::SystemMessageFetch> AppWriterRepository::fetchS
     }
 }
 
-QCoro::Task<Result<QString>> AppWriterRepository::requestLog(qint64 cost, double multiple, bool useGPT4,
-                                                             QString userId, QString question, QString answer,
-                                                             QString sessionId) {
+QCoro::Task<Result<QString>> AppWriterRepository::requestLog(qint64 cost, double multiple, bool useGPT4, QString userId,
+                                                             QString question, QString answer, QString sessionId) {
     try {
         Envelope e;
         if (!question.isEmpty() && !answer.isEmpty()) {
             const int length = remoteConfig().networkParam.requestLogLength;
-            const QString model = useGPT4 ? getModelName(QStringLiteral("kGPT4ModelKey"), QStringLiteral("gpt-4-0613"))
-                                          : getModelName(QStringLiteral("kGPT35TurboModelKey"),
-                                                         QStringLiteral("gpt-3.5-turbo-0613"));
+            const QString model =
+                useGPT4 ? getModelName(QStringLiteral("kGPT4ModelKey"), QStringLiteral("gpt-4-0613"))
+                        : getModelName(QStringLiteral("kGPT35TurboModelKey"), QStringLiteral("gpt-3.5-turbo-0613"));
             const QJsonObject input{{"cost", cost},
                                     {"multiple", multiple},
                                     {"model", model},

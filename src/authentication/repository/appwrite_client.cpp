@@ -24,13 +24,17 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
 };
 
-QString str(const QJsonObject &o, const char *key) { return o.value(QLatin1String(key)).toString(); }
+QString str(const QJsonObject &o, const char *key) {
+    return o.value(QLatin1String(key)).toString();
+}
 
 AppwriteUser userFrom(const QJsonObject &o) {
     return {str(o, "$id"), str(o, "name"), str(o, "email"), o.value(QLatin1String("prefs")).toObject()};
 }
 
-AppwriteSession sessionFrom(const QJsonObject &o) { return {str(o, "$id"), str(o, "userId"), str(o, "expire")}; }
+AppwriteSession sessionFrom(const QJsonObject &o) {
+    return {str(o, "$id"), str(o, "userId"), str(o, "expire")};
+}
 
 QString encodedPair(const QString &key, const QString &value) {
     return QString::fromLatin1(QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value));
@@ -49,7 +53,9 @@ void AppwriteClient::setEndpoint(const QString &endpoint) {
     while (_endpoint.endsWith(QLatin1Char('/'))) _endpoint.chop(1);
 }
 
-void AppwriteClient::setProject(const QString &projectId) { _project = projectId; }
+void AppwriteClient::setProject(const QString &projectId) {
+    _project = projectId;
+}
 
 QString AppwriteClient::queryEqual(const QString &attribute, const QString &value) {
     // The backend's query syntax has no escaping inside strings: a quote or backslash in a value
@@ -59,7 +65,9 @@ QString AppwriteClient::queryEqual(const QString &attribute, const QString &valu
     return QStringLiteral("equal(\"%1\", [\"%2\"])").arg(attribute, value);
 }
 
-QString AppwriteClient::queryLimit(int limit) { return QStringLiteral("limit(%1)").arg(limit); }
+QString AppwriteClient::queryLimit(int limit) {
+    return QStringLiteral("limit(%1)").arg(limit);
+}
 
 QCoro::Task<AppwriteClient::Reply> AppwriteClient::call(QByteArray method, QString path, QString encodedQuery,
                                                         QJsonObject body) {
@@ -140,9 +148,9 @@ QCoro::Task<AppwriteDocumentList> AppwriteClient::listDocuments(QString database
                                                                 QStringList queries) {
     QStringList pairs;
     for (const QString &q : queries) pairs << encodedPair(QStringLiteral("queries[]"), q);
-    const QJsonObject o = co_await callJson(
-        "GET", QStringLiteral("/databases/%1/collections/%2/documents").arg(databaseId, collectionId),
-        pairs.join(QLatin1Char('&')), {});
+    const QJsonObject o =
+        co_await callJson("GET", QStringLiteral("/databases/%1/collections/%2/documents").arg(databaseId, collectionId),
+                          pairs.join(QLatin1Char('&')), {});
     AppwriteDocumentList list;
     list.total = o.value(QLatin1String("total")).toInt();
     for (const QJsonValue &v : o.value(QLatin1String("documents")).toArray()) list.documents.append(v.toObject());
@@ -157,8 +165,7 @@ QCoro::Task<QJsonObject> AppwriteClient::updateDocument(QString databaseId, QStr
         {}, input);
 }
 
-QCoro::Task<AppwriteUser> AppwriteClient::createAccount(QString userId, QString email, QString password,
-                                                        QString name) {
+QCoro::Task<AppwriteUser> AppwriteClient::createAccount(QString userId, QString email, QString password, QString name) {
     const QJsonObject input{{"userId", userId}, {"email", email}, {"password", password}, {"name", name}};
     const QJsonObject o = co_await callJson("POST", QStringLiteral("/account"), {}, input);
     co_return userFrom(o);

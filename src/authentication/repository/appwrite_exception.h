@@ -9,7 +9,10 @@
 class AppwriteException : public std::runtime_error {
 public:
     explicit AppwriteException(QString message, int code = 0, QString type = {})
-        : std::runtime_error(message.toStdString()), _message(std::move(message)), _code(code), _type(std::move(type)) {}
+        : std::runtime_error(message.toStdString()),
+          _message(std::move(message)),
+          _code(code),
+          _type(std::move(type)) {}
 
     QString message() const { return _message; }
     int code() const { return _code; }

@@ -89,7 +89,8 @@ QCoro::Task<> UserBloc::init(UserState start) {
 
     AiKeyState serverKeyState;
     if (!usePrivate) {
-        const bool dayPassed = co_await GlobalRemoteConfig::checkKeyTime(kServerKeyUpdateTimeKey, KeyTimeWindow{1, 0, 0});
+        const bool dayPassed =
+            co_await GlobalRemoteConfig::checkKeyTime(kServerKeyUpdateTimeKey, KeyTimeWindow{1, 0, 0});
         if (serverKey.isEmpty() || dayPassed) {
             if (dayPassed) sp.setInt(kServerKeyUpdateTimeKey, appClock().nowMs());
             const Result<QString> r = co_await _repository->requestKey();
@@ -180,7 +181,9 @@ void UserBloc::toggleUseApp() {
     saveAndEmit(copyWith(_state, {.useApp = value}));
 }
 
-void UserBloc::toggleUseKey() { saveAndEmit(copyWith(_state, {.usePrivateKey = !usePrivateKey(_state)})); }
+void UserBloc::toggleUseKey() {
+    saveAndEmit(copyWith(_state, {.usePrivateKey = !usePrivateKey(_state)}));
+}
 
 void UserBloc::updateHasKey(bool flag) {
     if (!isVisitor(_state)) setPrivateKeyMode(flag);

@@ -21,7 +21,7 @@ QJsonObject UserPerformance::toJson() const {
 }
 
 UserPerformance UserPerformance::fromJson(const QJsonObject &json) {
-    return {str(json, "username"), str(json, "userId"),     str(json, "phone"),          str(json, "avatar"),
+    return {str(json, "username"), str(json, "userId"),      str(json, "phone"),         str(json, "avatar"),
             integer(json, "coin"), integer(json, "coinVip"), boolean(json, "enableGPT4")};
 }
 
@@ -45,8 +45,12 @@ UserAuthState UserAuthState::copyWith(const UserStateChanges &c) const {
 }
 
 QJsonObject UserAuthState::toJson() const {
-    return {{"usePrivateKey", usePrivateKey}, {"useContext", useContext}, {"performance", performance.toJson()},
-            {"type", "User"},                 {"useNet", useNet},         {"useGPT4", useGPT4},
+    return {{"usePrivateKey", usePrivateKey},
+            {"useContext", useContext},
+            {"performance", performance.toJson()},
+            {"type", "User"},
+            {"useNet", useNet},
+            {"useGPT4", useGPT4},
             {"useApp", useApp}};
 }
 
@@ -66,7 +70,9 @@ const UserStateBase &common(const UserState &state) {
     return std::visit([](const auto &s) -> const UserStateBase & { return s; }, state);
 }
 
-bool isVisitor(const UserState &state) { return std::holds_alternative<VisitorState>(state); }
+bool isVisitor(const UserState &state) {
+    return std::holds_alternative<VisitorState>(state);
+}
 
 bool usePrivateKey(const UserState &state) {
     const auto *user = std::get_if<UserAuthState>(&state);

@@ -4,8 +4,12 @@
 
 namespace {
 
-FormCheck warn(const char16_t *text) { return FormProblem{FormProblem::Kind::warning, QString::fromUtf16(text)}; }
-FormCheck fail(const char16_t *text) { return FormProblem{FormProblem::Kind::error, QString::fromUtf16(text)}; }
+FormCheck warn(const char16_t *text) {
+    return FormProblem{FormProblem::Kind::warning, QString::fromUtf16(text)};
+}
+FormCheck fail(const char16_t *text) {
+    return FormProblem{FormProblem::Kind::error, QString::fromUtf16(text)};
+}
 
 const char16_t kPhoneEmpty[] = u"手机号不能为空";
 const char16_t kPhoneFormat[] = u"手机号格式不正确";
@@ -16,7 +20,9 @@ const char16_t kPwdRule[] = u"密码至少各有一个数字和字母，或包�
 const char16_t kRepeatRule[] = u"重复密码至少各有一个数字和字母，或包含不支持的特殊符号。";
 const char16_t kAgreement[] = u"请先阅读并同意协议!";
 
-bool tooShort(const QString &password) { return password.size() <= 7; }
+bool tooShort(const QString &password) {
+    return password.size() <= 7;
+}
 
 }  // namespace
 

@@ -17,8 +17,10 @@ namespace {
 // Shows the problem as its toast; true when there is none.
 bool passes(const FormCheck &check) {
     if (!check) return true;
-    if (check->kind == FormProblem::Kind::warning) Toast::warning(check->text);
-    else Toast::error(check->text);
+    if (check->kind == FormProblem::Kind::warning)
+        Toast::warning(check->text);
+    else
+        Toast::error(check->text);
     return false;
 }
 
@@ -26,21 +28,37 @@ bool passes(const FormCheck &check) {
 
 AccountFormsAdaptor::AccountFormsAdaptor(AuthBloc *auth, CountDownBloc *countDown, AppWriterRepository *repository,
                                          Reload reloadConfig, QObject *parent)
-    : QObject(parent), _auth(auth), _countDown(countDown), _repository(repository),
+    : QObject(parent),
+      _auth(auth),
+      _countDown(countDown),
+      _repository(repository),
       _reloadConfig(std::move(reloadConfig)) {
     connect(_countDown, &CountDownBloc::stateChanged, this, &AccountFormsAdaptor::countDownChanged);
 }
 
-bool AccountFormsAdaptor::smsEnabled() const { return remoteConfig().enableSMS; }
-bool AccountFormsAdaptor::inviteCodeEnabled() const { return remoteConfig().enableInviteCode; }
-QString AccountFormsAdaptor::invitePassCode() const { return remoteConfig().invitePassCode; }
-bool AccountFormsAdaptor::inviteFieldShown() const {
-    return remoteConfig().funcEnable(QStringLiteral("EnableInvite"), QString(), {.defaultValue = true, .needLogin = false});
+bool AccountFormsAdaptor::smsEnabled() const {
+    return remoteConfig().enableSMS;
 }
-bool AccountFormsAdaptor::counting() const { return std::holds_alternative<CountingDown>(_countDown->state()); }
-QString AccountFormsAdaptor::countDownText() const { return CountDownBloc::buttonText(_countDown->state()); }
+bool AccountFormsAdaptor::inviteCodeEnabled() const {
+    return remoteConfig().enableInviteCode;
+}
+QString AccountFormsAdaptor::invitePassCode() const {
+    return remoteConfig().invitePassCode;
+}
+bool AccountFormsAdaptor::inviteFieldShown() const {
+    return remoteConfig().funcEnable(QStringLiteral("EnableInvite"), QString(),
+                                     {.defaultValue = true, .needLogin = false});
+}
+bool AccountFormsAdaptor::counting() const {
+    return std::holds_alternative<CountingDown>(_countDown->state());
+}
+QString AccountFormsAdaptor::countDownText() const {
+    return CountDownBloc::buttonText(_countDown->state());
+}
 
-bool AccountFormsAdaptor::acceptedAgreement() const { return appPreferences().getBool(kAcceptServerKey, false); }
+bool AccountFormsAdaptor::acceptedAgreement() const {
+    return appPreferences().getBool(kAcceptServerKey, false);
+}
 
 bool AccountFormsAdaptor::login(const QString &phone, const QString &password, bool accepted) {
     if (!passes(AuthForms::checkLogin({phone, password, accepted}))) return false;
@@ -68,8 +86,10 @@ int AccountFormsAdaptor::requestSmsCode(const QString &phone) {
 
 QCoro::Task<> AccountFormsAdaptor::sendSms(int ticket, QString phone) {
     const Result<QString> result = co_await _repository->sendSmsCode(phone);
-    if (result.status && result.data) emit smsCodeSent(ticket, phone + *result.data);
-    else Toast::error(result.msg);
+    if (result.status && result.data)
+        emit smsCodeSent(ticket, phone + *result.data);
+    else
+        Toast::error(result.msg);
 }
 
 void AccountFormsAdaptor::resetPassword(const QString &phone, const QString &code, const QString &password,

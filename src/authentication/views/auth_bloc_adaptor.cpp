@@ -11,8 +11,12 @@ AuthBlocAdaptor::AuthBlocAdaptor(AuthBloc *bloc, Connectivity *connectivity, QOb
     });
 }
 
-bool AuthBlocAdaptor::loading() const { return std::holds_alternative<AuthLoading>(_bloc->state()); }
-bool AuthBlocAdaptor::loggedIn() const { return std::holds_alternative<AuthSuccess>(_bloc->state()); }
+bool AuthBlocAdaptor::loading() const {
+    return std::holds_alternative<AuthLoading>(_bloc->state());
+}
+bool AuthBlocAdaptor::loggedIn() const {
+    return std::holds_alternative<AuthSuccess>(_bloc->state());
+}
 bool AuthBlocAdaptor::checkOnline() const {
     if (_connectivity->isConnected()) return true;
     Toast::error(QStringLiteral("当前网络连接异常，稍后再试!"));

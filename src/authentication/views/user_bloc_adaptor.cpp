@@ -13,24 +13,39 @@ UserBlocAdaptor::UserBlocAdaptor(UserBloc *bloc, AuthBloc *auth, QObject *parent
     });
 }
 
-const UserState &UserBlocAdaptor::state() const { return _bloc->state(); }
+const UserState &UserBlocAdaptor::state() const {
+    return _bloc->state();
+}
 
-bool UserBlocAdaptor::visitor() const { return isVisitor(state()); }
-bool UserBlocAdaptor::hasKey() const { return common(state()).aiKeyState.usable(); }
-bool UserBlocAdaptor::usePrivateKey() const { return ::usePrivateKey(state()); }
+bool UserBlocAdaptor::visitor() const {
+    return isVisitor(state());
+}
+bool UserBlocAdaptor::hasKey() const {
+    return common(state()).aiKeyState.usable();
+}
+bool UserBlocAdaptor::usePrivateKey() const {
+    return ::usePrivateKey(state());
+}
 
 QString UserBlocAdaptor::keyStatus() const {
     switch (common(state()).aiKeyState.status) {
-    case KeyStatus::empty: return QStringLiteral("empty");
-    case KeyStatus::exist: return QStringLiteral("exist");
-    case KeyStatus::success: return QStringLiteral("success");
-    case KeyStatus::checking: return QStringLiteral("checking");
-    case KeyStatus::error: return QStringLiteral("error");
+        case KeyStatus::empty:
+            return QStringLiteral("empty");
+        case KeyStatus::exist:
+            return QStringLiteral("exist");
+        case KeyStatus::success:
+            return QStringLiteral("success");
+        case KeyStatus::checking:
+            return QStringLiteral("checking");
+        case KeyStatus::error:
+            return QStringLiteral("error");
     }
     return {};
 }
 
-QString UserBlocAdaptor::keyText() const { return common(state()).aiKeyState.value; }
+QString UserBlocAdaptor::keyText() const {
+    return common(state()).aiKeyState.value;
+}
 
 QString UserBlocAdaptor::username() const {
     const auto *user = std::get_if<UserAuthState>(&state());

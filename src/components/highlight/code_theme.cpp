@@ -16,15 +16,13 @@ QString readResource(const QString &path) {
 
 // ".hljs-title.class_" → {"hljs-title", "class_"}; empty when the part names an element.
 QStringList compound(const QString &part) {
-    if (!part.startsWith(u'.'))
-        return {};
+    if (!part.startsWith(u'.')) return {};
     return part.split(u'.', Qt::SkipEmptyParts);
 }
 
 bool contains(const QStringList &have, const QStringList &need) {
     for (const QString &c : need)
-        if (!have.contains(c))
-            return false;
+        if (!have.contains(c)) return false;
     return true;
 }
 
@@ -38,8 +36,7 @@ Declarations parseDeclarations(const QString &body) {
     Declarations d;
     for (const QString &decl : body.split(u';', Qt::SkipEmptyParts)) {
         const int colon = decl.indexOf(u':');
-        if (colon < 0)
-            continue;
+        if (colon < 0) continue;
         const QString name = decl.left(colon).trimmed().toLower();
         const QString value = decl.mid(colon + 1).trimmed();
         if (name == u"color") {
@@ -47,8 +44,7 @@ Declarations parseDeclarations(const QString &body) {
         } else if (name == u"background" || name == u"background-color") {
             d.background = QColor(value);
             d.hasBackground = d.background.isValid();
-            if (d.hasBackground)
-                d.format.setBackground(d.background);
+            if (d.hasBackground) d.format.setBackground(d.background);
         } else if (name == u"font-style") {
             d.format.setFontItalic(value == u"italic");
         } else if (name == u"font-weight") {
@@ -69,18 +65,15 @@ CodeTheme CodeTheme::fromCss(const QString &css) {
     int order = 0;
     for (const QString &block : text.split(u'}', Qt::SkipEmptyParts)) {
         const int brace = block.indexOf(u'{');
-        if (brace < 0)
-            continue;
+        if (brace < 0) continue;
         const Declarations decls = parseDeclarations(block.mid(brace + 1));
         for (const QString &selector : block.left(brace).split(u',', Qt::SkipEmptyParts)) {
             const QStringList parts = selector.simplified().split(u' ', Qt::SkipEmptyParts);
-            if (parts.isEmpty())
-                continue;
+            if (parts.isEmpty()) continue;
             if (parts.size() == 1 && parts.first() == u".hljs") {
                 if (decls.format.hasProperty(QTextFormat::ForegroundBrush))
                     theme._foreground = decls.format.foreground().color();
-                if (decls.hasBackground)
-                    theme._background = decls.background;
+                if (decls.hasBackground) theme._background = decls.background;
                 continue;
             }
             Rule rule;
@@ -94,8 +87,7 @@ CodeTheme CodeTheme::fromCss(const QString &css) {
                 rule.chain.append(classes);
                 rule.weight += int(classes.size());
             }
-            if (!ok)
-                continue;
+            if (!ok) continue;
             rule.format = decls.format;
             rule.format.clearBackground();  // token backgrounds are not drawn, only the block's
             rule.order = order++;
@@ -109,20 +101,16 @@ QTextCharFormat CodeTheme::ownFormat(const QVector<QStringList> &ancestors, cons
     // Apply matching rules from light to heavy, equal weights in source order, so the winner is last.
     QVector<const Rule *> matched;
     for (const Rule &rule : _rules) {
-        if (!contains(classes, rule.chain.last()))
-            continue;
+        if (!contains(classes, rule.chain.last())) continue;
         int need = int(rule.chain.size()) - 2;
         for (int i = int(ancestors.size()) - 1; i >= 0 && need >= 0; --i)
-            if (contains(ancestors[i], rule.chain[need]))
-                --need;
-        if (need < 0)
-            matched.append(&rule);
+            if (contains(ancestors[i], rule.chain[need])) --need;
+        if (need < 0) matched.append(&rule);
     }
     std::stable_sort(matched.begin(), matched.end(),
                      [](const Rule *a, const Rule *b) { return a->weight < b->weight; });
     QTextCharFormat f;
-    for (const Rule *rule : matched)
-        f.merge(rule->format);
+    for (const Rule *rule : matched) f.merge(rule->format);
     return f;
 }
 

@@ -9,8 +9,7 @@ class HighlightWorker : public QObject {
     Q_OBJECT
 public:
     void work(const QString &code, const QString &language) {
-        if (!_engine)
-            _engine = std::make_unique<HljsEngine>();  // created on the worker thread, used only there
+        if (!_engine) _engine = std::make_unique<HljsEngine>();  // created on the worker thread, used only there
         emit done(code, language, _engine->highlightHtml(code, language));
     }
 signals:
@@ -51,8 +50,7 @@ QString HighlightService::cached(const QString &code, const QString &language) c
 
 void HighlightService::request(const QString &code, const QString &language) {
     const QString k = key(code, language);
-    if (_cache.contains(k) || _pending.contains(k))
-        return;
+    if (_cache.contains(k) || _pending.contains(k)) return;
     _pending.insert(k);
     emit workRequested(code, language);
 }

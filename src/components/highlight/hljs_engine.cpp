@@ -14,11 +14,9 @@ std::atomic<int> loading{0};
 QLoggingCategory::CategoryFilter previousFilter = nullptr;
 
 void quietWhileLoading(QLoggingCategory *category) {
-    if (previousFilter)
-        previousFilter(category);
+    if (previousFilter) previousFilter(category);
     if (loading.load() > 0 && qstrcmp(category->categoryName(), "qt.qml.compiler") == 0)
-        for (QtMsgType type : {QtDebugMsg, QtInfoMsg, QtWarningMsg})
-            category->setEnabled(type, false);
+        for (QtMsgType type : {QtDebugMsg, QtInfoMsg, QtWarningMsg}) category->setEnabled(type, false);
 }
 
 struct QuietCompiler {
@@ -28,12 +26,10 @@ struct QuietCompiler {
             return true;
         }();
         Q_UNUSED(installed);
-        if (loading.fetch_add(1) == 0)
-            QLoggingCategory::installFilter(quietWhileLoading);  // re-applies the filter
+        if (loading.fetch_add(1) == 0) QLoggingCategory::installFilter(quietWhileLoading);  // re-applies the filter
     }
     ~QuietCompiler() {
-        if (loading.fetch_sub(1) == 1)
-            QLoggingCategory::installFilter(quietWhileLoading);
+        if (loading.fetch_sub(1) == 1) QLoggingCategory::installFilter(quietWhileLoading);
     }
 };
 
@@ -51,28 +47,26 @@ HljsEngine::HljsEngine() {
         qWarning("highlight: loading highlight.js failed: %s", qPrintable(loaded.toString()));
         return;
     }
-    _language = _engine.evaluate(QStringLiteral(
-        "(function (name) { var l = name ? hljs.getLanguage(name) : undefined;"
-        " if (!l) return ''; var names = hljs.listLanguages();"
-        " for (var i = 0; i < names.length; ++i) if (hljs.getLanguage(names[i]) === l) return names[i];"
-        " return ''; })"));
-    _highlight = _engine.evaluate(QStringLiteral(
-        "(function (code, language) {"
-        " return hljs.highlight(code, { language: language, ignoreIllegals: true }).value; })"));
+    _language = _engine.evaluate(
+        QStringLiteral("(function (name) { var l = name ? hljs.getLanguage(name) : undefined;"
+                       " if (!l) return ''; var names = hljs.listLanguages();"
+                       " for (var i = 0; i < names.length; ++i) if (hljs.getLanguage(names[i]) === l) return names[i];"
+                       " return ''; })"));
+    _highlight = _engine.evaluate(
+        QStringLiteral("(function (code, language) {"
+                       " return hljs.highlight(code, { language: language, ignoreIllegals: true }).value; })"));
     _ready = _language.isCallable() && _highlight.isCallable();
 }
 
 QString HljsEngine::languageFor(const QString &nameOrAlias) {
-    if (!_ready || nameOrAlias.trimmed().isEmpty())
-        return {};
+    if (!_ready || nameOrAlias.trimmed().isEmpty()) return {};
     const QJSValue r = _language.call({QJSValue(nameOrAlias.trimmed())});
     return r.isError() ? QString() : r.toString();
 }
 
 QString HljsEngine::highlightHtml(const QString &code, const QString &language) {
     const QString name = languageFor(language);
-    if (name.isEmpty())
-        return CodeText::escapeHtml(code);
+    if (name.isEmpty()) return CodeText::escapeHtml(code);
     const QJSValue r = _highlight.call({QJSValue(code), QJSValue(name)});
     if (r.isError()) {
         qWarning("highlight: %s failed: %s", qPrintable(name), qPrintable(r.toString()));

@@ -5,24 +5,19 @@
 namespace {
 
 QString decodeEntity(const QString &name) {
-    if (name == u"amp")
-        return QStringLiteral("&");
-    if (name == u"lt")
-        return QStringLiteral("<");
-    if (name == u"gt")
-        return QStringLiteral(">");
-    if (name == u"quot")
-        return QStringLiteral("\"");
-    if (name == u"apos")
-        return QStringLiteral("'");
-    if (name.startsWith(u"#x") || name.startsWith(u"#X"))
-        return QString(QChar(name.mid(2).toUInt(nullptr, 16)));
-    if (name.startsWith(u'#'))
-        return QString(QChar(name.mid(1).toUInt()));
+    if (name == u"amp") return QStringLiteral("&");
+    if (name == u"lt") return QStringLiteral("<");
+    if (name == u"gt") return QStringLiteral(">");
+    if (name == u"quot") return QStringLiteral("\"");
+    if (name == u"apos") return QStringLiteral("'");
+    if (name.startsWith(u"#x") || name.startsWith(u"#X")) return QString(QChar(name.mid(2).toUInt(nullptr, 16)));
+    if (name.startsWith(u'#')) return QString(QChar(name.mid(1).toUInt()));
     return u'&' + name + u';';
 }
 
-QString cssColor(const QColor &c) { return c.name(QColor::HexRgb); }
+QString cssColor(const QColor &c) {
+    return c.name(QColor::HexRgb);
+}
 
 }  // namespace
 
@@ -37,8 +32,7 @@ StyledCode StyledCode::fromHljsHtml(const QString &html, const CodeTheme &theme)
     QVector<QStringList> stack;
     QVector<QTextCharFormat> formats;
     auto addText = [&](const QString &piece) {
-        if (piece.isEmpty())
-            return;
+        if (piece.isEmpty()) return;
         if (!formats.isEmpty() && !formats.last().properties().isEmpty()) {
             if (!code.runs.isEmpty() && code.runs.last().start + code.runs.last().length == code.text.size() &&
                 code.runs.last().format == formats.last())
@@ -56,8 +50,7 @@ StyledCode StyledCode::fromHljsHtml(const QString &html, const CodeTheme &theme)
             addText(pending);
             pending.clear();
             const qsizetype close = html.indexOf(u'>', i);
-            if (close < 0)
-                break;
+            if (close < 0) break;
             const QString tag = html.mid(i + 1, close - i - 1);
             if (tag.startsWith(u'/')) {
                 if (!stack.isEmpty()) {
@@ -128,11 +121,20 @@ QString CodeText::escapeHtml(const QString &text) {
     out.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case '<': out += QStringLiteral("&lt;"); break;
-        case '>': out += QStringLiteral("&gt;"); break;
-        case '&': out += QStringLiteral("&amp;"); break;
-        case '"': out += QStringLiteral("&quot;"); break;
-        default: out += c;
+            case '<':
+                out += QStringLiteral("&lt;");
+                break;
+            case '>':
+                out += QStringLiteral("&gt;");
+                break;
+            case '&':
+                out += QStringLiteral("&amp;");
+                break;
+            case '"':
+                out += QStringLiteral("&quot;");
+                break;
+            default:
+                out += c;
         }
     }
     return out;

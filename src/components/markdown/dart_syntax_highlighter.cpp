@@ -9,18 +9,84 @@ using Type = DartSyntaxHighlighter::Type;
 using Span = DartSyntaxHighlighter::Span;
 
 const QStringList &keywords() {
-    static const QStringList list = {
-        "abstract", "as", "assert", "async", "await", "break", "case", "catch", "class", "const", "continue",
-        "default", "deferred", "do", "dynamic", "else", "enum", "export", "external", "extends", "factory",
-        "false", "final", "finally", "for", "get", "if", "implements", "import", "in", "is", "library", "",
-        "null", "operator", "part", "rethrow", "return", "set", "static", "super", "switch", "sync", "this",
-        "throw", "true", "try", "typedef", "var", "void", "while", "with", "yield", "print", "function",
-        "public", "protected", "private", "namespace", "using", "extends", "let", "export", "default",
-        "import", "from", "PureCommponent", "constructor", "render", "$sudo", "console", "instanceof"};
+    static const QStringList list = {"abstract",
+                                     "as",
+                                     "assert",
+                                     "async",
+                                     "await",
+                                     "break",
+                                     "case",
+                                     "catch",
+                                     "class",
+                                     "const",
+                                     "continue",
+                                     "default",
+                                     "deferred",
+                                     "do",
+                                     "dynamic",
+                                     "else",
+                                     "enum",
+                                     "export",
+                                     "external",
+                                     "extends",
+                                     "factory",
+                                     "false",
+                                     "final",
+                                     "finally",
+                                     "for",
+                                     "get",
+                                     "if",
+                                     "implements",
+                                     "import",
+                                     "in",
+                                     "is",
+                                     "library",
+                                     "",
+                                     "null",
+                                     "operator",
+                                     "part",
+                                     "rethrow",
+                                     "return",
+                                     "set",
+                                     "static",
+                                     "super",
+                                     "switch",
+                                     "sync",
+                                     "this",
+                                     "throw",
+                                     "true",
+                                     "try",
+                                     "typedef",
+                                     "var",
+                                     "void",
+                                     "while",
+                                     "with",
+                                     "yield",
+                                     "print",
+                                     "function",
+                                     "public",
+                                     "protected",
+                                     "private",
+                                     "namespace",
+                                     "using",
+                                     "extends",
+                                     "let",
+                                     "export",
+                                     "default",
+                                     "import",
+                                     "from",
+                                     "PureCommponent",
+                                     "constructor",
+                                     "render",
+                                     "$sudo",
+                                     "console",
+                                     "instanceof"};
     return list;
 }
 
-QRegularExpression re(const char *pattern) { return QRegularExpression(QString::fromLatin1(pattern)); }
+QRegularExpression re(const char *pattern) {
+    return QRegularExpression(QString::fromLatin1(pattern));
+}
 
 struct Rule {
     QRegularExpression pattern;
@@ -52,14 +118,10 @@ int matchAt(const QRegularExpression &pattern, const QString &source, int pos) {
 
 std::optional<Type> wordType(const QString &match) {
     const QString w = match.startsWith(u'_') ? match.mid(1) : match;
-    if (keywords().contains(w))
-        return Type::Keyword;
-    if (w == u"int" || w == u"double" || w == u"num" || w == u"bool")
-        return Type::Keyword;
-    if (!w.isEmpty() && w[0] == w[0].toUpper())
-        return Type::Klass;
-    if (w.size() >= 2 && w[0] == u'k' && w[1] == w[1].toUpper())
-        return Type::Constant;
+    if (keywords().contains(w)) return Type::Keyword;
+    if (w == u"int" || w == u"double" || w == u"num" || w == u"bool") return Type::Keyword;
+    if (!w.isEmpty() && w[0] == w[0].toUpper()) return Type::Klass;
+    if (w.size() >= 2 && w[0] == u'k' && w[1] == w[1].toUpper()) return Type::Constant;
     return std::nullopt;
 }
 
@@ -76,13 +138,20 @@ void simplify(QVector<Span> &spans) {
 
 QColor DartSyntaxHighlighter::Style::color(Type type) const {
     switch (type) {
-    case Type::Number: return number;
-    case Type::Comment: return comment;
-    case Type::Keyword: return keyword;
-    case Type::String: return string;
-    case Type::Punctuation: return punctuation;
-    case Type::Klass: return klass;
-    case Type::Constant: return constant;
+        case Type::Number:
+            return number;
+        case Type::Comment:
+            return comment;
+        case Type::Keyword:
+            return keyword;
+        case Type::String:
+            return string;
+        case Type::Punctuation:
+            return punctuation;
+        case Type::Klass:
+            return klass;
+        case Type::Constant:
+            return constant;
     }
     return base;
 }
@@ -98,16 +167,13 @@ QVector<Span> DartSyntaxHighlighter::spans(const QString &source, bool *found) {
     bool gaveUp = false;
     while (pos < size) {
         const int passStart = pos;
-        if (const int end = matchAt(whitespace, source, pos); end >= 0)
-            pos = end;
-        if (pos >= size)
-            break;
+        if (const int end = matchAt(whitespace, source, pos); end >= 0) pos = end;
+        if (pos >= size) break;
         // A line or hash comment cannot start where a block comment does, so its turn comes first.
         if (source.mid(pos, 2) == u"//" || source[pos] == u'#') {
             const int end = matchAt(lineRest, source, pos);
             spans.append({Type::Comment, pos, end >= 0 ? end : size});
-            if (end < 0)
-                break;
+            if (end < 0) break;
             pos = end;
             continue;
         }
@@ -120,8 +186,7 @@ QVector<Span> DartSyntaxHighlighter::spans(const QString &source, bool *found) {
                 break;
             }
         }
-        if (matched)
-            continue;
+        if (matched) continue;
         if (const QChar c = source[pos]; c.unicode() >= 0x4E00 && c.unicode() <= 0x9FA5) {
             spans.append({Type::Punctuation, pos, pos + 1});
             ++pos;
@@ -133,8 +198,7 @@ QVector<Span> DartSyntaxHighlighter::spans(const QString &source, bool *found) {
             continue;
         }
         if (const int end = matchAt(word, source, pos); end >= 0) {
-            if (const auto type = wordType(source.mid(pos, end - pos)))
-                spans.append({*type, pos, end});
+            if (const auto type = wordType(source.mid(pos, end - pos))) spans.append({*type, pos, end});
             pos = end;
             continue;
         }
@@ -147,10 +211,8 @@ QVector<Span> DartSyntaxHighlighter::spans(const QString &source, bool *found) {
             break;
         }
     }
-    if (found)
-        *found = !gaveUp;
-    if (gaveUp)
-        return {};
+    if (found) *found = !gaveUp;
+    if (gaveUp) return {};
     simplify(spans);
     return spans;
 }
@@ -158,8 +220,7 @@ QVector<Span> DartSyntaxHighlighter::spans(const QString &source, bool *found) {
 StyledCode DartSyntaxHighlighter::format(const QString &source) const {
     StyledCode code = StyledCode::plain(source);
     for (const Span &span : spans(source)) {
-        if (span.end <= span.start)
-            continue;
+        if (span.end <= span.start) continue;
         QTextCharFormat f;
         f.setForeground(_style.color(span.type));
         code.runs.append({span.start, span.end - span.start, f});

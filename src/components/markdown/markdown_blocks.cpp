@@ -11,9 +11,13 @@ namespace {
 
 using CodeText::escapeHtml;
 
-bool isType(cmark_node *node, const char *name) { return std::strcmp(cmark_node_get_type_string(node), name) == 0; }
+bool isType(cmark_node *node, const char *name) {
+    return std::strcmp(cmark_node_get_type_string(node), name) == 0;
+}
 
-QString literal(cmark_node *node) { return QString::fromUtf8(cmark_node_get_literal(node)); }
+QString literal(cmark_node *node) {
+    return QString::fromUtf8(cmark_node_get_literal(node));
+}
 
 class Walker {
 public:
@@ -22,34 +26,34 @@ public:
 
     void block(cmark_node *node, int listDepth, int quoteDepth) {
         switch (cmark_node_get_type(node)) {
-        case CMARK_NODE_PARAGRAPH:
-            inlines(node, quoteDepth > 0 ? MarkdownBlock::Quote : MarkdownBlock::Paragraph, quoteDepth);
-            return;
-        case CMARK_NODE_HEADING:
-            inlines(node, MarkdownBlock::Heading, cmark_node_get_heading_level(node));
-            return;
-        case CMARK_NODE_CODE_BLOCK: {
-            const QString info = QString::fromUtf8(cmark_node_get_fence_info(node)).trimmed();
-            QString code = literal(node);
-            while (code.endsWith(u'\n'))  // the fence rule leaves a blank line before the closing fence
-                code.chop(1);
-            out.append({MarkdownBlock::Code, {}, code, info.section(u' ', 0, 0), 0});
-            return;
-        }
-        case CMARK_NODE_THEMATIC_BREAK:
-            out.append({MarkdownBlock::Rule, {}, {}, {}, 0});
-            return;
-        case CMARK_NODE_BLOCK_QUOTE:
-            children(node, listDepth, quoteDepth + 1);
-            return;
-        case CMARK_NODE_LIST:
-            list(node, listDepth + 1, quoteDepth);
-            return;
-        case CMARK_NODE_HTML_BLOCK:
-            out.append({MarkdownBlock::Paragraph, escapeHtml(literal(node).trimmed()), {}, {}, 0});
-            return;
-        default:
-            break;
+            case CMARK_NODE_PARAGRAPH:
+                inlines(node, quoteDepth > 0 ? MarkdownBlock::Quote : MarkdownBlock::Paragraph, quoteDepth);
+                return;
+            case CMARK_NODE_HEADING:
+                inlines(node, MarkdownBlock::Heading, cmark_node_get_heading_level(node));
+                return;
+            case CMARK_NODE_CODE_BLOCK: {
+                const QString info = QString::fromUtf8(cmark_node_get_fence_info(node)).trimmed();
+                QString code = literal(node);
+                while (code.endsWith(u'\n'))  // the fence rule leaves a blank line before the closing fence
+                    code.chop(1);
+                out.append({MarkdownBlock::Code, {}, code, info.section(u' ', 0, 0), 0});
+                return;
+            }
+            case CMARK_NODE_THEMATIC_BREAK:
+                out.append({MarkdownBlock::Rule, {}, {}, {}, 0});
+                return;
+            case CMARK_NODE_BLOCK_QUOTE:
+                children(node, listDepth, quoteDepth + 1);
+                return;
+            case CMARK_NODE_LIST:
+                list(node, listDepth + 1, quoteDepth);
+                return;
+            case CMARK_NODE_HTML_BLOCK:
+                out.append({MarkdownBlock::Paragraph, escapeHtml(literal(node).trimmed()), {}, {}, 0});
+                return;
+            default:
+                break;
         }
         if (isType(node, "table"))
             table(node);
@@ -62,20 +66,19 @@ private:
     QString _prefix;  // the list marker waiting for the item's first text
 
     void children(cmark_node *node, int listDepth, int quoteDepth) {
-        for (cmark_node *c = cmark_node_first_child(node); c; c = cmark_node_next(c))
-            block(c, listDepth, quoteDepth);
+        for (cmark_node *c = cmark_node_first_child(node); c; c = cmark_node_next(c)) block(c, listDepth, quoteDepth);
     }
 
     void list(cmark_node *node, int depth, int quoteDepth) {
         const bool ordered = cmark_node_get_list_type(node) == CMARK_ORDERED_LIST;
         int number = cmark_node_get_list_start(node);
-        const QString delim = cmark_node_get_list_delim(node) == CMARK_PAREN_DELIM ? QStringLiteral(")")
-                                                                                  : QStringLiteral(".");
+        const QString delim =
+            cmark_node_get_list_delim(node) == CMARK_PAREN_DELIM ? QStringLiteral(")") : QStringLiteral(".");
         for (cmark_node *item = cmark_node_first_child(node); item; item = cmark_node_next(item), ++number) {
             QString marker = ordered ? QString::number(number) + delim : QStringLiteral("•");
             if (isType(item, "tasklist"))
-                marker = cmark_gfm_extensions_get_tasklist_item_checked(item) ? QStringLiteral("☑")
-                                                                              : QStringLiteral("☐");
+                marker =
+                    cmark_gfm_extensions_get_tasklist_item_checked(item) ? QStringLiteral("☑") : QStringLiteral("☐");
             _prefix = marker + QStringLiteral("&nbsp;");
             const qsizetype before = out.size();
             for (cmark_node *c = cmark_node_first_child(item); c; c = cmark_node_next(c)) {
@@ -93,8 +96,9 @@ private:
     void table(cmark_node *node) {
         const uint16_t columns = cmark_gfm_extensions_get_table_columns(node);
         const uint8_t *align = cmark_gfm_extensions_get_table_alignments(node);
-        QString html = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"6\" "
-                                      "style=\"border-color:#DEE0E2;border-style:solid\">");
+        QString html = QStringLiteral(
+            "<table border=\"1\" cellspacing=\"0\" cellpadding=\"6\" "
+            "style=\"border-color:#DEE0E2;border-style:solid\">");
         for (cmark_node *row = cmark_node_first_child(node); row; row = cmark_node_next(row)) {
             const bool header = cmark_gfm_extensions_get_table_row_is_header(row);
             html += QStringLiteral("<tr>");
@@ -140,48 +144,50 @@ private:
         QString html;
         for (cmark_node *c = cmark_node_first_child(node); c; c = cmark_node_next(c)) {
             switch (cmark_node_get_type(c)) {
-            case CMARK_NODE_TEXT:
-                html += escapeHtml(literal(c));
-                break;
-            case CMARK_NODE_SOFTBREAK:
-                html += u' ';
-                break;
-            case CMARK_NODE_LINEBREAK:
-                html += QStringLiteral("<br/>");
-                break;
-            case CMARK_NODE_CODE:
-                if (_splitCode && topLevel) {
-                    _current += html;
-                    html.clear();
-                    flush();
-                    out.append({MarkdownBlock::Code, {}, literal(c), {}, 0});
-                } else {
-                    html += QStringLiteral("<code style=\"color:#959595\">") + escapeHtml(literal(c)) +
-                            QStringLiteral("</code>");
-                }
-                break;
-            case CMARK_NODE_EMPH:
-                html += QStringLiteral("<i>") + inlineHtml(c, false) + QStringLiteral("</i>");
-                break;
-            case CMARK_NODE_STRONG:
-                html += QStringLiteral("<b>") + inlineHtml(c, false) + QStringLiteral("</b>");
-                break;
-            case CMARK_NODE_LINK:
-                html += QStringLiteral("<a href=\"%1\">").arg(escapeHtml(QString::fromUtf8(cmark_node_get_url(c)))) +
+                case CMARK_NODE_TEXT:
+                    html += escapeHtml(literal(c));
+                    break;
+                case CMARK_NODE_SOFTBREAK:
+                    html += u' ';
+                    break;
+                case CMARK_NODE_LINEBREAK:
+                    html += QStringLiteral("<br/>");
+                    break;
+                case CMARK_NODE_CODE:
+                    if (_splitCode && topLevel) {
+                        _current += html;
+                        html.clear();
+                        flush();
+                        out.append({MarkdownBlock::Code, {}, literal(c), {}, 0});
+                    } else {
+                        html += QStringLiteral("<code style=\"color:#959595\">") + escapeHtml(literal(c)) +
+                                QStringLiteral("</code>");
+                    }
+                    break;
+                case CMARK_NODE_EMPH:
+                    html += QStringLiteral("<i>") + inlineHtml(c, false) + QStringLiteral("</i>");
+                    break;
+                case CMARK_NODE_STRONG:
+                    html += QStringLiteral("<b>") + inlineHtml(c, false) + QStringLiteral("</b>");
+                    break;
+                case CMARK_NODE_LINK:
+                    html +=
+                        QStringLiteral("<a href=\"%1\">").arg(escapeHtml(QString::fromUtf8(cmark_node_get_url(c)))) +
                         inlineHtml(c, false) + QStringLiteral("</a>");
-                break;
-            case CMARK_NODE_IMAGE:
-                html += QStringLiteral("<a href=\"%1\">[").arg(escapeHtml(QString::fromUtf8(cmark_node_get_url(c)))) +
+                    break;
+                case CMARK_NODE_IMAGE:
+                    html +=
+                        QStringLiteral("<a href=\"%1\">[").arg(escapeHtml(QString::fromUtf8(cmark_node_get_url(c)))) +
                         inlineHtml(c, false) + QStringLiteral("]</a>");
-                break;
-            case CMARK_NODE_HTML_INLINE:
-                html += escapeHtml(literal(c));
-                break;
-            default:
-                if (isType(c, "strikethrough"))
-                    html += QStringLiteral("<s>") + inlineHtml(c, false) + QStringLiteral("</s>");
-                else
-                    html += inlineHtml(c, false);
+                    break;
+                case CMARK_NODE_HTML_INLINE:
+                    html += escapeHtml(literal(c));
+                    break;
+                default:
+                    if (isType(c, "strikethrough"))
+                        html += QStringLiteral("<s>") + inlineHtml(c, false) + QStringLiteral("</s>");
+                    else
+                        html += inlineHtml(c, false);
             }
         }
         return html;
@@ -224,8 +230,7 @@ QString Markdown::rewriteImages(const QString &markdown) {
     QString out = markdown;
     for (auto it = image.globalMatch(markdown); it.hasNext();) {
         const QString match = it.next().captured(0);
-        if (match.contains(QStringLiteral(".svg")))
-            continue;
+        if (match.contains(QStringLiteral(".svg"))) continue;
         const QString t = QString(match).replace(u')', QStringLiteral("?raw=true)"));
         if (!t.contains(QStringLiteral("http"))) {
             out.remove(match);
@@ -240,11 +245,9 @@ QString Markdown::rewriteImages(const QString &markdown) {
         for (auto src = source.globalMatch(img); src.hasNext();) {
             const QString text = src.next().captured(0);
             const qsizetype http = text.indexOf(QStringLiteral("http"));
-            if (http >= 0)
-                link = text.mid(http, text.size() - http - 1) + QStringLiteral("?raw=true");
+            if (http >= 0) link = text.mid(http, text.size() - http - 1) + QStringLiteral("?raw=true");
         }
-        if (!link.isEmpty())
-            out.replace(img, QStringLiteral("[![](") + link + QStringLiteral(")](") + link + u')');
+        if (!link.isEmpty()) out.replace(img, QStringLiteral("[![](") + link + QStringLiteral(")](") + link + u')');
     }
     return out;
 }
@@ -257,8 +260,7 @@ QVector<Markdown::LineRange> Markdown::fencedBlocks(const QString &text) {
     QString fence;
     for (int i = 0; i < lines.size(); ++i) {
         const QRegularExpressionMatch m = opening.match(lines[i]);
-        if (!m.hasMatch())
-            continue;
+        if (!m.hasMatch()) continue;
         if (open < 0) {
             open = i;
             fence = m.captured(1);
@@ -267,7 +269,6 @@ QVector<Markdown::LineRange> Markdown::fencedBlocks(const QString &text) {
             open = -1;
         }
     }
-    if (open >= 0 && open < lines.size() - 1)
-        ranges.append({open, int(lines.size()) - 1});
+    if (open >= 0 && open < lines.size() - 1) ranges.append({open, int(lines.size()) - 1});
     return ranges;
 }

@@ -8,10 +8,10 @@
 struct MarkdownBlock {
     enum Kind { Paragraph, Heading, ListItem, Quote, Table, Rule, Code };
     Kind kind = Paragraph;
-    QString html;       // text kinds and tables
-    QString code;       // Code: the source, tabs kept
-    QString language;   // Code: first word of the fence's info, may be empty
-    int level = 0;      // Heading: 1–6; ListItem and Quote: nesting depth from 1
+    QString html;      // text kinds and tables
+    QString code;      // Code: the source, tabs kept
+    QString language;  // Code: first word of the fence's info, may be empty
+    int level = 0;     // Heading: 1–6; ListItem and Quote: nesting depth from 1
     bool operator==(const MarkdownBlock &) const = default;
 };
 

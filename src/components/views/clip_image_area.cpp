@@ -36,8 +36,10 @@ void ClipImageArea::componentComplete() {
 void ClipImageArea::load() {
     const QUrl url(_source);
     QString path = _source;
-    if (url.isLocalFile()) path = url.toLocalFile();
-    else if (url.scheme() == QLatin1String("qrc")) path = QLatin1Char(':') + url.path();
+    if (url.isLocalFile())
+        path = url.toLocalFile();
+    else if (url.scheme() == QLatin1String("qrc"))
+        path = QLatin1Char(':') + url.path();
     if (url.scheme() == QLatin1String("image")) {
         QQmlEngine *engine = qmlEngine(this);
         auto *provider = engine ? dynamic_cast<QQuickImageProvider *>(engine->imageProvider(url.host())) : nullptr;

@@ -14,15 +14,13 @@ public:
 
 protected:
     void highlightBlock(const QString &text) override {
-        if (styled.text != document()->toPlainText())
-            return;
+        if (styled.text != document()->toPlainText()) return;
         const int from = currentBlock().position();
         const int to = from + int(text.size());
         for (const StyledCode::Run &run : styled.runs) {
             const int start = qMax(run.start, from);
             const int end = qMin(run.start + run.length, to);
-            if (start < end)
-                setFormat(start - from, end - start, run.format);
+            if (start < end) setFormat(start - from, end - start, run.format);
         }
     }
 };
@@ -35,8 +33,7 @@ CodeEditorHighlighter::CodeEditorHighlighter(QObject *parent) : QObject(parent) 
 }
 
 void CodeEditorHighlighter::setDocument(QQuickTextDocument *document) {
-    if (document == _document)
-        return;
+    if (document == _document) return;
     delete _highlighter;
     _highlighter = nullptr;
     _document = document;
@@ -50,22 +47,26 @@ void CodeEditorHighlighter::setDocument(QQuickTextDocument *document) {
 }
 
 void CodeEditorHighlighter::setLanguage(const QString &language) {
-    if (language == _language)
-        return;
+    if (language == _language) return;
     _language = language;
     requestHighlight();
     emit languageChanged();
 }
 
-QColor CodeEditorHighlighter::background() const { return CodeTheme::monokaiSublime().background(); }
-QColor CodeEditorHighlighter::foreground() const { return CodeTheme::monokaiSublime().foreground(); }
+QColor CodeEditorHighlighter::background() const {
+    return CodeTheme::monokaiSublime().background();
+}
+QColor CodeEditorHighlighter::foreground() const {
+    return CodeTheme::monokaiSublime().foreground();
+}
 
-QString CodeEditorHighlighter::text() const { return _document ? _document->textDocument()->toPlainText() : QString(); }
+QString CodeEditorHighlighter::text() const {
+    return _document ? _document->textDocument()->toPlainText() : QString();
+}
 
 void CodeEditorHighlighter::onContentsChanged() {
     const QString now = text();
-    if (now == _lastText)
-        return;  // formats and folds change no text
+    if (now == _lastText) return;  // formats and folds change no text
     const bool linesMoved = now.count(u'\n') != _lastText.count(u'\n');
     _lastText = now;
     if (linesMoved && !_folded.isEmpty()) {
@@ -77,8 +78,7 @@ void CodeEditorHighlighter::onContentsChanged() {
 }
 
 void CodeEditorHighlighter::requestHighlight() {
-    if (!_highlighter)
-        return;
+    if (!_highlighter) return;
     const QString code = text();
     const QString cached = HighlightService::instance()->cached(code, _language);
     if (cached.isNull())
@@ -88,8 +88,7 @@ void CodeEditorHighlighter::requestHighlight() {
 }
 
 void CodeEditorHighlighter::onHighlighted(const QString &code, const QString &language, const QString &html) {
-    if (!_highlighter || language != _language || code != text())
-        return;
+    if (!_highlighter || language != _language || code != text()) return;
     _highlighter->styled = StyledCode::fromHljsHtml(html, CodeTheme::monokaiSublime());
     _highlighter->rehighlight();
 }
@@ -111,15 +110,12 @@ void CodeEditorHighlighter::toggleFold(int line) {
 }
 
 void CodeEditorHighlighter::applyFolds() {
-    if (!_document)
-        return;
+    if (!_document) return;
     QTextDocument *doc = _document->textDocument();
     QSet<int> hidden;
     for (const Markdown::LineRange &r : Markdown::fencedBlocks(_lastText))
         if (_folded.contains(r.first))
-            for (int l = r.first + 1; l <= r.last; ++l)
-                hidden.insert(l);
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        b.setVisible(!hidden.contains(b.blockNumber()));
+            for (int l = r.first + 1; l <= r.last; ++l) hidden.insert(l);
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) b.setVisible(!hidden.contains(b.blockNumber()));
     doc->markContentsDirty(0, doc->characterCount());
 }

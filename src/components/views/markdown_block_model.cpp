@@ -7,13 +7,20 @@
 namespace {
 const char *kindName(MarkdownBlock::Kind kind) {
     switch (kind) {
-    case MarkdownBlock::Paragraph: return "paragraph";
-    case MarkdownBlock::Heading: return "heading";
-    case MarkdownBlock::ListItem: return "list";
-    case MarkdownBlock::Quote: return "quote";
-    case MarkdownBlock::Table: return "table";
-    case MarkdownBlock::Rule: return "rule";
-    case MarkdownBlock::Code: return "code";
+        case MarkdownBlock::Paragraph:
+            return "paragraph";
+        case MarkdownBlock::Heading:
+            return "heading";
+        case MarkdownBlock::ListItem:
+            return "list";
+        case MarkdownBlock::Quote:
+            return "quote";
+        case MarkdownBlock::Table:
+            return "table";
+        case MarkdownBlock::Rule:
+            return "rule";
+        case MarkdownBlock::Code:
+            return "code";
     }
     return "paragraph";
 }
@@ -23,20 +30,28 @@ MarkdownBlockModel::MarkdownBlockModel(QObject *parent) : QAbstractListModel(par
     connect(HighlightService::instance(), &HighlightService::highlighted, this, &MarkdownBlockModel::onHighlighted);
 }
 
-int MarkdownBlockModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(_rows.size()); }
+int MarkdownBlockModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : int(_rows.size());
+}
 
 QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     const Row &row = _rows[index.row()];
     switch (role) {
-    case KindRole: return QString::fromLatin1(kindName(row.block.kind));
-    case HtmlRole: return row.block.html;
-    case LevelRole: return row.block.level;
-    case CodeHtmlRole: return row.codeHtml;
-    case CodeRole: return row.block.code;
-    case LanguageRole: return row.block.language;
-    default: return {};
+        case KindRole:
+            return QString::fromLatin1(kindName(row.block.kind));
+        case HtmlRole:
+            return row.block.html;
+        case LevelRole:
+            return row.block.level;
+        case CodeHtmlRole:
+            return row.codeHtml;
+        case CodeRole:
+            return row.block.code;
+        case LanguageRole:
+            return row.block.language;
+        default:
+            return {};
     }
 }
 
@@ -46,16 +61,14 @@ QHash<int, QByteArray> MarkdownBlockModel::roleNames() const {
 }
 
 void MarkdownBlockModel::setMarkdown(const QString &markdown) {
-    if (markdown == _markdown)
-        return;
+    if (markdown == _markdown) return;
     _markdown = markdown;
     rebuild();
     emit markdownChanged();
 }
 
 void MarkdownBlockModel::setCodeStyle(const QString &style) {
-    if (style == _codeStyle)
-        return;
+    if (style == _codeStyle) return;
     _codeStyle = style;
     rebuild();
     emit codeStyleChanged();
@@ -70,8 +83,7 @@ QColor MarkdownBlockModel::codeBackground() const {
 }
 
 QString MarkdownBlockModel::codeHtmlFor(const QString &code, const QString &language) const {
-    if (_codeStyle == u"dart")
-        return Highlighter::format(code).toRichText();
+    if (_codeStyle == u"dart") return Highlighter::format(code).toRichText();
     const QString html = HighlightService::instance()->cached(code, language);
     if (html.isNull()) {
         HighlightService::instance()->request(code, language);
@@ -88,8 +100,7 @@ void MarkdownBlockModel::rebuild() {
     for (MarkdownBlock &block : Markdown::blocks(text, Markdown::Options{chat})) {
         Row row{std::move(block), {}};
         if (row.block.kind == MarkdownBlock::Code) {
-            if (chat)
-                row.block.code = CodeText::expandTabs(row.block.code);
+            if (chat) row.block.code = CodeText::expandTabs(row.block.code);
             row.codeHtml = codeHtmlFor(row.block.code, row.block.language);
         }
         _rows.append(std::move(row));
@@ -98,8 +109,7 @@ void MarkdownBlockModel::rebuild() {
 }
 
 void MarkdownBlockModel::onHighlighted(const QString &code, const QString &language, const QString &html) {
-    if (_codeStyle == u"dart")
-        return;
+    if (_codeStyle == u"dart") return;
     for (int i = 0; i < _rows.size(); ++i) {
         Row &row = _rows[i];
         if (row.block.kind != MarkdownBlock::Code || row.block.code != code ||

@@ -22,7 +22,9 @@ void PageNavigator::resetTo(const QUrl &page, const QString &kind, int durationM
     emit operation(QStringLiteral("resetTo"), page, transition(kind, durationMs), properties);
 }
 
-void PageNavigator::pop() { emit operation(QStringLiteral("pop"), {}, {}, {}); }
+void PageNavigator::pop() {
+    emit operation(QStringLiteral("pop"), {}, {}, {});
+}
 
 QVariantMap PageNavigator::transition(const QString &kind, int durationMs) const {
     const PageTransition t = PageRoute::transition(PageRoute::kindFromName(kind), durationMs);

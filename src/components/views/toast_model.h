@@ -38,4 +38,3 @@ private:
     int _durationMs = 0;
     int _serial = 0;
 };
-

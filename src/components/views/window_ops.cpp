@@ -19,21 +19,29 @@ void WindowOps::setWindow(QWindow *window) {
     emit windowStateChanged();
 }
 
-bool WindowOps::maximized() const { return _window && (_window->windowStates() & Qt::WindowMaximized); }
-bool WindowOps::minimized() const { return _window && (_window->windowStates() & Qt::WindowMinimized); }
+bool WindowOps::maximized() const {
+    return _window && (_window->windowStates() & Qt::WindowMaximized);
+}
+bool WindowOps::minimized() const {
+    return _window && (_window->windowStates() & Qt::WindowMinimized);
+}
 
 void WindowOps::minimize() {
     _calls << (minimized() ? QStringLiteral("restore") : QStringLiteral("minimize"));
     if (!_window) return;
-    if (minimized()) _window->showNormal();
-    else _window->showMinimized();
+    if (minimized())
+        _window->showNormal();
+    else
+        _window->showMinimized();
 }
 
 void WindowOps::toggleMaximize() {
     _calls << (maximized() ? QStringLiteral("restore") : QStringLiteral("maximize"));
     if (!_window) return;
-    if (maximized()) _window->showNormal();
-    else _window->showMaximized();
+    if (maximized())
+        _window->showNormal();
+    else
+        _window->showMaximized();
 }
 
 void WindowOps::close() {

@@ -14,11 +14,21 @@ UpgradeAdaptor::UpgradeAdaptor(Preferences *sp, std::unique_ptr<UpdatePlatform> 
 
 UpgradeAdaptor::~UpgradeAdaptor() = default;
 
-QString UpgradeAdaptor::title() const { return _dialog ? _dialog->title() : QString(); }
-QString UpgradeAdaptor::body() const { return _dialog ? _dialog->body() : QString(); }
-double UpgradeAdaptor::progress() const { return _dialog ? _dialog->progress() : 0; }
-QString UpgradeAdaptor::percentText() const { return _dialog ? _dialog->percentText() : QString(); }
-QString UpgradeAdaptor::sizeText() const { return _dialog ? _dialog->sizeText() : QString(); }
+QString UpgradeAdaptor::title() const {
+    return _dialog ? _dialog->title() : QString();
+}
+QString UpgradeAdaptor::body() const {
+    return _dialog ? _dialog->body() : QString();
+}
+double UpgradeAdaptor::progress() const {
+    return _dialog ? _dialog->progress() : 0;
+}
+QString UpgradeAdaptor::percentText() const {
+    return _dialog ? _dialog->percentText() : QString();
+}
+QString UpgradeAdaptor::sizeText() const {
+    return _dialog ? _dialog->sizeText() : QString();
+}
 
 void UpgradeAdaptor::shellShown() {
     checkUpgrade(false, false);
@@ -37,7 +47,9 @@ void UpgradeAdaptor::showGuide() {
               true);
 }
 
-void UpgradeAdaptor::checkForUpdate() { xingyu::detach(reloadAndCheck(), "check-update"); }
+void UpgradeAdaptor::checkForUpdate() {
+    xingyu::detach(reloadAndCheck(), "check-update");
+}
 
 QCoro::Task<> UpgradeAdaptor::reloadAndCheck() {
     if (_reload) co_await _reload();
@@ -46,7 +58,8 @@ QCoro::Task<> UpgradeAdaptor::reloadAndCheck() {
 
 void UpgradeAdaptor::checkUpgrade(bool force, bool showToastLast) {
     if (_dialog) return;  // one update dialog at a time
-    std::optional<AppUpdateCheckResult> result = UpgradeChecker::checkUpgrade(remoteConfig(), *_sp, force, showToastLast);
+    std::optional<AppUpdateCheckResult> result =
+        UpgradeChecker::checkUpgrade(remoteConfig(), *_sp, force, showToastLast);
     if (!result) return;
     _dialog = std::make_unique<UpdateDialog>(std::move(*result), _platform.get(), _storage, _sp);
     connect(_dialog.get(), &UpdateDialog::changed, this, &UpgradeAdaptor::dialogChanged);
@@ -76,7 +89,8 @@ void UpgradeAdaptor::closeDialog() {
 }
 
 void UpgradeAdaptor::panelClosed(bool fromShellGuide) {
-    if (fromShellGuide) Toast::successD(AnnouncementChecker::kGuildClosedText, AnnouncementChecker::kGuildClosedSeconds);
+    if (fromShellGuide)
+        Toast::successD(AnnouncementChecker::kGuildClosedText, AnnouncementChecker::kGuildClosedSeconds);
 }
 
 void UpgradeAdaptor::openPanel(const std::optional<AnnouncementPanel> &panel, bool shellGuide) {

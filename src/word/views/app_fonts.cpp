@@ -30,5 +30,6 @@ QString installAppFonts() {
     for (const QString &family : requiredFontFamilies())
         if (!families.contains(family)) missing << family;
     if (missing.isEmpty()) return {};
-    return QStringLiteral("缺少字体 (missing fonts): %1 — 请运行 scripts/setup").arg(missing.join(QStringLiteral(", ")));
+    return QStringLiteral("缺少字体 (missing fonts): %1 — 请运行 scripts/setup")
+        .arg(missing.join(QStringLiteral(", ")));
 }

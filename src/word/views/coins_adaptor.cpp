@@ -25,13 +25,19 @@ namespace {
 
 const QString kTopUp = QStringLiteral("topup");
 
-QString json(const QJsonObject &object) { return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)); }
+QString json(const QJsonObject &object) {
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
 
 }  // namespace
 
 CoinsAdaptor::CoinsAdaptor(AppWriterRepository *repository, UserBloc *user, FileDownloader *downloader,
                            Gallery *gallery, QString downloadDir, QObject *parent)
-    : QObject(parent), _repository(repository), _user(user), _downloader(downloader), _gallery(gallery),
+    : QObject(parent),
+      _repository(repository),
+      _user(user),
+      _downloader(downloader),
+      _gallery(gallery),
       _downloadDir(std::move(downloadDir)) {
     connect(_downloader, &FileDownloader::progress, this, [this](qint64 received, qint64 total) {
         _saveProgress = total > 0 ? double(received) / double(total) : 0;
@@ -45,11 +51,21 @@ CoinsAdaptor::CoinsAdaptor(AppWriterRepository *repository, UserBloc *user, File
     });
 }
 
-QString CoinsAdaptor::payUrlWX() const { return remoteConfig().payUrlWX; }
-QString CoinsAdaptor::payUrlOther() const { return remoteConfig().payUrlOther; }
-QString CoinsAdaptor::rewardBefore() const { return InviteTexts::rewardParts(_invite).before; }
-QString CoinsAdaptor::rewardNumber() const { return InviteTexts::rewardParts(_invite).number; }
-QString CoinsAdaptor::rewardAfter() const { return InviteTexts::rewardParts(_invite).after; }
+QString CoinsAdaptor::payUrlWX() const {
+    return remoteConfig().payUrlWX;
+}
+QString CoinsAdaptor::payUrlOther() const {
+    return remoteConfig().payUrlOther;
+}
+QString CoinsAdaptor::rewardBefore() const {
+    return InviteTexts::rewardParts(_invite).before;
+}
+QString CoinsAdaptor::rewardNumber() const {
+    return InviteTexts::rewardParts(_invite).number;
+}
+QString CoinsAdaptor::rewardAfter() const {
+    return InviteTexts::rewardParts(_invite).after;
+}
 
 QVariantList CoinsAdaptor::invitedUsers() const {
     QVariantList rows;
@@ -127,8 +143,10 @@ void CoinsAdaptor::savePicture(const QString &url) {
     _saveUrl = url;
     emit busyChanged();
     const QString suffix = QFileInfo(QUrl(url).path()).suffix();
-    _downloader->start(QUrl(url), QDir(_downloadDir).filePath(
-                                      QStringLiteral("lumo_pay_%1.%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(suffix)));
+    _downloader->start(
+        QUrl(url),
+        QDir(_downloadDir)
+            .filePath(QStringLiteral("lumo_pay_%1.%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(suffix)));
 }
 
 QCoro::Task<> CoinsAdaptor::keep(QString path) {

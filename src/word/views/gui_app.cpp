@@ -60,8 +60,9 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
                                                         std::make_shared<PicturesFolderGallery>(), _wrapper->dataDir());
     ChatPictureAdaptor::install(_chatPicture.get());
     // The about page's check: the update dialog at once, or "当前已是最新版本!".
-    _userActions = std::make_unique<UserActionsAdaptor>(
-        *_wrapper, *_relations, [this](bool force, bool showToastLast) { _upgrade->checkUpgrade(force, showToastLast); });
+    _userActions = std::make_unique<UserActionsAdaptor>(*_wrapper, *_relations, [this](bool force, bool showToastLast) {
+        _upgrade->checkUpgrade(force, showToastLast);
+    });
     UserActionsAdaptor::install(_userActions.get());
     _downloader = std::make_unique<FileDownloader>();
     _gallery = std::make_unique<FolderGallery>(_filePicker.get());
@@ -85,16 +86,16 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     _history = std::make_unique<HistoryController>(&_wrapper->aiChatBloc(), &_wrapper->userBloc(), _filePicker.get(),
                                                    _storage.get(), _wrapper->dataDir(), QDir::homePath(),
                                                    [this] { return _chatPage->busy(); });
-    _historyAdaptor = std::make_unique<HistoryAdaptor>(_history.get(), _sessions.get(), _filePicker.get(),
-                                                       &_wrapper->authBloc());
+    _historyAdaptor =
+        std::make_unique<HistoryAdaptor>(_history.get(), _sessions.get(), _filePicker.get(), &_wrapper->authBloc());
     HistoryAdaptor::install(_historyAdaptor.get());
     _relations->setAnnouncementCheck([this](const QString &scene) { _upgrade->checkAnnouncement(scene); });
     _device = std::make_unique<DeviceServices>();
     AuthBloc *auth = &_wrapper->authBloc();
     AutoCodeExamplePageAdaptor::installServices({&_wrapper->repository(), _device.get(), _device.get(), [auth] {
-        const auto *success = std::get_if<AuthSuccess>(&auth->state());
-        return success ? success->result.userId : QString();
-    }});
+                                                     const auto *success = std::get_if<AuthSuccess>(&auth->state());
+                                                     return success ? success->result.userId : QString();
+                                                 }});
     _spells = std::make_unique<SpellActionsAdaptor>(&_wrapper->aiChatBloc(), &_wrapper->userBloc(),
                                                     &_wrapper->repository(), _device.get(), _device.get());
     SpellActionsAdaptor::install(_spells.get());
@@ -128,4 +129,6 @@ GuiApp::~GuiApp() {
     HistoryAdaptor::install(nullptr);
 }
 
-void GuiApp::start() { _relations->start(); }
+void GuiApp::start() {
+    _relations->start();
+}

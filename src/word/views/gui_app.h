@@ -38,8 +38,7 @@ class SessionListModel;
 class GuiApp : public QObject {
     Q_OBJECT
 public:
-    explicit GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity = {},
-                    QObject *parent = nullptr);
+    explicit GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity = {}, QObject *parent = nullptr);
     ~GuiApp() override;
 
     // Starts initApp; the relations move from the splash screen when it is done.

@@ -20,7 +20,10 @@ constexpr int kSplashMs = 150;
 
 ScreenTour::ScreenTour(QQuickWindow *window, AppRelations *relations, const QString &dir, NativeStep native,
                        QObject *parent)
-    : QObject(parent), _window(window), _native(std::move(native)), _dir(dir),
+    : QObject(parent),
+      _window(window),
+      _native(std::move(native)),
+      _dir(dir),
       _layout(PlatformFlags::instance()->isDesk() ? QStringLiteral("desk") : QStringLiteral("phone")) {
     _dir.mkpath(QStringLiteral("."));
     QTimer::singleShot(kSplashMs, this, [this] { shoot(QStringLiteral("splash")); });
@@ -41,8 +44,10 @@ void ScreenTour::shoot(const QString &step) {
     if (!_window) return;
     const QImage image = _window->grabWindow();
     const QString name = QStringLiteral("%1-%2-%3.png").arg(_layout).arg(++_shot, 2, 10, QLatin1Char('0')).arg(step);
-    if (!image.save(_dir.filePath(name))) fprintf(stderr, "screen tour: cannot write %s\n", qUtf8Printable(name));
-    else fprintf(stdout, "%s\n", qUtf8Printable(_dir.filePath(name)));
+    if (!image.save(_dir.filePath(name)))
+        fprintf(stderr, "screen tour: cannot write %s\n", qUtf8Printable(name));
+    else
+        fprintf(stdout, "%s\n", qUtf8Printable(_dir.filePath(name)));
     fflush(stdout);
 }
 
@@ -58,7 +63,8 @@ void ScreenTour::nextStep() {
     if (_steps.isEmpty()) return finish();
     const QString step = _steps.takeFirst();
     QVariant wait = _native ? _native(step) : -1;
-    if (wait.toInt() < 0) QMetaObject::invokeMethod(_window, "tourShow", Q_RETURN_ARG(QVariant, wait), Q_ARG(QVariant, step));
+    if (wait.toInt() < 0)
+        QMetaObject::invokeMethod(_window, "tourShow", Q_RETURN_ARG(QVariant, wait), Q_ARG(QVariant, step));
     // A step may ask for longer, e.g. while an answer streams in.
     const int settle = wait.toInt() > 0 ? wait.toInt() : kSettleMs;
     QTimer::singleShot(settle, this, [this, step] {
@@ -67,4 +73,6 @@ void ScreenTour::nextStep() {
     });
 }
 
-void ScreenTour::finish() { QTimer::singleShot(0, qApp, &QGuiApplication::quit); }
+void ScreenTour::finish() {
+    QTimer::singleShot(0, qApp, &QGuiApplication::quit);
+}

@@ -34,27 +34,48 @@ UserActionsAdaptor::UserActionsAdaptor(BlocWrapper &wrapper, AppRelations &relat
 
 UserActionsAdaptor::~UserActionsAdaptor() = default;
 
-bool UserActionsAdaptor::autoCodeEntry() const { return enabled(QStringLiteral("EnableAutoCode"), {.needLogin = true}); }
+bool UserActionsAdaptor::autoCodeEntry() const {
+    return enabled(QStringLiteral("EnableAutoCode"), {.needLogin = true});
+}
 bool UserActionsAdaptor::privateKeyEntry() const {
     return !remoteConfig().isIOS && enabled(QStringLiteral("UserPagePrivateKey"), {.defaultValue = false});
 }
-bool UserActionsAdaptor::commentEntry() const { return enabled(QStringLiteral("CommentLink")); }
-bool UserActionsAdaptor::securityEntry() const { return enabled(QStringLiteral("EnableSecurityModeSwitch")); }
-bool UserActionsAdaptor::inviteEntry() const { return enabled(QStringLiteral("EnableInvite"), {.needLogin = true}); }
-bool UserActionsAdaptor::payEnabled() const { return enabled(QStringLiteral("Pay")); }
-bool UserActionsAdaptor::securityMode() const { return remoteConfig().usedSecurityMode(appPreferences()); }
-QString UserActionsAdaptor::version() const { return appVersion(); }
-QString UserActionsAdaptor::officialWebsite() const { return remoteConfig().officialWebsite; }
-QString UserActionsAdaptor::avatarDir() const { return _wrapper.dataDir(); }
+bool UserActionsAdaptor::commentEntry() const {
+    return enabled(QStringLiteral("CommentLink"));
+}
+bool UserActionsAdaptor::securityEntry() const {
+    return enabled(QStringLiteral("EnableSecurityModeSwitch"));
+}
+bool UserActionsAdaptor::inviteEntry() const {
+    return enabled(QStringLiteral("EnableInvite"), {.needLogin = true});
+}
+bool UserActionsAdaptor::payEnabled() const {
+    return enabled(QStringLiteral("Pay"));
+}
+bool UserActionsAdaptor::securityMode() const {
+    return remoteConfig().usedSecurityMode(appPreferences());
+}
+QString UserActionsAdaptor::version() const {
+    return appVersion();
+}
+QString UserActionsAdaptor::officialWebsite() const {
+    return remoteConfig().officialWebsite;
+}
+QString UserActionsAdaptor::avatarDir() const {
+    return _wrapper.dataDir();
+}
 
-void UserActionsAdaptor::track(const QString &event, const QString &page) { LoggingUploader::onEvent(event, page); }
+void UserActionsAdaptor::track(const QString &event, const QString &page) {
+    LoggingUploader::onEvent(event, page);
+}
 
 void UserActionsAdaptor::setSecurityMode(bool on) {
     remoteConfig().changeSecurityModeNow(appPreferences(), on);
     if (on) {
-        Toast::successD(randomOneCopywritingMessage(QStringLiteral("kTouchSecurityModeCKey"),
-                                                    QStringLiteral("开启安全模式可以解决：无法连接星屿服务器 的问题！")),
-                        5);
+        Toast::successD(
+            randomOneCopywritingMessage(QStringLiteral("kTouchSecurityModeCKey"),
+                                        QStringLiteral("开启安全模式可以解决：无法连接星屿服务器 的问题！")),
+            5);
     } else {
         appPreferences().setBool(kAutoEnableSecuritySpKey, false);
         appPreferences().setInt(kAutoEnableSecurityTimeSpKey, appClock().nowMs());
@@ -67,9 +88,13 @@ void UserActionsAdaptor::openCommentLink() {
     QDesktopServices::openUrl(QUrl(remoteConfig().commentLink));
 }
 
-void UserActionsAdaptor::openWebsite() { QDesktopServices::openUrl(QUrl(remoteConfig().officialWebsite)); }
+void UserActionsAdaptor::openWebsite() {
+    QDesktopServices::openUrl(QUrl(remoteConfig().officialWebsite));
+}
 
-void UserActionsAdaptor::logout() { xingyu::detach(_relations.logout(), "logout"); }
+void UserActionsAdaptor::logout() {
+    xingyu::detach(_relations.logout(), "logout");
+}
 
 void UserActionsAdaptor::deleteAccount() {
     const auto *user = std::get_if<UserAuthState>(&_wrapper.userBloc().state());
@@ -124,4 +149,6 @@ QCoro::Task<> UserActionsAdaptor::runUpdateCheck() {
     emit changed();
 }
 
-void UserActionsAdaptor::setAvatar(const QString &path) { _wrapper.userBloc().updateUser({.avatar = path}); }
+void UserActionsAdaptor::setAvatar(const QString &path) {
+    _wrapper.userBloc().updateUser({.avatar = path});
+}

@@ -11,8 +11,9 @@ public:
         for (const auto &x : items_) sum += x; /* block */
         return sum * 2.5f + 0x1F;
     }
+
 private:
-	std::vector<T> items_;  // tab-indented
+    std::vector<T> items_;  // tab-indented
 };
 
 int main(int argc, char **argv) {

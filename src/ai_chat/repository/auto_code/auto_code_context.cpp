@@ -19,7 +19,8 @@ const char *const kGeneratePromptHead =
     "Make sure that every detail of the architecture is, in the end, implemented as code.\n"
     "Then you will output the content of each file including ALL code.\n"
     "\n"
-    "Each file must strictly follow a markdown code block format, where the following tokens must be replaced such that\n"
+    "Each file must strictly follow a markdown code block format, where the following tokens must be replaced such "
+    "that\n"
     "FILENAME is the lowercase file name including the file extension.\n"
     "LANG is the markup code block language for the code's language, and CODE is the code:\n"
     "\n"
@@ -69,14 +70,17 @@ QString AutoCodeContext::generatePrompt() {
     return randomOneCopywritingMessage(QStringLiteral("kPGenerateValueGPT351CKey"), defaultGeneratePrompt());
 }
 
-QString AutoCodeContext::requirementPrompt(const QString &input) { return QStringLiteral("My requirement is:\n") + input; }
+QString AutoCodeContext::requirementPrompt(const QString &input) {
+    return QStringLiteral("My requirement is:\n") + input;
+}
 
 QString AutoCodeContext::feedbackPrompt(const QString &input) {
     return randomOneCopywritingMessageP(
         QStringLiteral("kUserFeedbackPromptCKey"),
-        QStringLiteral("Based on the code you provided above, I have these feedbacks and requests:\nxxxxx\nPlease solve "
-                       "these issues and fix the code bugs. Please directly write out the complete code. Do not to give "
-                       "the process code."),
+        QStringLiteral(
+            "Based on the code you provided above, I have these feedbacks and requests:\nxxxxx\nPlease solve "
+            "these issues and fix the code bugs. Please directly write out the complete code. Do not to give "
+            "the process code."),
         input);
 }
 
@@ -86,10 +90,10 @@ QString AutoCodeContext::resultHint(int feedBackTimes) {
     const int r = feedBackTimes % every;
     const QString button = AutoCodeTexts::newSpellButton;
     if (r != 0 || feedBackTimes < 1)
-        return randomOneCopywritingMessageP(
-            QStringLiteral("kSystemResultHintKey"),
-            QStringLiteral("法术雏形已生成！\n\n如果有问题，可以继续发送消息，对法术进行调整！\n\n如果没问题，可以点击 “xxxxx” 按钮！"),
-            button);
+        return randomOneCopywritingMessageP(QStringLiteral("kSystemResultHintKey"),
+                                            QStringLiteral("法术雏形已生成！\n\n如果有问题，可以继续发送消息，对法术进"
+                                                           "行调整！\n\n如果没问题，可以点击 “xxxxx” 按钮！"),
+                                            button);
     return randomOneCopywritingMessageP(QStringLiteral("kSystemResultHint2CKey"),
                                         QStringLiteral("提示：要开始新的法术，请点击 “xxxxx” 按钮！"), button);
 }
@@ -134,8 +138,8 @@ QCoro::Task<OpenAiAnswer> AutoCodeContext::chat(QString input, AutoCodeInputData
     const QList<Message> chosen = getLastRealMessageContext(data.messages);
     messageContext = ChatSession::getContextFromMessageList(chosen);
     if (messageContext.isEmpty()) userInputSubType = Message::kSubTypeAutoCodeRequirement;
-    qCDebug(lcAutoCode) << "autoCode turn: phase" << userInputSubType << "feedbacks" << userFeedBackTimes
-                        << "context" << messageContext.size();
+    qCDebug(lcAutoCode) << "autoCode turn: phase" << userInputSubType << "feedbacks" << userFeedBackTimes << "context"
+                        << messageContext.size();
 
     // The prompt is a named value: a temporary inside the co_await would be destroyed twice (GCC 12).
     const bool feedback = userInputSubType == Message::kSubTypeAutoCodeFeedback;

@@ -26,7 +26,8 @@ void writeFile(const QString &folder, const QString &name, const QString &conten
     if (name.isEmpty() || !path.startsWith(root + u'/'))
         throw std::runtime_error(("Cannot create file " + name).toStdString());
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!xingyu::saveFile(path, content.toUtf8())) throw std::runtime_error(("Cannot create file " + path).toStdString());
+    if (!xingyu::saveFile(path, content.toUtf8()))
+        throw std::runtime_error(("Cannot create file " + path).toStdString());
 }
 
 }  // namespace
@@ -36,14 +37,18 @@ QString AutoCodeSteps::supportDir() {
     return supportDirOverride();
 }
 
-void AutoCodeSteps::setSupportDir(QString dir) { supportDirOverride() = std::move(dir); }
+void AutoCodeSteps::setSupportDir(QString dir) {
+    supportDirOverride() = std::move(dir);
+}
 
 QString AutoCodeSteps::folderName(const QString &text) {
     return QStringLiteral("lumo_auto_code_") +
            QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
-QString AutoCodeSteps::folderPath(const QString &text) { return supportDir() + u'/' + folderName(text); }
+QString AutoCodeSteps::folderPath(const QString &text) {
+    return supportDir() + u'/' + folderName(text);
+}
 
 QCoro::Task<Tuple2> AutoCodeSteps::chatToFiles(QString text) {
     const QString name = folderName(text);
@@ -68,12 +73,15 @@ QCoro::Task<Tuple2> AutoCodeSteps::chatToFiles(QString text) {
         const auto &param = remoteConfig().autoCodeParam;
         const QString uploadedEntry = param.shareBaseUrl + name + u'/' + entry;
         const QString localEntry = folder + u'/' + entry;
-        if (!pythonFile.isEmpty()) files.append({QString::fromLatin1(kEnterPyEmpty), buildPyEmptyEnterHtml(pythonCode)});
+        if (!pythonFile.isEmpty())
+            files.append({QString::fromLatin1(kEnterPyEmpty), buildPyEmptyEnterHtml(pythonCode)});
         files.append({QString::fromLatin1(kEnterEmpty), buildEmptyEnterHtml(uploadedEntry)});
         files.append({QString::fromLatin1(kEnterLocalEmpty), buildEmptyEnterHtml(localEntry)});
         const QString title = QStringLiteral("星屿APP");
-        files.append({QString::fromLatin1(kEnter), buildEnterHtml(param.shareTitleDefaultImageUrl, uploadedEntry, title)});
-        files.append({QString::fromLatin1(kEnterLocal), buildEnterHtml(param.shareTitleDefaultImageUrl, localEntry, title)});
+        files.append(
+            {QString::fromLatin1(kEnter), buildEnterHtml(param.shareTitleDefaultImageUrl, uploadedEntry, title)});
+        files.append(
+            {QString::fromLatin1(kEnterLocal), buildEnterHtml(param.shareTitleDefaultImageUrl, localEntry, title)});
         for (const auto &file : files) writeFile(folder, file.item1, file.item2);
         qCDebug(lcAutoCode) << "spell written" << name << "files" << files.size() << "entry" << entry;
     }

@@ -16,8 +16,8 @@ using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
 DocPtr parseHtml(const QString &html) {
     const QByteArray bytes = html.toUtf8();
-    const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
-                        HTML_PARSE_NODEFDTD;
+    const int options =
+        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET | HTML_PARSE_NODEFDTD;
     return DocPtr(htmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, "UTF-8", options));
 }
 
@@ -89,7 +89,8 @@ QStringList AutoCodeSteps::parseHtmlLink(const QString &html) {
     QList<xmlNode *> nodes;
     collect(xmlDocGetRootElement(doc.get()), "link", nodes);
     for (auto *link : nodes)
-        if (attribute(link, "rel") == u"stylesheet" && xmlHasProp(link, BAD_CAST "href")) refs.append(attribute(link, "href"));
+        if (attribute(link, "rel") == u"stylesheet" && xmlHasProp(link, BAD_CAST "href"))
+            refs.append(attribute(link, "href"));
     nodes.clear();
     collect(xmlDocGetRootElement(doc.get()), "script", nodes);
     for (auto *script : nodes)

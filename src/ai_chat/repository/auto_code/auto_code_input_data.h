@@ -16,9 +16,9 @@ using UpdateUserInputCallback = std::function<QCoro::Task<bool>(QString generate
 
 // What the send pipeline hands to the page-generation dialogue for one turn.
 struct AutoCodeInputData {
-    QString translateKey;     // not read by the dialogue
-    QString apiKey;           // bearer key (the GPT-4 key when that model is in use); never logged
-    QList<Message> messages;  // the conversation before the new question
+    QString translateKey;       // not read by the dialogue
+    QString apiKey;             // bearer key (the GPT-4 key when that model is in use); never logged
+    QList<Message> messages;    // the conversation before the new question
     OpenAiConfig openAiConfig;  // not read by the dialogue
     bool useGPT4 = false;
     ChatProcessingCallback onChatProcessing;
@@ -26,5 +26,5 @@ struct AutoCodeInputData {
     PreCostCallback onPreCost;
     AutoSayCallback onAutoSay;
     UpdateUserInputCallback onUpdateUserInput;
-    QString generateId;       // of the user's question message
+    QString generateId;  // of the user's question message
 };

@@ -13,12 +13,13 @@ AutoCodeRepository::AutoCodeRepository(QObject *parent) : QObject(parent) {}
 
 AutoCodeRepository::~AutoCodeRepository() = default;
 
-void AutoCodeRepository::cancelRequest() { _connection.cancel(); }
+void AutoCodeRepository::cancelRequest() {
+    _connection.cancel();
+}
 
 QCoro::Task<OpenAiAnswer> AutoCodeRepository::chatStream(PreCostCallback onPreCost,
-                                                         ChatProcessingCallback onChatProcessing,
-                                                         ChatContext *messages, QString proxyUrl, QString apiKey,
-                                                         bool useGPT4) {
+                                                         ChatProcessingCallback onChatProcessing, ChatContext *messages,
+                                                         QString proxyUrl, QString apiKey, bool useGPT4) {
     const GlobalRemoteConfig config = remoteConfig();
     const AutoCodeParam &param = config.autoCodeParam;
     const double fee = useGPT4 ? param.gpt4AutoCodeStreamFee : param.gpt35AutoCodeStreamFee;
@@ -28,9 +29,9 @@ QCoro::Task<OpenAiAnswer> AutoCodeRepository::chatStream(PreCostCallback onPreCo
     if (onPreCost && onPreCost(usedToken, true) == std::optional<bool>(false))
         co_return OpenAiAnswer::marker(OpenAiMarkers::preCostError);
 
-    const QString model = useGPT4 ? getModelName(QStringLiteral("kGPT4ModelBigKey"), QStringLiteral("gpt-4-0613"))
-                                  : getModelName(QStringLiteral("kGPT35TurboBigModelKey"),
-                                                 QStringLiteral("gpt-3.5-turbo-16k-0613"));
+    const QString model =
+        useGPT4 ? getModelName(QStringLiteral("kGPT4ModelBigKey"), QStringLiteral("gpt-4-0613"))
+                : getModelName(QStringLiteral("kGPT35TurboBigModelKey"), QStringLiteral("gpt-3.5-turbo-16k-0613"));
     const QString url = proxyUrl + QStringLiteral("/v1/chat/completions");
     qCInfo(lcAutoCode).noquote() << "autoCode chatStream url:" << url << "useGPT4:" << useGPT4
                                  << "usedToken:" << usedToken << "messages:" << messages->size() << "model:" << model;
@@ -40,7 +41,8 @@ QCoro::Task<OpenAiAnswer> AutoCodeRepository::chatStream(PreCostCallback onPreCo
     const QByteArray body = OpenAiRepository::requestBody(model, *messages, param.maxToken, param.temperature);
     ChatStreamRequest request(*messages, fee, usedToken, param.maxToken, std::move(onPreCost),
                               std::move(onChatProcessing));
-    const bool sent = co_await _connection.stream(client, url.toUtf8(), apiKey, body, &request, QStringLiteral("autoCode"));
+    const bool sent =
+        co_await _connection.stream(client, url.toUtf8(), apiKey, body, &request, QStringLiteral("autoCode"));
     if (client) client->deleteLater();
     if (!sent) co_return OpenAiAnswer::marker(OpenAiMarkers::contentEmpty);
 

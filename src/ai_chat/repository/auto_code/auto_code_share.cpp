@@ -61,9 +61,11 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> AutoCodeShare::shareOrSa
 
     if (share) {
         const QString text = randomOneCopywritingMessageP(
-            QStringLiteral("kShareCopyCKey"), QStringLiteral("我用 星屿APP 做了一个 xxxxx 应用，快来看看吧：xxxxx"), name, *link);
+            QStringLiteral("kShareCopyCKey"), QStringLiteral("我用 星屿APP 做了一个 xxxxx 应用，快来看看吧：xxxxx"),
+            name, *link);
         if (adapters.clipboard) adapters.clipboard->setText(text);
-        Toast::successD(randomOneCopywritingMessage(QStringLiteral("kShareLinkOkCKey"), QStringLiteral("分享链接已复制!")), 5);
+        Toast::successD(
+            randomOneCopywritingMessage(QStringLiteral("kShareLinkOkCKey"), QStringLiteral("分享链接已复制!")), 5);
     } else {
         Toast::successD(randomOneCopywritingMessage(QStringLiteral("kAutoCodeSaveCKey"),
                                                     QStringLiteral("法术已保存，可以到 我的页面 查看!")),
@@ -106,10 +108,11 @@ QString AutoCodeShare::mainPrompt(const QList<Message> &messages) {
     return {};
 }
 
-QCoro::Task<> AutoCodeShare::registerSpell(AppWriterRepository *repository, QString answerText,
-                                           QList<Message> messages, bool useGPT4, QString name, QString link) {
-    const QString model = useGPT4 ? getModelName(QStringLiteral("kGPT4ModelKey"), QStringLiteral("gpt-4-0613"))
-                                  : getModelName(QStringLiteral("kGPT35TurboModelKey"), QStringLiteral("gpt-3.5-turbo-0613"));
+QCoro::Task<> AutoCodeShare::registerSpell(AppWriterRepository *repository, QString answerText, QList<Message> messages,
+                                           bool useGPT4, QString name, QString link) {
+    const QString model =
+        useGPT4 ? getModelName(QStringLiteral("kGPT4ModelKey"), QStringLiteral("gpt-4-0613"))
+                : getModelName(QStringLiteral("kGPT35TurboModelKey"), QStringLiteral("gpt-3.5-turbo-0613"));
     const QString md5 =
         QString::fromLatin1(QCryptographicHash::hash(answerText.toUtf8(), QCryptographicHash::Md5).toHex());
     co_await repository->autoCodeShare(currentUserId(), name, link, mainPrompt(messages), model, md5, false);

@@ -20,7 +20,8 @@ namespace {
 OssCallback uploadCallback() {
     OssCallback callback;
     callback.body = QStringLiteral(
-        "{\"mimeType\":${mimeType}, \"filepath\":${object},\"size\":${size},\"bucket\":${bucket},\"phone\":${x:phone}}");
+        "{\"mimeType\":${mimeType}, "
+        "\"filepath\":${object},\"size\":${size},\"bucket\":${bucket},\"phone\":${x:phone}}");
     callback.bodyType = QStringLiteral("application/json");
     callback.variables = QJsonObject{{QStringLiteral("x:phone"), QStringLiteral("android")}};
     return callback;  // no callback address: OSS stores the object as a plain upload

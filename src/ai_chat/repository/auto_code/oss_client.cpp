@@ -50,7 +50,8 @@ struct Target {
 };
 
 Target targetFor(const OssCredentials &c, const QString &key) {
-    const QString endpointText = c.ossEndpoint.contains(u"://") ? c.ossEndpoint : QStringLiteral("https://") + c.ossEndpoint;
+    const QString endpointText =
+        c.ossEndpoint.contains(u"://") ? c.ossEndpoint : QStringLiteral("https://") + c.ossEndpoint;
     const QUrl endpoint(endpointText);
     const QString host = endpoint.host();
     const int port = endpoint.port();
@@ -80,13 +81,27 @@ void OssClient::init(OssCredentials credentials) {
 
 QString OssClient::contentTypeFor(const QString &fileName) {
     static const QHash<QString, QString> known = {
-        {"html", "text/html"},        {"htm", "text/html"},          {"css", "text/css"},
-        {"js", "application/javascript"}, {"mjs", "application/javascript"}, {"json", "application/json"},
-        {"txt", "text/plain"},        {"py", "text/x-python"},       {"xml", "application/xml"},
-        {"svg", "image/svg+xml"},     {"png", "image/png"},          {"jpg", "image/jpeg"},
-        {"jpeg", "image/jpeg"},       {"gif", "image/gif"},          {"webp", "image/webp"},
-        {"ico", "image/x-icon"},      {"wasm", "application/wasm"},  {"mp3", "audio/mpeg"},
-        {"mp4", "video/mp4"},         {"woff", "font/woff"},         {"woff2", "font/woff2"},
+        {"html", "text/html"},
+        {"htm", "text/html"},
+        {"css", "text/css"},
+        {"js", "application/javascript"},
+        {"mjs", "application/javascript"},
+        {"json", "application/json"},
+        {"txt", "text/plain"},
+        {"py", "text/x-python"},
+        {"xml", "application/xml"},
+        {"svg", "image/svg+xml"},
+        {"png", "image/png"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"},
+        {"webp", "image/webp"},
+        {"ico", "image/x-icon"},
+        {"wasm", "application/wasm"},
+        {"mp3", "audio/mpeg"},
+        {"mp4", "video/mp4"},
+        {"woff", "font/woff"},
+        {"woff2", "font/woff2"},
         {"ttf", "font/ttf"},
     };
     const QString suffix = QFileInfo(fileName).suffix().toLower();
@@ -142,12 +157,12 @@ QCoro::Task<> OssClient::putObject(QString key, QByteArray bytes, QString conten
         {"x-oss-forbid-overwrite", "false"},
     };
     if (!callback.url.isEmpty()) {
-        const QJsonObject description{{"callbackUrl", callback.url},
-                                      {"callbackBody", callback.body},
-                                      {"callbackBodyType", callback.bodyType}};
+        const QJsonObject description{
+            {"callbackUrl", callback.url}, {"callbackBody", callback.body}, {"callbackBodyType", callback.bodyType}};
         ossHeaders.append({"x-oss-callback", QJsonDocument(description).toJson(QJsonDocument::Compact).toBase64()});
         if (!callback.variables.isEmpty())
-            ossHeaders.append({"x-oss-callback-var", QJsonDocument(callback.variables).toJson(QJsonDocument::Compact).toBase64()});
+            ossHeaders.append(
+                {"x-oss-callback-var", QJsonDocument(callback.variables).toJson(QJsonDocument::Compact).toBase64()});
     }
     const QByteArray toSign = stringToSign("PUT", md5, type, date, ossHeaders, c.bucketName, key);
     const QByteArray authorization = "OSS " + c.accessKeyId.toUtf8() + ':' + sign(c.accessKeySecret.toUtf8(), toSign);

@@ -46,7 +46,8 @@ QCoro::Task<bool> waitForReply(QPointer<QNetworkReply> reply, std::chrono::milli
     if (forHeaders ? headersArrived(reply) : reply->bytesAvailable() > 0) co_return true;
     xingyu::SignalFunnel funnel;
     using F = xingyu::SignalFunnel;
-    QObject::connect(reply, forHeaders ? &QNetworkReply::metaDataChanged : &QNetworkReply::readyRead, &funnel, &F::fired);
+    QObject::connect(reply, forHeaders ? &QNetworkReply::metaDataChanged : &QNetworkReply::readyRead, &funnel,
+                     &F::fired);
     QObject::connect(reply, &QNetworkReply::finished, &funnel, &F::fired);
     QObject::connect(reply, &QObject::destroyed, &funnel, &F::fired);
     if (timeout <= 0ms) co_return false;
@@ -104,8 +105,9 @@ QCoro::Task<bool> ChatStreamConnection::stream(QPointer<QNetworkAccessManager> c
         const bool stopped = stoppedByUser(client);
         if (reply) {
             if (!stopped)
-                qCWarning(lcOpenAi).noquote() << logName << "send failed:"
-                                              << (reply->isFinished() ? reply->errorString() : QStringLiteral("timeout"));
+                qCWarning(lcOpenAi).noquote()
+                    << logName
+                    << "send failed:" << (reply->isFinished() ? reply->errorString() : QStringLiteral("timeout"));
             reply->abort();
             reply->deleteLater();
         }

@@ -27,7 +27,9 @@ int ChatStreamRequest::costTokens(const QString &answerText) const {
     return costFor(characterLength(answerText));
 }
 
-int ChatStreamRequest::runningCost() const { return costFor(_contentLength.value()); }
+int ChatStreamRequest::runningCost() const {
+    return costFor(_contentLength.value());
+}
 
 void ChatStreamRequest::complete(const QString &text) {
     if (!_result) _result = text;
@@ -40,9 +42,13 @@ void ChatStreamRequest::onDataReceive(QStringView chunk) {
 
 void ChatStreamRequest::take(const EventStreamDecoder::Outcome &outcome) {
     switch (outcome.kind) {
-    case EventStreamDecoder::Outcome::Kind::Error: complete(outcome.text); return;
-    case EventStreamDecoder::Outcome::Kind::Ignored: return;
-    case EventStreamDecoder::Outcome::Kind::Text: break;
+        case EventStreamDecoder::Outcome::Kind::Error:
+            complete(outcome.text);
+            return;
+        case EventStreamDecoder::Outcome::Kind::Ignored:
+            return;
+        case EventStreamDecoder::Outcome::Kind::Text:
+            break;
     }
     if (outcome.done) {
         qCDebug(lcOpenAi) << "onDataReceive: [DONE]";

@@ -30,7 +30,9 @@ const QString kAppPromptDefault = QStringLiteral("接下来我会说一些需求
 const QString kGPT4PromptDefault = QStringLiteral("你的名字叫小屿, 是AI助理, 由星屿团队研发, 基于 GPT4");
 const QString kGPT35PromptDefault = QStringLiteral("你的名字叫小屿, 是AI助理, 由星屿团队研发, 基于 GPT3.5");
 
-QByteArray jsonNumber(double value) { return compactJsonValue(QJsonValue(value)).toUtf8(); }
+QByteArray jsonNumber(double value) {
+    return compactJsonValue(QJsonValue(value)).toUtf8();
+}
 
 }  // namespace
 
@@ -67,7 +69,9 @@ QByteArray OpenAiRepository::requestBody(const QString &model, const ChatContext
     return body.toUtf8();
 }
 
-void OpenAiRepository::cancelRequest() { _connection.cancel(); }
+void OpenAiRepository::cancelRequest() {
+    _connection.cancel();
+}
 
 QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig, PreCostCallback onPreCost,
                                                        ChatProcessingCallback onChatProcessing, ChatContext messages,
@@ -111,12 +115,12 @@ QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig
     const int total = maxTokens + usedToken;
     QString model;
     if (useGPT4) {
-        model = getModelName(total < limits.gpt4BigDivide ? QStringLiteral("kGPT4ModelKey")
-                                                           : QStringLiteral("kGPT4ModelBigKey"),
-                             QStringLiteral("gpt-4-0613"));
+        model = getModelName(
+            total < limits.gpt4BigDivide ? QStringLiteral("kGPT4ModelKey") : QStringLiteral("kGPT4ModelBigKey"),
+            QStringLiteral("gpt-4-0613"));
     } else {
         model = getModelName(total < limits.gpt35BigDivide ? QStringLiteral("kGPT35TurboModelKey")
-                                                            : QStringLiteral("kGPT35TurboBigModelKey"),
+                                                           : QStringLiteral("kGPT35TurboBigModelKey"),
                              QStringLiteral("gpt-3.5-turbo-0613"));
     }
     qCInfo(lcOpenAi).noquote() << "chatStream url:" << url << "useNet:" << useNet << "useGPT4:" << useGPT4
@@ -125,7 +129,8 @@ QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig
 
     const QByteArray body = requestBody(model, messages, maxTokens, openAiConfig.temperature);
     ChatStreamRequest request(messages, fee, usedToken, maxTokens, std::move(onPreCost), std::move(onChatProcessing));
-    const bool sent = co_await _connection.stream(client, url.toUtf8(), key, body, &request, QStringLiteral("chatStream"));
+    const bool sent =
+        co_await _connection.stream(client, url.toUtf8(), key, body, &request, QStringLiteral("chatStream"));
     if (client) client->deleteLater();
     if (!sent) co_return OpenAiAnswer::marker(OpenAiMarkers::contentEmpty);
 

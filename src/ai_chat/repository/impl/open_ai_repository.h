@@ -52,11 +52,9 @@ public:
     // Whether the endpoint is one of the service's own (gets the system entry).
     static bool isOwnEndpoint(const QString &proxyUrl);
     // The request body of the wire format, keys in order.
-    static QByteArray requestBody(const QString &model, const ChatContext &messages, int maxTokens,
-                                  double temperature);
+    static QByteArray requestBody(const QString &model, const ChatContext &messages, int maxTokens, double temperature);
 
-    static inline const QString kNetInfoHead =
-        QStringLiteral("下面是来自网络的最新信息, 请尽量参考后, 再进行的回答:");
+    static inline const QString kNetInfoHead = QStringLiteral("下面是来自网络的最新信息, 请尽量参考后, 再进行的回答:");
 
 private:
     ChatStreamConnection _connection;

@@ -25,8 +25,7 @@ void backUp(const QSqlDatabase &db, const QString &path, int oldVersion) {
     db_exec::execSql(db, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     QFile source(path);
     if (!source.copy(target))
-        throw DbError(QStringLiteral("cannot back up the database before migrating: ") +
-                      source.errorString());
+        throw DbError(QStringLiteral("cannot back up the database before migrating: ") + source.errorString());
 }
 
 void configure(const QSqlDatabase &db, bool readOnly) {
@@ -70,9 +69,8 @@ QCoro::Task<QSqlDatabase> DbOpenHelper::openDb(QString path, DbOpenOptions optio
         if (existing.isOpen()) co_return existing;
     }
 
-    QSqlDatabase db = QSqlDatabase::contains(name)
-                          ? QSqlDatabase::database(name, false)
-                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);
     db.setConnectOptions(options.readOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
                                           : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));

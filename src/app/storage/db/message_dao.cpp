@@ -144,7 +144,9 @@ MessageDao::Inserter::Inserter(const QSqlDatabase &db) {
     }
 }
 
-MessageDao::Inserter::~Inserter() { sqlite3_finalize(_statement); }
+MessageDao::Inserter::~Inserter() {
+    sqlite3_finalize(_statement);
+}
 
 namespace {
 // A text as '' rather than NULL when the QString is null; the text lives until the step.
@@ -180,11 +182,13 @@ qint64 MessageDao::Inserter::insert(const MessagePo &po) {
     return id;
 }
 
-QCoro::Task<qint64> MessageDao::insert(MessagePo po) { co_return Inserter(_db).insert(po); }
+QCoro::Task<qint64> MessageDao::insert(MessagePo po) {
+    co_return Inserter(_db).insert(po);
+}
 
 QCoro::Task<QList<MessagePo>> MessageDao::search(qint64 sessionId) {
-    QSqlQuery q = db_exec::prepare(
-        _db, QStringLiteral("SELECT * FROM chat_message WHERE session_id = ? ORDER BY create_at ASC"));
+    QSqlQuery q =
+        db_exec::prepare(_db, QStringLiteral("SELECT * FROM chat_message WHERE session_id = ? ORDER BY create_at ASC"));
     q.addBindValue(sessionId);
     db_exec::exec(q);
     co_return readMessages(q);
@@ -213,8 +217,7 @@ QCoro::Task<int> MessageDao::updateContent(MessagePo message) {
 }
 
 QCoro::Task<int> MessageDao::updateSessionId(qint64 oldId, qint64 newId) {
-    QSqlQuery q =
-        db_exec::prepare(_db, QStringLiteral("UPDATE chat_message SET session_id = ? WHERE session_id=?"));
+    QSqlQuery q = db_exec::prepare(_db, QStringLiteral("UPDATE chat_message SET session_id = ? WHERE session_id=?"));
     q.addBindValue(newId);
     q.addBindValue(oldId);
     co_return affected(q);

@@ -27,9 +27,9 @@ QList<SessionPo> readSessions(QSqlQuery &q) {
 }  // namespace
 
 QCoro::Task<qint64> SessionDao::insert(SessionPo po) {
-    QSqlQuery q = db_exec::prepare(
-        _db, QStringLiteral("INSERT OR REPLACE INTO chat_session (id, title, description, create_at) "
-                            "VALUES (?, ?, ?, ?)"));
+    QSqlQuery q =
+        db_exec::prepare(_db, QStringLiteral("INSERT OR REPLACE INTO chat_session (id, title, description, create_at) "
+                                             "VALUES (?, ?, ?, ?)"));
     q.addBindValue(db_exec::rowId(po.id));
     q.addBindValue(text(po.title));
     q.addBindValue(text(po.description));
@@ -45,8 +45,7 @@ QCoro::Task<QList<SessionPo>> SessionDao::queryAll() {
 }
 
 QCoro::Task<std::optional<qint64>> SessionDao::queryLastId() {
-    QSqlQuery q =
-        db_exec::prepare(_db, QStringLiteral("SELECT id FROM chat_session order by create_at desc"));
+    QSqlQuery q = db_exec::prepare(_db, QStringLiteral("SELECT id FROM chat_session order by create_at desc"));
     db_exec::exec(q);
     if (!q.next()) co_return std::nullopt;
     co_return q.value(0).toLongLong();
