@@ -107,7 +107,7 @@ QCoro::Task<int> ask(CliApp *app, QString text) {
 bool checkPassword(const QString &phone, const QString &password) {
     // The login form's checks; running the command is accepting the agreement.
     if (const FormCheck problem = AuthForms::checkLogin({phone, password, true})) {
-        Toast::warning(problem->text);
+        LegacyToast::warning(problem->text);
         return false;
     }
     return true;
@@ -143,7 +143,7 @@ QCoro::Task<int> registerUser(CliApp *app, QStringList args) {
         co_return usageError(QStringLiteral("用法: register PHONE PASSWORD [--invite CODE]"));
     if (!checkPassword(phone, password)) co_return kExitUsage;
     if (!Checker::isPhone(phone)) {
-        Toast::warning(QStringLiteral("手机号格式不正确"));
+        LegacyToast::warning(QStringLiteral("手机号格式不正确"));
         co_return kExitUsage;
     }
     QString smsCode;
@@ -151,7 +151,7 @@ QCoro::Task<int> registerUser(CliApp *app, QStringList args) {
         // The registration page asks for the code and compares it; here the code is used as sent.
         const Result<QString> sms = co_await app->repository().sendSmsCode(phone);
         if (!sms.status || !sms.data) {
-            Toast::error(sms.msg);
+            LegacyToast::error(sms.msg);
             co_return kExitFailed;
         }
         smsCode = *sms.data;
@@ -238,18 +238,18 @@ QCoro::Task<int> sessionCommand(CliApp *app, QString command, QStringList args) 
     if (command == QLatin1String("rename")) {
         const QString title = args.mid(1).join(QLatin1Char(' '));
         co_await chat.editSessionTitle(id, title);
-        UmActions::editHistory();
+        LegacyUmActions::editHistory();
     } else if (command == QLatin1String("delete")) {
         co_await chat.deleteSession(id);
-        UmActions::deleteHistory();
+        LegacyUmActions::deleteHistory();
     } else if (command == QLatin1String("use")) {
         if (app->busy()) {
-            Toast::warning(QStringLiteral("当前有未完成的对话，请先停止发送或等待！"));
+            LegacyToast::warning(QStringLiteral("当前有未完成的对话，请先停止发送或等待！"));
             co_return kExitFailed;
         }
         QList<Message> messages = co_await AiChatBloc::loadSessionMessages(id);
         co_await chat.useSession(std::move(messages));
-        UmActions::useHistory();
+        LegacyUmActions::useHistory();
     }
     co_return kExitOk;
 }
@@ -261,7 +261,7 @@ QCoro::Task<int> backup(CliApp *app, QString dir) {
         out().out(path);
         co_return kExitOk;
     } catch (const NothingToBackUp &) {
-        Toast::warning(NothingToBackUp::kText);
+        LegacyToast::warning(NothingToBackUp::kText);
     } catch (const std::exception &e) {
         out().failure(QStringLiteral("备份失败: %1").arg(QString::fromUtf8(e.what())));
     }
@@ -273,7 +273,7 @@ QCoro::Task<int> restore(CliApp *app, QString file) {
     try {
         co_await app->aiChatBloc().importData(file);
     } catch (const ChatBackupWrongFile &e) {
-        Toast::warning(QString::fromUtf8(e.what()));
+        LegacyToast::warning(QString::fromUtf8(e.what()));
         co_return kExitUsage;
     } catch (const ChatBackupError &) {
         co_return usageError(QStringLiteral("无法读取备份文件: %1").arg(file));

@@ -65,7 +65,7 @@ void UpdateDialog::storeAnswer() {
 void UpdateDialog::cancel() {
     storeAnswer();
     if (downloading()) {
-        Toast::warning(kWaitText);
+        LegacyToast::warning(kWaitText);
         return;
     }
     emit closeRequested();
@@ -73,7 +73,7 @@ void UpdateDialog::cancel() {
 
 bool UpdateDialog::back() {
     if (_progress == 0) return true;
-    Toast::warning(kWaitText);
+    LegacyToast::warning(kWaitText);
     return false;
 }
 
@@ -88,7 +88,7 @@ void UpdateDialog::confirm() {
     storeAnswer();
     const GlobalRemoteConfig &config = remoteConfig();
     if (platform.isMacOS()) {
-        Toast::successLong();
+        LegacyToast::successLong();
         _platform->openUrl(config.macUrl);
         emit closeRequested();
     } else if (platform.isWindows()) {
@@ -136,13 +136,13 @@ QCoro::Task<> UpdateDialog::startAndroidUpdate() {
         const bool granted = co_await storage->request();
         if (!self) co_return;
         if (!granted) {
-            if (!_storage->granted()) Toast::warning(kNoPermissionText);
+            if (!_storage->granted()) LegacyToast::warning(kNoPermissionText);
             emit closeRequested();
             co_return;
         }
     }
     if (_updaterRunning) {
-        Toast::warning(kDownloadingText);
+        LegacyToast::warning(kDownloadingText);
         co_return;
     }
     _failure.clear();
@@ -163,13 +163,13 @@ QCoro::Task<> UpdateDialog::startAndroidUpdate() {
     });
     if (!_updaterRunning) {
         setProgress(0, 0);
-        Toast::warning(kNoPermissionText);
+        LegacyToast::warning(kNoPermissionText);
     }
 }
 
 void UpdateDialog::onFailed(const QString &error) {
     _failure = error.isEmpty() ? QStringLiteral("?") : error;
-    Toast::error(kFailedText);
+    LegacyToast::error(kFailedText);
     _progress = -1;  // force the change below even from an unchanged state
     setProgress(0, 0);
 }

@@ -20,7 +20,7 @@ std::optional<AppUpdateCheckResult> UpgradeChecker::checkUpgrade(const GlobalRem
     const QString current = appVersion();
     const QString latest = appPlatform().isIOS() ? config.iOSVersion : config.version;
     if (!GlobalRemoteConfig::checkVersion(current, latest)) {
-        if (showToastLast) Toast::success(kUpToDateText);
+        if (showToastLast) LegacyToast::success(kUpToDateText);
         return std::nullopt;
     }
     const qint64 last = sp.getInt(kLastShowDialogTimeKey, 0);

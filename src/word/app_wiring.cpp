@@ -142,7 +142,7 @@ void AppRelations::onAuthState(const AuthState &current) {
     if (!loginScreenShown()) return;
     // Login result while a login screen shows.
     if (const auto *failure = std::get_if<AuthFailure>(&current)) {
-        Toast::error(failure->message);
+        LegacyToast::error(failure->message);
     } else if (const auto *success = std::get_if<AuthSuccess>(&current)) {
         _wrapper.countDownBloc().add(ResetCountDown{});
         UserState loggedIn = UserBloc::loggedInState(success->result);
@@ -227,7 +227,7 @@ void AppRelations::continueAsVisitor() {
 QCoro::Task<> AppRelations::logout() {
     setCurrentUserId(QString());
     setGpt4ApiKey(QString());
-    LoggingUploader::onEvent(QStringLiteral("log_out"), QStringLiteral("my"));
+    LegacyLoggingUploader::onEvent(QStringLiteral("log_out"), QStringLiteral("my"));
     co_await _wrapper.aiChatBloc().clear();
     co_await toLoginAsVisitor();
 }

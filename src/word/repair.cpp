@@ -14,7 +14,7 @@ QCoro::Task<> repairDatabase(QString dbPath, WindowManager *window, std::chrono:
              {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")})
             QFile::remove(dbPath + suffix);
     }
-    Toast::success(QStringLiteral("修复完成, 3秒后将自动退出, 请重新打开APP! "));
+    LegacyToast::success(QStringLiteral("修复完成, 3秒后将自动退出, 请重新打开APP! "));
     co_await QCoro::sleepFor(delay);
     if (window) window->close();
 }

@@ -68,11 +68,11 @@ private slots:
         AppGlobalsFixture f(os);
         auto sink = std::make_shared<RecordingAnalytics>();
         setAppAnalyticsSink(sink);
-        LoggingUploader::onEventTwo(QStringLiteral("ask"), QStringLiteral("chatpage_online"), 0,
+        LegacyLoggingUploader::onEventTwo(QStringLiteral("ask"), QStringLiteral("chatpage_online"), 0,
                                     QStringLiteral("{\"useGPT4\":true}"));
-        LoggingUploader::onEvent(QStringLiteral("check_update"), QStringLiteral("about"));
-        LoggingUploader::onError(QStringLiteral("systemMessage"), QStringLiteral("boom"));
-        UmengMixin::startPage(QStringLiteral("my"));
+        LegacyLoggingUploader::onEvent(QStringLiteral("check_update"), QStringLiteral("about"));
+        LegacyLoggingUploader::onError(QStringLiteral("systemMessage"), QStringLiteral("boom"));
+        LegacyUmengMixin::startPage(QStringLiteral("my"));
         QCOMPARE(sink->events.size(), sent ? 2 : 0);
         QCOMPARE(sink->errors, sent ? QStringList{QStringLiteral("systemMessage:boom")} : QStringList{});
         QCOMPARE(sink->pages.size(), sent ? 1 : 0);
@@ -82,13 +82,13 @@ private slots:
         AppGlobalsFixture f(QStringLiteral("android"));
         auto sink = std::make_shared<RecordingAnalytics>();
         setAppAnalyticsSink(sink);
-        LoggingUploader::onEventOne(QStringLiteral("clean"), QStringLiteral("chatpage_online"), 0);
+        LegacyLoggingUploader::onEventOne(QStringLiteral("clean"), QStringLiteral("chatpage_online"), 0);
         const QVariantMap visitor{{"page_name", "chatpage_online"}, {"status", 0}, {"extra_info", ""}, {"user_id", ""}};
         QCOMPARE(sink->events.at(0).first, QStringLiteral("clean"));
         QCOMPARE(sink->events.at(0).second, visitor);
 
         setCurrentUserId(QStringLiteral("u42"));
-        LoggingUploader::onEvent(QStringLiteral("log_out"), QStringLiteral("my"));
+        LegacyLoggingUploader::onEvent(QStringLiteral("log_out"), QStringLiteral("my"));
         const QVariantMap user{{"page_name", "my"}, {"status", 1}, {"extra_info", ""}, {"user_id", "u42"}};
         QCOMPARE(sink->events.at(1).second, user);
 
@@ -101,11 +101,11 @@ private slots:
         AppGlobalsFixture f(QStringLiteral("ios"));
         auto sink = std::make_shared<RecordingAnalytics>();
         setAppAnalyticsSink(sink);
-        UmActions::saveHistory();
-        UmActions::shareSaveSession();
-        UmActions::editHistory();
-        UmActions::deleteHistory();
-        UmActions::useHistory();
+        LegacyUmActions::saveHistory();
+        LegacyUmActions::shareSaveSession();
+        LegacyUmActions::editHistory();
+        LegacyUmActions::deleteHistory();
+        LegacyUmActions::useHistory();
         QStringList sent;
         for (const auto &[id, map] : sink->events) sent << id + "@" + map.value("page_name").toString();
         QCOMPARE(sent, (QStringList{"save_chatlog@chatpage_online", "export_chatlog_directly@chatpage_online",
@@ -118,8 +118,8 @@ private slots:
         auto sink = std::make_shared<ThrowingAnalytics>();
         setAppAnalyticsSink(sink);
         QVERIFY_THROWS_NO_EXCEPTION(
-            LoggingUploader::onEvent(QStringLiteral("copy"), QStringLiteral("chatpage_online")));
-        QVERIFY_THROWS_NO_EXCEPTION(LoggingUploader::onError(QStringLiteral("tag"), QStringLiteral("text")));
+            LegacyLoggingUploader::onEvent(QStringLiteral("copy"), QStringLiteral("chatpage_online")));
+        QVERIFY_THROWS_NO_EXCEPTION(LegacyLoggingUploader::onError(QStringLiteral("tag"), QStringLiteral("text")));
         QCOMPARE(sink->attempts, 2);  // both reached the SDK, which threw
     }
 
@@ -127,13 +127,13 @@ private slots:
         AppGlobalsFixture f;
         auto sink = std::make_shared<RecordingToasts>();
         setAppToastSink(sink);
-        Toast::success(QStringLiteral("保存成功"));
-        Toast::error(QStringLiteral("失败"));
-        Toast::warning(QStringLiteral("注意"));
-        Toast::toast(QStringLiteral("普通"));
-        Toast::toast(QStringLiteral("蓝色"), QColor(Qt::blue), 3);
-        Toast::successD(QStringLiteral("久一点"), 5);
-        Toast::successLong();
+        LegacyToast::success(QStringLiteral("保存成功"));
+        LegacyToast::error(QStringLiteral("失败"));
+        LegacyToast::warning(QStringLiteral("注意"));
+        LegacyToast::toast(QStringLiteral("普通"));
+        LegacyToast::toast(QStringLiteral("蓝色"), QColor(Qt::blue), 3);
+        LegacyToast::successD(QStringLiteral("久一点"), 5);
+        LegacyToast::successLong();
         QCOMPARE(sink->shown.size(), 7);
         const auto &s = sink->shown;
         QCOMPARE(s[0].kind, ToastKind::Success);

@@ -114,7 +114,7 @@ QCoro::Task<> AiChatBloc::_handleRequestError(UserState userState, std::exceptio
     const auto *user = std::get_if<UserAuthState>(&userState);
     if (user && onResend && (c.keyError || c.retry)) {
         if (c.retry) {
-            Toast::success(kResendToast);
+            LegacyToast::success(kResendToast);
             onResend(user->usePrivateKey ? user->aiKeyState.value : user->serverKeyState.value, question, true);
             co_return;
         }
@@ -132,7 +132,7 @@ QCoro::Task<> AiChatBloc::_handleRequestError(UserState userState, std::exceptio
 
 QCoro::Task<> AiChatBloc::_handleStreamRequestError(QString marker, UserState userState, OnResend onResend,
                                                     QString question, bool useGPT4, OnErrorFinal onErrorFinal) {
-    LoggingUploader::onError(QStringLiteral("_handleStreamRequestError"), marker);
+    LegacyLoggingUploader::onError(QStringLiteral("_handleStreamRequestError"), marker);
     qCInfo(lcAiChat).noquote() << "_handleStreamRequestError" << marker;
     if (marker == OpenAiMarkers::cancel) {
         _handleCancel(std::move(onErrorFinal));
@@ -147,7 +147,7 @@ QCoro::Task<> AiChatBloc::_handleStreamRequestError(QString marker, UserState us
         }
     }
     if (marker == OpenAiMarkers::contentEmpty && onResend) {
-        Toast::success(randomOneCopywritingMessage(QStringLiteral("kStreamResendCKey"), kResendToast));
+        LegacyToast::success(randomOneCopywritingMessage(QStringLiteral("kStreamResendCKey"), kResendToast));
         onResend(QString(), question, true);
         co_return;
     }

@@ -62,7 +62,7 @@ QCoro::Task<> AiChatBloc::send(QString question, OnCost onCost, OnSuccess onSucc
     if (authUser && authUser->useGPT4 && !_checkGPT4Limit(userState)) co_return;
     // An answer that cannot be kept is neither asked for nor charged: the question's row goes first.
     if (!autoResend && !_lastMessageSave(Message::ask(question))) {
-        Toast::error(kStoreNotWritableText);
+        LegacyToast::error(kStoreNotWritableText);
         co_return;
     }
 
@@ -90,7 +90,7 @@ QCoro::Task<> AiChatBloc::send(QString question, OnCost onCost, OnSuccess onSucc
     if (!failure) co_return;
     const QString text = failureText(failure);
     qCWarning(lcAiChat).noquote() << "send failed:" << text;
-    LoggingUploader::onError(QStringLiteral("send"), text);
+    LegacyLoggingUploader::onError(QStringLiteral("send"), text);
     co_await _handleRequestError(user, failure, std::move(onResend), question, user.usePrivateKey, key, user.useGPT4);
 }
 
@@ -265,7 +265,7 @@ std::optional<bool> AiChatBloc::onPreCost(const std::shared_ptr<SendCall> &call,
             QStringLiteral("kLumoCoinHintCKey"),
             QStringLiteral("本次询问至少会扣除 xxxxx 屿值，已经达到您设置的限额。如果不需要提示，请到 "
                            "<我的->对话参数配置> 页面进行设置!"));
-        Toast::successD(text.replace(QStringLiteral("xxxxx"), QString::number(preLumoCost)), 6);
+        LegacyToast::successD(text.replace(QStringLiteral("xxxxx"), QString::number(preLumoCost)), 6);
     }
     call->preCost = usedToken;
     xingyu::detach(_cost(call->userState, usedToken, multiple, call->onCost), "preCost");

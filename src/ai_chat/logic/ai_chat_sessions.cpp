@@ -193,7 +193,7 @@ QCoro::Task<> AiChatBloc::editSessionTitle(qint64 id, QString title) {
 void AiChatBloc::delete_(const Message &message) {
     QList<Message> messages = _state.session.messages;
     if (messages.size() <= 1) {
-        Toast::success(
+        LegacyToast::success(
             randomOneCopywritingMessage(QStringLiteral("kDeleteLimitCKey"), QStringLiteral("最少留一个消息吧!")));
         return;
     }

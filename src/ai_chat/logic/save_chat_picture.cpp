@@ -48,12 +48,12 @@ QCoro::Task<bool> saveChatPicture(ChatPictureSaveContext context, QImage picture
         QVariantMap answer;
         if (write(path, png) && context.gallery) answer = co_await context.gallery->saveFile(path);
         if (!answer.value(QStringLiteral("isSuccess")).toBool()) {
-            Toast::error(QStringLiteral("保存失败"));
+            LegacyToast::error(QStringLiteral("保存失败"));
             co_return false;
         }
         QFile::remove(path);
-        Toast::success(QStringLiteral("保存成功"));
-        LoggingUploader::onEvent(QStringLiteral("save_image"), kPageName);
+        LegacyToast::success(QStringLiteral("保存成功"));
+        LegacyLoggingUploader::onEvent(QStringLiteral("save_image"), kPageName);
         co_return true;
     }
     if (!context.filePicker) co_return false;
@@ -62,9 +62,9 @@ QCoro::Task<bool> saveChatPicture(ChatPictureSaveContext context, QImage picture
     const QString path = QDir(*dir).filePath(chatPictureFileName(appClock().nowMs()));
     // A folder that cannot take the file is a failed save, never a success.
     if (!write(path, png)) {
-        Toast::error(QStringLiteral("保存失败"));
+        LegacyToast::error(QStringLiteral("保存失败"));
         co_return false;
     }
-    Toast::success(QStringLiteral("保存成功"));
+    LegacyToast::success(QStringLiteral("保存成功"));
     co_return true;
 }

@@ -31,7 +31,7 @@ SendCallbacks makeSendCallbacks(const ChatLogicContext &context, const QString &
         if (userBloc) userBloc->updateUser({.coin = coin.coin, .coinVip = coin.coinVip});
     };
     callbacks.onSuccess = [chat, repository, text](int cost, double multiple, bool useGPT4, const QString &answer) {
-        LoggingUploader::onEventTwo(QStringLiteral("answer"), LoggingUploader::chatPageName(), 0,
+        LegacyLoggingUploader::onEventTwo(QStringLiteral("answer"), LoggingUploader::chatPageName(), 0,
                                     QStringLiteral("{\"cost\": ") + QString::number(cost) +
                                         QStringLiteral(", \"multiple\": ") + realNumberText(multiple) +
                                         QStringLiteral(", \"useGPT4\": ") + boolText(useGPT4) + QStringLiteral("}"));
@@ -74,7 +74,7 @@ QCoro::Task<> sendMessage(ChatLogicContext context, QString text) {
                        "chatUpdate");
     }
     if (context.checkAnnouncement) context.checkAnnouncement(QStringLiteral("question"));
-    LoggingUploader::onEventTwo(QStringLiteral("ask"), LoggingUploader::chatPageName(), 0,
+    LegacyLoggingUploader::onEventTwo(QStringLiteral("ask"), LoggingUploader::chatPageName(), 0,
                                 QStringLiteral("{\"useGPT4\": ") +
                                     boolText(GlobalRemoteConfig::sEnableGPT4(common(userState).useGPT4)) +
                                     QStringLiteral("}"));

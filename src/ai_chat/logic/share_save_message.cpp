@@ -31,7 +31,7 @@ QString shareFileName(qint64 nowMs) {
 }
 
 QCoro::Task<QString> shareSaveMessage(ShareSaveContext context, QList<Message> messages) {
-    UmActions::shareSaveSession();
+    LegacyUmActions::shareSaveSession();
     QString name = QStringLiteral("你");
     if (const auto *success = std::get_if<AuthSuccess>(&context.authState)) name = success->result.username;
     const QString text = shareText(messages, name);
@@ -57,6 +57,6 @@ QCoro::Task<QString> shareSaveMessage(ShareSaveContext context, QList<Message> m
         qCWarning(lcAiChat).noquote() << "shareSaveMessage: cannot write" << path;
         co_return QString();
     }
-    Toast::success(QStringLiteral("保存成功"));
+    LegacyToast::success(QStringLiteral("保存成功"));
     co_return path;
 }

@@ -38,7 +38,7 @@ QCoro::Task<> AutoCodeExampleController::load() {
     if (!self || serial != _loadSerial) co_return;
     const bool ok = result.status && result.data.has_value();
     if (ok && result.data->autoCodeExampleList.isEmpty())
-        Toast::successD(QStringLiteral("暂无法术，可以使用 'ravo' 功能生成法术!"), kLongToastSeconds);
+        LegacyToast::successD(QStringLiteral("暂无法术，可以使用 'ravo' 功能生成法术!"), kLongToastSeconds);
 
     // A fast backend still shows the loading view for the configured minimum.
     const auto minimum = secondUnit * remoteConfig().autoCodeParam.loadAutoCodeExampleMinDuration;
@@ -112,7 +112,7 @@ QCoro::Task<> AutoCodeExampleController::backendShare(AutoCodeExample spell, boo
         Q_UNUSED(ignored);
     } catch (...) {
     }
-    Toast::success(toast);
+    LegacyToast::success(toast);
 }
 
 void AutoCodeExampleController::share(const QString &md5) {
@@ -120,14 +120,14 @@ void AutoCodeExampleController::share(const QString &md5) {
     if (!spell) return;
     _services.clipboard->setText(QStringLiteral("我用 星屿APP 做了一个 “") + spell->title +
                                  QStringLiteral("” 应用，快来看看吧：") + spell->contentUrl);
-    Toast::successD(QStringLiteral("分享链接已复制!"), kLongToastSeconds);
+    LegacyToast::successD(QStringLiteral("分享链接已复制!"), kLongToastSeconds);
 }
 
 void AutoCodeExampleController::copyPrompt(const QString &md5) {
     const AutoCodeExample *spell = find(md5);
     if (!spell) return;
     _services.clipboard->setText(spell->mainPrompt);
-    Toast::success(QStringLiteral("咒语已复制!"));
+    LegacyToast::success(QStringLiteral("咒语已复制!"));
 }
 
 void AutoCodeExampleController::openInBrowser(const QString &md5) {

@@ -26,7 +26,7 @@ HistoryController::HistoryController(AiChatBloc *chat, UserBloc *user, FilePicke
 
 bool HistoryController::menuAllowed() const {
     if (_busy && _busy()) {
-        Toast::warning(kBusyText);
+        LegacyToast::warning(kBusyText);
         return false;
     }
     return true;
@@ -41,7 +41,7 @@ std::optional<QString> HistoryController::baseFolder() const {
 
 bool HistoryController::backupAvailable() const {
     if (appPlatform().isMobile() && !baseFolder()) {
-        Toast::warning(kNoFolderText);
+        LegacyToast::warning(kNoFolderText);
         return false;
     }
     return true;
@@ -73,18 +73,18 @@ QCoro::Task<bool> HistoryController::confirmBackup() {
         const QString title = QStringLiteral("备份历史");
         folder = co_await _picker->getDirectoryPath(title);
         if (!folder || folder->isEmpty()) {
-            Toast::warning(kFolderNotChosenText);
+            LegacyToast::warning(kFolderNotChosenText);
             co_return false;
         }
     }
     if (!folder) co_return true;
     try {
         _lastBackupFile = co_await ChatBackup::writeBackup(*folder, _chat->sessionId);
-        Toast::success(kBackupDoneText);
+        LegacyToast::success(kBackupDoneText);
     } catch (const NothingToBackUp &) {
-        Toast::warning(NothingToBackUp::kText);
+        LegacyToast::warning(NothingToBackUp::kText);
     } catch (const std::exception &e) {
-        Toast::error(QStringLiteral("备份失败: ") + QString::fromUtf8(e.what()));
+        LegacyToast::error(QStringLiteral("备份失败: ") + QString::fromUtf8(e.what()));
     }
     co_return true;
 }
@@ -103,7 +103,7 @@ QCoro::Task<> HistoryController::restore() {
     const std::optional<QString> file = co_await _picker->pickFile(title, anyType, start);
     if (!file || file->isEmpty()) co_return;
     if (!ChatBackup::isBackupFileName(*file)) {
-        Toast::warning(ChatBackupWrongFile().what());
+        LegacyToast::warning(ChatBackupWrongFile().what());
         co_return;
     }
     setRestore(true, 0);
@@ -113,9 +113,9 @@ QCoro::Task<> HistoryController::restore() {
             if (self) self->setRestore(true, done);
         };
         co_await _chat->importData(*file, std::move(onProgress));
-        Toast::success(kRestoreDoneText);
+        LegacyToast::success(kRestoreDoneText);
     } catch (const std::exception &) {
-        Toast::error(kRestoreFailedText);
+        LegacyToast::error(kRestoreFailedText);
     }
     if (self) setRestore(false, 0);
 }
@@ -133,14 +133,14 @@ QCoro::Task<> HistoryController::clearAll() {
 
 QCoro::Task<> HistoryController::rename(qint64 sessionId, QString title) {
     co_await _chat->editSessionTitle(sessionId, title);
-    Toast::success(QStringLiteral("修改成功!"));
-    UmActions::editHistory();
+    LegacyToast::success(QStringLiteral("修改成功!"));
+    LegacyUmActions::editHistory();
 }
 
 QCoro::Task<> HistoryController::remove(qint64 sessionId) {
     co_await _chat->deleteSession(sessionId);
-    Toast::success(QStringLiteral("删除成功!"));
-    UmActions::deleteHistory();
+    LegacyToast::success(QStringLiteral("删除成功!"));
+    LegacyUmActions::deleteHistory();
 }
 
 HistoryController::UseOutcome HistoryController::useOutcome(bool appMode, bool autoCodeSession) {
@@ -153,6 +153,6 @@ QCoro::Task<> HistoryController::useSession(QList<Message> messages, bool autoCo
     co_await _chat->useSession(std::move(messages));
     const UseOutcome outcome = useOutcome(common(_user->state()).useApp, autoCodeSession);
     if (outcome.toggleApp) _user->toggleUseApp();
-    Toast::success(outcome.text);
-    UmActions::useHistory();
+    LegacyToast::success(outcome.text);
+    LegacyUmActions::useHistory();
 }

@@ -14,7 +14,7 @@ KeySettingModel::KeySettingModel(UserBloc *userBloc, AiChatBloc *aiChatBloc, QOb
 
 bool KeySettingModel::confirm(const QString &key) {
     if (key.isEmpty()) {
-        Toast::warning(QStringLiteral("API key 不可为空!"));
+        LegacyToast::warning(QStringLiteral("API key 不可为空!"));
         return false;
     }
     // The button is disabled while a test runs; a second press must not start another.
@@ -29,6 +29,6 @@ void KeySettingModel::onUserState(const UserState &previous, const UserState &cu
     if (before == now || now != KeyStatus::success) return;
     _aiChatBloc->onsetKeySuccess();
     emit keySet();
-    Toast::success(QStringLiteral("API 密钥设置成功!"));
-    LoggingUploader::onEvent(QStringLiteral("set_key"), QStringLiteral("set_key"));
+    LegacyToast::success(QStringLiteral("API 密钥设置成功!"));
+    LegacyLoggingUploader::onEvent(QStringLiteral("set_key"), QStringLiteral("set_key"));
 }

@@ -21,13 +21,13 @@ bool AiChatBlocAdaptor::saveSettings(const QString &temperature, const QString &
     const OpenAiSettingForm form{temperature, maxTokens, maxLumoCoinHintSize, contextSize};
     const OpenAiSettingForm::Checked checked = form.check();
     if (!checked.error.isEmpty()) {
-        Toast::warning(checked.error);
+        LegacyToast::warning(checked.error);
         return false;
     }
     xingyu::detach(
         _bloc->updateConfig(checked.contextSize, checked.maxLumoCoinHintSize, checked.maxTokens, checked.temperature),
         "update-config");
-    Toast::success(QStringLiteral("保存成功，配置已生效！"));
-    LoggingUploader::onEvent(QStringLiteral("set_parameter"), QStringLiteral("set_parameter"));
+    LegacyToast::success(QStringLiteral("保存成功，配置已生效！"));
+    LegacyLoggingUploader::onEvent(QStringLiteral("set_parameter"), QStringLiteral("set_parameter"));
     return true;
 }

@@ -5,9 +5,9 @@
 void AnalyticsPage::componentComplete() {
     if (_page.isEmpty()) return;
     _started = true;
-    UmengMixin::startPage(_page);
+    LegacyUmengMixin::startPage(_page);
 }
 
 AnalyticsPage::~AnalyticsPage() {
-    if (_started) UmengMixin::endPage(_page);
+    if (_started) LegacyUmengMixin::endPage(_page);
 }

@@ -66,7 +66,7 @@ int ChatPageAdaptor::selectedCount() const {
 
 void ChatPageAdaptor::showClearDialog() {
     if (_model->busy()) {
-        Toast::warning(QStringLiteral("当前有未完成的对话，请先停止发送或等待！"));
+        LegacyToast::warning(QStringLiteral("当前有未完成的对话，请先停止发送或等待！"));
         return;
     }
     emit clearDialogRequested(
@@ -77,7 +77,7 @@ void ChatPageAdaptor::showClearDialog() {
 
 void ChatPageAdaptor::clearConversation() {
     xingyu::detach(_chat->clear(), "clear-conversation");
-    LoggingUploader::onEvent(QStringLiteral("clean"), LoggingUploader::chatPageName());
+    LegacyLoggingUploader::onEvent(QStringLiteral("clean"), LoggingUploader::chatPageName());
 }
 
 void ChatPageAdaptor::saveSession() {
@@ -133,7 +133,7 @@ QVariantList ChatPageAdaptor::switches() const {
 
 bool ChatPageAdaptor::send(const QString &text) {
     if (text.isEmpty()) {
-        Toast::warning(QStringLiteral("请先输入信息!"));
+        LegacyToast::warning(QStringLiteral("请先输入信息!"));
         return false;
     }
     _sender(text);
@@ -142,7 +142,7 @@ bool ChatPageAdaptor::send(const QString &text) {
 
 bool ChatPageAdaptor::enterPressed(const QString &text) {
     if (_model->busy()) {
-        Toast::warning(QStringLiteral("当前有未完成的发送请求，请先停止发送或等待！"));
+        LegacyToast::warning(QStringLiteral("当前有未完成的发送请求，请先停止发送或等待！"));
         return false;
     }
     return send(text);
@@ -150,7 +150,7 @@ bool ChatPageAdaptor::enterPressed(const QString &text) {
 
 void ChatPageAdaptor::stop() {
     _chat->cancelSend();
-    LoggingUploader::onEvent(QStringLiteral("stop_ask"), LoggingUploader::chatPageName());
+    LegacyLoggingUploader::onEvent(QStringLiteral("stop_ask"), LoggingUploader::chatPageName());
 }
 
 void ChatPageAdaptor::toggle(const QString &name) {
@@ -165,16 +165,16 @@ void ChatPageAdaptor::answerAppChoice(const QString &choice) {
 
 void ChatPageAdaptor::copy(const QString &text) {
     if (auto *clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
-    Toast::success(QStringLiteral("复制成功!"));
-    LoggingUploader::onEvent(QStringLiteral("copy"), LoggingUploader::chatPageName());
+    LegacyToast::success(QStringLiteral("复制成功!"));
+    LegacyLoggingUploader::onEvent(QStringLiteral("copy"), LoggingUploader::chatPageName());
 }
 
 void ChatPageAdaptor::detailOpened() {
-    LoggingUploader::onEvent(QStringLiteral("double_click"), LoggingUploader::chatPageName());
+    LegacyLoggingUploader::onEvent(QStringLiteral("double_click"), LoggingUploader::chatPageName());
 }
 
 void ChatPageAdaptor::markdownSwitched() {
-    LoggingUploader::onEvent(QStringLiteral("show_markdown"), QStringLiteral("double_click"));
+    LegacyLoggingUploader::onEvent(QStringLiteral("show_markdown"), QStringLiteral("double_click"));
 }
 
 QVariantList ChatPageAdaptor::helpEntries(bool prompts) const {
@@ -199,7 +199,7 @@ void ChatPageAdaptor::chooseHelp(const QString &question, const QString &answer,
 
 bool ChatPageAdaptor::menuChosen(const QString &value) {
     if (_model->busy()) {
-        Toast::warning(QStringLiteral("当前有未完成的发送请求，请先停止发送或等待！"));
+        LegacyToast::warning(QStringLiteral("当前有未完成的发送请求，请先停止发送或等待！"));
         return false;
     }
     if (value == QLatin1String("save"))

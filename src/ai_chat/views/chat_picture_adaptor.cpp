@@ -91,7 +91,7 @@ void ChatPictureAdaptor::makePicture(const QVariantList &messages) {
 }
 
 void ChatPictureAdaptor::show(QList<Message> messages, std::optional<int> width) {
-    LoggingUploader::onEvent(QStringLiteral("create_image"), QStringLiteral("create_share_image"));
+    LegacyLoggingUploader::onEvent(QStringLiteral("create_image"), QStringLiteral("create_share_image"));
     QSizeF window(390, 844);
     qreal ratio = 1;
     if (const QWindow *w = appWindow()) {

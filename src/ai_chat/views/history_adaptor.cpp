@@ -170,7 +170,7 @@ void HistoryChatAdaptor::share() {
 }
 
 void HistoryChatAdaptor::detailOpened() {
-    LoggingUploader::onEvent(QStringLiteral("double_click"), QStringLiteral("read_history_log"));
+    LegacyLoggingUploader::onEvent(QStringLiteral("double_click"), QStringLiteral("read_history_log"));
 }
 
 QVariantList HistoryChatAdaptor::selectedMessages() const {

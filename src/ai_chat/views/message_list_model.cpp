@@ -214,7 +214,7 @@ void MessageListModel::select(int row) {
 
 void MessageListModel::startSelect(int row) {
     select(row);
-    LoggingUploader::onEvent(QStringLiteral("muti_choose"), LoggingUploader::chatPageName());
+    LegacyLoggingUploader::onEvent(QStringLiteral("muti_choose"), LoggingUploader::chatPageName());
 }
 
 void MessageListModel::remove(int row) {

@@ -9,10 +9,10 @@
 
 namespace {
 
-void show(ToastKind kind, const QString &text, double seconds, const QColor &background) {
+void show(ToastSink &sink, ToastKind kind, const QString &text, double seconds, const QColor &background) {
     // A notice must never break the action that raised it.
     try {
-        appToastSink().show(kind, text, seconds, background);
+        sink.show(kind, text, seconds, background);
     } catch (const std::exception &e) {
         qCWarning(lcApp) << "toast failed:" << e.what();
     }
@@ -33,21 +33,21 @@ QColor Toast::warningColor() {
     return QColor(0xFF, 0x98, 0x00);
 }
 
-void Toast::toast(const QString &text, std::optional<QColor> color, double d) {
-    show(ToastKind::Plain, text, d, color.value_or(themeColor()));
+void Toast::toast(const QString &text, std::optional<QColor> color, double d) const {
+    show(*_sink, ToastKind::Plain, text, d, color.value_or(themeColor()));
 }
 
-void Toast::success(const QString &text) {
-    show(ToastKind::Success, text, kDefaultSeconds, successColor());
+void Toast::success(const QString &text) const {
+    show(*_sink, ToastKind::Success, text, kDefaultSeconds, successColor());
 }
-void Toast::error(const QString &text) {
-    show(ToastKind::Error, text, kDefaultSeconds, errorColor());
+void Toast::error(const QString &text) const {
+    show(*_sink, ToastKind::Error, text, kDefaultSeconds, errorColor());
 }
-void Toast::warning(const QString &text) {
-    show(ToastKind::Warning, text, kDefaultSeconds, warningColor());
+void Toast::warning(const QString &text) const {
+    show(*_sink, ToastKind::Warning, text, kDefaultSeconds, warningColor());
 }
-void Toast::successD(const QString &text, double seconds) {
-    show(ToastKind::Success, text, seconds, successColor());
+void Toast::successD(const QString &text, double seconds) const {
+    show(*_sink, ToastKind::Success, text, seconds, successColor());
 }
 
 QString Toast::successLongText() {
@@ -56,6 +56,25 @@ QString Toast::successLongText() {
            remoteConfig().officialWebsite;
 }
 
-void Toast::successLong() {
-    show(ToastKind::Success, successLongText(), kLongSeconds, successColor());
+void Toast::successLong() const {
+    show(*_sink, ToastKind::Success, successLongText(), kLongSeconds, successColor());
+}
+
+void LegacyToast::toast(const QString &text, std::optional<QColor> color, double d) {
+    Toast(appToastSink()).toast(text, color, d);
+}
+void LegacyToast::success(const QString &text) {
+    Toast(appToastSink()).success(text);
+}
+void LegacyToast::error(const QString &text) {
+    Toast(appToastSink()).error(text);
+}
+void LegacyToast::warning(const QString &text) {
+    Toast(appToastSink()).warning(text);
+}
+void LegacyToast::successD(const QString &text, double seconds) {
+    Toast(appToastSink()).successD(text, seconds);
+}
+void LegacyToast::successLong() {
+    Toast(appToastSink()).successLong();
 }

@@ -4,9 +4,14 @@
 #include <QString>
 #include <optional>
 
-// Short notices in the centre of the window, through the installed ToastSink (appToastSink()).
+class ToastSink;
+
+// Short notices in the centre of the window, shown through a ToastSink (the QML overlay, stderr in
+// the terminal client, a recorder in tests). A notice never breaks the action that raised it.
 class Toast {
 public:
+    explicit Toast(ToastSink &sink) : _sink(&sink) {}
+
     static QColor themeColor();    // background of a plain toast
     static QColor successColor();  // green
     static QColor errorColor();    // red
@@ -15,12 +20,27 @@ public:
     static constexpr double kLongSeconds = 10.0;
 
     // A plain toast; color defaults to the theme colour, d is in seconds.
-    static void toast(const QString &text, std::optional<QColor> color = std::nullopt, double d = kDefaultSeconds);
+    void toast(const QString &text, std::optional<QColor> color = std::nullopt, double d = kDefaultSeconds) const;
+    void success(const QString &text) const;
+    void error(const QString &text) const;
+    void warning(const QString &text) const;
+    void successD(const QString &text, double seconds) const;
+    // The fixed "downloading in the browser" notice with the official website, 10 s.
+    void successLong() const;
+    static QString successLongText();
+
+private:
+    ToastSink *_sink;
+};
+
+// Toasts through the process-wide sink, for code not yet handed its services.
+class LegacyToast {
+public:
+    static void toast(const QString &text, std::optional<QColor> color = std::nullopt,
+                      double d = Toast::kDefaultSeconds);
     static void success(const QString &text);
     static void error(const QString &text);
     static void warning(const QString &text);
     static void successD(const QString &text, double seconds);
-    // The fixed "downloading in the browser" notice with the official website, 10 s.
     static void successLong();
-    static QString successLongText();
 };

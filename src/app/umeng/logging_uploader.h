@@ -3,38 +3,83 @@
 #include <QString>
 #include <QVariantMap>
 
-// Analytics events and error reports, sent through appAnalyticsSink() on Android and iOS only;
-// on desktops every call returns at once. Failures are swallowed: analytics never disturbs the
-// caller.
+class AnalyticsSink;
+class PlatformInfo;
+
+// Analytics events and error reports, sent through an AnalyticsSink on Android and iOS only; on
+// desktops every call returns at once. Failures are swallowed: analytics never disturbs the caller.
 class LoggingUploader {
 public:
-    // The event with the four-member map: "page_name", "status", "extra_info", "user_id".
-    static void onEventTwo(const QString &event, const QString &pageName, int status, const QString &extraInfo);
-    static void onEventOne(const QString &event, const QString &pageName, int status);
-    static void onEvent(const QString &event, const QString &pageName);  // status 1
-    // Reports "tag:text".
-    static void onError(const QString &tag, const QString &text);
+    LoggingUploader(AnalyticsSink &sink, const PlatformInfo &platform) : _sink(&sink), _platform(&platform) {}
 
+    // The event with the four-member map: "page_name", "status", "extra_info", "user_id".
+    void onEventTwo(const QString &event, const QString &pageName, int status, const QString &extraInfo) const;
+    void onEventOne(const QString &event, const QString &pageName, int status) const;
+    void onEvent(const QString &event, const QString &pageName) const;  // status 1
+    // Reports "tag:text".
+    void onError(const QString &tag, const QString &text) const;
     // The map sent with an event (user_id is currentUserId()).
     static QVariantMap eventMap(const QString &pageName, int status, const QString &extraInfo);
     // "chatpage_offline" while privateKeyMode() is on, else "chatpage_online".
     static QString chatPageName();
-    static bool enabled();  // Android or iOS
+    bool enabled() const;  // Android or iOS
+
+    AnalyticsSink &sink() const { return *_sink; }
+
+private:
+    AnalyticsSink *_sink;
+    const PlatformInfo *_platform;
 };
 
 // Page views of the page-visibility wrapper.
 class UmengMixin {
 public:
-    static void startPage(const QString &pageName);
-    static void endPage(const QString &pageName);
+    explicit UmengMixin(LoggingUploader uploader) : _uploader(uploader) {}
+    void startPage(const QString &pageName) const;
+    void endPage(const QString &pageName) const;
+
+private:
+    LoggingUploader _uploader;
 };
 
 // Fixed events of the history features.
 class UmActions {
 public:
-    static void saveHistory();       // "save_chatlog" on "chatpage_online"
-    static void shareSaveSession();  // "export_chatlog_directly" on "chatpage_online"
-    static void editHistory();       // "edit_chatlog" on "history_log"
-    static void deleteHistory();     // "delete_chatlog" on "history_log"
-    static void useHistory();        // "use_saved_chatlog" on "read_history_log"
+    explicit UmActions(LoggingUploader uploader) : _uploader(uploader) {}
+    void saveHistory() const;       // "save_chatlog" on "chatpage_online"
+    void shareSaveSession() const;  // "export_chatlog_directly" on "chatpage_online"
+    void editHistory() const;       // "edit_chatlog" on "history_log"
+    void deleteHistory() const;     // "delete_chatlog" on "history_log"
+    void useHistory() const;        // "use_saved_chatlog" on "read_history_log"
+
+private:
+    LoggingUploader _uploader;
+};
+
+// The same through the process-wide sink and platform, for code not yet handed its services.
+class LegacyLoggingUploader {
+public:
+    static LoggingUploader get();
+    static void onEventTwo(const QString &event, const QString &pageName, int status, const QString &extraInfo) {
+        get().onEventTwo(event, pageName, status, extraInfo);
+    }
+    static void onEventOne(const QString &event, const QString &pageName, int status) {
+        get().onEventOne(event, pageName, status);
+    }
+    static void onEvent(const QString &event, const QString &pageName) { get().onEvent(event, pageName); }
+    static void onError(const QString &tag, const QString &text) { get().onError(tag, text); }
+    static bool enabled() { return get().enabled(); }
+};
+class LegacyUmengMixin {
+public:
+    static void startPage(const QString &pageName) { UmengMixin(LegacyLoggingUploader::get()).startPage(pageName); }
+    static void endPage(const QString &pageName) { UmengMixin(LegacyLoggingUploader::get()).endPage(pageName); }
+};
+class LegacyUmActions {
+public:
+    static void saveHistory() { UmActions(LegacyLoggingUploader::get()).saveHistory(); }
+    static void shareSaveSession() { UmActions(LegacyLoggingUploader::get()).shareSaveSession(); }
+    static void editHistory() { UmActions(LegacyLoggingUploader::get()).editHistory(); }
+    static void deleteHistory() { UmActions(LegacyLoggingUploader::get()).deleteHistory(); }
+    static void useHistory() { UmActions(LegacyLoggingUploader::get()).useHistory(); }
 };

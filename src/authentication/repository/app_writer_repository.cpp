@@ -69,16 +69,16 @@ QString AppWriterRepository::commonErrorString(std::exception_ptr error) const {
 bool AppWriterRepository::loginErrorAction(std::exception_ptr error, const QString &tag) {
     const ErrorInfo info = describe(error);
     qCWarning(lcAuth).noquote() << tag << "failed:" << info.text;
-    LoggingUploader::onError(tag, info.text);
+    LegacyLoggingUploader::onError(tag, info.text);
     if (!info.backend || info.code != 401) return false;
     if (!remoteConfig().funcEnable(QStringLiteral("EnableAuthAutoLogout"), currentUserId(),
                                    {.defaultValue = true, .needLogin = true}))
         return false;
     if (isDesk()) {
-        Toast::error(QStringLiteral("登录已过期，3秒后APP将退出，请重新登录!"));
+        LegacyToast::error(QStringLiteral("登录已过期，3秒后APP将退出，请重新登录!"));
         xingyu::detach(closeWindowLater(), "closeWindowLater");
     } else {
-        Toast::error(QStringLiteral("登录已过期, 请重新登录!"));
+        LegacyToast::error(QStringLiteral("登录已过期, 请重新登录!"));
     }
     return true;
 }

@@ -130,7 +130,7 @@ QCoro::Task<AuthState> AppWriterRepository::checkStoredLogin() {
     } catch (...) {
         const QString text = errorText(std::current_exception());
         qCWarning(lcAuth).noquote() << "initAppAuth failed:" << text;
-        LoggingUploader::onError(QStringLiteral("initAppAuth"), text);
+        LegacyLoggingUploader::onError(QStringLiteral("initAppAuth"), text);
         co_return AuthInitial{false};
     }
 }
@@ -152,9 +152,9 @@ QCoro::Task<AuthState> AppWriterRepository::authByUsername(QString password, QSt
             const Result<bool> r = co_await afterRegister(account.id, registerInviteUserCode);
             registerMessage = r.msg;
             if (!r.status || !r.data)
-                Toast::error(r.msg);
+                LegacyToast::error(r.msg);
             else if (!registerInviteUserCode.isEmpty())
-                Toast::success(r.msg);
+                LegacyToast::success(r.msg);
             xingyu::detach(showFirstLoginHintLater(), "firstLoginHint");
         }
 
@@ -181,7 +181,7 @@ QCoro::Task<AuthState> AppWriterRepository::authByUsername(QString password, QSt
         afterLogin();
         if (registerLogin && !registerInviteUserCode.isEmpty()) {
             const QJsonObject extra{{"registerLoginMessage", registerMessage}};
-            LoggingUploader::onEventTwo(QStringLiteral("use_invitation_code"), QStringLiteral("register"), 1,
+            LegacyLoggingUploader::onEventTwo(QStringLiteral("use_invitation_code"), QStringLiteral("register"), 1,
                                         QString::fromUtf8(QJsonDocument(extra).toJson(QJsonDocument::Compact)));
         }
         qCInfo(lcAuth).noquote() << "authByUsername logged in user:" << result.userId;
@@ -203,14 +203,14 @@ QCoro::Task<AuthState> AppWriterRepository::authByUsername(QString password, QSt
         }
         const QString text = errorText(error);
         qCWarning(lcAuth).noquote() << "authByUsername failed:" << text;
-        LoggingUploader::onError(QStringLiteral("authByUsername"), text + message);
+        LegacyLoggingUploader::onError(QStringLiteral("authByUsername"), text + message);
         co_return AuthFailure{message};
     }
 }
 
 QCoro::Task<> AppWriterRepository::showFirstLoginHintLater() {
     co_await QCoro::sleepFor(_delays.firstLoginHint);
-    Toast::successD(randomOneCopywritingMessage(QStringLiteral("kFirstLoginCKey"),
+    LegacyToast::successD(randomOneCopywritingMessage(QStringLiteral("kFirstLoginCKey"),
                                                 QStringLiteral("首次登录如果无法提问，可以重启应用！")),
                     5);
 }
@@ -244,7 +244,7 @@ QCoro::Task<AuthState> AppWriterRepository::registerByPhone(QString inviteCode, 
         if (refused) co_return *refused;
         co_return co_await authByUsername(password, email, inviteCode, true);
     } catch (...) {
-        LoggingUploader::onError(QStringLiteral("registerByPhone"), errorText(std::current_exception()));
+        LegacyLoggingUploader::onError(QStringLiteral("registerByPhone"), errorText(std::current_exception()));
         co_return AuthFailure{QStringLiteral("注册成功，请重启 APP，直接登录！")};
     }
 }

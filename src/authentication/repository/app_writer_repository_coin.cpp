@@ -23,12 +23,12 @@ QCoro::Task<Coin> AppWriterRepository::getCoinOrFull(QString userId) {
         document = co_await firstCoinDocument(userId);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        if (!loginErrorAction(error, QStringLiteral("getCoinOrFull"))) Toast::error(commonErrorString(error));
+        if (!loginErrorAction(error, QStringLiteral("getCoinOrFull"))) LegacyToast::error(commonErrorString(error));
         co_return Coin{};
     }
     if (!document) {
         qCWarning(lcAuth).noquote() << "getCoinOrFull: no coin document for user" << userId;
-        Toast::error(randomOneCopywritingMessage(QStringLiteral("kLumoCoinInitErrorCKey"),
+        LegacyToast::error(randomOneCopywritingMessage(QStringLiteral("kLumoCoinInitErrorCKey"),
                                                  QStringLiteral("数据初始化失败，请重新登录!")));
         co_return Coin{};
     }
@@ -50,7 +50,7 @@ QCoro::Task<LumoCoinModel> AppWriterRepository::fullLumoCoin(QJsonObject coinDoc
     const Result<LumoCoinModel> r = co_await fullLumoCoinReal(fromDocument.documentId, userId);
     if (!r.status || !r.data) co_return fromDocument;
     if (r.data->isFull)
-        Toast::successD(
+        LegacyToast::successD(
             randomOneCopywritingMessage(QStringLiteral("kFullCoinCKey"), QStringLiteral("今日的免费屿值已到账！")), 5);
     co_return *r.data;
 }
@@ -89,7 +89,7 @@ QCoro::Task<std::optional<Coin>> AppWriterRepository::cutDownCoin(QString userId
         co_return Coin{free, permanent};
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        if (!loginErrorAction(error, QStringLiteral("cutDownCoin"))) Toast::error(commonErrorString(error));
+        if (!loginErrorAction(error, QStringLiteral("cutDownCoin"))) LegacyToast::error(commonErrorString(error));
         co_return std::nullopt;
     }
 }

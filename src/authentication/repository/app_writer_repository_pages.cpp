@@ -115,7 +115,7 @@ QCoro::Task<QString> AppWriterRepository::updateUserName(QString name) {
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (loginErrorAction(error, QStringLiteral("updateUserName"))) co_return QString();
-        Toast::error(commonErrorString(error));
+        LegacyToast::error(commonErrorString(error));
         co_return name;
     }
 }
@@ -152,7 +152,7 @@ QCoro::Task<Result<QString>> AppWriterRepository::sendSmsCode(QString phone) {
         co_return Result<QString>::ok(smsCode.toString());
     } catch (...) {
         const QString text = errorText(std::current_exception());
-        LoggingUploader::onError(QStringLiteral("sendSmsCode"), text);
+        LegacyLoggingUploader::onError(QStringLiteral("sendSmsCode"), text);
         co_return Result<QString>::error(
             randomOneCopywritingMessage(QStringLiteral("kSmsSendErrorCKey") + text, QStringLiteral("验证码发送失败!")));
     }
@@ -220,13 +220,13 @@ QCoro::Task<AppWriterRepository::SystemMessageFetch> AppWriterRepository::fetchS
     }
     if (text.isEmpty()) text = builtInSystemMessageJson();
     if (text.isEmpty()) {
-        LoggingUploader::onError(QStringLiteral("systemMessage"), QStringLiteral("empty system message list"));
+        LegacyLoggingUploader::onError(QStringLiteral("systemMessage"), QStringLiteral("empty system message list"));
         co_return SystemMessageFetch{R::error(message), false};
     }
     try {
         co_return SystemMessageFetch{R::ok(SystemMessage::listFromJsonText(text), message), fetched};
     } catch (const std::exception &e) {
-        LoggingUploader::onError(QStringLiteral("systemMessage"), QString::fromUtf8(e.what()));
+        LegacyLoggingUploader::onError(QStringLiteral("systemMessage"), QString::fromUtf8(e.what()));
         co_return SystemMessageFetch{R::error(message), false};
     }
 }

@@ -33,7 +33,7 @@ AiKeyState existOrEmpty(const QString &key) {
 
 void switchEvent(const char *event, const char *name, bool value) {
     const QJsonObject extra{{QLatin1String(name), value}};
-    LoggingUploader::onEventTwo(QString::fromLatin1(event), QStringLiteral("chatpage_online"), 1,
+    LegacyLoggingUploader::onEventTwo(QString::fromLatin1(event), QStringLiteral("chatpage_online"), 1,
                                 QString::fromUtf8(QJsonDocument(extra).toJson(QJsonDocument::Compact)));
 }
 
@@ -141,7 +141,7 @@ QCoro::Task<> UserBloc::setKey(QString key, KeyVerifier *verifier) {
         appPreferences().setString(kPrivateKeyKey, Salsa20Util::encrypt(key));
         co_return;
     }
-    Toast::error(kInvalidKeyText);
+    LegacyToast::error(kInvalidKeyText);
     emitState(copyWith(_state, {.aiKeyState = AiKeyState{KeyStatus::error, kInvalidKeyText}}));
 }
 

@@ -18,9 +18,9 @@ namespace {
 bool passes(const FormCheck &check) {
     if (!check) return true;
     if (check->kind == FormProblem::Kind::warning)
-        Toast::warning(check->text);
+        LegacyToast::warning(check->text);
     else
-        Toast::error(check->text);
+        LegacyToast::error(check->text);
     return false;
 }
 
@@ -89,7 +89,7 @@ QCoro::Task<> AccountFormsAdaptor::sendSms(int ticket, QString phone) {
     if (result.status && result.data)
         emit smsCodeSent(ticket, phone + *result.data);
     else
-        Toast::error(result.msg);
+        LegacyToast::error(result.msg);
 }
 
 void AccountFormsAdaptor::resetPassword(const QString &phone, const QString &code, const QString &password,
@@ -106,18 +106,18 @@ QCoro::Task<> AccountFormsAdaptor::changePassword(QString phone, QString passwor
     _resetBusy = false;
     emit changed();
     if (!result.status) {
-        Toast::error(result.msg + QStringLiteral("!"));
+        LegacyToast::error(result.msg + QStringLiteral("!"));
         co_return;
     }
     _countDown->add(ResetCountDown{});
-    Toast::success(QStringLiteral("修改密码成功!"));
+    LegacyToast::success(QStringLiteral("修改密码成功!"));
     emit passwordChanged();
 }
 
 void AccountFormsAdaptor::verifyInvitationCode(const QString &code) {
     if (_inviteBusy) return;
     if (code.size() != 8) {
-        Toast::warning(QStringLiteral("请输入 8 位邀请码"));
+        LegacyToast::warning(QStringLiteral("请输入 8 位邀请码"));
         return;
     }
     xingyu::detach(verifyInvite(code), "verify-invitation");
@@ -135,10 +135,10 @@ QCoro::Task<> AccountFormsAdaptor::verifyInvite(QString code) {
     _inviteBusy = false;
     emit changed();
     if (!result.status) {
-        Toast::error(result.msg);
+        LegacyToast::error(result.msg);
         co_return;
     }
-    Toast::success(result.msg);
+    LegacyToast::success(result.msg);
     emit invitationAccepted();
 }
 

@@ -19,6 +19,6 @@ bool AuthBlocAdaptor::loggedIn() const {
 }
 bool AuthBlocAdaptor::checkOnline() const {
     if (_connectivity->isConnected()) return true;
-    Toast::error(QStringLiteral("当前网络连接异常，稍后再试!"));
+    LegacyToast::error(QStringLiteral("当前网络连接异常，稍后再试!"));
     return false;
 }

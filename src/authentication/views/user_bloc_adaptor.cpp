@@ -68,7 +68,7 @@ qint64 UserBlocAdaptor::coinVip() const {
 }
 
 void UserBlocAdaptor::toggleUseKey() {
-    LoggingUploader::onEvent(QStringLiteral("change_mode"), LoggingUploader::chatPageName());
+    LegacyLoggingUploader::onEvent(QStringLiteral("change_mode"), LoggingUploader::chatPageName());
     _bloc->toggleUseKey();
 }
 
@@ -89,7 +89,7 @@ QCoro::Task<> UserBlocAdaptor::fetchCoins(QString userId) {
     } catch (const std::exception &) {
         ok = false;  // the backend repository has told the user already
     }
-    if (ok) Toast::success(QStringLiteral("更新成功!"));
+    if (ok) LegacyToast::success(QStringLiteral("更新成功!"));
     _refreshingCoins = false;
     emit refreshingCoinsChanged();
 }

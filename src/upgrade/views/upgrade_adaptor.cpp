@@ -90,7 +90,7 @@ void UpgradeAdaptor::closeDialog() {
 
 void UpgradeAdaptor::panelClosed(bool fromShellGuide) {
     if (fromShellGuide)
-        Toast::successD(AnnouncementChecker::kGuildClosedText, AnnouncementChecker::kGuildClosedSeconds);
+        LegacyToast::successD(AnnouncementChecker::kGuildClosedText, AnnouncementChecker::kGuildClosedSeconds);
 }
 
 void UpgradeAdaptor::openPanel(const std::optional<AnnouncementPanel> &panel, bool shellGuide) {

@@ -77,8 +77,8 @@ QVariantList CoinsAdaptor::invitedUsers() const {
 void CoinsAdaptor::redeem(const QString &code) {
     if (_redeeming) return;
     if (code.isEmpty()) {
-        Toast::error(QStringLiteral("兑换码不可为空!"));
-        LoggingUploader::onEventOne(QStringLiteral("token_get"), kTopUp, 0);
+        LegacyToast::error(QStringLiteral("兑换码不可为空!"));
+        LegacyLoggingUploader::onEventOne(QStringLiteral("token_get"), kTopUp, 0);
         return;
     }
     xingyu::detach(addVipCoin(currentUserId(), code), "redeem");
@@ -91,13 +91,13 @@ QCoro::Task<> CoinsAdaptor::addVipCoin(QString userId, QString code) {
     if (result.status) {
         _redeeming = false;
         emit busyChanged();
-        LoggingUploader::onEventOne(QStringLiteral("token_get"), kTopUp, 1);
+        LegacyLoggingUploader::onEventOne(QStringLiteral("token_get"), kTopUp, 1);
         co_await _user->updateUserVipCoin(userId);
-        Toast::success(result.msg);
+        LegacyToast::success(result.msg);
         co_return;
     }
-    LoggingUploader::onEventTwo(QStringLiteral("token_get"), kTopUp, 0, json({{"msg", result.msg}}));
-    Toast::error(result.msg);
+    LegacyLoggingUploader::onEventTwo(QStringLiteral("token_get"), kTopUp, 0, json({{"msg", result.msg}}));
+    LegacyToast::error(result.msg);
     _redeeming = false;
     emit busyChanged();
 }
@@ -132,8 +132,8 @@ QCoro::Task<> CoinsAdaptor::queryInvite(int generation, QString userId) {
 void CoinsAdaptor::copyInvite() {
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         app->clipboard()->setText(InviteTexts::copyText(_invite));
-    LoggingUploader::onEvent(QStringLiteral("copy_invitation_code"), QStringLiteral("invite"));
-    Toast::success(QStringLiteral("复制成功!"));
+    LegacyLoggingUploader::onEvent(QStringLiteral("copy_invitation_code"), QStringLiteral("invite"));
+    LegacyToast::success(QStringLiteral("复制成功!"));
 }
 
 void CoinsAdaptor::savePicture(const QString &url) {
@@ -163,11 +163,11 @@ QCoro::Task<> CoinsAdaptor::keep(QString path) {
 
 void CoinsAdaptor::savingEnded(bool kept) {
     if (kept) {
-        Toast::success(QStringLiteral("保存成功"));
-        LoggingUploader::onEventTwo(QStringLiteral("save_token_image"), kTopUp, 1, json({{"url", _saveUrl}}));
+        LegacyToast::success(QStringLiteral("保存成功"));
+        LegacyLoggingUploader::onEventTwo(QStringLiteral("save_token_image"), kTopUp, 1, json({{"url", _saveUrl}}));
     } else {
-        LoggingUploader::onEventOne(QStringLiteral("save_token_image"), kTopUp, 0);
-        Toast::error(QStringLiteral("保存失败"));
+        LegacyLoggingUploader::onEventOne(QStringLiteral("save_token_image"), kTopUp, 0);
+        LegacyToast::error(QStringLiteral("保存失败"));
     }
     _saving = false;
     emit busyChanged();

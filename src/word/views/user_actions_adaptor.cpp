@@ -66,13 +66,13 @@ QString UserActionsAdaptor::avatarDir() const {
 }
 
 void UserActionsAdaptor::track(const QString &event, const QString &page) {
-    LoggingUploader::onEvent(event, page);
+    LegacyLoggingUploader::onEvent(event, page);
 }
 
 void UserActionsAdaptor::setSecurityMode(bool on) {
     remoteConfig().changeSecurityModeNow(appPreferences(), on);
     if (on) {
-        Toast::successD(
+        LegacyToast::successD(
             randomOneCopywritingMessage(QStringLiteral("kTouchSecurityModeCKey"),
                                         QStringLiteral("开启安全模式可以解决：无法连接星屿服务器 的问题！")),
             5);
@@ -84,7 +84,7 @@ void UserActionsAdaptor::setSecurityMode(bool on) {
 }
 
 void UserActionsAdaptor::openCommentLink() {
-    LoggingUploader::onEvent(QStringLiteral("comment_link"), QStringLiteral("my"));
+    LegacyLoggingUploader::onEvent(QStringLiteral("comment_link"), QStringLiteral("my"));
     QDesktopServices::openUrl(QUrl(remoteConfig().commentLink));
 }
 
@@ -99,14 +99,14 @@ void UserActionsAdaptor::logout() {
 void UserActionsAdaptor::deleteAccount() {
     const auto *user = std::get_if<UserAuthState>(&_wrapper.userBloc().state());
     if (!user) return;
-    LoggingUploader::onEvent(QStringLiteral("delete_user"), QStringLiteral("my_info"));
+    LegacyLoggingUploader::onEvent(QStringLiteral("delete_user"), QStringLiteral("my_info"));
     xingyu::detach(deleteUser(user->performance.userId), "delete-user");
 }
 
 QCoro::Task<> UserActionsAdaptor::deleteUser(QString userId) {
     const Result<bool> result = co_await _wrapper.repository().deleteUser(userId);
     if (!result.status) {
-        Toast::error(result.msg);
+        LegacyToast::error(result.msg);
         co_return;
     }
     co_await _relations.accountDeleted();
@@ -123,7 +123,7 @@ QCoro::Task<> UserActionsAdaptor::rename(QString name) {
     // The repository reports a failure itself and answers with the name to keep.
     const QString saved = co_await _wrapper.repository().updateUserName(name);
     _wrapper.userBloc().updateUser({.username = saved});
-    Toast::success(QStringLiteral("昵称修改成功"));
+    LegacyToast::success(QStringLiteral("昵称修改成功"));
     _renaming = false;
     emit busyChanged();
     emit nameSaved();
@@ -131,7 +131,7 @@ QCoro::Task<> UserActionsAdaptor::rename(QString name) {
 
 void UserActionsAdaptor::checkUpdate() {
     if (_checkingUpdate) return;
-    LoggingUploader::onEvent(QStringLiteral("check_update"), QStringLiteral("about"));
+    LegacyLoggingUploader::onEvent(QStringLiteral("check_update"), QStringLiteral("about"));
     xingyu::detach(runUpdateCheck(), "check-update");
 }
 

@@ -42,7 +42,7 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> AutoCodeShare::shareOrSa
         upload = Tuple2{QString(), QString::fromUtf8(e.what())};
     }
     if (upload.item1.isEmpty()) {
-        Toast::error(upload.item2);
+        LegacyToast::error(upload.item2);
         co_await refreshCredentials(adapters.credentials, true);
         co_return std::nullopt;
     }
@@ -64,10 +64,10 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> AutoCodeShare::shareOrSa
             QStringLiteral("kShareCopyCKey"), QStringLiteral("我用 星屿APP 做了一个 xxxxx 应用，快来看看吧：xxxxx"),
             name, *link);
         if (adapters.clipboard) adapters.clipboard->setText(text);
-        Toast::successD(
+        LegacyToast::successD(
             randomOneCopywritingMessage(QStringLiteral("kShareLinkOkCKey"), QStringLiteral("分享链接已复制!")), 5);
     } else {
-        Toast::successD(randomOneCopywritingMessage(QStringLiteral("kAutoCodeSaveCKey"),
+        LegacyToast::successD(randomOneCopywritingMessage(QStringLiteral("kAutoCodeSaveCKey"),
                                                     QStringLiteral("法术已保存，可以到 我的页面 查看!")),
                         5);
     }
@@ -89,7 +89,7 @@ QCoro::Task<> AutoCodeShare::desktopPreview(QString answerText, std::optional<Os
         if (adapters.urlOpener) adapters.urlOpener->openUrl(upload.item1);
         co_return;
     }
-    Toast::error(upload.item2);
+    LegacyToast::error(upload.item2);
     co_await refreshCredentials(adapters.credentials, true);
 }
 
@@ -98,7 +98,7 @@ QCoro::Task<> AutoCodeShare::mobilePreview(QString answerText, AutoCodeShareAdap
         const Tuple2 files = co_await AutoCodeSteps::chatToFiles(answerText);
         if (adapters.previewOpener) adapters.previewOpener->openPreview(files.item1);
     } catch (const std::exception &e) {
-        Toast::error(QString::fromUtf8(e.what()));
+        LegacyToast::error(QString::fromUtf8(e.what()));
     }
 }
 

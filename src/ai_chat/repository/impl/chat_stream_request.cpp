@@ -75,7 +75,7 @@ void ChatStreamRequest::onStreamError(const QString &error) {
     if (completed()) return;
     if (error == kClosedWhileReceiving) {
         if (!_stopReason.isEmpty()) {
-            if (_stopReason == OpenAiMarkers::cancel) Toast::error(kUnstableToast);
+            if (_stopReason == OpenAiMarkers::cancel) LegacyToast::error(kUnstableToast);
             complete(_stopReason);
         } else {
             complete(OpenAiMarkers::cancel);
@@ -97,7 +97,7 @@ void ChatStreamRequest::onConnectionLost(const QString &error) {
     // The text that arrived stays the answer; the broken connection is told beside it.
     if (!_content.isEmpty()) {
         qCWarning(lcOpenAi).noquote() << "connection lost after text:" << error;
-        Toast::error(kUnstableToast);
+        LegacyToast::error(kUnstableToast);
         complete(OpenAiMarkers::cancel);
         return;
     }

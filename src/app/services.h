@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/toast/toast.h"
+#include "app/umeng/logging_uploader.h"
+
+class AnalyticsSink;
+class Clock;
+class LocalDb;
+class PlatformInfo;
+class Preferences;
+class Random;
+class ToastSink;
+struct DeploymentSettings;
+
+// The platform services, the chat store and the deployment settings of the process. The wiring
+// builds one set at start and hands it to every controller and repository through its constructor;
+// tests build theirs from fakes. Holders copy the struct: the services themselves outlive them.
+struct AppServices {
+    PlatformInfo &platform;
+    Clock &clock;
+    Random &random;
+    Preferences &preferences;
+    ToastSink &toastSink;
+    AnalyticsSink &analyticsSink;
+    LocalDb &db;
+    const DeploymentSettings &deployment;
+
+    Toast toast() const { return Toast(toastSink); }
+    LoggingUploader analytics() const { return LoggingUploader(analyticsSink, platform); }
+    UmActions umActions() const { return UmActions(analytics()); }
+    UmengMixin umengMixin() const { return UmengMixin(analytics()); }
+};
