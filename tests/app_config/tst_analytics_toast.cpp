@@ -69,7 +69,7 @@ private slots:
         auto sink = std::make_shared<RecordingAnalytics>();
         setAppAnalyticsSink(sink);
         LegacyLoggingUploader::onEventTwo(QStringLiteral("ask"), QStringLiteral("chatpage_online"), 0,
-                                    QStringLiteral("{\"useGPT4\":true}"));
+                                          QStringLiteral("{\"useGPT4\":true}"));
         LegacyLoggingUploader::onEvent(QStringLiteral("check_update"), QStringLiteral("about"));
         LegacyLoggingUploader::onError(QStringLiteral("systemMessage"), QStringLiteral("boom"));
         LegacyUmengMixin::startPage(QStringLiteral("my"));

@@ -31,10 +31,10 @@ SendCallbacks makeSendCallbacks(const ChatLogicContext &context, const QString &
         if (userBloc) userBloc->updateUser({.coin = coin.coin, .coinVip = coin.coinVip});
     };
     callbacks.onSuccess = [chat, repository, text](int cost, double multiple, bool useGPT4, const QString &answer) {
-        LegacyLoggingUploader::onEventTwo(QStringLiteral("answer"), LoggingUploader::chatPageName(), 0,
-                                    QStringLiteral("{\"cost\": ") + QString::number(cost) +
-                                        QStringLiteral(", \"multiple\": ") + realNumberText(multiple) +
-                                        QStringLiteral(", \"useGPT4\": ") + boolText(useGPT4) + QStringLiteral("}"));
+        LegacyLoggingUploader::onEventTwo(
+            QStringLiteral("answer"), LoggingUploader::chatPageName(), 0,
+            QStringLiteral("{\"cost\": ") + QString::number(cost) + QStringLiteral(", \"multiple\": ") +
+                realNumberText(multiple) + QStringLiteral(", \"useGPT4\": ") + boolText(useGPT4) + QStringLiteral("}"));
         if (!repository) return;
         const QString userId = currentUserId();
         const bool newLog = remoteConfig().funcEnable(QStringLiteral("EnableNewLogRequest"), userId,
@@ -75,9 +75,9 @@ QCoro::Task<> sendMessage(ChatLogicContext context, QString text) {
     }
     if (context.checkAnnouncement) context.checkAnnouncement(QStringLiteral("question"));
     LegacyLoggingUploader::onEventTwo(QStringLiteral("ask"), LoggingUploader::chatPageName(), 0,
-                                QStringLiteral("{\"useGPT4\": ") +
-                                    boolText(GlobalRemoteConfig::sEnableGPT4(common(userState).useGPT4)) +
-                                    QStringLiteral("}"));
+                                      QStringLiteral("{\"useGPT4\": ") +
+                                          boolText(GlobalRemoteConfig::sEnableGPT4(common(userState).useGPT4)) +
+                                          QStringLiteral("}"));
     const SendCallbacks callbacks = makeSendCallbacks(context, text, userState);
     co_await context.aiChatBloc->send(text, callbacks.onCost, callbacks.onSuccess, userState, false,
                                       callbacks.onResend);

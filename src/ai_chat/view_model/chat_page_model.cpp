@@ -177,10 +177,10 @@ QCoro::Task<bool> ChatPageModel::toggle(Switch which) {
                 co_return false;
             }
             if (!c.useGPT4) {
-                LegacyToast::success(randomOneCopywritingMessage(QStringLiteral("kUseGPT4HintCKey"),
-                                                           QStringLiteral("GPT4更聪明，但费用是GPT3.5的") +
-                                                               QString::number(remoteConfig().gpt4Fee) +
-                                                               QStringLiteral("倍左右，默认关闭上下文，请谨慎使用！")));
+                LegacyToast::success(randomOneCopywritingMessage(
+                    QStringLiteral("kUseGPT4HintCKey"), QStringLiteral("GPT4更聪明，但费用是GPT3.5的") +
+                                                            QString::number(remoteConfig().gpt4Fee) +
+                                                            QStringLiteral("倍左右，默认关闭上下文，请谨慎使用！")));
             }
             _user->toggleUseGPT4();
             co_return true;
@@ -271,7 +271,7 @@ QCoro::Task<bool> ChatPageModel::clear() {
         co_return false;
     }
     co_await _chat->clear();
-    LegacyLoggingUploader::onEvent(QStringLiteral("clean"),
-                             privateKeyMode() ? QStringLiteral("chatpage_offline") : QStringLiteral("chatpage_online"));
+    LegacyLoggingUploader::onEvent(QStringLiteral("clean"), privateKeyMode() ? QStringLiteral("chatpage_offline")
+                                                                             : QStringLiteral("chatpage_online"));
     co_return true;
 }

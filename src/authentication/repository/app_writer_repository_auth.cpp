@@ -182,7 +182,7 @@ QCoro::Task<AuthState> AppWriterRepository::authByUsername(QString password, QSt
         if (registerLogin && !registerInviteUserCode.isEmpty()) {
             const QJsonObject extra{{"registerLoginMessage", registerMessage}};
             LegacyLoggingUploader::onEventTwo(QStringLiteral("use_invitation_code"), QStringLiteral("register"), 1,
-                                        QString::fromUtf8(QJsonDocument(extra).toJson(QJsonDocument::Compact)));
+                                              QString::fromUtf8(QJsonDocument(extra).toJson(QJsonDocument::Compact)));
         }
         qCInfo(lcAuth).noquote() << "authByUsername logged in user:" << result.userId;
         co_return AuthSuccess{result};
@@ -211,8 +211,8 @@ QCoro::Task<AuthState> AppWriterRepository::authByUsername(QString password, QSt
 QCoro::Task<> AppWriterRepository::showFirstLoginHintLater() {
     co_await QCoro::sleepFor(_delays.firstLoginHint);
     LegacyToast::successD(randomOneCopywritingMessage(QStringLiteral("kFirstLoginCKey"),
-                                                QStringLiteral("首次登录如果无法提问，可以重启应用！")),
-                    5);
+                                                      QStringLiteral("首次登录如果无法提问，可以重启应用！")),
+                          5);
 }
 
 QCoro::Task<AuthState> AppWriterRepository::registerByPhone(QString inviteCode, QString phone, QString password) {

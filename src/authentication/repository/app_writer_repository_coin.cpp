@@ -29,7 +29,7 @@ QCoro::Task<Coin> AppWriterRepository::getCoinOrFull(QString userId) {
     if (!document) {
         qCWarning(lcAuth).noquote() << "getCoinOrFull: no coin document for user" << userId;
         LegacyToast::error(randomOneCopywritingMessage(QStringLiteral("kLumoCoinInitErrorCKey"),
-                                                 QStringLiteral("数据初始化失败，请重新登录!")));
+                                                       QStringLiteral("数据初始化失败，请重新登录!")));
         co_return Coin{};
     }
     const LumoCoinModel m = co_await fullLumoCoin(*document);

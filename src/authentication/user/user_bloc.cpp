@@ -34,7 +34,7 @@ AiKeyState existOrEmpty(const QString &key) {
 void switchEvent(const char *event, const char *name, bool value) {
     const QJsonObject extra{{QLatin1String(name), value}};
     LegacyLoggingUploader::onEventTwo(QString::fromLatin1(event), QStringLiteral("chatpage_online"), 1,
-                                QString::fromUtf8(QJsonDocument(extra).toJson(QJsonDocument::Compact)));
+                                      QString::fromUtf8(QJsonDocument(extra).toJson(QJsonDocument::Compact)));
 }
 
 }  // namespace

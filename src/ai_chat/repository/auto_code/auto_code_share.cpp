@@ -68,8 +68,8 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> AutoCodeShare::shareOrSa
             randomOneCopywritingMessage(QStringLiteral("kShareLinkOkCKey"), QStringLiteral("分享链接已复制!")), 5);
     } else {
         LegacyToast::successD(randomOneCopywritingMessage(QStringLiteral("kAutoCodeSaveCKey"),
-                                                    QStringLiteral("法术已保存，可以到 我的页面 查看!")),
-                        5);
+                                                          QStringLiteral("法术已保存，可以到 我的页面 查看!")),
+                              5);
     }
     if (done) co_await done(name, *link);
     co_return std::make_pair(name, *link);
