@@ -27,7 +27,8 @@ QTemporaryDir &dir() {
 }
 
 struct CloseAfter {
-    ~CloseAfter() { waitForRethrow(LocalDb::instance().closeDb()); }
+    // A store that cannot close ends the benchmark; std::terminate names the exception.
+    ~CloseAfter() { waitForRethrow(LocalDb::instance().closeDb()); }  // NOLINT(bugprone-exception-escape)
 };
 
 MessagePo row(int i, qint64 sessionId) {

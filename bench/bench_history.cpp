@@ -161,7 +161,8 @@ BENCHMARK(BM_SavedConversationFirstFrame)->UseManualTime()->Iterations(5)->Unit(
 
 }  // namespace
 
-int main(int argc, char **argv) {
+// A failure in the fixture ends the benchmark; std::terminate names the exception.
+int main(int argc, char **argv) {  // NOLINT(bugprone-exception-escape)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

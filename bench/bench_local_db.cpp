@@ -22,7 +22,8 @@ QTemporaryDir &dir() {
 
 // Every benchmark leaves the database closed, so nothing is open when the program's statics go.
 struct CloseAfter {
-    ~CloseAfter() { waitForRethrow(LocalDb::instance().closeDb()); }
+    // A store that cannot close ends the benchmark; std::terminate names the exception.
+    ~CloseAfter() { waitForRethrow(LocalDb::instance().closeDb()); }  // NOLINT(bugprone-exception-escape)
 };
 
 MessagePo row(int i) {

@@ -144,7 +144,7 @@ void BM_PieceThroughBloc(benchmark::State &state) {
             for (const qsizetype b : answerSizes) cases.push_back(std::make_unique<PieceCase>(m, b));
         for (int r = 0; r < kRounds; ++r)
             for (auto &c : cases) c->round(timed);
-        const auto at = [&](int mi, int bi) { return cases[size_t(mi * 3 + bi)]->median(); };
+        const auto at = [&](int mi, int bi) { return cases[size_t(mi) * 3 + size_t(bi)]->median(); };
         double msgs = 0;
         double answer = 0;
         for (int i = 0; i < 3; ++i) {

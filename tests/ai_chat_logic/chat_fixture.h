@@ -114,7 +114,7 @@ struct ChatFixture {
 
     ~ChatFixture() {
         bloc.reset();
-        waitForRethrow(LocalDb::instance().closeDb());
+        waitInCleanup(LocalDb::instance().closeDb());
     }
 
     // Pieces apart in time, so the answer streams in over several reads.

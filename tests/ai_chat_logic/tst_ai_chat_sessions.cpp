@@ -420,9 +420,13 @@ void TstAiChatSessions::greetingFollowsTheNewMode() {
     f.bloc->askSystem(QStringLiteral("一个问题"));
 
     QCoro::Task<> step = save ? f.bloc->saveSessionAndNewSession(QStringLiteral("标题")) : f.bloc->clear();
-    if (awaited) waitForRethrow(std::move(step));
-    user.toggleUseApp();
-    if (!awaited) waitForRethrow(std::move(step));
+    if (awaited) {
+        waitForRethrow(std::move(step));
+        user.toggleUseApp();
+    } else {
+        user.toggleUseApp();
+        waitForRethrow(std::move(step));
+    }
 
     QTRY_COMPARE(f.live().size(), 1);
     const bool app = !appBefore;

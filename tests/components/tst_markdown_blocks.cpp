@@ -47,25 +47,25 @@ private slots:
         QTest::addColumn<QVector<MarkdownBlock>>("expected");
         QTest::newRow("heading and paragraph with soft break")
             << "## Title\n\nline one\nline *two* ~~old~~"
-            << QVector{text(K::Heading, "Title", 2), text(K::Paragraph, "line one line <i>two</i> <s>old</s>")};
+            << QList{text(K::Heading, "Title", 2), text(K::Paragraph, "line one line <i>two</i> <s>old</s>")};
         QTest::newRow("fence after text on the same line")
             << "Here:```python\nprint(1)\n```\nafter"
-            << QVector{text(K::Paragraph, "Here:"), code("print(1)", "python"), text(K::Paragraph, "after")};
+            << QList{text(K::Paragraph, "Here:"), code("print(1)", "python"), text(K::Paragraph, "after")};
         QTest::newRow("fence without and with unknown language")
-            << "```\na\tb\n```\n\n```nope extra\nz\n```" << QVector{code("a\tb"), code("z", "nope")};
+            << "```\na\tb\n```\n\n```nope extra\nz\n```" << QList{code("a\tb"), code("z", "nope")};
         QTest::newRow("inline code becomes its own block")
-            << "call `f()` now" << QVector{text(K::Paragraph, "call"), code("f()"), text(K::Paragraph, "now")};
+            << "call `f()` now" << QList{text(K::Paragraph, "call"), code("f()"), text(K::Paragraph, "now")};
         QTest::newRow("lists, task items and nesting")
             << "- a\n- [x] done\n- [ ] open\n  1. one\n  2. two"
-            << QVector{text(K::ListItem, "•&nbsp;a", 1), text(K::ListItem, "☑&nbsp;done", 1),
-                       text(K::ListItem, "☐&nbsp;open", 1), text(K::ListItem, "1.&nbsp;one", 2),
-                       text(K::ListItem, "2.&nbsp;two", 2)};
+            << QList{text(K::ListItem, "•&nbsp;a", 1), text(K::ListItem, "☑&nbsp;done", 1),
+                     text(K::ListItem, "☐&nbsp;open", 1), text(K::ListItem, "1.&nbsp;one", 2),
+                     text(K::ListItem, "2.&nbsp;two", 2)};
         QTest::newRow("quote and rule") << "> quoted **bold**\n\n---"
-                                        << QVector{text(K::Quote, "quoted <b>bold</b>", 1), text(K::Rule, {})};
+                                        << QList{text(K::Quote, "quoted <b>bold</b>", 1), text(K::Rule, {})};
         QTest::newRow("autolink and escaped html")
             << "go https://example.com <b>x</b>"
-            << QVector{text(K::Paragraph,
-                            "go <a href=\"https://example.com\">https://example.com</a> &lt;b&gt;x&lt;/b&gt;")};
+            << QList{text(K::Paragraph,
+                          "go <a href=\"https://example.com\">https://example.com</a> &lt;b&gt;x&lt;/b&gt;")};
     }
     void chatBlocks() {
         QFETCH(QString, markdown);
@@ -93,8 +93,8 @@ private slots:
     void withoutChatRules() {
         const Markdown::Options plain{false};
         QCOMPARE(Markdown::blocks("a```b```", plain),
-                 QVector{text(K::Paragraph, "a<code style=\"color:#959595\">b</code>")});
-        QCOMPARE(Markdown::blocks("```dart\nvar x;\n```", plain), QVector{code("var x;", "dart")});
+                 QList{text(K::Paragraph, "a<code style=\"color:#959595\">b</code>")});
+        QCOMPARE(Markdown::blocks("```dart\nvar x;\n```", plain), QList{code("var x;", "dart")});
     }
 };
 

@@ -44,7 +44,7 @@ public:
         chat.reset();
         user.reset();
         auth.reset();
-        if (app) waitForRethrow(LocalDb::instance().closeDb());
+        if (app) waitInCleanup(LocalDb::instance().closeDb());
     }
 
     // Fresh globals and the start-up controller; false when start-up did not finish initialised.

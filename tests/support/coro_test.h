@@ -10,6 +10,7 @@
 //           CO_COMPARE(r, 3);
 //       }());
 //   }
+//   Fixture::~Fixture() { waitInCleanup(LocalDb::instance().closeDb()); }  // fails the test, never throws
 //
 // QCoro 0.8's waitFor never returns when the task throws; QVERIFY/QCOMPARE expand to `return;`,
 // which a coroutine cannot contain. CO_VERIFY/CO_COMPARE record the failure and `co_return`, so use
@@ -73,6 +74,18 @@ T waitForRethrow(QCoro::Task<T> task, std::chrono::milliseconds bound = std::chr
     if (!state->done) throw std::runtime_error("waitForRethrow: the task did not finish in time");
     if (state->error) std::rethrow_exception(state->error);
     if constexpr (!std::is_void_v<T>) return std::move(*state->value);
+}
+
+// waitForRethrow for a fixture's destructor, which must not throw: a throw there would end the whole
+// test binary without naming the test. What the task throws fails the running test instead.
+inline void waitInCleanup(QCoro::Task<> task) noexcept {
+    try {
+        waitForRethrow(std::move(task));
+    } catch (const std::exception &e) {
+        QTest::qFail(e.what(), __FILE__, __LINE__);
+    } catch (...) {
+        QTest::qFail("the cleanup task threw", __FILE__, __LINE__);
+    }
 }
 
 #define CO_VERIFY(statement)                                                                              \

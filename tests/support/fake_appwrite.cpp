@@ -103,7 +103,7 @@ QList<QJsonObject> FakeAppwrite::documents(const QString &collectionId) const {
 }
 
 void FakeAppwrite::onFunction(const QString &functionId, FunctionHandler handler) {
-    _functions.insert(functionId, std::move(handler));
+    _functions[functionId] = std::move(handler);  // QHash::insert copies
 }
 
 QList<FakeAppwrite::Call> FakeAppwrite::calls(const QString &functionId) const {

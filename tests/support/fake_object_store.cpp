@@ -52,7 +52,7 @@ QList<RecordedRequest> FakeObjectStore::puts() const {
 }
 
 void FakeObjectStore::failKeysContaining(QString keyPart, int status, QString code) {
-    _keyFailures.append({std::move(keyPart), {status, std::move(code)}});
+    _keyFailures.append(qMakePair(std::move(keyPart), qMakePair(status, std::move(code))));
 }
 
 void FakeObjectStore::failNextPuts(int n, int status, QString code) {

@@ -66,7 +66,7 @@ struct Start {
     ~Start() {
         relations.reset();
         wrapper.reset();
-        waitForRethrow(LocalDb::instance().closeDb());
+        waitInCleanup(LocalDb::instance().closeDb());
     }
     // Starts and waits until the first screen is chosen and the user state and chat have loaded.
     bool run() {

@@ -65,6 +65,6 @@ private:
     // Measuring again: the escaped text measured again on the next append and the clusters before it.
     QString _open;
     qsizetype _closedClusters = 0;
-    qsizetype _value = 2;             // the measure of ""
-    unsigned char _attributes[1024];  // the boundary finder's work space for short open texts
+    qsizetype _value = 2;               // the measure of ""
+    unsigned char _attributes[1024]{};  // the boundary finder's work space for short open texts
 };

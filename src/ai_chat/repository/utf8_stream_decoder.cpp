@@ -44,10 +44,11 @@ qsizetype decodeWhole(QByteArrayView in, char16_t *out) {
         if (p == end) break;
         const std::uint8_t b = *p;
         const qsizetype left = end - p;
+        // One branch per range of lead bytes, in order; the two invalid ranges stay apart for that.
         if (b < 0x80) {
             *o++ = b;
             p += 1;
-        } else if (b < 0xc2) {
+        } else if (b < 0xc2) {  // NOLINT(bugprone-branch-clone)
             return -1;
         } else if (b < 0xe0) {
             if (left < 2 || !isContinuation(p[1])) return -1;

@@ -73,12 +73,12 @@ struct ChatItemPainter::Item {
     std::unique_ptr<QTextLayout> text;
 };
 
-ChatItemPainter::ChatItemPainter(QImage logo, QImage qr, QList<Message> messages, QImage avatar, QFont font)
+ChatItemPainter::ChatItemPainter(QImage logo, QImage qr, QList<Message> messages, QImage avatar, const QFont &font)
     : _logo(std::move(logo)),
       _qr(std::move(qr)),
       _messages(std::move(messages)),
       _avatar(std::move(avatar)),
-      _font(std::move(font)) {
+      _font(font) {
     _font.setPixelSize(kTextSize);
 }
 

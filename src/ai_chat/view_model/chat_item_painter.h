@@ -42,7 +42,7 @@ public:
     static inline const QString kBandLines = QStringLiteral("长按二维码\n下载星屿,与未来对话");
 
     // font: the family of the texts (its size is set to 14).
-    ChatItemPainter(QImage logo, QImage qr, QList<Message> messages, QImage avatar, QFont font = QFont());
+    ChatItemPainter(QImage logo, QImage qr, QList<Message> messages, QImage avatar, const QFont &font = QFont());
     ~ChatItemPainter();
     ChatItemPainter(const ChatItemPainter &) = delete;
     ChatItemPainter &operator=(const ChatItemPainter &) = delete;

@@ -18,7 +18,8 @@ namespace {
 // Runs a task and then emits done on obj, if obj is still there.
 template <typename T, typename Signal>
 QCoro::Task<> thenEmit(QCoro::Task<> task, QPointer<T> obj, Signal signal) {
-    co_await std::move(task);
+    // clang-tidy 14 sees the operand once per await_ready/await_suspend/await_resume call.
+    co_await std::move(task);  // NOLINT(bugprone-use-after-move)
     if (obj) emit(obj->*signal)();
 }
 
