@@ -15,8 +15,6 @@ public:
     // deployment must outlive this object.
     AutoCodeFiles(QString supportDir, const DeploymentSettings &deployment);
 
-    QString supportDir() const;
-
     // "lumo_auto_code_" + MD5 hex of the text, and that folder in the application-support folder.
     static QString folderName(const QString &text);
     QString folderPath(const QString &text) const;
@@ -28,6 +26,8 @@ public:
     static QString localCardPage(const QString &extraJson);
 
 private:
+    QString supportDir() const;
+
     QString _supportDir;
     const DeploymentSettings *_deployment;
 };
