@@ -25,6 +25,7 @@
 #include "ai_chat/views/message_list_model.h"
 #include "ai_chat/views/text_segments.h"
 #include "support/fake_openai.h"
+#include "support/test_services.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ void fill(AiChatBloc &bloc, int n) {
 }
 
 struct ChatList {
+    RecordingToastSink toasts;  // no stream is stopped here, so none is shown
     AiChatBloc bloc{nullptr};
     std::unique_ptr<MessageListModel> model;
     QQmlEngine engine;
@@ -110,7 +112,8 @@ void BM_StreamIntoList(benchmark::State &state) {
     const int messages = int(state.range(0));
     for (auto _ : state) {
         ChatList chat(messages);
-        ChatStreamRequest request(ChatContext{ChatEntry::user(QStringLiteral("写一篇长文"))}, 1.0, 20, 1 << 30, {},
+        ChatStreamRequest request(Toast(chat.toasts), ChatContext{ChatEntry::user(QStringLiteral("写一篇长文"))}, 1.0,
+                                  20, 1 << 30, {},
                                   [&chat](const ChatProgress &p) { chat.bloc.onChatProcessing(p, 1); });
         // With paragraphs, every eighth piece ends one (about 200 characters a paragraph).
         const bool paragraphs = state.range(1) != 0;

@@ -29,6 +29,7 @@
 #include "ai_chat/repository/impl/chat_stream_request.h"
 #include "ai_chat/repository/utf8_stream_decoder.h"
 #include "support/fake_openai.h"
+#include "support/test_services.h"
 
 namespace {
 
@@ -75,9 +76,12 @@ struct RowObserver : QObject {
     }
 };
 
+// No stream is stopped here, so no notice is ever shown.
+RecordingToastSink streamToasts;
+
 ChatStreamRequest requestFor(AiChatBloc &bloc) {
-    return ChatStreamRequest(ChatContext{ChatEntry::user(QStringLiteral("写一篇长文"))}, 1.0, 20, 1 << 30, {},
-                             [&bloc](const ChatProgress &p) { bloc.onChatProcessing(p, 1); });
+    return ChatStreamRequest(Toast(streamToasts), ChatContext{ChatEntry::user(QStringLiteral("写一篇长文"))}, 1.0, 20,
+                             1 << 30, {}, [&bloc](const ChatProgress &p) { bloc.onChatProcessing(p, 1); });
 }
 
 double threadCpuNs() {
@@ -239,8 +243,8 @@ __attribute__((noinline)) int runClient(const QList<QByteArray> &reads) {
     Utf8StreamDecoder utf8;
     QString decoded;
     int cost = 0;
-    ChatStreamRequest request(ChatContext{ChatEntry::user(QStringLiteral("hi"))}, 1.0, 32, 1 << 30, {},
-                              [&cost](const ChatProgress &p) { cost = p.costTokens; });
+    ChatStreamRequest request(Toast(streamToasts), ChatContext{ChatEntry::user(QStringLiteral("hi"))}, 1.0, 32, 1 << 30,
+                              {}, [&cost](const ChatProgress &p) { cost = p.costTokens; });
     for (const QByteArray &r : reads) request.onDataReceive(utf8.decode(r, decoded));
     return cost;
 }

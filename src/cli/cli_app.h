@@ -48,6 +48,7 @@ public:
     AppRelations &relations() const { return *_relations; }
     ChatPageModel &pageModel() const { return *_pageModel; }
     QString dataDir() const { return _wrapper->dataDir(); }
+    AutoCodeShare &autoCodeShare() const { return _wrapper->autoCodeShare(); }
 
     // Whether an answer is being requested or typed out.
     bool busy() const;

@@ -85,9 +85,9 @@ QCoro::Task<int> runPageAction(CliApp *app, QString action, QStringList args) {
 
     if (action == QLatin1String("preview")) {
         if (appPlatform().isMobile())
-            co_await AutoCodeShare::mobilePreview(answer, adapters);
+            co_await app->autoCodeShare().mobilePreview(answer, adapters);
         else
-            co_await AutoCodeShare::desktopPreview(answer, credentials, adapters);
+            co_await app->autoCodeShare().desktopPreview(answer, credentials, adapters);
         co_return devices.opened().isEmpty() ? kExitFailed : kExitOk;
     }
 
@@ -101,7 +101,7 @@ QCoro::Task<int> runPageAction(CliApp *app, QString action, QStringList args) {
     };
     const bool share = action == QLatin1String("share");
     const std::optional<std::pair<QString, QString>> result =
-        co_await AutoCodeShare::shareOrSave(answer, credentials, share, adapters, done);
+        co_await app->autoCodeShare().shareOrSave(answer, credentials, share, adapters, done);
     if (!result) {
         if (!name) out().notice(QStringLiteral("未输入法术名称，已取消 (no name given: /%1 名称)").arg(action));
         co_return kExitFailed;

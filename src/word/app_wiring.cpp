@@ -4,15 +4,20 @@
 #include <QFileInfo>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
-#include "ai_chat/repository/auto_code/auto_code_steps.h"
+#include "ai_chat/repository/auto_code/auto_code_context.h"
+#include "ai_chat/repository/auto_code/auto_code_share.h"
 #include "app/config/app_bloc.h"
 #include "app/globals.h"
 #include "app/platform/analytics_sink.h"
 #include "app/platform/app_paths.h"
+#include "app/platform/clock.h"
 #include "app/platform/platform_info.h"
 #include "app/platform/preferences.h"
+#include "app/platform/random.h"
 #include "app/platform/toast_sink.h"
+#include "app/services.h"
 #include "app/settings/deployment_settings.h"
+#include "app/storage/db/local_db.h"
 #include "app/toast/toast.h"
 #include "app/umeng/logging_uploader.h"
 #include "authentication/bloc/auth_bloc.h"
@@ -22,6 +27,12 @@
 #include "utils/coro.h"
 
 namespace {
+
+// The services installed so far, for the parts that take them by constructor.
+AppServices wiringServices() {
+    return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
+                       appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
+}
 
 const QString kPlatformNames = QStringLiteral("android|ios|macos|windows|linux");
 
@@ -62,8 +73,6 @@ BlocWrapper::BlocWrapper(WiringOptions options, std::shared_ptr<ToastSink> toast
     } catch (const DeploymentSettingsError &e) {
         throw WiringError(QStringLiteral("部署配置文件无法读取: %1").arg(QString::fromUtf8(e.what())).toStdString());
     }
-    // Spell folders live with the rest of the data, not in the user's own application folder.
-    AutoCodeSteps::setSupportDir(_dataDir);
     setAppPreferences(
         std::make_shared<JsonFilePreferences>(QDir(_dataDir).filePath(QStringLiteral("preferences.json"))));
     if (toasts) setAppToastSink(std::move(toasts));
@@ -73,7 +82,10 @@ BlocWrapper::BlocWrapper(WiringOptions options, std::shared_ptr<ToastSink> toast
     _appBloc = std::make_unique<AppBloc>(&_appRepository, _dataDir);
     _authBloc = std::make_unique<AuthBloc>(_repository.get());
     _userBloc = std::make_unique<UserBloc>(_repository.get());
-    _aiChatBloc = std::make_unique<AiChatBloc>(_repository.get());
+    // Spell folders live with the rest of the data, not in the user's own application folder.
+    _autoCodeContext = std::make_unique<AutoCodeContext>(wiringServices(), _dataDir);
+    _autoCodeShare = std::make_unique<AutoCodeShare>(wiringServices(), _dataDir);
+    _aiChatBloc = std::make_unique<AiChatBloc>(_repository.get(), nullptr, _autoCodeContext.get());
 }
 
 BlocWrapper::~BlocWrapper() = default;

@@ -17,6 +17,8 @@ class AnalyticsSink;
 class AppBloc;
 class AppWriterRepository;
 class AuthBloc;
+class AutoCodeContext;
+class AutoCodeShare;
 class CountDownBloc;
 class ToastSink;
 class UserBloc;
@@ -54,6 +56,8 @@ public:
     AiChatBloc &aiChatBloc() const { return *_aiChatBloc; }
     AppWriterRepository &repository() const { return *_repository; }
     AppRepositoryImpl &appRepository() { return _appRepository; }
+    // The spell procedures (share, save, previews) over the data folder's spell folders.
+    AutoCodeShare &autoCodeShare() const { return *_autoCodeShare; }
     // The application-support folder in use.
     QString dataDir() const { return _dataDir; }
 
@@ -69,6 +73,8 @@ private:
     std::unique_ptr<AuthBloc> _authBloc;
     std::unique_ptr<CountDownBloc> _countDownBloc;
     std::unique_ptr<UserBloc> _userBloc;
+    std::unique_ptr<AutoCodeContext> _autoCodeContext;
+    std::unique_ptr<AutoCodeShare> _autoCodeShare;
     std::unique_ptr<AiChatBloc> _aiChatBloc;
 };
 

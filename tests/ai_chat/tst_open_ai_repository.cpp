@@ -9,20 +9,14 @@
 #include "ai_chat/repository/impl/open_ai_repository.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
-#include "app/platform/toast_sink.h"
 #include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
 #include "support/coro_test.h"
 #include "support/fake_openai.h"
+#include "support/test_services.h"
 #include "zhttp/http_error.h"
 
 namespace {
-
-class ToastRecorder : public ToastSink {
-public:
-    void show(ToastKind, const QString &text, double, const QColor &) override { texts.append(text); }
-    QStringList texts;
-};
 
 struct Outcome {
     OpenAiAnswer answer;
@@ -40,13 +34,6 @@ struct Options {
 };
 
 const ChatContext kHi{ChatEntry::user(QStringLiteral("hi"))};  // 32 characters as JSON
-
-void useSuffixes(const QString &own, const QString &relay) {
-    DeploymentSettings settings = DeploymentSettings::current();
-    settings.ownHostSuffix = own;
-    settings.relayHostSuffix = relay;
-    DeploymentSettings::install(settings);
-}
 
 SystemMessage modelName(const QString &key, const QString &name) {
     return SystemMessage{
@@ -82,18 +69,22 @@ private slots:
 
 private:
     Outcome run(ChatContext messages, Options options = {});
+    // The host suffixes of the deployment the repository reads.
+    void useSuffixes(const QString &own, const QString &relay) {
+        _services->deployment.ownHostSuffix = own;
+        _services->deployment.relayHostSuffix = relay;
+    }
+    std::unique_ptr<TestServices> _services;
     FakeOpenAi *_ai = nullptr;
     OpenAiRepository *_repo = nullptr;
-    std::shared_ptr<ToastRecorder> _toasts;
 };
 
 void TstOpenAiRepository::init() {
     resetGlobals();
     _ai = new FakeOpenAi;
     QVERIFY(_ai->start());
-    _repo = new OpenAiRepository;
-    _toasts = std::make_shared<ToastRecorder>();
-    setAppToastSink(_toasts);
+    _services = std::make_unique<TestServices>();
+    _repo = new OpenAiRepository(*_services);
     NetworkParam network;
     network.streamRequestTimeOutMil = 2000;
     network.streamReceiveTimeOutMil = 400;
@@ -106,7 +97,7 @@ void TstOpenAiRepository::init() {
 void TstOpenAiRepository::cleanup() {
     delete _repo;
     delete _ai;
-    useSuffixes(DeploymentSettings().ownHostSuffix, DeploymentSettings().relayHostSuffix);
+    _services.reset();
     resetGlobals();
 }
 
@@ -300,7 +291,7 @@ void TstOpenAiRepository::stops() {
     const Outcome out = run(kHi, {.stopOnFirstText = scenario == QLatin1String("stop")});
     QTEST(out.answer.showResult, "result");
     QFETCH(bool, toast);
-    QCOMPARE(_toasts->texts, toast ? QStringList{QStringLiteral("网络不稳定，连接中断！")} : QStringList{});
+    QCOMPARE(_services->toasts->texts(), toast ? QStringList{QStringLiteral("网络不稳定，连接中断！")} : QStringList{});
     // What arrived before the stop is known from the last progress call.
     if (scenario != QLatin1String("silenceBeforeText"))
         QCOMPARE(out.progress.last().showResult, QStringLiteral("部分"));

@@ -3,55 +3,16 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "ai_chat/repository/delta_step.h"
 #include "ai_chat/repository/impl/chat_stream_request.h"
 #include "ai_chat/repository/utf8_stream_decoder.h"
 #include "app/globals.h"
-#include "app/platform/toast_sink.h"
+#include "stream_bodies.h"
 #include "support/fake_openai.h"
+#include "support/test_services.h"
 
 namespace {
 QString ev(const QString &text) {
     return QString::fromUtf8(FakeOpenAi::event(FakeOpenAi::step(text)));
-}
-
-// A step written the way ASCII-only encoders write it: every non-ASCII character as \uXXXX
-// (surrogate pairs for emoji).
-QByteArray asciiStep(const QString &text) {
-    QByteArray out = "{\"choices\":[{\"delta\":{\"content\":\"";
-    for (const QChar c : text) {
-        if (c == u'"' || c == u'\\')
-            out += '\\' + QByteArray(1, char(c.unicode()));
-        else if (c == u'\n')
-            out += "\\n";
-        else if (c == u'\t')
-            out += "\\t";
-        else if (c.unicode() < 0x80)
-            out += char(c.unicode());
-        else
-            out += "\\u" + QByteArray::number(c.unicode(), 16).rightJustified(4, '0');
-    }
-    return out + "\"},\"index\":0}]}";
-}
-
-// Texts that any split must leave intact: quotes, backslashes, line breaks, escapes of every
-// kind, CJK, emoji (a surrogate pair and a ZWJ sequence), the server's error words and the marker.
-const QStringList kTrickyTexts{QStringLiteral("print(\"hi\")\n"),
-                               QStringLiteral("C:\\path\\"),
-                               QStringLiteral("中文，"),
-                               QStringLiteral("😀👨‍👩‍👧"),
-                               QStringLiteral("\t\u00e9\u4e2d"),
-                               QStringLiteral("invalid_api_key / context_length_exceeded"),
-                               QStringLiteral("\"error\": {"),
-                               QStringLiteral("data: [DONE] data: x"),
-                               QStringLiteral("尾")};
-
-// The usual stream of those texts, some steps escaped to ASCII, ending with [DONE].
-QByteArray trickyBody() {
-    QByteArray body = FakeOpenAi::event(FakeOpenAi::roleStep());
-    for (qsizetype i = 0; i < kTrickyTexts.size(); ++i)
-        body += FakeOpenAi::event(i % 2 ? asciiStep(kTrickyTexts.at(i)) : FakeOpenAi::step(kTrickyTexts.at(i)));
-    return body + FakeOpenAi::event(FakeOpenAi::stopStep()) + "data: [DONE]\n\n";
 }
 
 struct Run {
@@ -62,7 +23,9 @@ struct Run {
 
 // The body fed as the network split it (bytes, decoded as the connection decodes them).
 Run feed(const QByteArray &body, const QList<qsizetype> &cuts) {
-    ChatStreamRequest request(ChatContext{ChatEntry::user(QStringLiteral("hi"))}, 1.5, 48, 1 << 20, {}, {});
+    RecordingToastSink toasts;
+    ChatStreamRequest request(Toast(toasts), ChatContext{ChatEntry::user(QStringLiteral("hi"))}, 1.5, 48, 1 << 20, {},
+                              {});
     Utf8StreamDecoder decoder;
     QString decoded;
     qsizetype from = 0;
@@ -77,47 +40,22 @@ Run feed(const QByteArray &body, const QList<qsizetype> &cuts) {
     return {request.finalText(), request.costTokens(request.finalText())};
 }
 
-// What each reading yields for a body split at cuts: the texts in order and how it ended.
-QStringList decode(EventStreamDecoder::Reading reading, const QString &body, const QList<qsizetype> &cuts) {
-    EventStreamDecoder decoder(reading);
-    QStringList out;
-    QString text;
-    qsizetype from = 0;
-    QList<qsizetype> ends = cuts;
-    ends.append(body.size());
-    for (const qsizetype end : ends) {
-        const auto outcome = decoder.onChunk(QStringView(body).mid(from, end - from), false, text);
-        if (outcome.kind == EventStreamDecoder::Outcome::Kind::Error)
-            return out << QStringLiteral("error ") + outcome.text;
-        from = end;
-    }
-    const auto outcome = decoder.finish(text);
-    if (outcome.kind == EventStreamDecoder::Outcome::Kind::Error) return out << QStringLiteral("error ") + outcome.text;
-    return out << text;
-}
-
-QList<qsizetype> randomCuts(QRandomGenerator &random, qsizetype size, int count) {
-    QList<qsizetype> cuts;
-    for (int i = 0; i < count; ++i) cuts.append(random.bounded(qint64(size) + 1));
-    std::sort(cuts.begin(), cuts.end());
-    return cuts;
-}
-
-class ToastRecorder : public ToastSink {
-public:
-    void show(ToastKind kind, const QString &text, double, const QColor &) override { toasts.append({kind, text}); }
-    QList<QPair<ToastKind, QString>> toasts;
-};
-
 struct Observed {
     QList<OpenAiAnswer> progress;
     QList<QPair<int, bool>> preCosts;
+    RecordingToastSink toasts;
 };
+
+QList<QPair<ToastKind, QString>> kindsAndTexts(const RecordingToastSink &toasts) {
+    QList<QPair<ToastKind, QString>> out;
+    for (const auto &shown : toasts.shown) out.append({shown.kind, shown.text});
+    return out;
+}
 
 ChatStreamRequest makeRequest(Observed *observed, int maxTokens = 2048) {
     const ChatContext messages{ChatEntry::user(QStringLiteral("hi"))};  // 32 characters
     return ChatStreamRequest(
-        messages, 1.0, 32, maxTokens,
+        Toast(observed->toasts), messages, 1.0, 32, maxTokens,
         [observed](int used, bool isTest) -> std::optional<bool> {
             observed->preCosts.append({used, isTest});
             return true;
@@ -141,71 +79,8 @@ private slots:
     void extractContentFallback();
     void splitsAnywhereGiveTheSameAnswer();
     void errorWordsInsideTheAnswerAreText();
-    void scanMatchesFullParser();
-    void scanOfMutatedStepsMatchesFullParser();
     void connectionLostAfterTextKeepsIt();
-    void utf8ReadsDecodeAsQtDoes();
 };
-
-// Byte streams of well-formed text, byte order marks, noncharacters and malformed or cut
-// sequences, split at random: each read gives Qt's decoder's text, error and unfinished state.
-void TstStreamChunks::utf8ReadsDecodeAsQtDoes() {
-    const QList<QByteArray> fragments{"data: {\"content\":\"",
-                                      "abcdefghijklmnop",
-                                      "\xc3\xa9",
-                                      "\xe4\xb8\xad\xe6\x96\x87",
-                                      "\xf0\x9f\x91\xa9\xe2\x80\x8d",
-                                      "\xef\xbb\xbf",
-                                      "\xef\xbf\xbe",
-                                      "\xf4\x8f\xbf\xbf",
-                                      "\xed\x9f\xbf",
-                                      "\n\n",
-                                      "\x80",
-                                      "\xc0\x80",
-                                      "\xc1\xbf",
-                                      "\xe0\x9f\xbf",
-                                      "\xed\xa0\x80",
-                                      "\xf0\x8f\xbf\xbf",
-                                      "\xf4\x90\x80\x80",
-                                      "\xf5\x80\x80\x80",
-                                      "\xff",
-                                      "\xe4\xb8",
-                                      "\xf0\x9f"};
-    const int wellFormed = 10;  // the fragments before this index
-    QRandomGenerator random(5);
-    for (int round = 0; round < 4000; ++round) {
-        QByteArray body;
-        const bool clean = round % 2 == 0;
-        for (int i = random.bounded(1, 12); i > 0; --i)
-            body += fragments.at(random.bounded(clean ? wellFormed : int(fragments.size())));
-        Utf8StreamDecoder decoder;
-        Utf8StreamDecoder reference;  // Qt's decoder alone
-        QString buffer;
-        QList<qsizetype> ends = randomCuts(random, body.size(), 1 + round % 6);
-        ends.append(body.size());
-        qsizetype from = 0;
-        for (const qsizetype end : ends) {
-            const QByteArray read = body.sliced(from, end - from);
-            from = end;
-            const QStringView text = decoder.decode(read, buffer);
-            const QString expected = reference.decode(read);
-            if (text != expected || decoder.malformed() != reference.malformed() ||
-                decoder.unfinished() != reference.unfinished())
-                QFAIL(qPrintable(
-                    QStringLiteral("%1 at %2").arg(QString::fromLatin1(body.toHex()), QString::number(end))));
-        }
-        if (clean) QVERIFY(!decoder.malformed());
-    }
-    // Every code point, read whole after a first read.
-    QByteArray all;
-    for (char32_t c = 1; c <= 0x10ffff; ++c)
-        if (!QChar::isSurrogate(c)) all += QString::fromUcs4(&c, 1).toUtf8();
-    Utf8StreamDecoder decoder;
-    QString buffer;
-    QCOMPARE(decoder.decode(QByteArray("x"), buffer), QStringLiteral("x"));
-    QCOMPARE(decoder.decode(all, buffer), QString::fromUtf8(all));
-    QVERIFY(!decoder.malformed());
-}
 
 void TstStreamChunks::splitsAnywhereGiveTheSameAnswer() {
     const QByteArray body = trickyBody();
@@ -239,106 +114,22 @@ void TstStreamChunks::errorWordsInsideTheAnswerAreText() {
     }
 }
 
-void TstStreamChunks::scanMatchesFullParser() {
-    // Recorded shapes: the usual stream, ASCII escapes, a pretty-printed error body, CRLF lines,
-    // steps of other shapes (message, null or numeric content, keys reordered or repeated,
-    // exponents, nested extras) and a body that stops inside a step.
-    const QString usual = QString::fromUtf8(trickyBody());
-    const QStringList bodies{
-        usual,
-        QString(usual).replace(QStringLiteral("\n"), QStringLiteral("\r\n")),
-        QStringLiteral(
-            "{\n    \"error\": {\n        \"message\": \"This model's maximum context length is 4097 tokens\",\n"
-            "        \"type\": \"invalid_request_error\",\n        \"code\": \"context_length_exceeded\"\n    }\n}\n"),
-        QStringLiteral("data: {\"choices\":[{\"message\":{\"content\":\"m\\n\"}}]}\n\n"
-                       "data: {\"choices\":[{\"delta\":{\"content\":null}}]}\n\n"
-                       "data: {\"choices\":[{\"delta\":{\"content\":5}}]}\n\n"
-                       "data: "
-                       "{\"x\":[1,2.5,-0,{\"y\":[true,false,null]}],\"choices\":[{\"delta\":{\"role\":\"a\","
-                       "\"content\":\"r\"}},{\"delta\":{}}]}\n\n"
-                       "data: {\"choices\":[{\"delta\":{\"content\":\"a\",\"content\":\"b\"}}]}\n\n"
-                       "data: {\"choices\":[{\"delta\":{\"content\":\"e\"}}],\"n\":1e3}\n\n"
-                       "data: {\"choices\":[{\"delta\":{\"content\":\"\\ud800\"}}]}\n\n"
-                       "data: {\"choi\\u0063es\":[{\"delta\":{\"content\":\"k\"}}]}\n\n"
-                       "data:  { \"choices\" : [ { \"delta\" : { \"content\" : \"w\" } } ] } \n\n"
-                       "data: {\"choices\":[{\"delta\":{\"content\":\"x\"}}]} tail\n\n"
-                       "data: {\"choices\":[{\"delta\":{\"content\":\"cut"),
-    };
-    QRandomGenerator random(7);
-    for (const QString &body : bodies) {
-        const QStringList reference = decode(EventStreamDecoder::Reading::FullParser, body, {});
-        QCOMPARE(decode(EventStreamDecoder::Reading::Scan, body, {}), reference);
-        for (int round = 0; round < 200; ++round) {
-            const QList<qsizetype> cuts = randomCuts(random, body.size(), 1 + round % 12);
-            QCOMPARE(decode(EventStreamDecoder::Reading::Scan, body, cuts),
-                     decode(EventStreamDecoder::Reading::FullParser, body, cuts));
-        }
-    }
-}
-
-void TstStreamChunks::scanOfMutatedStepsMatchesFullParser() {
-    // Valid steps with characters replaced, inserted, dropped or cut: the scan answers a text only
-    // where the full parser gives the same text, and "incomplete" only where it fails.
-    const QStringList seeds{
-        QString::fromUtf8(FakeOpenAi::step(QStringLiteral("a\"b\\c\n中😀"))),
-        QString::fromUtf8(asciiStep(QStringLiteral("é😀x"))),
-        QStringLiteral("{\"choices\":[{\"delta\":{\"content\":\"v\"},\"n\":[1,-2.5,{}]}],\"t\":true}")};
-    const QString alphabet = QStringLiteral("{}[]\",:\\/ \n0123456789.-+eEtrufalsnu\u00e9中\x01");
-    QRandomGenerator random(99);
-    int texts = 0;
-    for (int round = 0; round < 20000; ++round) {
-        QString piece = seeds.at(round % seeds.size());
-        for (int edits = 1 + random.bounded(3); edits > 0; --edits) {
-            const qsizetype at = random.bounded(qint64(piece.size()) + 1);
-            const QChar c = alphabet.at(random.bounded(qint64(alphabet.size())));
-            switch (random.bounded(4)) {
-                case 0:
-                    if (at < piece.size()) piece[at] = c;
-                    break;
-                case 1:
-                    piece.insert(at, c);
-                    break;
-                case 2:
-                    piece.remove(at, 1);
-                    break;
-                default:
-                    piece.truncate(at);
-                    break;
-            }
-        }
-        // Text decoded from UTF-8 never holds half a surrogate pair.
-        if (QString::fromUtf8(piece.toUtf8()) != piece) continue;
-        QString scanned;
-        const DeltaStep::Scan scan = DeltaStep::scan(piece, scanned);
-        const std::optional<QString> parsed = DeltaStep::parse(piece);
-        if (scan.kind == DeltaStep::Scan::Kind::Text) {
-            ++texts;
-            QVERIFY2(parsed && *parsed == scanned, qPrintable(piece));
-        } else {
-            QVERIFY2(scanned.isEmpty(), qPrintable(piece));
-            if (scan.kind == DeltaStep::Scan::Kind::Incomplete) QVERIFY2(!parsed, qPrintable(piece));
-        }
-    }
-    QVERIFY(texts > 1000);  // the mutations leave many steps readable
-}
-
 void TstStreamChunks::connectionLostAfterTextKeepsIt() {
-    auto toasts = std::make_shared<ToastRecorder>();
-    setAppToastSink(toasts);
     Observed observed;
+    const RecordingToastSink &toasts = observed.toasts;
     ChatStreamRequest request = makeRequest(&observed);
     request.onDataReceive(ev(QStringLiteral("部分")));
     request.onConnectionLost(QStringLiteral("Remote host closed the connection"));
     // Ends like a stop: the caller keeps, stores and charges the text of the last progress call.
     QCOMPARE(request.finalText(), OpenAiMarkers::cancel);
     QCOMPARE(observed.progress.last().showResult, QStringLiteral("部分"));
-    QCOMPARE(toasts->toasts,
+    QCOMPARE(kindsAndTexts(toasts),
              (QList<QPair<ToastKind, QString>>{{ToastKind::Error, QStringLiteral("网络不稳定，连接中断！")}}));
 
     ChatStreamRequest early = makeRequest(&observed);
     early.onConnectionLost(QStringLiteral("Remote host closed the connection"));
     QCOMPARE(early.finalText(), QStringLiteral("::Remote host closed the connection::"));
-    QCOMPARE(toasts->toasts.size(), 1);
+    QCOMPARE(toasts.shown.size(), 1);
 }
 
 void TstStreamChunks::pieces_data() {
@@ -464,19 +255,18 @@ void TstStreamChunks::streamErrors() {
     QFETCH(bool, textFirst);
     QFETCH(bool, silence);
     QFETCH(QString, error);
-    auto toasts = std::make_shared<ToastRecorder>();
-    setAppToastSink(toasts);
     Observed observed;
+    const RecordingToastSink &toasts = observed.toasts;
     ChatStreamRequest request = makeRequest(&observed);
     if (textFirst) request.onDataReceive(ev(QStringLiteral("部分")));
     if (silence) request.onSilence();
     request.onStreamError(error);
     QTEST(request.finalText(), "result");
     QFETCH(bool, toast);
-    QCOMPARE(toasts->toasts.size(), toast ? 1 : 0);
+    QCOMPARE(toasts.shown.size(), toast ? 1 : 0);
     if (toast) {
-        QCOMPARE(toasts->toasts.first().first, ToastKind::Error);
-        QCOMPARE(toasts->toasts.first().second, QStringLiteral("网络不稳定，连接中断！"));
+        QCOMPARE(toasts.shown.first().kind, ToastKind::Error);
+        QCOMPARE(toasts.shown.first().text, QStringLiteral("网络不稳定，连接中断！"));
     }
     // The marker itself is measured as the answer.
     QCOMPARE(request.costTokens(request.finalText()), 32 + static_cast<int>(characterLength(request.finalText())));

@@ -6,11 +6,11 @@
 
 #include "ai_chat/model/character_length.h"
 #include "ai_chat/repository/auto_code/auto_code_context.h"
-#include "ai_chat/repository/auto_code/auto_code_steps.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
 #include "support/coro_test.h"
 #include "support/fake_openai.h"
+#include "support/test_services.h"
 
 namespace {
 
@@ -86,8 +86,9 @@ private slots:
 
 private:
     FakeOpenAi _ai;
+    TestServices _services;
     QTemporaryDir _dir;
-    AutoCodeContext _context;
+    AutoCodeContext _context{_services, _dir.path()};
     QHash<QString, QList<Message>> _conversations;  // by data row
 };
 
@@ -97,7 +98,6 @@ void TestAutoCodeContext::initTestCase() {
 
 void TestAutoCodeContext::init() {
     resetGlobals();
-    AutoCodeSteps::setSupportDir(_dir.path());
     NetworkParam network;
     network.streamRequestTimeOutMil = 2000;
     network.streamReceiveTimeOutMil = 2000;
@@ -134,7 +134,7 @@ void TestAutoCodeContext::firstTextIsANewRequirement() {
     QCOMPARE(answer.subType, 600);
     QCOMPARE(answer.showResult, kPage);
     QCOMPARE(answer.realResult, kPage);
-    const QString folder = AutoCodeSteps::folderPath(kPage);
+    const QString folder = _context.files().folderPath(kPage);
     QCOMPARE(QJsonDocument::fromJson(answer.extraJson.toUtf8()).object(),
              (QJsonObject{{"item1", folder}, {"item2", "index.html"}}));
     QVERIFY(QFile::exists(folder + "/index.html"));

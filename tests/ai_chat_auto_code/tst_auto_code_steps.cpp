@@ -4,10 +4,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "ai_chat/repository/auto_code/auto_code_steps.h"
+#include "ai_chat/repository/auto_code/auto_code_files.h"
+#include "ai_chat/repository/auto_code/auto_code_html.h"
+#include "ai_chat/repository/auto_code/auto_code_pages.h"
+#include "ai_chat/repository/auto_code/auto_code_parse.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
 #include "support/coro_test.h"
+#include "support/test_services.h"
 
 namespace {
 
@@ -73,7 +77,9 @@ private slots:
     void localCardPage();
 
 private:
+    TestServices _services;
     QTemporaryDir _dir;
+    AutoCodeFiles _files{_dir.path(), _services.deployment};
 };
 
 void TestAutoCodeSteps::init() {
@@ -82,19 +88,18 @@ void TestAutoCodeSteps::init() {
     // Every test starts with no spell folders.
     QDir(_dir.path()).removeRecursively();
     QVERIFY(QDir().mkpath(_dir.path()));
-    AutoCodeSteps::setSupportDir(_dir.path());
     AutoCodeParam param;
     param.shareBaseUrl = QStringLiteral("http://127.0.0.1:9/share/");
     setRemoteConfig(remoteConfig().copyWith({.autoCodeParam = param}));
 }
 
 void TestAutoCodeSteps::threeNamedFiles() {
-    const auto files = AutoCodeSteps::parseChat(kThreeFiles);
+    const auto files = AutoCodeParse::parseChat(kThreeFiles);
     QCOMPARE(names(files), (QStringList{"index.html", "style.css", "script.js"}));
     QVERIFY(files[0].item2.contains(u"<meta charset=\"UTF-8\">"));
     QCOMPARE(files[1].item2, QStringLiteral("body { color: red; }\n"));
 
-    const Tuple2 pair = waitForRethrow(AutoCodeSteps::chatToFiles(kThreeFiles));
+    const Tuple2 pair = waitForRethrow(_files.chatToFiles(kThreeFiles));
     // "lumo_auto_code_" and the MD5 of the answer's UTF-8 bytes (computed apart from this code).
     const QString folder = QStringLiteral("lumo_auto_code_1e203bff617e39a0e9376b9f6996b75d");
     QCOMPARE(pair.item1, _dir.path() + "/" + folder);
@@ -150,17 +155,17 @@ void TestAutoCodeSteps::blockNames_data() {
 void TestAutoCodeSteps::blockNames() {
     QFETCH(QString, answer);
     QFETCH(QStringList, expected);
-    QCOMPARE(names(AutoCodeSteps::parseChat(answer)), expected);
+    QCOMPARE(names(AutoCodeParse::parseChat(answer)), expected);
 }
 
 void TestAutoCodeSteps::pythonAnswer() {
     const QString answer = QStringLiteral(
         "index.html\n```html\n<p>x</p>\n```\nmain.py\n```python\nif 1 < 2:\n    print('hi')\n```\n"
         "style.css\n```css\nb{}\n```\n");
-    const auto files = AutoCodeSteps::parseChat(answer);
+    const auto files = AutoCodeParse::parseChat(answer);
     QCOMPARE(files, (QList<Tuple2>{{"python.py", "\nif 1 < 2:\n    print('hi')\n"}}));
 
-    const Tuple2 pair = waitForRethrow(AutoCodeSteps::chatToFiles(answer));
+    const Tuple2 pair = waitForRethrow(_files.chatToFiles(answer));
     QCOMPARE(pair.item2, QString());
     QCOMPARE(filesIn(pair.item1),
              (QStringList{"ZoroDazoreEnter.html", "ZoroDazoreEnterEmpty.html", "ZoroDazoreEnterLocal.html",
@@ -171,18 +176,18 @@ void TestAutoCodeSteps::pythonAnswer() {
 }
 
 void TestAutoCodeSteps::sameTextSameFolderNoRewrite() {
-    const Tuple2 first = waitForRethrow(AutoCodeSteps::chatToFiles(kThreeFiles));
+    const Tuple2 first = waitForRethrow(_files.chatToFiles(kThreeFiles));
     QFile edited(first.item1 + "/style.css");
     QVERIFY(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
     edited.write("edited");
     edited.close();
-    const Tuple2 second = waitForRethrow(AutoCodeSteps::chatToFiles(kThreeFiles));
+    const Tuple2 second = waitForRethrow(_files.chatToFiles(kThreeFiles));
     QCOMPARE(second, first);
     QCOMPARE(readFile(first.item1 + "/style.css"), QStringLiteral("edited"));
 }
 
 void TestAutoCodeSteps::noCodeBlock() {
-    QCOMPARE(waitForRethrow(AutoCodeSteps::chatToFiles(QStringLiteral("只有文字，没有代码。"))), Tuple2{});
+    QCOMPARE(waitForRethrow(_files.chatToFiles(QStringLiteral("只有文字，没有代码。"))), Tuple2{});
     QCOMPARE(QDir(_dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{});
 }
 
@@ -190,15 +195,15 @@ void TestAutoCodeSteps::namesStayInsideFolder() {
     const QString answer = QStringLiteral(
         "../../x.js\n```javascript\na()\n```\n/etc/x.css\n```css\nb{}\n```\n..\\x.html\n```html\n<p>x</p>\n```\n"
         "C:\\temp\\y.js\n```javascript\nc()\n```\n");
-    QCOMPARE(names(AutoCodeSteps::parseChat(answer)), (QStringList{"x.js", "etc/x.css", "index.html", "temp/y.js"}));
+    QCOMPARE(names(AutoCodeParse::parseChat(answer)), (QStringList{"x.js", "etc/x.css", "index.html", "temp/y.js"}));
 
     // A page reference that climbs is matched to an unnamed block and still lands inside.
     const QString climbing = QStringLiteral(
         "index.html\n```html\n<html><body><script src=\"../../../evil.js\"></script></body></html>\n```\n"
         "Logic:\n```javascript\nd()\n```\n");
-    QCOMPARE(names(AutoCodeSteps::parseChat(climbing)), (QStringList{"index.html", "evil.js"}));
+    QCOMPARE(names(AutoCodeParse::parseChat(climbing)), (QStringList{"index.html", "evil.js"}));
 
-    const Tuple2 pair = waitForRethrow(AutoCodeSteps::chatToFiles(answer + climbing));
+    const Tuple2 pair = waitForRethrow(_files.chatToFiles(answer + climbing));
     QVERIFY(QFile::exists(pair.item1 + "/x.js"));
     QVERIFY(QFile::exists(pair.item1 + "/etc/x.css"));
     QCOMPARE(QDir(_dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -206,7 +211,7 @@ void TestAutoCodeSteps::namesStayInsideFolder() {
 }
 
 void TestAutoCodeSteps::fixHtmlKeepsTextAndScripts() {
-    const QString fixed = AutoCodeSteps::fixHtml(
+    const QString fixed = AutoCodeHtml::fixHtml(
         QStringLiteral("<!DOCTYPE html><html><head><title>你好</title></head><body><p>中文 &amp; 😀</p>"
                        "<script>if (a < b && c > 1) { s = '</p>'; }</script></body></html>"));
     QVERIFY(fixed.startsWith("<!DOCTYPE html>"));
@@ -215,7 +220,7 @@ void TestAutoCodeSteps::fixHtmlKeepsTextAndScripts() {
     QVERIFY(fixed.contains("<script>if (a < b && c > 1) { s = '</p>'; }</script>"));
 
     // A fragment gets a head for its charset.
-    const QString fragment = AutoCodeSteps::fixHtml(QStringLiteral("<div>计算</div>"));
+    const QString fragment = AutoCodeHtml::fixHtml(QStringLiteral("<div>计算</div>"));
     QVERIFY(fragment.contains("<head><meta charset=\"UTF-8\"></head>"));
     QVERIFY(fragment.contains("<div>计算</div>"));
 }
@@ -226,7 +231,7 @@ void TestAutoCodeSteps::parseHtmlLinkKeepsLocalReferences() {
         "<link rel=\"icon\" href=\"icon.css\"><link rel=\"stylesheet\" href=\"http://cdn/x.css\">"
         "<link rel=\"stylesheet\" href=\"font.woff\"></head><body><script>inline()</script>"
         "<script src=\"https://cdn/y.js\"></script><script src=\"js/more.js\"></script></body></html>");
-    QCOMPARE(AutoCodeSteps::parseHtmlLink(html), (QStringList{"style.css", "app.js", "js/more.js"}));
+    QCOMPARE(AutoCodeHtml::parseHtmlLink(html), (QStringList{"style.css", "app.js", "js/more.js"}));
 }
 
 void TestAutoCodeSteps::pagesEscapeWhatTheyShow() {
@@ -235,7 +240,7 @@ void TestAutoCodeSteps::pagesEscapeWhatTheyShow() {
     setRemoteConfig(remoteConfig().copyWith(
         {.officialWebsite = QStringLiteral("http://127.0.0.1:9/?a=1&b=\"2\""), .autoCodeParam = param}));
 
-    const QString page = AutoCodeSteps::buildEnterHtml(QStringLiteral("http://127.0.0.1:9/x.png\"</script>"),
+    const QString page = AutoCodePages::buildEnterHtml(QStringLiteral("http://127.0.0.1:9/x.png\"</script>"),
                                                        QStringLiteral("http://127.0.0.1:9/a\" onload=\"alert(1)"),
                                                        QStringLiteral("<script>alert(1)</script>"));
     QVERIFY(page.contains("<title>&lt;script&gt;alert(1)&lt;/script&gt;</title>"));
@@ -247,7 +252,7 @@ void TestAutoCodeSteps::pagesEscapeWhatTheyShow() {
     QVERIFY(page.contains("\"http://127.0.0.1:9/x.png\\\"<\\/script>\""));
     QVERIFY(page.contains("无法访问 iframe 内部的内容。"));
 
-    const QString empty = AutoCodeSteps::buildEnterHtml({}, QStringLiteral("x.html"), QString());
+    const QString empty = AutoCodePages::buildEnterHtml({}, QStringLiteral("x.html"), QString());
     QVERIFY(empty.contains("<title></title>"));
     QVERIFY(empty.contains("<h1></h1>"));
 }
@@ -272,7 +277,7 @@ void TestAutoCodeSteps::localCardPage_data() {
 void TestAutoCodeSteps::localCardPage() {
     QFETCH(QString, extraJson);
     QFETCH(QString, page);
-    QCOMPARE(AutoCodeSteps::localCardPage(extraJson), page);
+    QCOMPARE(AutoCodeFiles::localCardPage(extraJson), page);
 }
 
 QTEST_GUILESS_MAIN(TestAutoCodeSteps)

@@ -1,85 +1,24 @@
-// Spell folders against the loopback object store: keys, the upload marker, the daily limit,
-// failures, share pages and the share/save/preview procedures.
+// Spell folders against the loopback object store: the request signature, keys, the upload
+// marker, the daily limit, failures and the callback headers.
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 
-#include "ai_chat/repository/auto_code/auto_code_share.h"
-#include "ai_chat/repository/auto_code/auto_code_steps.h"
+#include "ai_chat/repository/auto_code/auto_code_files.h"
+#include "ai_chat/repository/auto_code/auto_code_upload.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
-#include "app/platform/clock.h"
-#include "app/platform/preferences.h"
-#include "app/platform/toast_sink.h"
+#include "spell_store.h"
 #include "support/coro_test.h"
-#include "authentication/repository/app_writer_repository.h"
-#include "support/fake_appwrite.h"
-#include "support/fake_object_store.h"
-
-namespace {
-
-const QString kAnswer = QStringLiteral(
-    "index.html\n```html\n<html><head><link rel=\"stylesheet\" href=\"style.css\"></head>"
-    "<body><script src=\"js/app.js\"></script></body></html>\n```\n"
-    "style.css\n```css\nbody { color: red; }\n```\n"
-    "js/app.js\n```javascript\nconsole.log('计算');\n```\n");
-
-struct RecordingToasts : ToastSink {
-    QList<QPair<ToastKind, QString>> shown;
-    QList<double> seconds;
-    void show(ToastKind kind, const QString &text, double d, const QColor &) override {
-        shown.append({kind, text});
-        seconds.append(d);
-    }
-};
-
-struct FixedName : SpellNamePrompt {
-    std::optional<QString> answer;
-    QStringList asked;
-    QCoro::Task<std::optional<QString>> askText(QString title, QString hint, QString button) override {
-        asked = {title, hint, button};
-        co_return answer;
-    }
-};
-
-struct RecordingDevice : TextClipboard, UrlOpener, CredentialsRefresher {
-    QString clipboard;
-    QStringList opened;
-    QList<bool> refreshes;
-    void setText(const QString &text) override { clipboard = text; }
-    void openUrl(const QString &url) override { opened.append(url); }
-    QCoro::Task<> refresh(bool force) override {
-        refreshes.append(force);
-        co_return;
-    }
-};
-
-// The body of a GET; the test fails (and "" comes back) when no answer came in time.
-QByteArray httpGet(const QString &url) {
-    QNetworkAccessManager nam;
-    QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(url)));
-    QSignalSpy done(reply, &QNetworkReply::finished);
-    if (!reply->isFinished() && !done.wait(10000)) {
-        QTest::qFail(qPrintable("no answer in time: " + url), __FILE__, __LINE__);
-        delete reply;
-        return {};
-    }
-    const QByteArray body = reply->readAll();
-    delete reply;
-    return body;
-}
-
-}  // namespace
+#include "support/test_services.h"
 
 class TestAutoCodeUpload : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void cleanup() { _store.reset(); }
+    void cleanup();
     void signatureMatchesPublishedVectors();
     void folderUploadKeysAndMarker();
     void dailyLimit();
@@ -90,48 +29,38 @@ private slots:
     void fileKeys_data();
     void fileKeys();
     void callbackHeadersOnlyWithAddress();
-    void shareNamesAreShownAsText_data();
-    void shareNamesAreShownAsText();
-    void saveShowsSavedToast();
-    void dismissedNameStopsEverything();
-    void desktopPreview();
-    void sharedSpellIsRegistered();
 
 private:
-    OssCredentials credentials() const;
-
-    // A fresh store per case: what one case uploads is never seen by the next.
+    // Fresh per case: what one case uploads or counts is never seen by the next.
+    std::unique_ptr<TestServices> _services;
     std::unique_ptr<FakeObjectStore> _store;
     QTemporaryDir _dir;
-    std::shared_ptr<FakeClock> _clock;
-    std::shared_ptr<MemoryPreferences> _prefs;
-    std::shared_ptr<RecordingToasts> _toasts;
+    std::unique_ptr<AutoCodeFiles> _files;
+    std::unique_ptr<AutoCodeUpload> _upload;
 };
 
 void TestAutoCodeUpload::init() {
     resetGlobals();
+    _services = std::make_unique<TestServices>();
+    _services->clock->set(QDateTime(QDate(2023, 8, 10), QTime(9, 0)).toMSecsSinceEpoch());
     _store = std::make_unique<FakeObjectStore>();
     QVERIFY(_store->start());
     // Every test starts with no spell folders.
     QDir(_dir.path()).removeRecursively();
     QVERIFY(QDir().mkpath(_dir.path()));
-    AutoCodeSteps::setSupportDir(_dir.path());
-    _clock = std::make_shared<FakeClock>(QDateTime(QDate(2023, 8, 10), QTime(9, 0)).toMSecsSinceEpoch());
-    _prefs = std::make_shared<MemoryPreferences>();
-    _toasts = std::make_shared<RecordingToasts>();
-    setAppClock(_clock);
-    setAppPreferences(_prefs);
-    setAppToastSink(_toasts);
+    _files = std::make_unique<AutoCodeFiles>(_dir.path(), _services->deployment);
+    _upload = std::make_unique<AutoCodeUpload>(*_services, _dir.path());
     AutoCodeParam param;
     param.shareBaseUrl = _store->publicBaseUrl();
     param.autoCodeShareDayLimit = 50;
     setRemoteConfig(remoteConfig().copyWith({.autoCodeParam = param}));
 }
 
-OssCredentials TestAutoCodeUpload::credentials() const {
-    return OssCredentials{_store->accessKeyId(),   _store->accessKeySecret(),
-                          _store->securityToken(), QStringLiteral("2099-01-01T00:00:00Z"),
-                          _store->endpoint(),      _store->bucket()};
+void TestAutoCodeUpload::cleanup() {
+    _upload.reset();
+    _files.reset();
+    _store.reset();
+    _services.reset();
 }
 
 void TestAutoCodeUpload::signatureMatchesPublishedVectors() {
@@ -153,9 +82,9 @@ void TestAutoCodeUpload::signatureMatchesPublishedVectors() {
 }
 
 void TestAutoCodeUpload::folderUploadKeysAndMarker() {
-    const Tuple2 files = waitForRethrow(AutoCodeSteps::chatToFiles(kAnswer));
-    const QString name = AutoCodeSteps::folderName(kAnswer);
-    const Tuple2 result = waitForRethrow(AutoCodeSteps::uploadDir(files.item1, credentials()));
+    const Tuple2 files = waitForRethrow(_files->chatToFiles(kAnswer));
+    const QString name = AutoCodeFiles::folderName(kAnswer);
+    const Tuple2 result = waitForRethrow(_upload->uploadDir(files.item1, storeCredentials(*_store)));
     QCOMPARE(result, (Tuple2{_store->publicBaseUrl() + name + "/ZoroDazoreEnter.html", QString()}));
     QCOMPARE(_store->refusals(), QStringList{});
     QCOMPARE(_store->keys(), (QStringList{name + "/ZoroDazoreEnter.html", name + "/ZoroDazoreEnterEmpty.html",
@@ -173,50 +102,50 @@ void TestAutoCodeUpload::folderUploadKeysAndMarker() {
     QFile marker(files.item1 + "/uploaded");
     QVERIFY(marker.open(QIODevice::ReadOnly));
     QCOMPARE(marker.readAll(), QByteArray("uploaded"));
-    QCOMPARE(_prefs->getInt("aliUploadSizeSpKey2023-8-10"), 1);
+    QCOMPARE(_services->preferences->getInt("aliUploadSizeSpKey2023-8-10"), 1);
 
     // The preview link opens the uploaded page.
     QVERIFY(httpGet(result.item1).contains("<title>星屿APP</title>"));
 
     // A second preview neither uploads nor counts again.
     const int puts = _store->puts().size();
-    QCOMPARE(waitForRethrow(AutoCodeSteps::uploadDir(files.item1, credentials())), result);
+    QCOMPARE(waitForRethrow(_upload->uploadDir(files.item1, storeCredentials(*_store))), result);
     QCOMPARE(_store->puts().size(), puts);
-    QCOMPARE(_prefs->getInt("aliUploadSizeSpKey2023-8-10"), 1);
+    QCOMPARE(_services->preferences->getInt("aliUploadSizeSpKey2023-8-10"), 1);
 }
 
 void TestAutoCodeUpload::dailyLimit() {
-    const Tuple2 files = waitForRethrow(AutoCodeSteps::chatToFiles(kAnswer));
-    _prefs->setInt("aliUploadSizeSpKey2023-8-10", 49);
-    QVERIFY(!waitForRethrow(AutoCodeSteps::uploadDir(files.item1, credentials())).item1.isEmpty());  // the 50th
-    QCOMPARE(_prefs->getInt("aliUploadSizeSpKey2023-8-10"), 50);
+    const Tuple2 files = waitForRethrow(_files->chatToFiles(kAnswer));
+    _services->preferences->setInt("aliUploadSizeSpKey2023-8-10", 49);
+    QVERIFY(!waitForRethrow(_upload->uploadDir(files.item1, storeCredentials(*_store))).item1.isEmpty());  // the 50th
+    QCOMPARE(_services->preferences->getInt("aliUploadSizeSpKey2023-8-10"), 50);
 
-    const Tuple2 other = waitForRethrow(AutoCodeSteps::chatToFiles(kAnswer + "\n"));
+    const Tuple2 other = waitForRethrow(_files->chatToFiles(kAnswer + "\n"));
     const int puts = _store->puts().size();
-    QCOMPARE(waitForRethrow(AutoCodeSteps::uploadDir(other.item1, credentials())),
+    QCOMPARE(waitForRethrow(_upload->uploadDir(other.item1, storeCredentials(*_store))),
              (Tuple2{QString(), QStringLiteral("今日上传已达到上限，请明天再来!")}));
     QCOMPARE(_store->puts().size(), puts);
-    QCOMPARE(_prefs->getInt("aliUploadSizeSpKey2023-8-10"), 50);
+    QCOMPARE(_services->preferences->getInt("aliUploadSizeSpKey2023-8-10"), 50);
 
-    _clock->advance(24LL * 3600 * 1000);
-    QVERIFY(!waitForRethrow(AutoCodeSteps::uploadDir(other.item1, credentials())).item1.isEmpty());
-    QCOMPARE(_prefs->getInt("aliUploadSizeSpKey2023-8-11"), 1);
-    QCOMPARE(_prefs->getInt("aliUploadSizeSpKey2023-8-10"), 50);
+    _services->clock->advance(24LL * 3600 * 1000);
+    QVERIFY(!waitForRethrow(_upload->uploadDir(other.item1, storeCredentials(*_store))).item1.isEmpty());
+    QCOMPARE(_services->preferences->getInt("aliUploadSizeSpKey2023-8-11"), 1);
+    QCOMPARE(_services->preferences->getInt("aliUploadSizeSpKey2023-8-10"), 50);
 }
 
 void TestAutoCodeUpload::failedObjectLeavesFolderUnmarked() {
-    const Tuple2 files = waitForRethrow(AutoCodeSteps::chatToFiles(kAnswer));
+    const Tuple2 files = waitForRethrow(_files->chatToFiles(kAnswer));
     _store->failKeysContaining("style.css");
-    QCOMPARE(waitForRethrow(AutoCodeSteps::uploadDir(files.item1, credentials())),
+    QCOMPARE(waitForRethrow(_upload->uploadDir(files.item1, storeCredentials(*_store))),
              (Tuple2{QString(), QStringLiteral("上传失败，请重试，或者重启 APP！")}));
     QVERIFY(!QFile::exists(files.item1 + "/uploaded"));
-    QCOMPARE(_prefs->getInt("aliUploadSizeSpKey2023-8-10"), 1);
+    QCOMPARE(_services->preferences->getInt("aliUploadSizeSpKey2023-8-10"), 1);
 
     // The next attempt uploads again, and counts again.
     _store->clearFailures();
-    QVERIFY(!waitForRethrow(AutoCodeSteps::uploadDir(files.item1, credentials())).item1.isEmpty());
+    QVERIFY(!waitForRethrow(_upload->uploadDir(files.item1, storeCredentials(*_store))).item1.isEmpty());
     QVERIFY(QFile::exists(files.item1 + "/uploaded"));
-    QCOMPARE(_prefs->getInt("aliUploadSizeSpKey2023-8-10"), 2);
+    QCOMPARE(_services->preferences->getInt("aliUploadSizeSpKey2023-8-10"), 2);
 }
 
 void TestAutoCodeUpload::refusedCredentials_data() {
@@ -235,14 +164,14 @@ void TestAutoCodeUpload::refusedCredentials_data() {
 void TestAutoCodeUpload::refusedCredentials() {
     QFETCH(QString, field);
     QFETCH(QString, refusal);
-    OssCredentials c = credentials();
+    OssCredentials c = storeCredentials(*_store);
     if (field == "secret") c.accessKeySecret += "x";
     if (field == "token") c.securityToken += "x";
     if (field == "bucket") c.bucketName = "other";
     if (field == "expired") _store->setTokenExpired(true);
-    AutoCodeSteps::ossClient().init(c);
+    _upload->ossClient().init(c);
     try {
-        waitForRethrow(AutoCodeSteps::ossClient().putObject("k/a.txt", "abc", "text/plain"));
+        waitForRethrow(_upload->ossClient().putObject("k/a.txt", "abc", "text/plain"));
         QFAIL("the store accepted a bad request");
     } catch (const OssError &e) {
         QCOMPARE(QString::number(e.status()) + " " + e.code(), refusal);
@@ -252,10 +181,10 @@ void TestAutoCodeUpload::refusedCredentials() {
 }
 
 void TestAutoCodeUpload::noCredentials() {
-    const Tuple2 files = waitForRethrow(AutoCodeSteps::chatToFiles(kAnswer));
-    QCOMPARE(waitForRethrow(AutoCodeSteps::uploadDir(files.item1, std::nullopt)),
+    const Tuple2 files = waitForRethrow(_files->chatToFiles(kAnswer));
+    QCOMPARE(waitForRethrow(_upload->uploadDir(files.item1, std::nullopt)),
              (Tuple2{QString(), QStringLiteral("暂无权限，请重启 App!")}));
-    QCOMPARE(waitForRethrow(AutoCodeSteps::saveAndUploadFile(kAnswer, "<p>x</p>", std::nullopt)), std::nullopt);
+    QCOMPARE(waitForRethrow(_upload->saveAndUploadFile(kAnswer, "<p>x</p>", std::nullopt)), std::nullopt);
 }
 
 void TestAutoCodeUpload::fileKeys_data() {
@@ -274,137 +203,24 @@ void TestAutoCodeUpload::fileKeys_data() {
 void TestAutoCodeUpload::fileKeys() {
     QFETCH(QString, path);
     QFETCH(QString, key);
-    QCOMPARE(AutoCodeSteps::getFileKey("lumo_auto_code_ab", path), key);
+    QCOMPARE(AutoCodeUpload::getFileKey("lumo_auto_code_ab", path), key);
 }
 
 void TestAutoCodeUpload::callbackHeadersOnlyWithAddress() {
-    AutoCodeSteps::ossClient().init(credentials());
-    waitForRethrow(AutoCodeSteps::ossClient().putObject("cb/plain.txt", "a", "text/plain",
-                                                        OssCallback{QString(), "x", "application/json", {}}));
+    _upload->ossClient().init(storeCredentials(*_store));
+    waitForRethrow(_upload->ossClient().putObject("cb/plain.txt", "a", "text/plain",
+                                                  OssCallback{QString(), "x", "application/json", {}}));
     QCOMPARE(_store->puts().last().header("x-oss-callback"), QByteArray());
     QCOMPARE(_store->puts().last().header("x-oss-callback-var"), QByteArray());
 
     OssCallback callback{"http://127.0.0.1:1/cb", "{\"size\":${size}}", "application/json", {{"x:phone", "android"}}};
-    waitForRethrow(AutoCodeSteps::ossClient().putObject("cb/with.txt", "b", "text/plain", callback));
+    waitForRethrow(_upload->ossClient().putObject("cb/with.txt", "b", "text/plain", callback));
     const RecordedRequest put = _store->puts().last();
     const QJsonObject description =
         QJsonDocument::fromJson(QByteArray::fromBase64(put.header("x-oss-callback"))).object();
     QCOMPARE(description.value("callbackUrl").toString(), QStringLiteral("http://127.0.0.1:1/cb"));
     QCOMPARE(QByteArray::fromBase64(put.header("x-oss-callback-var")), QByteArray("{\"x:phone\":\"android\"}"));
     QVERIFY(_store->contains("cb/with.txt"));
-}
-
-void TestAutoCodeUpload::shareNamesAreShownAsText_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("shownTitle");
-    QTest::newRow("empty name") << QString() << QString();
-    QTest::newRow("markup") << "<script>alert(1)</script>"
-                            << "&lt;script&gt;alert(1)&lt;/script&gt;";
-}
-
-void TestAutoCodeUpload::shareNamesAreShownAsText() {
-    QFETCH(QString, name);
-    QFETCH(QString, shownTitle);
-    FixedName prompt;
-    prompt.answer = name;
-    RecordingDevice device;
-    AutoCodeShareAdapters adapters{.namePrompt = &prompt, .clipboard = &device, .credentials = &device};
-    QStringList done;
-    auto result = waitForRethrow(AutoCodeShare::shareOrSave(kAnswer, credentials(), true, adapters,
-                                                            [&done](QString n, QString link) -> QCoro::Task<> {
-                                                                done = {n, link};
-                                                                co_return;
-                                                            }));
-    const QString folder = AutoCodeSteps::folderName(kAnswer);
-    const QString link = _store->publicBaseUrl() + folder + "/ZoroDazoreEnterShare.html";
-    QVERIFY(result.has_value());
-    QCOMPARE(result->second, link);
-    QCOMPARE(done, (QStringList{name, link}));
-    QCOMPARE(prompt.asked, (QStringList{"提示", "请输入法术名称(可为空)", "确定"}));
-    QCOMPARE(device.refreshes, QList<bool>{false});
-    QCOMPARE(device.clipboard, "我用 星屿APP 做了一个 " + name + " 应用，快来看看吧：" + link);
-    QCOMPARE(_toasts->shown.last(), (QPair<ToastKind, QString>{ToastKind::Success, "分享链接已复制!"}));
-    QCOMPARE(_toasts->seconds.last(), 5.0);
-
-    const QString page = QString::fromUtf8(httpGet(link));
-    QVERIFY(page.contains("<title>" + shownTitle + "</title>"));
-    QVERIFY(page.contains("<h1>" + shownTitle + "</h1>"));
-    QVERIFY(page.contains("src=\"" + _store->publicBaseUrl() + folder + "/index.html\""));
-}
-
-void TestAutoCodeUpload::saveShowsSavedToast() {
-    FixedName prompt;
-    prompt.answer = QStringLiteral("计算器");
-    RecordingDevice device;
-    AutoCodeShareAdapters adapters{.namePrompt = &prompt, .clipboard = &device, .credentials = &device};
-    QVERIFY(waitForRethrow(AutoCodeShare::shareOrSave(kAnswer, credentials(), false, adapters, {})).has_value());
-    QCOMPARE(device.clipboard, QString());
-    QCOMPARE(_toasts->shown.last().second, QStringLiteral("法术已保存，可以到 我的页面 查看!"));
-
-    // A failed upload: the error toast, a forced refresh, nothing registered.
-    const QString other = kAnswer + "\n\n";
-    _store->failNextPuts(1);
-    bool registered = false;
-    auto done = [&registered](QString, QString) -> QCoro::Task<> {
-        registered = true;
-        co_return;
-    };
-    QCOMPARE(waitForRethrow(AutoCodeShare::shareOrSave(other, credentials(), true, adapters, done)), std::nullopt);
-    QVERIFY(!registered);
-    QCOMPARE(_toasts->shown.last(), (QPair<ToastKind, QString>{ToastKind::Error, "上传失败，请重试，或者重启 APP！"}));
-    QCOMPARE(device.refreshes, (QList<bool>{false, false, true}));
-}
-
-void TestAutoCodeUpload::dismissedNameStopsEverything() {
-    FixedName prompt;  // dismissed
-    RecordingDevice device;
-    AutoCodeShareAdapters adapters{.namePrompt = &prompt, .clipboard = &device, .credentials = &device};
-    const auto puts = _store->puts().size();
-    QCOMPARE(waitForRethrow(AutoCodeShare::shareOrSave(kAnswer, credentials(), true, adapters, {})), std::nullopt);
-    QCOMPARE(device.refreshes, QList<bool>{});
-    QCOMPARE(_store->puts().size(), puts);
-    QVERIFY(!QFile::exists(AutoCodeSteps::folderPath(kAnswer)));
-}
-
-void TestAutoCodeUpload::desktopPreview() {
-    RecordingDevice device;
-    AutoCodeShareAdapters adapters{.urlOpener = &device, .credentials = &device};
-    waitForRethrow(AutoCodeShare::desktopPreview(kAnswer, credentials(), adapters));
-    QCOMPARE(device.opened,
-             QStringList{_store->publicBaseUrl() + AutoCodeSteps::folderName(kAnswer) + "/ZoroDazoreEnter.html"});
-
-    waitForRethrow(AutoCodeShare::desktopPreview(kAnswer + " ", std::nullopt, adapters));
-    QCOMPARE(device.opened.size(), 1);
-    QCOMPARE(_toasts->shown.last(), (QPair<ToastKind, QString>{ToastKind::Error, "暂无权限，请重启 App!"}));
-    QCOMPARE(device.refreshes, (QList<bool>{false, false, true}));
-}
-
-void TestAutoCodeUpload::sharedSpellIsRegistered() {
-    FakeAppwrite appwrite(QStringLiteral("testproject000000001"));
-    QVERIFY(appwrite.start());
-    setRemoteConfig(remoteConfig().copyWith({.projectId = appwrite.projectId(), .projectServer = appwrite.endpoint()}));
-    appwrite.onFunction("Auto-Code-Share", [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(1, "ok"); });
-    setCurrentUserId(QStringLiteral("u1"));
-    AppWriterRepository repository;
-    repository.initAppWriter();
-    const QList<Message> messages = {Message::ask("旧需求").copyWith({.subType = 200}),
-                                     Message::ask("写一个计算器").copyWith({.subType = 200}),
-                                     Message::ask("改成蓝色").copyWith({.subType = 800})};
-    waitForRethrow(AutoCodeShare::registerSpell(&repository, kAnswer, messages, false, "计算器", "http://h/s.html"));
-    waitForRethrow(AutoCodeShare::registerSpell(&repository, kAnswer, {}, true, "", "l"));
-
-    const auto calls = appwrite.calls("Auto-Code-Share");
-    QCOMPARE(calls.size(), 2);
-    const QJsonObject first = calls[0].input;
-    QCOMPARE(first.value("userId").toString(), QStringLiteral("u1"));
-    QCOMPARE(QUrl::fromPercentEncoding(first.value("title").toString().toUtf8()), QStringLiteral("计算器"));
-    QCOMPARE(QUrl::fromPercentEncoding(first.value("mainPrompt").toString().toUtf8()), QStringLiteral("写一个计算器"));
-    QCOMPARE(first.value("useModel").toString(), QStringLiteral("gpt-3.5-turbo-0613"));
-    // The MD5 of kAnswer's UTF-8 bytes, computed apart from this code.
-    QCOMPARE(first.value("md5").toString(), QStringLiteral("2f34eb1e481aec05b04a5115971c38fb"));
-    QCOMPARE(first.value("deleted").toBool(true), false);
-    QCOMPARE(calls[1].input.value("useModel").toString(), QStringLiteral("gpt-4-0613"));
-    QCOMPARE(calls[1].input.value("mainPrompt").toString(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestAutoCodeUpload)

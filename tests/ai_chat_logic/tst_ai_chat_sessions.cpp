@@ -5,7 +5,8 @@
 #include <QtTest>
 
 #include "ai_chat/logic/chat_backup.h"
-#include "ai_chat/repository/auto_code/auto_code_steps.h"
+#include "ai_chat/repository/auto_code/auto_code_context.h"
+#include "app/settings/deployment_settings.h"
 #include "authentication/user/user_bloc.h"
 #include "chat_fixture.h"
 
@@ -177,7 +178,11 @@ void TstAiChatSessions::saveThenContinueAndDeleteSessions() {
 void TstAiChatSessions::continuedSessionStaysAsSaved() {
     ChatFixture f;
     QVERIFY(f.start());
-    AutoCodeSteps::setSupportDir(f.dir.path());
+    // An edited page answer's folder goes to the fixture's folder.
+    AutoCodeContext spells({appPlatform(), appClock(), appRandom(), appPreferences(), appToastSink(),
+                            appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()},
+                           f.dir.path());
+    f.bloc->setAutoCodeContext(&spells);
     f.bloc->askSystem(QStringLiteral("问一"));
     f.bloc->_lastMessageSave(answerMessage(QStringLiteral("答一")));
     f.bloc->askSystem(QStringLiteral("问二"));

@@ -21,6 +21,7 @@
 #include "app/platform/platform_info.h"
 #include "app/platform/preferences.h"
 #include "app/platform/toast_sink.h"
+#include "app/services.h"
 #include "app/settings/deployment_settings.h"
 #include "app/storage/db/local_db.h"
 #include "app/storage/db/message_po.h"
@@ -35,6 +36,12 @@ public:
     void show(ToastKind, const QString &text, double, const QColor &) override { texts.append(text); }
     QStringList texts;
 };
+
+// The services installed in the globals, for the parts that take them by constructor.
+inline AppServices installedServices() {
+    return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
+                       appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
+}
 
 class AppSession {
 public:

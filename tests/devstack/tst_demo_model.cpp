@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "ai_chat/repository/auto_code/auto_code_context.h"
-#include "ai_chat/repository/auto_code/auto_code_steps.h"
+#include "ai_chat/repository/auto_code/auto_code_parse.h"
 #include "demo_model.h"
 
 namespace {
@@ -79,7 +79,7 @@ void TstDemoModel::pagesByRequirement() {
     QVERIFY(DemoModel::isPageGeneration(messages));
     QVERIFY(!DemoModel::isPageGeneration(QJsonArray{message("user", requirement)}));
     // The app's own parser finds the three files.
-    const QList<Tuple2> files = AutoCodeSteps::parseChat(DemoModel::answer(messages));
+    const QList<Tuple2> files = AutoCodeParse::parseChat(DemoModel::answer(messages));
     QStringList names;
     for (const Tuple2 &f : files) names << f.item1;
     QVERIFY2(names.contains(QStringLiteral("index.html")) && names.contains(QStringLiteral("style.css")) &&

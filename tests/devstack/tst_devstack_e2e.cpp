@@ -14,7 +14,7 @@
 #include <variant>
 
 #include "ai_chat/repository/auto_code/auto_code_context.h"
-#include "ai_chat/repository/auto_code/auto_code_steps.h"
+#include "ai_chat/repository/auto_code/auto_code_share.h"
 #include "ai_chat/repository/impl/open_ai_repository.h"
 #include "app/config/remote_config_decoder.h"
 #include "app/config/request_change.h"
@@ -139,7 +139,7 @@ QString TstDevstackE2e::registerAccount(AppWriterRepository &repo, const QString
 
 OpenAiAnswer TstDevstackE2e::ask(const QString &question, const QString &key, bool useNet, bool useGPT4,
                                  ChatContext messages) {
-    OpenAiRepository repo;
+    OpenAiRepository repo(installedServices());
     if (messages.isEmpty()) messages = {ChatEntry::user(question)};
     return waitForRethrow(
         repo.chatStream(
@@ -231,7 +231,7 @@ void TstDevstackE2e::wholeJourneySurvivesRestart() {
     QCOMPARE(coin.coin, 20000 - answer.costTokens - gpt4Cost);
 
     // Web search enrichment mentions the query.
-    OpenAiRepository openAi;
+    OpenAiRepository openAi(installedServices());
     const QString net = waitForRethrow(openAi.getNetContent(QStringLiteral("星屿天气"), 3));
     QVERIFY2(net.contains(QStringLiteral("星屿天气")), qPrintable(net));
     QVERIFY(ask(QStringLiteral("今天天气"), *key.data, true).showResult.contains(QStringLiteral("网络搜索")));
@@ -241,12 +241,12 @@ void TstDevstackE2e::wholeJourneySurvivesRestart() {
                                  ChatEntry::user(AutoCodeContext::requirementPrompt(QStringLiteral("做一个计算器")))};
     const OpenAiAnswer page = ask({}, *key.data, false, false, generation);
     QTemporaryDir support;
-    AutoCodeSteps::setSupportDir(support.path());
-    const Tuple2 files = waitForRethrow(AutoCodeSteps::chatToFiles(page.showResult));
+    AutoCodeShare spells(installedServices(), support.path());
+    const Tuple2 files = waitForRethrow(spells.files().chatToFiles(page.showResult));
     QVERIFY2(!files.item1.isEmpty(), qPrintable(page.showResult));
     const Result<AliyunOSSModel> oss = waitForRethrow(repo.fetchAliOSSDataReal(inviter));
     QVERIFY(oss.status);
-    const Tuple2 uploaded = waitForRethrow(AutoCodeSteps::uploadDir(files.item1, ossCredentials(*oss.data)));
+    const Tuple2 uploaded = waitForRethrow(spells.upload().uploadDir(files.item1, ossCredentials(*oss.data)));
     QVERIFY2(uploaded.item2.isEmpty(), qPrintable(uploaded.item2));
     const QString folder = QFileInfo(files.item1).fileName();
     const QString shareUrl = remoteConfig().autoCodeParam.shareBaseUrl + folder + QStringLiteral("/index.html");
@@ -383,7 +383,7 @@ void TstDevstackE2e::foreignKeysAreRefused() {
     useStack();
     QCOMPARE(ask(QStringLiteral("你好"), QStringLiteral("sk-not-issued-here")).showResult,
              OpenAiMarkers::invalidApiKey);
-    OpenAiRepository repo;
+    OpenAiRepository repo(installedServices());
     QVERIFY(waitForRethrow(repo.setToken(QStringLiteral("sk-xingyu-demo"))));
     QVERIFY(!waitForRethrow(repo.setToken(QStringLiteral("sk-not-issued-here"))));
     QCOMPARE(stack.stop(), 0);

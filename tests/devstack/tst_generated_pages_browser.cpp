@@ -12,7 +12,6 @@
 #include "ai_chat/model/chat_entry.h"
 #include "ai_chat/repository/auto_code/auto_code_context.h"
 #include "ai_chat/repository/auto_code/auto_code_share.h"
-#include "ai_chat/repository/auto_code/auto_code_steps.h"
 #include "ai_chat/repository/impl/open_ai_repository.h"
 #include "app_session.h"
 #include "stack_process.h"
@@ -149,14 +148,14 @@ void TstGeneratedPagesBrowser::generatedPageThroughItsShareLink() {
     QVERIFY(key.status && key.data);
     const ChatContext generation{ChatEntry::system(AutoCodeContext::defaultGeneratePrompt()),
                                  ChatEntry::user(AutoCodeContext::requirementPrompt(QStringLiteral("做一个计算器")))};
-    OpenAiRepository openAi;
+    OpenAiRepository openAi(installedServices());
     const OpenAiAnswer answer = waitForRethrow(
         openAi.chatStream(
             OpenAiConfig{}, [](int, bool) -> std::optional<bool> { return true; }, [](const ChatProgress &) {},
             generation, remoteConfig().proxyUrlList.first(), *key.data, false, false, false),
         std::chrono::seconds(30));
     QTemporaryDir support;
-    AutoCodeSteps::setSupportDir(support.path());
+    AutoCodeShare spells(installedServices(), support.path());
 
     // Shared as the chat item's "分享" does it: upload, share page, share text, registration.
     ShareDevices devices(_session->chat.get());
@@ -171,8 +170,8 @@ void TstGeneratedPagesBrowser::generatedPageThroughItsShareLink() {
     SpellDoneAction done = [repository, content](QString name, QString link) {
         return AutoCodeShare::registerSpell(repository, content, {}, false, std::move(name), std::move(link));
     };
-    const auto shared = waitForRethrow(AutoCodeShare::shareOrSave(content, credentials, true, adapters, done),
-                                       std::chrono::seconds(30));
+    const auto shared =
+        waitForRethrow(spells.shareOrSave(content, credentials, true, adapters, done), std::chrono::seconds(30));
     QVERIFY2(shared, qPrintable(content.left(200)));
     const QString shareLink = shared->second;
     QVERIFY(shareLink.endsWith(QLatin1String("/ZoroDazoreEnterShare.html")));

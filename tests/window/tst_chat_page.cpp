@@ -12,12 +12,14 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "ai_chat/repository/auto_code/auto_code_share.h"
 #include "ai_chat/view_model/chat_page_model.h"
 #include "ai_chat/views/chat_page_adaptor.h"
 #include "ai_chat/views/message_list_model.h"
 #include "ai_chat/views/spell_actions_adaptor.h"
 #include "ai_chat_logic/chat_fixture.h"
 #include "app/platform/file_picker.h"
+#include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
 #include "authentication/bloc/auth_bloc.h"
 #include "authentication/user/user_bloc.h"
@@ -76,6 +78,7 @@ class TestChatPage : public QObject {
     std::unique_ptr<MessageListModel> list;
     std::unique_ptr<UserBlocAdaptor> userAdaptor;
     RecordingDevices browser;
+    std::unique_ptr<AutoCodeShare> spellProcedures;
     std::unique_ptr<SpellActionsAdaptor> spells;
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
@@ -144,8 +147,12 @@ private slots:
         list = std::make_unique<MessageListModel>(f->bloc.get());
         userAdaptor = std::make_unique<UserBlocAdaptor>(user.get(), auth.get());
         browser = {};
-        spells =
-            std::make_unique<SpellActionsAdaptor>(f->bloc.get(), user.get(), f->repository.get(), &browser, &browser);
+        spellProcedures = std::make_unique<AutoCodeShare>(
+            AppServices{appPlatform(), appClock(), appRandom(), appPreferences(), appToastSink(), appAnalyticsSink(),
+                        LocalDb::instance(), DeploymentSettings::current()},
+            f->dir.path());
+        spells = std::make_unique<SpellActionsAdaptor>(f->bloc.get(), user.get(), f->repository.get(), &browser,
+                                                       &browser, spellProcedures.get());
         ChatPageAdaptor::install(page.get());
         MessageListModel::install(list.get());
         UserBlocAdaptor::install(userAdaptor.get());
@@ -162,6 +169,7 @@ private slots:
         UserBlocAdaptor::install(nullptr);
         SpellActionsAdaptor::install(nullptr);
         spells.reset();
+        spellProcedures.reset();
         userAdaptor.reset();
         list.reset();
         page.reset();

@@ -9,6 +9,8 @@
 #include "app/globals.h"
 #include "app/platform/clock.h"
 #include "app/platform/preferences.h"
+#include "app/services.h"
+#include "app/settings/deployment_settings.h"
 #include "app/storage/db/local_db.h"
 
 Q_LOGGING_CATEGORY(lcAiChat, "xingyu.ai_chat")
@@ -31,14 +33,20 @@ QCoro::Task<> observeInsert(QCoro::Task<qint64> insert, std::shared_ptr<StoreOut
     }
 }
 
+// The process-wide services, for the repositories the controller creates until it is handed its own.
+AppServices processServices() {
+    return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
+                       appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
+}
+
 }  // namespace
 
 AiChatBloc::AiChatBloc(AppWriterRepository *appWriterRepository, OpenAiRepository *openAiRepository,
                        AutoCodeContext *autoCodeContext, QObject *parent)
     : QObject(parent),
       _appWriterRepository(appWriterRepository),
-      _openAiRepository(openAiRepository ? openAiRepository : new OpenAiRepository(this)),
-      _ownedAutoCodeContext(autoCodeContext ? nullptr : std::make_unique<AutoCodeContext>()),
+      _openAiRepository(openAiRepository ? openAiRepository : new OpenAiRepository(processServices(), this)),
+      _ownedAutoCodeContext(autoCodeContext ? nullptr : std::make_unique<AutoCodeContext>(processServices())),
       _autoCodeContext(autoCodeContext ? autoCodeContext : _ownedAutoCodeContext.get()) {}
 
 AiChatBloc::~AiChatBloc() = default;

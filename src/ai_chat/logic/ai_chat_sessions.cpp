@@ -11,7 +11,7 @@
 #include "ai_chat/logic/chat_backup.h"
 #include "ai_chat/logic/chat_backup_reader.h"
 #include "ai_chat/model/message_po_mapping.h"
-#include "ai_chat/repository/auto_code/auto_code_steps.h"
+#include "ai_chat/repository/auto_code/auto_code_context.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
 #include "app/platform/clock.h"
@@ -253,7 +253,7 @@ void AiChatBloc::cancelSelect() {
 QCoro::Task<> AiChatBloc::changeMessage(Message message) {
     const qsizetype index = _findMessage(_state.session.messages, message);
     if (index < 0) co_return;
-    const Tuple2 files = co_await AutoCodeSteps::chatToFiles(message.content);
+    const Tuple2 files = co_await _autoCodeContext->files().chatToFiles(message.content);
     const Message changed = message.copyWith(
         {.extraJson = QString::fromUtf8(QJsonDocument(files.toJson()).toJson(QJsonDocument::Compact))});
     co_await LocalDb::instance().messageDao().updateContent(toMessagePo(changed, sessionId));

@@ -36,8 +36,6 @@ public:
     // The body ended: its unfinished last line is read as a whole line.
     Outcome finish(QString &out);
 
-    const QString &pending() const { return _pending; }
-
     // Every match of "content"\s*:\s*"([^"]*)", first groups concatenated, escapes left as they are.
     static QString extractContent(QStringView data);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
-#include "ai_chat/repository/auto_code/auto_code_steps.h"
+#include "ai_chat/repository/auto_code/auto_code_files.h"
 
 HistoryChatModel::HistoryChatModel(QObject *parent) : QAbstractListModel(parent) {}
 
@@ -61,7 +61,7 @@ QVariant HistoryChatModel::data(const QModelIndex &index, int role) const {
             return QString();
         case CardPageRole:
             return m.type == Message::kTypeAnswer && m.subType == Message::kSubTypeAutoCodePage
-                       ? AutoCodeSteps::localCardPage(m.extraJson)
+                       ? AutoCodeFiles::localCardPage(m.extraJson)
                        : QString();
         default:
             return {};

@@ -1,7 +1,7 @@
 #include "ai_chat/views/message_list_model.h"
 
 #include "ai_chat/logic/ai_chat_bloc.h"
-#include "ai_chat/repository/auto_code/auto_code_steps.h"
+#include "ai_chat/repository/auto_code/auto_code_files.h"
 #include "app/system_message/system_message.h"
 #include "app/umeng/logging_uploader.h"
 
@@ -86,7 +86,7 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const {
         case CardPageRole:
             return m.type == Message::kTypeAnswer && m.subType == Message::kSubTypeAutoCodePage &&
                            m.status == MsgStatus::success
-                       ? AutoCodeSteps::localCardPage(m.extraJson)
+                       ? AutoCodeFiles::localCardPage(m.extraJson)
                        : QString();
         default:
             return {};

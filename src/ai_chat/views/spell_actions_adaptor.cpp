@@ -8,13 +8,15 @@
 #include "utils/coro.h"
 
 SpellActionsAdaptor::SpellActionsAdaptor(AiChatBloc *chat, UserBloc *user, AppWriterRepository *repository,
-                                         TextClipboard *clipboard, UrlOpener *urlOpener, QObject *parent)
+                                         TextClipboard *clipboard, UrlOpener *urlOpener, AutoCodeShare *spells,
+                                         QObject *parent)
     : QObject(parent),
       _chat(chat),
       _user(user),
       _repository(repository),
       _clipboard(clipboard),
-      _urlOpener(urlOpener) {}
+      _urlOpener(urlOpener),
+      _spells(spells) {}
 
 AutoCodeShareAdapters SpellActionsAdaptor::adapters() {
     return {.namePrompt = this,
@@ -73,19 +75,19 @@ QCoro::Task<> SpellActionsAdaptor::runShare(QString content, bool share) {
     };
     const std::optional<OssCredentials> held = credentials();
     const AutoCodeShareAdapters devices = adapters();
-    co_await AutoCodeShare::shareOrSave(content, held, share, devices, done);
+    co_await _spells->shareOrSave(content, held, share, devices, done);
 }
 
 QCoro::Task<> SpellActionsAdaptor::runBrowser(QString content) {
     const std::optional<OssCredentials> held = credentials();
     const AutoCodeShareAdapters devices = adapters();
-    co_await AutoCodeShare::desktopPreview(content, held, devices);
+    co_await _spells->desktopPreview(content, held, devices);
 }
 
 QCoro::Task<> SpellActionsAdaptor::runPreview(QString content) {
     _previewContent = content;
     const AutoCodeShareAdapters devices = adapters();
-    co_await AutoCodeShare::mobilePreview(content, devices);
+    co_await _spells->mobilePreview(content, devices);
 }
 
 bool SpellActionsAdaptor::userChangeEnabled() const {

@@ -23,7 +23,7 @@ class SpellActionsAdaptor : public QObject,
     QML_SINGLETON
 public:
     SpellActionsAdaptor(AiChatBloc *chat, UserBloc *user, AppWriterRepository *repository, TextClipboard *clipboard,
-                        UrlOpener *urlOpener, QObject *parent = nullptr);
+                        UrlOpener *urlOpener, AutoCodeShare *spells, QObject *parent = nullptr);
 
     // Share mode of the share-or-save procedure; the shared spell is registered for the user.
     Q_INVOKABLE void share(const QString &content);
@@ -72,5 +72,6 @@ private:
     AppWriterRepository *_repository;
     TextClipboard *_clipboard;
     UrlOpener *_urlOpener;
+    AutoCodeShare *_spells;
     QString _previewContent;
 };

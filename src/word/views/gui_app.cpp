@@ -96,8 +96,9 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
                                                      const auto *success = std::get_if<AuthSuccess>(&auth->state());
                                                      return success ? success->result.userId : QString();
                                                  }});
-    _spells = std::make_unique<SpellActionsAdaptor>(&_wrapper->aiChatBloc(), &_wrapper->userBloc(),
-                                                    &_wrapper->repository(), _device.get(), _device.get());
+    _spells =
+        std::make_unique<SpellActionsAdaptor>(&_wrapper->aiChatBloc(), &_wrapper->userBloc(), &_wrapper->repository(),
+                                              _device.get(), _device.get(), &_wrapper->autoCodeShare());
     SpellActionsAdaptor::install(_spells.get());
 
     connect(_authAdaptor.get(), &AuthBlocAdaptor::privateModeChosen, this, [this] {

@@ -3,7 +3,7 @@
 
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/repository/auto_code/auto_code_context.h"
-#include "ai_chat/repository/auto_code/auto_code_steps.h"
+#include "ai_chat/repository/auto_code/auto_code_share.h"
 #include "app/globals.h"
 #include "authentication/bloc/auth_bloc.h"
 #include "authentication/repository/app_writer_repository.h"
@@ -40,10 +40,10 @@ QList<Message> spellConversation() {
 }
 
 // The generated page's files are written as a real answer's are, so phones can show it inline.
-QCoro::Task<> useSpellConversation(AiChatBloc *bloc) {
+QCoro::Task<> useSpellConversation(AiChatBloc *bloc, AutoCodeFiles spells) {
     QList<Message> messages = spellConversation();
     const QString content = messages.at(1).content;
-    const Tuple2 files = co_await AutoCodeSteps::chatToFiles(content);
+    const Tuple2 files = co_await spells.chatToFiles(content);
     messages[1] = messages.at(1).copyWith(
         {.extraJson = QString::fromUtf8(QJsonDocument(files.toJson()).toJson(QJsonDocument::Compact))});
     co_await bloc->useSession(messages);
@@ -95,7 +95,7 @@ int GuiApp::tourStep(const QString &step) {
     }
     if (step == QLatin1String("spell")) {
         // Main.qml closes the panels and waits for the shot.
-        xingyu::detach(useSpellConversation(&_wrapper->aiChatBloc()), "tour-spell");
+        xingyu::detach(useSpellConversation(&_wrapper->aiChatBloc(), _wrapper->autoCodeShare().files()), "tour-spell");
         return -1;
     }
     return -1;

@@ -3,9 +3,8 @@
 #include <QJsonDocument>
 
 #include "ai_chat/model/chat_session.h"
-#include "ai_chat/repository/auto_code/auto_code_log.h"
-#include "ai_chat/repository/auto_code/auto_code_steps.h"
 #include "ai_chat/repository/auto_code/auto_code_texts.h"
+#include "ai_chat/repository/repository_log.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
 #include "app/system_message/system_message.h"
@@ -13,7 +12,7 @@
 namespace {
 
 // The generation prompt: pieces joined around two fences, so the answer names each file on its own
-// line before a fenced block (the format AutoCodeSteps::parseChat reads).
+// line before a fenced block (the format AutoCodeParse::parseChat reads).
 const char *const kGeneratePromptHead =
     "You will write a very long answer. \n"
     "Make sure that every detail of the architecture is, in the end, implemented as code.\n"
@@ -59,6 +58,9 @@ OpenAiAnswer failedAnswer(const OpenAiAnswer &answer, const QString &modelText) 
 }
 
 }  // namespace
+
+AutoCodeContext::AutoCodeContext(AppServices services, QString supportDir)
+    : repository(services), _files(std::move(supportDir), services.deployment) {}
 
 QString AutoCodeContext::defaultGeneratePrompt() {
     return QString::fromUtf8(kGeneratePromptHead) + QString::fromUtf8(kGeneratePromptFence) +
@@ -160,7 +162,7 @@ QCoro::Task<OpenAiAnswer> AutoCodeContext::_generateAIResult(QString prompt, int
 
     const QString modelText = answer.realResult;
     try {
-        const Tuple2 spell = co_await AutoCodeSteps::chatToFiles(modelText);
+        const Tuple2 spell = co_await _files.chatToFiles(modelText);
         if (spell.item1.isEmpty()) co_return failedAnswer(answer, modelText);
         if (data.onAutoSay) data.onAutoSay(resultHint(feedBackTimes), Message::kSubTypeAutoCodeHint);
         const QString extraJson = QString::fromUtf8(QJsonDocument(spell.toJson()).toJson(QJsonDocument::Compact));

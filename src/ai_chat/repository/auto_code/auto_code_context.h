@@ -7,14 +7,20 @@
 #include "ai_chat/model/chat_entry.h"
 #include "ai_chat/model/message.h"
 #include "ai_chat/model/open_ai_answer.h"
+#include "ai_chat/repository/auto_code/auto_code_files.h"
 #include "ai_chat/repository/auto_code/auto_code_input_data.h"
 #include "ai_chat/repository/auto_code/auto_code_repostory.h"
+#include "app/services.h"
 
 // The page-generation dialogue: decides whether the typed text opens a new spell or asks for
 // changes to the open one, sends the matching prompt, and turns the answer into a spell. One per
 // chat controller; its fields are rebuilt from the messages at the start of every turn.
 class AutoCodeContext {
 public:
+    // supportDir: the application-support folder of the spell folders; empty for AppPaths' folder
+    // (see AutoCodeFiles).
+    explicit AutoCodeContext(AppServices services, QString supportDir = {});
+
     AutoCodeRepository repository;
     ChatContext messageContext;
     int userFeedBackTimes = 0;
@@ -34,6 +40,11 @@ public:
     // The hint after a generated spell, by the feedback count of the open spell.
     static QString resultHint(int feedBackTimes);
 
+    // Where the generated spells are written.
+    const AutoCodeFiles &files() const { return _files; }
+
 private:
     QCoro::Task<OpenAiAnswer> _generateAIResult(QString prompt, int code, AutoCodeInputData data);
+
+    AutoCodeFiles _files;
 };

@@ -1,4 +1,5 @@
-// A spell folder: the answer's files under a name derived from its text, plus the wrapper pages.
+#include "ai_chat/repository/auto_code/auto_code_files.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -6,18 +7,14 @@
 #include <QJsonObject>
 #include <stdexcept>
 
-#include "ai_chat/repository/auto_code/auto_code_log.h"
-#include "ai_chat/repository/auto_code/auto_code_steps.h"
+#include "ai_chat/repository/auto_code/auto_code_pages.h"
+#include "ai_chat/repository/auto_code/auto_code_parse.h"
+#include "ai_chat/repository/repository_log.h"
 #include "app/config/global_remote_config.h"
 #include "app/platform/app_paths.h"
 #include "utils/save_file.h"
 
 namespace {
-
-QString &supportDirOverride() {
-    static QString dir;
-    return dir;
-}
 
 void writeFile(const QString &folder, const QString &name, const QString &content) {
     const QString root = QDir::cleanPath(folder);
@@ -32,28 +29,28 @@ void writeFile(const QString &folder, const QString &name, const QString &conten
 
 }  // namespace
 
-QString AutoCodeSteps::supportDir() {
-    if (supportDirOverride().isEmpty()) supportDirOverride() = AppPaths().appSupportDir();
-    return supportDirOverride();
+using namespace AutoCodePages;
+
+AutoCodeFiles::AutoCodeFiles(QString supportDir, const DeploymentSettings &deployment)
+    : _supportDir(std::move(supportDir)), _deployment(&deployment) {}
+
+QString AutoCodeFiles::supportDir() const {
+    return _supportDir.isEmpty() ? AppPaths().appSupportDir() : _supportDir;
 }
 
-void AutoCodeSteps::setSupportDir(QString dir) {
-    supportDirOverride() = std::move(dir);
-}
-
-QString AutoCodeSteps::folderName(const QString &text) {
+QString AutoCodeFiles::folderName(const QString &text) {
     return QStringLiteral("lumo_auto_code_") +
            QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
-QString AutoCodeSteps::folderPath(const QString &text) {
+QString AutoCodeFiles::folderPath(const QString &text) const {
     return supportDir() + u'/' + folderName(text);
 }
 
-QCoro::Task<Tuple2> AutoCodeSteps::chatToFiles(QString text) {
+QCoro::Task<Tuple2> AutoCodeFiles::chatToFiles(QString text) const {
     const QString name = folderName(text);
     const QString folder = folderPath(text);
-    QList<Tuple2> files = parseChat(text);
+    QList<Tuple2> files = AutoCodeParse::parseChat(text);
     if (files.isEmpty()) co_return Tuple2{};
 
     QString entry;
@@ -74,7 +71,7 @@ QCoro::Task<Tuple2> AutoCodeSteps::chatToFiles(QString text) {
         const QString uploadedEntry = param.shareBaseUrl + name + u'/' + entry;
         const QString localEntry = folder + u'/' + entry;
         if (!pythonFile.isEmpty())
-            files.append({QString::fromLatin1(kEnterPyEmpty), buildPyEmptyEnterHtml(pythonCode)});
+            files.append({QString::fromLatin1(kEnterPyEmpty), buildPyEmptyEnterHtml(pythonCode, *_deployment)});
         files.append({QString::fromLatin1(kEnterEmpty), buildEmptyEnterHtml(uploadedEntry)});
         files.append({QString::fromLatin1(kEnterLocalEmpty), buildEmptyEnterHtml(localEntry)});
         const QString title = QStringLiteral("星屿APP");
@@ -88,7 +85,7 @@ QCoro::Task<Tuple2> AutoCodeSteps::chatToFiles(QString text) {
     co_return Tuple2{folder, entry};
 }
 
-QString AutoCodeSteps::localCardPage(const QString &extraJson) {
+QString AutoCodeFiles::localCardPage(const QString &extraJson) {
     const QString folder = Tuple2::fromJson(QJsonDocument::fromJson(extraJson.toUtf8()).object()).item1;
     return folder.isEmpty() ? QString() : folder + u'/' + QString::fromLatin1(kEnterLocalEmpty);
 }

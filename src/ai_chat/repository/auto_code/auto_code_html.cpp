@@ -1,11 +1,10 @@
-// HTML of generated pages, on libxml2's HTML parser: re-serialised as raw UTF-8 with scripts intact.
+#include "ai_chat/repository/auto_code/auto_code_html.h"
+
 #include <libxml/HTMLparser.h>
 #include <libxml/HTMLtree.h>
 #include <libxml/tree.h>
 
 #include <memory>
-
-#include "ai_chat/repository/auto_code/auto_code_steps.h"
 
 namespace {
 
@@ -65,7 +64,7 @@ xmlNode *ensureHead(xmlDoc *doc) {
 
 }  // namespace
 
-QString AutoCodeSteps::fixHtml(const QString &html) {
+QString AutoCodeHtml::fixHtml(const QString &html) {
     DocPtr doc = parseHtml(html);
     if (!doc) return html;
     xmlNode *meta = xmlNewDocNode(doc.get(), nullptr, BAD_CAST "meta", nullptr);
@@ -82,7 +81,7 @@ QString AutoCodeSteps::fixHtml(const QString &html) {
     return result;
 }
 
-QStringList AutoCodeSteps::parseHtmlLink(const QString &html) {
+QStringList AutoCodeHtml::parseHtmlLink(const QString &html) {
     DocPtr doc = parseHtml(html);
     if (!doc) return {};
     QStringList refs;

@@ -1,9 +1,10 @@
 // The wrapper pages that frame a spell. Values that come from users or the remote configuration are
 // escaped where they enter the page: they are shown as text, never run.
+#include "ai_chat/repository/auto_code/auto_code_pages.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "ai_chat/repository/auto_code/auto_code_steps.h"
 #include "app/config/global_remote_config.h"
 #include "app/settings/deployment_settings.h"
 
@@ -55,7 +56,7 @@ document.addEventListener("DOMContentLoaded", function () {
 
 }  // namespace
 
-QString AutoCodeSteps::buildEnterHtml(QString imageUrl, QString frameSrc, QString title) {
+QString AutoCodePages::buildEnterHtml(QString imageUrl, QString frameSrc, QString title) {
     const auto &param = remoteConfig().autoCodeParam;
     const QString style = QStringLiteral(R"PAGE(.banner {
   height: 100px; width: 100%;
@@ -92,7 +93,7 @@ window.addEventListener("load", function () {
     return page;
 }
 
-QString AutoCodeSteps::buildEmptyEnterHtml(QString frameSrc) {
+QString AutoCodePages::buildEmptyEnterHtml(QString frameSrc) {
     // No body margin and a block frame: a frame of exactly the viewport's height leaves nothing to scroll.
     const QString style = QStringLiteral(R"PAGE(html, body { height: 100%; margin: 0; }
 #myFrame { display: block; border: none; width: 100%; height: 100%; min-height: 100vh; }
@@ -108,8 +109,7 @@ QString AutoCodeSteps::buildEmptyEnterHtml(QString frameSrc) {
     return page;
 }
 
-QString AutoCodeSteps::buildPyEmptyEnterHtml(QString code) {
-    const DeploymentSettings &settings = DeploymentSettings::current();
+QString AutoCodePages::buildPyEmptyEnterHtml(QString code, const DeploymentSettings &deployment) {
     // The runtime decodes the element's text, so escaped code runs as written and cannot close the
     // element early.
     return QStringLiteral(R"PAGE(<!DOCTYPE html>
@@ -125,5 +125,5 @@ QString AutoCodeSteps::buildPyEmptyEnterHtml(QString code) {
 </body>
 </html>
 )PAGE")
-        .arg(settings.pyscriptCssUrl.toHtmlEscaped(), settings.pyscriptJsUrl.toHtmlEscaped(), code.toHtmlEscaped());
+        .arg(deployment.pyscriptCssUrl.toHtmlEscaped(), deployment.pyscriptJsUrl.toHtmlEscaped(), code.toHtmlEscaped());
 }

@@ -1,7 +1,9 @@
-// Finding the files of a generated answer: code blocks, their names and the page they belong to.
-#include <QRegularExpression>
+#include "ai_chat/repository/auto_code/auto_code_parse.h"
 
-#include "ai_chat/repository/auto_code/auto_code_steps.h"
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "ai_chat/repository/auto_code/auto_code_html.h"
 #include "ai_chat/repository/auto_code/code_data.h"
 
 namespace {
@@ -52,7 +54,7 @@ bool fileNameFits(const QString &type, const QString &name) {
 
 }  // namespace
 
-QString AutoCodeSteps::safeRelativePath(const QString &name) {
+QString AutoCodeParse::safeRelativePath(const QString &name) {
     // Names come from model output: whatever it wrote, the file stays inside the spell folder.
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
     QString n = name;
@@ -66,7 +68,7 @@ QString AutoCodeSteps::safeRelativePath(const QString &name) {
     return parts.join(u'/');
 }
 
-QList<Tuple2> AutoCodeSteps::parseChat(const QString &text) {
+QList<Tuple2> AutoCodeParse::parseChat(const QString &text) {
     static const QRegularExpression blockRe(QStringLiteral("(\\S+)\\n\\s*```[^\\n]*\\n(.+?)```"), kBlockOptions);
     static const QRegularExpression preLineRe(QStringLiteral("^(.*?)\\n\\s*```[^\\n]*\\n(.+?)```"), kBlockOptions);
     static const QRegularExpression langRe(QStringLiteral("```(\\w+)\\n"), kBlockOptions);
@@ -89,8 +91,8 @@ QList<Tuple2> AutoCodeSteps::parseChat(const QString &text) {
                 continue;
             }
             if (data.type == u"html") {
-                data.code = fixHtml(data.code);
-                data.linkCodePathNameList = parseHtmlLink(data.code);
+                data.code = AutoCodeHtml::fixHtml(data.code);
+                data.linkCodePathNameList = AutoCodeHtml::parseHtmlLink(data.code);
             }
             data.fileNameOk = fileNameFits(data.type, data.fileName);
             if (i < preLines.size()) {

@@ -3,13 +3,13 @@
 #include <QNetworkAccessManager>
 
 #include "ai_chat/model/character_length.h"
-#include "ai_chat/repository/auto_code/auto_code_log.h"
 #include "ai_chat/repository/impl/open_ai_repository.h"
+#include "ai_chat/repository/repository_log.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
 #include "app/system_message/system_message.h"
 
-AutoCodeRepository::AutoCodeRepository(QObject *parent) : QObject(parent) {}
+AutoCodeRepository::AutoCodeRepository(AppServices services, QObject *parent) : QObject(parent), _services(services) {}
 
 AutoCodeRepository::~AutoCodeRepository() = default;
 
@@ -39,7 +39,7 @@ QCoro::Task<OpenAiAnswer> AutoCodeRepository::chatStream(PreCostCallback onPreCo
     // A fresh client per request, kept for cancelRequest.
     const QPointer<QNetworkAccessManager> client = _connection.open();
     const QByteArray body = OpenAiRepository::requestBody(model, *messages, param.maxToken, param.temperature);
-    ChatStreamRequest request(*messages, fee, usedToken, param.maxToken, std::move(onPreCost),
+    ChatStreamRequest request(_services.toast(), *messages, fee, usedToken, param.maxToken, std::move(onPreCost),
                               std::move(onChatProcessing));
     const bool sent =
         co_await _connection.stream(client, url.toUtf8(), apiKey, body, &request, QStringLiteral("autoCode"));

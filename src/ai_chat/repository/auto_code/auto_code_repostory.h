@@ -9,9 +9,7 @@
 #include "ai_chat/model/open_ai_answer.h"
 #include "ai_chat/repository/impl/chat_stream_connection.h"
 #include "ai_chat/repository/impl/chat_stream_request.h"
-
-class QNetworkAccessManager;
-class QNetworkReply;
+#include "app/services.h"
 
 // The streaming client of page generation: the chat-completions wire format with the page fee,
 // the big models, a fixed answer budget and the same event-stream reading as the completion client
@@ -19,7 +17,8 @@ class QNetworkReply;
 class AutoCodeRepository : public QObject {
     Q_OBJECT
 public:
-    explicit AutoCodeRepository(QObject *parent = nullptr);
+    // Shows the stream's notices through the services' toasts.
+    explicit AutoCodeRepository(AppServices services, QObject *parent = nullptr);
     ~AutoCodeRepository() override;
 
     // messages must outlive the call; the assistant's reply is appended to it.
@@ -30,5 +29,6 @@ public:
     void cancelRequest();
 
 private:
+    AppServices _services;
     ChatStreamConnection _connection;
 };

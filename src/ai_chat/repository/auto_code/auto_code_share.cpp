@@ -1,16 +1,15 @@
-// The share, save and preview procedures behind the buttons of a spell.
 #include "ai_chat/repository/auto_code/auto_code_share.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
 
-#include "ai_chat/repository/auto_code/auto_code_log.h"
-#include "ai_chat/repository/auto_code/auto_code_steps.h"
+#include "ai_chat/repository/auto_code/auto_code_pages.h"
+#include "ai_chat/repository/repository_log.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
-#include "authentication/repository/app_writer_repository.h"
 #include "app/system_message/system_message.h"
 #include "app/toast/toast.h"
+#include "authentication/repository/app_writer_repository.h"
 
 namespace {
 
@@ -19,6 +18,9 @@ QCoro::Task<> refreshCredentials(CredentialsRefresher *refresher, bool force) {
 }
 
 }  // namespace
+
+AutoCodeShare::AutoCodeShare(AppServices services, QString supportDir)
+    : _services(services), _files(supportDir, services.deployment), _upload(services, supportDir) {}
 
 QCoro::Task<std::optional<std::pair<QString, QString>>> AutoCodeShare::shareOrSave(
     QString answerText, std::optional<OssCredentials> credentials, bool share, AutoCodeShareAdapters adapters,
@@ -36,23 +38,23 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> AutoCodeShare::shareOrSa
     Tuple2 files;
     Tuple2 upload;
     try {
-        files = co_await AutoCodeSteps::chatToFiles(answerText);
-        upload = co_await AutoCodeSteps::uploadDir(files.item1, credentials);
+        files = co_await _files.chatToFiles(answerText);
+        upload = co_await _upload.uploadDir(files.item1, credentials);
     } catch (const std::exception &e) {
         upload = Tuple2{QString(), QString::fromUtf8(e.what())};
     }
     if (upload.item1.isEmpty()) {
-        LegacyToast::error(upload.item2);
+        _services.toast().error(upload.item2);
         co_await refreshCredentials(adapters.credentials, true);
         co_return std::nullopt;
     }
 
     const AutoCodeParam param = remoteConfig().autoCodeParam;
     const QString frameSrc = param.shareBaseUrl + QFileInfo(files.item1).fileName() + u'/' + files.item2;
-    const QString page = AutoCodeSteps::buildEnterHtml(param.shareTitleDefaultImageUrl, frameSrc, name);
+    const QString page = AutoCodePages::buildEnterHtml(param.shareTitleDefaultImageUrl, frameSrc, name);
     std::optional<QString> link;
     try {
-        link = co_await AutoCodeSteps::saveAndUploadFile(answerText, page, credentials);
+        link = co_await _upload.saveAndUploadFile(answerText, page, credentials);
     } catch (const std::exception &e) {
         qCWarning(lcAutoCode) << "share page not stored:" << e.what();
         co_return std::nullopt;
@@ -64,12 +66,12 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> AutoCodeShare::shareOrSa
             QStringLiteral("kShareCopyCKey"), QStringLiteral("我用 星屿APP 做了一个 xxxxx 应用，快来看看吧：xxxxx"),
             name, *link);
         if (adapters.clipboard) adapters.clipboard->setText(text);
-        LegacyToast::successD(
+        _services.toast().successD(
             randomOneCopywritingMessage(QStringLiteral("kShareLinkOkCKey"), QStringLiteral("分享链接已复制!")), 5);
     } else {
-        LegacyToast::successD(randomOneCopywritingMessage(QStringLiteral("kAutoCodeSaveCKey"),
-                                                          QStringLiteral("法术已保存，可以到 我的页面 查看!")),
-                              5);
+        _services.toast().successD(randomOneCopywritingMessage(QStringLiteral("kAutoCodeSaveCKey"),
+                                                               QStringLiteral("法术已保存，可以到 我的页面 查看!")),
+                                   5);
     }
     if (done) co_await done(name, *link);
     co_return std::make_pair(name, *link);
@@ -80,8 +82,8 @@ QCoro::Task<> AutoCodeShare::desktopPreview(QString answerText, std::optional<Os
     co_await refreshCredentials(adapters.credentials, false);
     Tuple2 upload;
     try {
-        const Tuple2 files = co_await AutoCodeSteps::chatToFiles(answerText);
-        upload = co_await AutoCodeSteps::uploadDir(files.item1, credentials);
+        const Tuple2 files = co_await _files.chatToFiles(answerText);
+        upload = co_await _upload.uploadDir(files.item1, credentials);
     } catch (const std::exception &e) {
         upload = Tuple2{QString(), QString::fromUtf8(e.what())};
     }
@@ -89,16 +91,16 @@ QCoro::Task<> AutoCodeShare::desktopPreview(QString answerText, std::optional<Os
         if (adapters.urlOpener) adapters.urlOpener->openUrl(upload.item1);
         co_return;
     }
-    LegacyToast::error(upload.item2);
+    _services.toast().error(upload.item2);
     co_await refreshCredentials(adapters.credentials, true);
 }
 
 QCoro::Task<> AutoCodeShare::mobilePreview(QString answerText, AutoCodeShareAdapters adapters) {
     try {
-        const Tuple2 files = co_await AutoCodeSteps::chatToFiles(answerText);
+        const Tuple2 files = co_await _files.chatToFiles(answerText);
         if (adapters.previewOpener) adapters.previewOpener->openPreview(files.item1);
     } catch (const std::exception &e) {
-        LegacyToast::error(QString::fromUtf8(e.what()));
+        _services.toast().error(QString::fromUtf8(e.what()));
     }
 }
 

@@ -6,7 +6,10 @@
 #include <optional>
 
 #include "ai_chat/model/message.h"
+#include "ai_chat/repository/auto_code/auto_code_files.h"
+#include "ai_chat/repository/auto_code/auto_code_upload.h"
 #include "ai_chat/repository/auto_code/oss_client.h"
+#include "app/services.h"
 
 class AppWriterRepository;
 
@@ -57,17 +60,26 @@ struct AutoCodeShareAdapters {
 // Runs with (spell name, share link) once the share page is stored.
 using SpellDoneAction = std::function<QCoro::Task<>(QString name, QString link)>;
 
+// The procedures behind the buttons of a spell: share, save and the two previews. One per front end,
+// over the spell folders of the application-support folder and its own object-storage client.
 class AutoCodeShare {
 public:
+    // supportDir: the application-support folder of the spell folders (see AutoCodeFiles).
+    AutoCodeShare(AppServices services, QString supportDir);
+
     // The share-or-save procedure of the "分享" and "保存" buttons. Returns the (name, link) that
     // reached the done action, or nothing when it stopped earlier.
-    static QCoro::Task<std::optional<std::pair<QString, QString>>> shareOrSave(
-        QString answerText, std::optional<OssCredentials> credentials, bool share, AutoCodeShareAdapters adapters,
-        SpellDoneAction done);
+    QCoro::Task<std::optional<std::pair<QString, QString>>> shareOrSave(QString answerText,
+                                                                        std::optional<OssCredentials> credentials,
+                                                                        bool share, AutoCodeShareAdapters adapters,
+                                                                        SpellDoneAction done);
 
     // "完整预览" on the desktop: upload and open the preview link in the browser.
-    static QCoro::Task<> desktopPreview(QString answerText, std::optional<OssCredentials> credentials,
-                                        AutoCodeShareAdapters adapters);
+    QCoro::Task<> desktopPreview(QString answerText, std::optional<OssCredentials> credentials,
+                                 AutoCodeShareAdapters adapters);
+    // "完整预览" on a phone: write the folder and open the in-app preview page on it.
+    QCoro::Task<> mobilePreview(QString answerText, AutoCodeShareAdapters adapters);
+
     // The done action of the chat item and the preview page: registers the shared or saved spell
     // for the logged-in user. The backend's answer is not looked at.
     static QCoro::Task<> registerSpell(AppWriterRepository *repository, QString answerText, QList<Message> messages,
@@ -75,6 +87,11 @@ public:
     // The typed text of the conversation's last main requirement ("" if none).
     static QString mainPrompt(const QList<Message> &messages);
 
-    // "完整预览" on a phone: write the folder and open the in-app preview page on it.
-    static QCoro::Task<> mobilePreview(QString answerText, AutoCodeShareAdapters adapters);
+    const AutoCodeFiles &files() const { return _files; }
+    AutoCodeUpload &upload() { return _upload; }
+
+private:
+    AppServices _services;
+    AutoCodeFiles _files;
+    AutoCodeUpload _upload;
 };

@@ -1,4 +1,5 @@
-// Uploading a spell folder and its share page to object storage.
+#include "ai_chat/repository/auto_code/auto_code_upload.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -6,10 +7,10 @@
 #include <QFileInfo>
 #include <algorithm>
 
-#include "ai_chat/repository/auto_code/auto_code_log.h"
-#include "ai_chat/repository/auto_code/auto_code_steps.h"
+#include "ai_chat/repository/auto_code/auto_code_pages.h"
+#include "ai_chat/repository/auto_code/auto_code_parse.h"
+#include "ai_chat/repository/repository_log.h"
 #include "app/config/global_remote_config.h"
-#include "app/globals.h"
 #include "app/platform/clock.h"
 #include "app/platform/preferences.h"
 #include "app/system_message/system_message.h"
@@ -42,31 +43,29 @@ QStringList filesBelow(const QString &folder) {
 
 }  // namespace
 
-OssClient &AutoCodeSteps::ossClient() {
-    static OssClient client;
-    return client;
-}
+AutoCodeUpload::AutoCodeUpload(AppServices services, QString supportDir)
+    : _services(services), _files(std::move(supportDir), services.deployment) {}
 
-QString AutoCodeSteps::uploadCountKey() {
-    const QDate today = QDateTime::fromMSecsSinceEpoch(appClock().nowMs()).date();
+QString AutoCodeUpload::uploadCountKey() const {
+    const QDate today = QDateTime::fromMSecsSinceEpoch(_services.clock.nowMs()).date();
     return QString::fromLatin1(kUploadCountKey) +
            QStringLiteral("%1-%2-%3").arg(today.year()).arg(today.month()).arg(today.day());
 }
 
-QString AutoCodeSteps::getFileKey(const QString &folderName, const QString &filePath) {
+QString AutoCodeUpload::getFileKey(const QString &folderName, const QString &filePath) {
     const auto at = folderName.isEmpty() ? -1 : filePath.indexOf(folderName);
     if (at >= 0) {
-        const QString inside = safeRelativePath(filePath.mid(at + folderName.size()));
+        const QString inside = AutoCodeParse::safeRelativePath(filePath.mid(at + folderName.size()));
         if (!inside.isEmpty()) return folderName + u'/' + inside;
     }
     return folderName + u'/' + QFileInfo(QString(filePath).replace(u'\\', u'/')).fileName();
 }
 
-QCoro::Task<> AutoCodeSteps::uploadOneFile(QString filePath, QString key) {
-    co_await ossClient().putObjectFromFile(key, filePath, uploadCallback());
+QCoro::Task<> AutoCodeUpload::uploadOneFile(QString filePath, QString key) {
+    co_await _ossClient.putObjectFromFile(key, filePath, uploadCallback());
 }
 
-QCoro::Task<Tuple2> AutoCodeSteps::uploadDir(QString dirPath, std::optional<OssCredentials> credentials) {
+QCoro::Task<Tuple2> AutoCodeUpload::uploadDir(QString dirPath, std::optional<OssCredentials> credentials) {
     if (!credentials)
         co_return Tuple2{QString(), randomOneCopywritingMessage(QStringLiteral("kUploadFailed1CKey"),
                                                                 QStringLiteral("暂无权限，请重启 App!"))};
@@ -76,7 +75,7 @@ QCoro::Task<Tuple2> AutoCodeSteps::uploadDir(QString dirPath, std::optional<OssC
     const QString marker = dirPath + u'/' + QString::fromLatin1(kUploadedMarker);
 
     if (!QFileInfo::exists(marker)) {
-        Preferences &sp = appPreferences();
+        Preferences &sp = _services.preferences;
         const QString countKey = uploadCountKey();
         const qint64 count = sp.getInt(countKey, 0);
         if (count >= param.autoCodeShareDayLimit)
@@ -84,7 +83,7 @@ QCoro::Task<Tuple2> AutoCodeSteps::uploadDir(QString dirPath, std::optional<OssC
                                                                     QStringLiteral("今日上传已达到上限，请明天再来!"))};
         sp.setInt(countKey, count + 1);
 
-        ossClient().init(*credentials);
+        _ossClient.init(*credentials);
         if (QFileInfo(dirPath).isDir()) {
             for (const QString &file : filesBelow(dirPath)) {
                 try {
@@ -99,19 +98,19 @@ QCoro::Task<Tuple2> AutoCodeSteps::uploadDir(QString dirPath, std::optional<OssC
             xingyu::saveFile(marker, QByteArrayLiteral("uploaded"));
         }
     }
-    co_return Tuple2{param.shareBaseUrl + name + u'/' + QString::fromLatin1(kEnter), QString()};
+    co_return Tuple2{param.shareBaseUrl + name + u'/' + QString::fromLatin1(AutoCodePages::kEnter), QString()};
 }
 
-QCoro::Task<std::optional<QString>> AutoCodeSteps::saveAndUploadFile(QString text, QString html,
-                                                                     std::optional<OssCredentials> credentials) {
+QCoro::Task<std::optional<QString>> AutoCodeUpload::saveAndUploadFile(QString text, QString html,
+                                                                      std::optional<OssCredentials> credentials) {
     if (!credentials) co_return std::nullopt;
-    const QString name = folderName(text);
-    const QString folder = folderPath(text);
-    const QString path = folder + u'/' + QString::fromLatin1(kEnterShare);
+    const QString name = AutoCodeFiles::folderName(text);
+    const QString folder = _files.folderPath(text);
+    const QString path = folder + u'/' + QString::fromLatin1(AutoCodePages::kEnterShare);
     QDir().mkpath(folder);
     if (!xingyu::saveFile(path, html.toUtf8())) throw std::runtime_error(("Cannot create file " + path).toStdString());
-    ossClient().init(*credentials);
-    const QString key = name + u'/' + QString::fromLatin1(kEnterShare);
+    _ossClient.init(*credentials);
+    const QString key = name + u'/' + QString::fromLatin1(AutoCodePages::kEnterShare);
     co_await uploadOneFile(path, key);
     co_return remoteConfig().autoCodeParam.shareBaseUrl + key;
 }

@@ -17,9 +17,7 @@
 #include <QCoroNetworkReply>
 #include <algorithm>
 
-#include "ai_chat/repository/auto_code/auto_code_log.h"
-
-Q_LOGGING_CATEGORY(lcAutoCode, "xingyu.ai_chat.auto_code")
+#include "ai_chat/repository/repository_log.h"
 
 namespace {
 
@@ -64,11 +62,6 @@ Target targetFor(const OssCredentials &c, const QString &key) {
 }
 
 }  // namespace
-
-OssError::OssError(int status, QString code, QString message)
-    : std::runtime_error(QStringLiteral("object storage %1 %2: %3").arg(status).arg(code, message).toStdString()),
-      _status(status),
-      _code(std::move(code)) {}
 
 OssClient::OssClient(QObject *parent) : QObject(parent), _nam(new QNetworkAccessManager(this)) {}
 
@@ -174,7 +167,7 @@ QCoro::Task<> OssClient::putObject(QString key, QByteArray bytes, QString conten
     request.setHeader(QNetworkRequest::ContentTypeHeader, type);
     request.setRawHeader("Authorization", authorization);
     for (const auto &[name, value] : ossHeaders) request.setRawHeader(name, value);
-    request.setTransferTimeout(int(_timeout.count()));
+    request.setTransferTimeout(int(kConnectTimeout.count()));
 
     QPointer<QNetworkReply> reply = _nam->put(request, bytes);
     co_await qCoro(reply.data()).waitForFinished();
@@ -187,15 +180,15 @@ QCoro::Task<> OssClient::putObject(QString key, QByteArray bytes, QString conten
 
     // 203: the object is stored, only the callback failed.
     if (status == 200 || status == 203) {
-        qCDebug(lcAutoCode) << "object stored" << key << "status" << status << "request" << requestId;
+        qCDebug(lcObjectStorage) << "object stored" << key << "status" << status << "request" << requestId;
         co_return;
     }
     if (status == 0) {
-        qCWarning(lcAutoCode) << "object upload failed" << key << "network error" << networkError;
+        qCWarning(lcObjectStorage) << "object upload failed" << key << "network error" << networkError;
         throw OssError(0, QStringLiteral("NetworkError"), QString::number(int(networkError)));
     }
     const ErrorBody error = parseErrorBody(body);
-    qCWarning(lcAutoCode) << "object upload refused" << key << status << error.code << error.message << "request"
-                          << requestId;
+    qCWarning(lcObjectStorage) << "object upload refused" << key << status << error.code << error.message << "request"
+                               << requestId;
     throw OssError(status, error.code, error.message);
 }

@@ -27,7 +27,10 @@ struct OssCallback {
 
 class OssError : public std::runtime_error {
 public:
-    OssError(int status, QString code, QString message);
+    OssError(int status, QString code, QString message)
+        : std::runtime_error(QStringLiteral("object storage %1 %2: %3").arg(status).arg(code, message).toStdString()),
+          _status(status),
+          _code(std::move(code)) {}
     int status() const { return _status; }  // 0 when no answer arrived
     QString code() const { return _code; }
 
@@ -47,9 +50,6 @@ public:
     ~OssClient() override;
 
     void init(OssCredentials credentials);
-    bool isInitialised() const { return _initialised; }
-    const OssCredentials &credentials() const { return _credentials; }
-    void setTimeout(std::chrono::milliseconds timeout) { _timeout = timeout; }
 
     // One object from bytes, ACL private, storage class Standard, overwriting allowed. Throws OssError.
     QCoro::Task<> putObject(QString key, QByteArray bytes, QString contentType, OssCallback callback = {});
@@ -68,6 +68,5 @@ public:
 private:
     OssCredentials _credentials;
     bool _initialised = false;
-    std::chrono::milliseconds _timeout = kConnectTimeout;
     QNetworkAccessManager *_nam;
 };

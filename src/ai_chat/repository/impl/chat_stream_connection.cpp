@@ -8,7 +8,7 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
-#include "ai_chat/repository/impl/open_ai_log.h"
+#include "ai_chat/repository/repository_log.h"
 #include "ai_chat/repository/utf8_stream_decoder.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
@@ -105,7 +105,7 @@ QCoro::Task<bool> ChatStreamConnection::stream(QPointer<QNetworkAccessManager> c
         const bool stopped = stoppedByUser(client);
         if (reply) {
             if (!stopped)
-                qCWarning(lcOpenAi).noquote()
+                qCWarning(lcChatStream).noquote()
                     << logName
                     << "send failed:" << (reply->isFinished() ? reply->errorString() : QStringLiteral("timeout"));
             reply->abort();

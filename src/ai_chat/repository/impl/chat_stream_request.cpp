@@ -4,16 +4,15 @@
 #include <algorithm>
 #include <exception>
 
-#include "ai_chat/repository/impl/open_ai_log.h"
-#include "app/toast/toast.h"
+#include "ai_chat/repository/repository_log.h"
 
-ChatStreamRequest::ChatStreamRequest(ChatContext messages, double fee, int usedToken, int maxTokens,
+ChatStreamRequest::ChatStreamRequest(Toast toast, const ChatContext &messages, double fee, int usedToken, int maxTokens,
                                      PreCostCallback onPreCost, ChatProcessingCallback onChatProcessing)
-    : _messages(std::move(messages)),
+    : _toast(toast),
       _fee(fee),
       _usedToken(usedToken),
       _maxTokens(maxTokens),
-      _promptLength(characterLength(_messages)),
+      _promptLength(characterLength(messages)),
       _onPreCost(std::move(onPreCost)),
       _onChatProcessing(std::move(onChatProcessing)) {}
 
@@ -51,7 +50,7 @@ void ChatStreamRequest::take(const EventStreamDecoder::Outcome &outcome) {
             break;
     }
     if (outcome.done) {
-        qCDebug(lcOpenAi) << "onDataReceive: [DONE]";
+        qCDebug(lcChatStream) << "onDataReceive: [DONE]";
         if (_received.isEmpty()) return;
     }
     try {
@@ -65,9 +64,9 @@ void ChatStreamRequest::take(const EventStreamDecoder::Outcome &outcome) {
             _onChatProcessing(ChatProgress{runningCost(), _content});
         }
     } catch (const std::exception &e) {
-        qCWarning(lcOpenAi) << "onDataReceive failed:" << e.what();
+        qCWarning(lcChatStream) << "onDataReceive failed:" << e.what();
     } catch (...) {
-        qCWarning(lcOpenAi) << "onDataReceive failed";
+        qCWarning(lcChatStream) << "onDataReceive failed";
     }
 }
 
@@ -75,7 +74,7 @@ void ChatStreamRequest::onStreamError(const QString &error) {
     if (completed()) return;
     if (error == kClosedWhileReceiving) {
         if (!_stopReason.isEmpty()) {
-            if (_stopReason == OpenAiMarkers::cancel) LegacyToast::error(kUnstableToast);
+            if (_stopReason == OpenAiMarkers::cancel) _toast.error(kUnstableToast);
             complete(_stopReason);
         } else {
             complete(OpenAiMarkers::cancel);
@@ -96,8 +95,8 @@ void ChatStreamRequest::onConnectionLost(const QString &error) {
     if (completed()) return;
     // The text that arrived stays the answer; the broken connection is told beside it.
     if (!_content.isEmpty()) {
-        qCWarning(lcOpenAi).noquote() << "connection lost after text:" << error;
-        LegacyToast::error(kUnstableToast);
+        qCWarning(lcChatStream).noquote() << "connection lost after text:" << error;
+        _toast.error(kUnstableToast);
         complete(OpenAiMarkers::cancel);
         return;
     }

@@ -9,6 +9,7 @@
 #include "ai_chat/model/growing_text.h"
 #include "ai_chat/model/open_ai_answer.h"
 #include "ai_chat/repository/event_stream_decoder.h"
+#include "app/toast/toast.h"
 
 // Pre-check and prepayment hook: (usedToken, isTest) -> false refuses; nothing counts as true.
 using PreCostCallback = std::function<std::optional<bool>(int usedToken, bool isTest)>;
@@ -32,9 +33,10 @@ using ChatProcessingCallback = std::function<void(const ChatProgress &progress)>
 // feeds it; it never touches the network itself.
 class ChatStreamRequest {
 public:
-    // messages: the list as sent; usedToken: its measure × fee, truncated.
-    ChatStreamRequest(ChatContext messages, double fee, int usedToken, int maxTokens, PreCostCallback onPreCost,
-                      ChatProcessingCallback onChatProcessing);
+    // toast: where the unstable-network notice goes; messages: the list as sent; usedToken: its
+    // measure × fee, truncated.
+    ChatStreamRequest(Toast toast, const ChatContext &messages, double fee, int usedToken, int maxTokens,
+                      PreCostCallback onPreCost, ChatProcessingCallback onChatProcessing);
 
     // One decoded chunk of the body.
     void onDataReceive(QStringView chunk);
@@ -58,12 +60,7 @@ public:
     // The same for the text received so far, kept incrementally.
     int runningCost() const;
 
-    const ChatContext &messages() const { return _messages; }
     QString content() const { return _content.toString(); }
-    const QString &stopReason() const { return _stopReason; }
-    int usedToken() const { return _usedToken; }
-    int maxTokens() const { return _maxTokens; }
-    double fee() const { return _fee; }
 
     static inline const QString kClosedWhileReceiving = QStringLiteral("Connection closed while receiving data");
     static inline const QString kUnstableToast = QStringLiteral("网络不稳定，连接中断！");
@@ -73,7 +70,7 @@ private:
     void take(const EventStreamDecoder::Outcome &outcome);
     int costFor(qsizetype answerLength) const;
 
-    ChatContext _messages;
+    Toast _toast;
     double _fee;
     int _usedToken;
     int _maxTokens;

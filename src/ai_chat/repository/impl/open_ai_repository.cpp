@@ -11,16 +11,12 @@
 #include <memory>
 
 #include "ai_chat/model/character_length.h"
-#include "ai_chat/repository/impl/open_ai_log.h"
+#include "ai_chat/repository/repository_log.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
 #include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
 #include "zhttp/zhttp.h"
-
-Q_LOGGING_CATEGORY(lcOpenAi, "xingyu.ai_chat")
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -36,7 +32,7 @@ QByteArray jsonNumber(double value) {
 
 }  // namespace
 
-OpenAiRepository::OpenAiRepository(QObject *parent) : QObject(parent) {}
+OpenAiRepository::OpenAiRepository(AppServices services, QObject *parent) : QObject(parent), _services(services) {}
 
 OpenAiRepository::~OpenAiRepository() = default;
 
@@ -46,12 +42,11 @@ QString OpenAiRepository::systemPrompt(bool useApp, bool useGPT4) {
     return randomOneCopywritingMessage(QStringLiteral("kGPT35SystemPromptKey"), kGPT35PromptDefault);
 }
 
-bool OpenAiRepository::isOwnEndpoint(const QString &proxyUrl) {
+bool OpenAiRepository::isOwnEndpoint(const QString &proxyUrl, const DeploymentSettings &deployment) {
     // Matched on the host, so a suffix inside a path or query does not count.
     const QString host = QUrl(proxyUrl).host();
     if (host.isEmpty()) return false;
-    const DeploymentSettings &settings = DeploymentSettings::current();
-    for (const QString &suffix : {settings.ownHostSuffix, settings.relayHostSuffix}) {
+    for (const QString &suffix : {deployment.ownHostSuffix, deployment.relayHostSuffix}) {
         if (!suffix.isEmpty() && host.endsWith(suffix, Qt::CaseInsensitive)) return true;
     }
     return false;
@@ -84,9 +79,8 @@ QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig
 
     const ChatEntry systemEntry = ChatEntry::system(systemPrompt(useApp, useGPT4));
     messages = GlobalRemoteConfig::getLastNElements(messages, openAiConfig.contextSize + 1);
-    if (isOwnEndpoint(proxyUrl)) messages.prepend(systemEntry);
+    if (isOwnEndpoint(proxyUrl, _services.deployment)) messages.prepend(systemEntry);
 
-    QPointer<OpenAiRepository> self(this);
     if (useNet) {
         const QString query = messages.isEmpty() ? QString() : messages.last().content;
         const QString result = co_await getNetContent(query, config.defaultNetResultSize);
@@ -128,7 +122,8 @@ QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig
                                << "maxTokens:" << maxTokens << "model:" << model << "total:" << total;
 
     const QByteArray body = requestBody(model, messages, maxTokens, openAiConfig.temperature);
-    ChatStreamRequest request(messages, fee, usedToken, maxTokens, std::move(onPreCost), std::move(onChatProcessing));
+    ChatStreamRequest request(_services.toast(), messages, fee, usedToken, maxTokens, std::move(onPreCost),
+                              std::move(onChatProcessing));
     const bool sent =
         co_await _connection.stream(client, url.toUtf8(), key, body, &request, QStringLiteral("chatStream"));
     if (client) client->deleteLater();
@@ -170,7 +165,7 @@ QCoro::Task<QString> OpenAiRepository::getNetContent(QString query, int maxResul
 QCoro::Task<OpenAiAnswer> OpenAiRepository::question(QString key) {
     const QString url = remoteConfig().randomOneProxyUrl() + QStringLiteral("/v1/completions");
     QString body = QStringLiteral("{\"model\":");
-    appendJsonString(body, DeploymentSettings::current().keyTestModel);
+    appendJsonString(body, _services.deployment.keyTestModel);
     body += QLatin1String(
         ",\"prompt\":\"\\n\",\"max_tokens\":1,\"temperature\":0.7,\"top_p\":1,\"frequency_penalty\":0,"
         "\"presence_penalty\":0,\"stop\":[\" Q:\",\" A:\"]}");

@@ -10,10 +10,8 @@
 #include "ai_chat/repository/impl/chat_stream_connection.h"
 #include "ai_chat/repository/impl/chat_stream_request.h"
 #include "app/config/open_ai_config.h"
+#include "app/services.h"
 #include "authentication/user/key_verifier.h"
-
-class QNetworkAccessManager;
-class QNetworkReply;
 
 // Thrown by question() when the key test's answer lacks a field it needs.
 class KeyTestError : public std::runtime_error {
@@ -27,7 +25,8 @@ public:
 class OpenAiRepository : public QObject, public KeyVerifier {
     Q_OBJECT
 public:
-    explicit OpenAiRepository(QObject *parent = nullptr);
+    // Reads the deployment (own endpoints, the key-test model) and shows the stream's notices.
+    explicit OpenAiRepository(AppServices services, QObject *parent = nullptr);
     ~OpenAiRepository() override;
 
     QCoro::Task<OpenAiAnswer> chatStream(OpenAiConfig openAiConfig, PreCostCallback onPreCost,
@@ -45,17 +44,16 @@ public:
     // True when question() succeeds for the key.
     QCoro::Task<bool> setToken(QString key) override;
 
-    static QString extractContent(const QString &text) { return EventStreamDecoder::extractContent(text); }
-
     // The system prompt for the mode (copywriting override or built-in text).
     static QString systemPrompt(bool useApp, bool useGPT4);
-    // Whether the endpoint is one of the service's own (gets the system entry).
-    static bool isOwnEndpoint(const QString &proxyUrl);
+    // Whether the endpoint is one of the deployment's own (gets the system entry).
+    static bool isOwnEndpoint(const QString &proxyUrl, const DeploymentSettings &deployment);
     // The request body of the wire format, keys in order.
     static QByteArray requestBody(const QString &model, const ChatContext &messages, int maxTokens, double temperature);
 
     static inline const QString kNetInfoHead = QStringLiteral("下面是来自网络的最新信息, 请尽量参考后, 再进行的回答:");
 
 private:
+    AppServices _services;
     ChatStreamConnection _connection;
 };
