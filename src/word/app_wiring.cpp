@@ -12,7 +12,9 @@
 #include "app/platform/platform_info.h"
 #include "app/platform/preferences.h"
 #include "app/platform/toast_sink.h"
+#include "app/services.h"
 #include "app/settings/deployment_settings.h"
+#include "app/storage/db/local_db.h"
 #include "app/toast/toast.h"
 #include "app/umeng/logging_uploader.h"
 #include "authentication/bloc/auth_bloc.h"
@@ -22,6 +24,12 @@
 #include "utils/coro.h"
 
 namespace {
+
+// The services as the process-wide setters above installed them.
+AppServices wiringServices() {
+    return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
+                       appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
+}
 
 const QString kPlatformNames = QStringLiteral("android|ios|macos|windows|linux");
 
@@ -69,10 +77,10 @@ BlocWrapper::BlocWrapper(WiringOptions options, std::shared_ptr<ToastSink> toast
     if (toasts) setAppToastSink(std::move(toasts));
     if (analytics) setAppAnalyticsSink(std::move(analytics));
 
-    _repository = std::make_unique<AppWriterRepository>();
+    _repository = std::make_unique<AppWriterRepository>(wiringServices());
     _appBloc = std::make_unique<AppBloc>(&_appRepository, _dataDir);
-    _authBloc = std::make_unique<AuthBloc>(_repository.get());
-    _userBloc = std::make_unique<UserBloc>(_repository.get());
+    _authBloc = std::make_unique<AuthBloc>(wiringServices(), _repository.get());
+    _userBloc = std::make_unique<UserBloc>(wiringServices(), _repository.get());
     _aiChatBloc = std::make_unique<AiChatBloc>(_repository.get());
 }
 

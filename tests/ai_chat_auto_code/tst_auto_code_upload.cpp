@@ -19,6 +19,7 @@
 #include "authentication/repository/app_writer_repository.h"
 #include "support/fake_appwrite.h"
 #include "support/fake_object_store.h"
+#include "support/process_services.h"
 
 namespace {
 
@@ -385,7 +386,7 @@ void TestAutoCodeUpload::sharedSpellIsRegistered() {
     setRemoteConfig(remoteConfig().copyWith({.projectId = appwrite.projectId(), .projectServer = appwrite.endpoint()}));
     appwrite.onFunction("Auto-Code-Share", [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(1, "ok"); });
     setCurrentUserId(QStringLiteral("u1"));
-    AppWriterRepository repository;
+    AppWriterRepository repository(processServices());
     repository.initAppWriter();
     const QList<Message> messages = {Message::ask("旧需求").copyWith({.subType = 200}),
                                      Message::ask("写一个计算器").copyWith({.subType = 200}),
