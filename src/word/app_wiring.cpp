@@ -25,7 +25,7 @@
 
 namespace {
 
-// The services as the process-wide setters above installed them.
+// The services as BlocWrapper installed them with the process-wide setters.
 AppServices wiringServices() {
     return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
                        appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
