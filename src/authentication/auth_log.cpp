@@ -1,3 +1,4 @@
 #include "authentication/auth_log.h"
 
-Q_LOGGING_CATEGORY(lcAuth, "xingyu.authentication")
+Q_LOGGING_CATEGORY(lcAuthRepository, "xingyu.authentication.repository")
+Q_LOGGING_CATEGORY(lcAuthUser, "xingyu.authentication.user")

@@ -28,7 +28,7 @@
 
 namespace {
 
-// The services installed so far, for the parts that take them by constructor.
+// The services as BlocWrapper installed them with the process-wide setters.
 AppServices wiringServices() {
     return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
                        appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
@@ -78,10 +78,10 @@ BlocWrapper::BlocWrapper(WiringOptions options, std::shared_ptr<ToastSink> toast
     if (toasts) setAppToastSink(std::move(toasts));
     if (analytics) setAppAnalyticsSink(std::move(analytics));
 
-    _repository = std::make_unique<AppWriterRepository>();
+    _repository = std::make_unique<AppWriterRepository>(wiringServices());
     _appBloc = std::make_unique<AppBloc>(&_appRepository, _dataDir);
-    _authBloc = std::make_unique<AuthBloc>(_repository.get());
-    _userBloc = std::make_unique<UserBloc>(_repository.get());
+    _authBloc = std::make_unique<AuthBloc>(wiringServices(), _repository.get());
+    _userBloc = std::make_unique<UserBloc>(wiringServices(), _repository.get());
     // Spell folders live with the rest of the data, not in the user's own application folder.
     _autoCodeContext = std::make_unique<AutoCodeContext>(wiringServices(), _dataDir);
     _autoCodeShare = std::make_unique<AutoCodeShare>(wiringServices(), _dataDir);

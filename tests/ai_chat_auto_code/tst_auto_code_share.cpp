@@ -180,7 +180,7 @@ void TestAutoCodeShare::sharedSpellIsRegistered() {
     setRemoteConfig(remoteConfig().copyWith({.projectId = appwrite.projectId(), .projectServer = appwrite.endpoint()}));
     appwrite.onFunction("Auto-Code-Share", [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(1, "ok"); });
     setCurrentUserId(QStringLiteral("u1"));
-    AppWriterRepository repository;
+    AppWriterRepository repository(*_services);
     repository.initAppWriter();
     const QList<Message> messages = {Message::ask("旧需求").copyWith({.subType = 200}),
                                      Message::ask("写一个计算器").copyWith({.subType = 200}),

@@ -23,6 +23,7 @@
 #include "support/coro_test.h"
 #include "support/fake_appwrite.h"
 #include "support/fake_http_server.h"
+#include "support/process_services.h"
 
 class RecordingToastSink : public ToastSink {
 public:
@@ -104,7 +105,7 @@ struct ChatFixture {
         appwrite.onFunction(QStringLiteral("Aliyun-OSS"), [](const FakeAppwrite::Call &) {
             return FakeAppwrite::envelope(0, QStringLiteral("none"));
         });
-        repository = std::make_unique<AppWriterRepository>();
+        repository = std::make_unique<AppWriterRepository>(processServices());
         repository->initAppWriter();
         waitForRethrow(LocalDb::instance().open(dbPath()));
         bloc = std::make_unique<AiChatBloc>(repository.get());

@@ -22,7 +22,7 @@ std::unique_ptr<UserBloc> loggedInUserBloc(ChatFixture &f) {
     f.prefs->setString(UserBloc::kServerKeyKey, Salsa20Util::encrypt(QStringLiteral("sk-server")));
     f.prefs->setInt(UserBloc::kServerKeyUpdateTimeKey, f.clock->nowMs());
     setCurrentUserId(f.userId);
-    auto userBloc = std::make_unique<UserBloc>(f.repository.get());
+    auto userBloc = std::make_unique<UserBloc>(processServices(), f.repository.get());
     waitForRethrow(userBloc->init(f.loggedIn()));
     return userBloc;
 }
@@ -30,7 +30,7 @@ std::unique_ptr<UserBloc> loggedInUserBloc(ChatFixture &f) {
 // A visitor controller with a stored private key.
 std::unique_ptr<UserBloc> visitorUserBloc(ChatFixture &f) {
     f.prefs->setString(UserBloc::kPrivateKeyKey, Salsa20Util::encrypt(QStringLiteral("sk-mine")));
-    auto userBloc = std::make_unique<UserBloc>(f.repository.get());
+    auto userBloc = std::make_unique<UserBloc>(processServices(), f.repository.get());
     waitForRethrow(userBloc->init(VisitorState{}));
     return userBloc;
 }

@@ -419,7 +419,7 @@ void TstAiChatSessions::greetingFollowsTheNewMode() {
     QFETCH(bool, appBefore);
     ChatFixture f;
     QVERIFY(f.start());
-    UserBloc user(f.repository.get());
+    UserBloc user(processServices(), f.repository.get());
     waitForRethrow(user.init(VisitorState{}));
     if (appBefore != common(user.state()).useApp) user.toggleUseApp();
     f.bloc->askSystem(QStringLiteral("一个问题"));

@@ -74,7 +74,7 @@ void TstAutoCodeExampleController::init() {
         {.projectId = _appwrite->projectId(), .projectServer = _appwrite->endpoint(), .autoCodeParam = param}));
     _appwrite->onFunction("Auto-Code-Share",
                           [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(1, "ok"); });
-    _repository = std::make_unique<AppWriterRepository>();
+    _repository = std::make_unique<AppWriterRepository>(processServices());
     _repository->initAppWriter();
     _device = {};
     AutoCodeExampleController::secondUnit = std::chrono::milliseconds(1000);

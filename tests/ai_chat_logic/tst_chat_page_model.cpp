@@ -36,7 +36,7 @@ class TestChatPageModel : public QObject {
         f = std::make_unique<ChatFixture>();
         QVERIFY(f->start());
         setRemoteConfig(remoteConfig().copyWith({.newFunctionList = switches}));
-        user = std::make_unique<UserBloc>(f->repository.get());
+        user = std::make_unique<UserBloc>(processServices(), f->repository.get());
         if (loggedIn) {
             setCurrentUserId(f->userId);
             UserState state = f->loggedIn();

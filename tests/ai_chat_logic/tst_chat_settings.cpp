@@ -71,7 +71,7 @@ private slots:
         ChatFixture f;
         QVERIFY(f.start());
         f.openAi.handle("POST", QStringLiteral("/v1/completions"), keyTestAnswer);
-        UserBloc user(f.repository.get());
+        UserBloc user(processServices(), f.repository.get());
         waitForRethrow(user.init(VisitorState{}));
         KeySettingModel panel(&user, f.bloc.get());
         QSignalSpy keySet(&panel, &KeySettingModel::keySet);

@@ -29,7 +29,7 @@ class TstHistory : public QObject {
         bool start(const QString &os = QStringLiteral("linux")) {
             if (!f.start()) return false;
             setAppPlatform(std::make_shared<FixedPlatformInfo>(os));
-            user = std::make_unique<UserBloc>(f.repository.get());
+            user = std::make_unique<UserBloc>(processServices(), f.repository.get());
             history = std::make_unique<HistoryController>(f.bloc.get(), user.get(), &picker, &storage, f.dir.path(),
                                                           folder.path(), [this] { return busy; });
             return true;

@@ -10,6 +10,7 @@
 #include "boot_env.h"
 #include "support/coro_test.h"
 #include "support/fake_appwrite.h"
+#include "support/process_services.h"
 
 namespace {
 
@@ -49,9 +50,9 @@ class tst_ChatUpdate : public QObject {
         appwrite->onFunction("GPT4-Api-Key-Request", [](const FakeAppwrite::Call &) {
             return FakeAppwrite::envelope(1, "ok", "apiKeys", QJsonArray{"sk-refresh-4"});
         });
-        repository = std::make_unique<AppWriterRepository>();
+        repository = std::make_unique<AppWriterRepository>(processServices());
         repository->initAppWriter();
-        userBloc = std::make_unique<UserBloc>(repository.get());
+        userBloc = std::make_unique<UserBloc>(processServices(), repository.get());
     }
 
     void logIn() {

@@ -21,9 +21,10 @@ class TestAppWriterRepository : public QObject {
     QStringList uploaded;
 
     void fresh(const QList<NewFunction> &switches = {}) {
+        repo.reset();
         env.reset(switches);
         window = std::make_shared<RecordingWindowManager>();
-        repo = std::make_unique<AppWriterRepository>(window);
+        repo = std::make_unique<AppWriterRepository>(env.services(), window);
         repo->setDelays({.autoLogoutClose = 300ms, .firstLoginHint = 10ms});
         repo->initAppWriter();
         setCurrentUserId(QStringLiteral("u1"));
@@ -282,7 +283,7 @@ private slots:
             QCOMPARE(env.toasts->texts(), QStringList{toast});
         } else {
             QCOMPARE(r.msg, QString("AppwriteException: user_unauthorized, The current user is not authorized (401)"));
-            QVERIFY(env.toasts->toasts.isEmpty());
+            QVERIFY(env.toasts->shown.isEmpty());
         }
         QCOMPARE(window->closeCount(), 0);  // not at once
         if (closes > 0) {
@@ -330,13 +331,12 @@ private slots:
         fresh();
         env.appwrite->onFunction("Request-Log", [](const FakeAppwrite::Call &) { return FakeAppwrite::failed(); });
         QVERIFY(!waitForRethrow(repo->requestLog(3, 1.5, false, "u1")).status);
-        env.appwrite->onFunction(DeploymentSettings::current().changePasswordFunctionId,
+        env.appwrite->onFunction(env.deployment().changePasswordFunctionId,
                                  [](const FakeAppwrite::Call &) { return FakeAppwrite::failed(); });
         const Result<bool> r = waitForRethrow(repo->changePassword("pass-w0rd-secret", "13800000000"));
         QCOMPARE(r.msg, QString("修改失败!"));
-        const FakeAppwrite::Call call =
-            env.appwrite->calls(DeploymentSettings::current().changePasswordFunctionId).first();
-        QCOMPARE(call.input.value("email").toString(), "13800000000" + DeploymentSettings::current().mailSuffix);
+        const FakeAppwrite::Call call = env.appwrite->calls(env.deployment().changePasswordFunctionId).first();
+        QCOMPARE(call.input.value("email").toString(), "13800000000" + env.deployment().mailSuffix);
     }
 
     void requestLogShapes() {
@@ -376,7 +376,7 @@ private slots:
 
     void smsCodeAndInvalidAccount() {
         fresh();
-        env.appwrite->onFunction(DeploymentSettings::current().smsFunctionId, [](const FakeAppwrite::Call &) {
+        env.appwrite->onFunction(env.deployment().smsFunctionId, [](const FakeAppwrite::Call &) {
             return FakeAppwrite::raw({{"smsCode", "sms-code-913274"}});
         });
         QCOMPARE(*waitForRethrow(repo->sendSmsCode("13800000000")).data, QString("sms-code-913274"));

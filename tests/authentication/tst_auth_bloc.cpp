@@ -14,8 +14,8 @@ using namespace std::chrono_literals;
 namespace {
 const QString kPhone = QStringLiteral("13800000000");
 const QString kPassword = QStringLiteral("pass-w0rd-secret");
-QString email() {
-    return kPhone + DeploymentSettings::current().mailSuffix;
+QString email(const AuthTestEnv &env) {
+    return kPhone + env.deployment().mailSuffix;
 }
 
 // Runs the bloc and records every state it emits.
@@ -24,10 +24,10 @@ struct BlocRun {
     std::unique_ptr<AuthBloc> bloc;
     QList<AuthState> states;
 
-    BlocRun() {
-        repo = std::make_unique<AppWriterRepository>(std::make_shared<RecordingWindowManager>());
+    explicit BlocRun(const AuthTestEnv &env) {
+        repo = std::make_unique<AppWriterRepository>(env.services(), std::make_shared<RecordingWindowManager>());
         repo->setDelays({.autoLogoutClose = 10ms, .firstLoginHint = 10ms});
-        bloc = std::make_unique<AuthBloc>(repo.get());
+        bloc = std::make_unique<AuthBloc>(env.services(), repo.get());
         QObject::connect(bloc.get(), &AuthBloc::stateChanged,
                          [this](const AuthState &, const AuthState &current) { states.append(current); });
     }
@@ -51,7 +51,7 @@ class TestAuthBloc : public QObject {
     void fresh(const QList<NewFunction> &switches = {}, const QJsonObject &prefs = {{"EnableGPT4", "true"}}) {
         env.reset(switches);
         env.refillCheckedNow();
-        userId = env.appwrite->addAccount(email(), kPassword, kPhone, prefs);
+        userId = env.appwrite->addAccount(email(env), kPassword, kPhone, prefs);
         env.appwrite->addDocument(AppWriterRepository::kCoinCollection,
                                   {{"userId", userId}, {"lumoCoin", 100}, {"lumoCoinVip", 50}});
     }
@@ -70,15 +70,15 @@ private slots:
         stored.expiresIn = env.clock->nowMs() - 1;
         env.prefs->setString("lumo_login_result", QJsonDocument(stored.toJson()).toJson());
         env.prefs->setString("lumo_login_session", "s1");
-        BlocRun run;
+        BlocRun run(env);
         QCOMPARE(run.run(InitAppAuth{}), AuthState(AuthInitial{true}));
         QVERIFY(env.appwrite->trace().isEmpty());
     }
 
     void loginRestartLogout() {
         fresh();
-        BlocRun first;
-        const AuthState s = first.run(AuthByUsername{email(), kPassword, {}, {}});
+        BlocRun first(env);
+        const AuthState s = first.run(AuthByUsername{email(env), kPassword, {}, {}});
         QCOMPARE(first.states.first(), AuthState(AuthLoading{AuthTag::login}));
         QVERIFY(std::holds_alternative<AuthSuccess>(s));
         const AuthResult r = std::get<AuthSuccess>(s).result;
@@ -86,8 +86,8 @@ private slots:
         QCOMPARE(r.username, kPhone);
         QCOMPARE(r.roleId, 100);
         QCOMPARE(r.coinVip, 50);
-        QCOMPARE(r.nickName, email());
-        QCOMPARE(r.email, email());
+        QCOMPARE(r.nickName, email(env));
+        QCOMPARE(r.email, email(env));
         QCOMPARE(r.avatar, QString("assets/images/default_avatar.png"));
         QVERIFY(r.enableGPT4);
         QVERIFY(r.expiresIn > env.clock->nowMs());
@@ -100,7 +100,7 @@ private slots:
 
         // A restart: a new repository restores the session from the stored cookie.
         setCurrentUserId(QString());
-        BlocRun second;
+        BlocRun second(env);
         const AuthState restored = second.run(InitAppAuth{});
         QVERIFY(std::holds_alternative<AuthSuccess>(restored));
         QCOMPARE(std::get<AuthSuccess>(restored).result.userId, userId);
@@ -116,14 +116,14 @@ private slots:
         QVERIFY(!env.prefs->contains("save-private-openai-api-key"));
         QVERIFY(env.prefs->contains("lumo_login_result"));
         QTRY_COMPARE(env.appwrite->activeSessions(), 1);  // the restored one ended; the first stays
-        const AuthState again = second.run(AuthByUsername{email(), kPassword, {}, {}});
+        const AuthState again = second.run(AuthByUsername{email(env), kPassword, {}, {}});
         QCOMPARE(std::get<AuthSuccess>(again).result.avatar, QString("mine.png"));
     }
 
     void expiredServerSessionGivesInitial() {
         fresh();
-        BlocRun run;
-        QVERIFY(std::holds_alternative<AuthSuccess>(run.run(AuthByUsername{email(), kPassword, {}, {}})));
+        BlocRun run(env);
+        QVERIFY(std::holds_alternative<AuthSuccess>(run.run(AuthByUsername{email(env), kPassword, {}, {}})));
         env.appwrite->expireAllSessions();
         QCOMPARE(run.run(InitAppAuth{}), AuthState(AuthInitial{false}));
     }
@@ -152,8 +152,8 @@ private slots:
             setRemoteConfig(remoteConfig().copyWith({.projectServer = QString("http://127.0.0.1:1/v1")}));
         else
             env.appwrite->fault("POST", "/account/sessions", status, "general_rate_limit_exceeded", "limit");
-        BlocRun run;
-        QCOMPARE(run.run(AuthByUsername{email(), password, {}, {}}), AuthState(AuthFailure{message}));
+        BlocRun run(env);
+        QCOMPARE(run.run(AuthByUsername{email(env), password, {}, {}}), AuthState(AuthFailure{message}));
     }
 
     void enableGPT4OnlyForText_data() {
@@ -168,14 +168,15 @@ private slots:
         QFETCH(QJsonObject, prefs);
         QFETCH(bool, enabled);
         fresh({}, prefs);
-        BlocRun run;
-        QCOMPARE(std::get<AuthSuccess>(run.run(AuthByUsername{email(), kPassword, {}, {}})).result.enableGPT4, enabled);
+        BlocRun run(env);
+        QCOMPARE(std::get<AuthSuccess>(run.run(AuthByUsername{email(env), kPassword, {}, {}})).result.enableGPT4,
+                 enabled);
     }
 
     void registration() {
         fresh();
         const QString phone = QStringLiteral("13900000000");
-        const QString checkId = DeploymentSettings::current().inviteCodeCheckFunctionId;
+        const QString checkId = env.deployment().inviteCodeCheckFunctionId;
         env.appwrite->onFunction(checkId,
                                  [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(0, "邀请码不存在"); });
         // The backend sets up the new user's coin document when the registration is reported.
@@ -187,7 +188,7 @@ private slots:
         env.appwrite->onFunction("Full-Lumo-Coin",
                                  [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(0, "no"); });
 
-        BlocRun run;
+        BlocRun run(env);
         const AuthState s = run.run(AuthRegisterByPhone{phone, kPassword, "1234", ""});
         QCOMPARE(run.states.first(), AuthState(AuthLoading{AuthTag::register_}));
         QVERIFY(std::holds_alternative<AuthSuccess>(s));
@@ -195,7 +196,7 @@ private slots:
         const auto registered = env.appwrite->calls("Invite-User-Register");
         QCOMPARE(registered.size(), 1);
         QCOMPARE(registered.first().input.value("inviteCode").toString(), QString());
-        const QString newId = env.appwrite->userIdByEmail(phone + DeploymentSettings::current().mailSuffix);
+        const QString newId = env.appwrite->userIdByEmail(phone + env.deployment().mailSuffix);
         QCOMPARE(registered.first().input.value("userId").toString(), newId);
         QCOMPARE(env.appwrite->account(newId).value("name").toString(), phone);
         // The first-login hint follows a moment later; the empty-code reward text is not shown.
@@ -217,23 +218,23 @@ private slots:
         QFETCH(bool, blocking);
         fresh({blocking ? AuthTestEnv::on("InviteBlockRegister") : AuthTestEnv::off("InviteBlockRegister")});
         env.platform->setOs("android");
-        const QString checkId = DeploymentSettings::current().inviteCodeCheckFunctionId;
+        const QString checkId = env.deployment().inviteCodeCheckFunctionId;
         env.appwrite->onFunction(checkId,
                                  [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(0, "邀请码不存在"); });
         env.appwrite->onFunction("Invite-User-Register",
                                  [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(0, "邀请码无效"); });
-        BlocRun run;
+        BlocRun run(env);
         const AuthState s = run.run(AuthRegisterByPhone{"13700000000", kPassword, "1234", "ZZ99"});
         QCOMPARE(env.appwrite->calls(checkId).size(), 1);
         if (blocking) {
             QCOMPARE(s, AuthState(AuthFailure{"邀请码不存在"}));
-            QVERIFY(env.appwrite->userIdByEmail("13700000000" + DeploymentSettings::current().mailSuffix).isEmpty());
+            QVERIFY(env.appwrite->userIdByEmail("13700000000" + env.deployment().mailSuffix).isEmpty());
             return;
         }
         QVERIFY(std::holds_alternative<AuthSuccess>(s));
         QVERIFY(env.toasts->texts().contains("邀请码无效"));
-        QCOMPARE(env.analytics->events.last().first, QString("use_invitation_code"));
-        QCOMPARE(env.analytics->events.last().second.value("extra_info").toString(),
+        QCOMPARE(env.analytics->events.last().id, QString("use_invitation_code"));
+        QCOMPARE(env.analytics->events.last().attributes.value("extra_info").toString(),
                  QString(R"({"registerLoginMessage":"邀请码无效"})"));
     }
 

@@ -31,8 +31,8 @@ UserAuthState loggedIn(bool enableGPT4 = true) {
     return UserBloc::loggedInState(r);
 }
 
-QJsonObject savedSwitches() {
-    return QJsonDocument::fromJson(appPreferences().getString("save-user-config-key").toUtf8()).object();
+QJsonObject savedSwitches(const Preferences &prefs) {
+    return QJsonDocument::fromJson(prefs.getString("save-user-config-key").toUtf8()).object();
 }
 
 }  // namespace
@@ -45,11 +45,13 @@ class TestUserBloc : public QObject {
     QStringList uploaded;
 
     void fresh(const QList<NewFunction> &switches = {}) {
+        bloc.reset();
+        repo.reset();
         env.reset(switches);
         setCurrentUserId("u1");
-        repo = std::make_unique<AppWriterRepository>();
+        repo = std::make_unique<AppWriterRepository>(env.services());
         repo->initAppWriter();
-        bloc = std::make_unique<UserBloc>(repo.get());
+        bloc = std::make_unique<UserBloc>(env.services(), repo.get());
         env.appwrite->onFunction("Api-Key-Request", [](const FakeAppwrite::Call &) {
             return FakeAppwrite::envelope(1, "ok", "apiKeys", QJsonArray{"sk-server-35-key"});
         });
@@ -85,8 +87,8 @@ private slots:
         QVERIFY(user().useContext && !user().useNet);
         bloc->toggleUseGPT4();
         QVERIFY(user().useGPT4 && !user().useContext);
-        QCOMPARE(savedSwitches().value("useGPT4").toBool(), true);
-        QCOMPARE(savedSwitches().value("type").toString(), QString("User"));
+        QCOMPARE(savedSwitches(*env.prefs).value("useGPT4").toBool(), true);
+        QCOMPARE(savedSwitches(*env.prefs).value("type").toString(), QString("User"));
     }
 
     void switchEventsOnMobile() {
@@ -97,9 +99,9 @@ private slots:
         bloc->toggleUseApp();
         QVERIFY(useAppFlag());
         QCOMPARE(env.analytics->events.size(), 1);
-        QCOMPARE(env.analytics->events.first().first, QString("switch_context"));
-        QCOMPARE(env.analytics->events.first().second.value("page_name").toString(), QString("chatpage_online"));
-        QCOMPARE(env.analytics->events.first().second.value("extra_info").toString(),
+        QCOMPARE(env.analytics->events.first().id, QString("switch_context"));
+        QCOMPARE(env.analytics->events.first().attributes.value("page_name").toString(), QString("chatpage_online"));
+        QCOMPARE(env.analytics->events.first().attributes.value("extra_info").toString(),
                  QString(R"({"useContext":false})"));
     }
 
@@ -156,8 +158,8 @@ private slots:
         fresh();
         waitForRethrow(bloc->init(VisitorState{}));
         bloc->toggleUseNet();
-        QCOMPARE(savedSwitches().value("usePrivateKey").toBool(), true);
-        QCOMPARE(savedSwitches().value("type").toString(), QString("Visitor"));
+        QCOMPARE(savedSwitches(*env.prefs).value("usePrivateKey").toBool(), true);
+        QCOMPARE(savedSwitches(*env.prefs).value("type").toString(), QString("Visitor"));
 
         OneKeyVerifier verifier("sk-private-key-42");
         waitForRethrow(bloc->setKey("sk-private-key-42", &verifier));

@@ -29,6 +29,7 @@
 #include "authentication/repository/app_writer_repository.h"
 #include "authentication/user/user_bloc.h"
 #include "support/coro_test.h"
+#include "support/process_services.h"
 #include "utils/salsa20_util.h"
 
 class ToastRecorder : public ToastSink {
@@ -71,10 +72,10 @@ public:
         network.streamRequestTimeOutMil = 3000;
         network.streamReceiveTimeOutMil = 800;
         setRemoteConfig(remoteConfig().copyWith({.networkParam = network}));
-        repository = std::make_unique<AppWriterRepository>();
+        repository = std::make_unique<AppWriterRepository>(processServices());
         repository->setDelays({std::chrono::milliseconds(1), std::chrono::milliseconds(1)});
         repository->initAppWriter();
-        auth = std::make_unique<AuthBloc>(repository.get());
+        auth = std::make_unique<AuthBloc>(processServices(), repository.get());
         return true;
     }
 
@@ -129,7 +130,7 @@ private:
     void startControllers(UserState start) {
         chat = std::make_unique<AiChatBloc>(repository.get());
         waitForRethrow(chat->init());
-        user = std::make_unique<UserBloc>(repository.get());
+        user = std::make_unique<UserBloc>(processServices(), repository.get());
         waitForRethrow(user->init(std::move(start)), std::chrono::seconds(10));
     }
 };

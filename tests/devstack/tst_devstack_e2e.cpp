@@ -197,7 +197,7 @@ void TstDevstackE2e::wholeJourneySurvivesRestart() {
     StackProcess stack;
     QVERIFY(startStack(stack));
     useStack();
-    AppWriterRepository repo;
+    AppWriterRepository repo(processServices());
     repo.setDelays({std::chrono::milliseconds(1), std::chrono::milliseconds(1)});
     repo.initAppWriter();
 
@@ -309,7 +309,7 @@ void TstDevstackE2e::wholeJourneySurvivesRestart() {
     // After a restart: the old password logs in, balances, the share and the object are still there.
     StackProcess again;
     QVERIFY(startStack(again));
-    AuthBloc auth(&repo);
+    AuthBloc auth(processServices(), &repo);
     auth.add(
         AuthByUsername{QStringLiteral("13800000001") + DeploymentSettings::current().mailSuffix, kPassword, {}, {}});
     QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<AuthSuccess>(auth.state()), 20000);
@@ -398,13 +398,13 @@ void TstDevstackE2e::dailyRefillFollowsTheStackClock() {
     QTemporaryDir dir;
     QVERIFY(stack.start(dir.path(), _portBase));
     useStack();
-    AppWriterRepository repo;
+    AppWriterRepository repo(processServices());
     repo.setDelays({std::chrono::milliseconds(1), std::chrono::milliseconds(1)});
     repo.initAppWriter();
     AuthResult account;
     const QString userId = registerAccount(repo, QStringLiteral("13800000003"), {}, &account);
     QVERIFY(!userId.isEmpty());
-    UserBloc user(&repo);
+    UserBloc user(processServices(), &repo);
     waitForRethrow(user.init(UserBloc::loggedInState(account)), std::chrono::seconds(10));
     const auto balance = [&user] { return std::get<UserAuthState>(user.state()).performance.coin; };
     const QString refilled = QStringLiteral("今日的免费屿值已到账！");

@@ -47,7 +47,7 @@ private slots:
     void registrationWithTheSmsCode() {
         const QString phone = QStringLiteral("13800138000");
         CountDownBloc countDown;
-        AccountFormsAdaptor forms(session.auth.get(), &countDown, session.repository.get());
+        AccountFormsAdaptor forms(processServices(), session.auth.get(), &countDown, session.repository.get());
         QSignalSpy sent(&forms, &AccountFormsAdaptor::smsCodeSent);
 
         QCOMPARE(forms.requestSmsCode(QStringLiteral("1380013800")), 0);

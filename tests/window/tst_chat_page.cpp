@@ -137,15 +137,15 @@ private slots:
         sent.clear();
         f = std::make_unique<ChatFixture>();
         QVERIFY(f->start());
-        auth = std::make_unique<AuthBloc>(f->repository.get());
-        user = std::make_unique<UserBloc>(f->repository.get());
+        auth = std::make_unique<AuthBloc>(processServices(), f->repository.get());
+        user = std::make_unique<UserBloc>(processServices(), f->repository.get());
         UserState visitor = ChatFixture::visitor(QStringLiteral("sk-x"));
         waitForRethrow(user->init(std::move(visitor)));
         model = std::make_unique<ChatPageModel>(f->bloc.get(), user.get());
         picker = std::make_unique<SignalFilePicker>();
         page = std::make_unique<ChatPageAdaptor>(model.get(), f->bloc.get(), auth.get(), picker.get(), recorder());
         list = std::make_unique<MessageListModel>(f->bloc.get());
-        userAdaptor = std::make_unique<UserBlocAdaptor>(user.get(), auth.get());
+        userAdaptor = std::make_unique<UserBlocAdaptor>(processServices(), user.get(), auth.get());
         browser = {};
         spellProcedures = std::make_unique<AutoCodeShare>(
             AppServices{appPlatform(), appClock(), appRandom(), appPreferences(), appToastSink(), appAnalyticsSink(),

@@ -1,40 +1,40 @@
 #include "authentication/bloc/auth_bloc.h"
 
-#include "app/globals.h"
 #include "app/platform/preferences.h"
-#include "authentication/repository/app_writer_repository.h"
+#include "authentication/repository/account_api.h"
 #include "utils/coro.h"
 
-AuthBloc::AuthBloc(AppWriterRepository *repository, QObject *parent) : QObject(parent), _repository(repository) {}
+AuthBloc::AuthBloc(AppServices services, AccountApi *account, QObject *parent)
+    : QObject(parent), _services(services), _account(account) {}
 
 void AuthBloc::add(AuthEvent event) {
-    xingyu::detach(handle(std::move(event)), "AuthBloc");
+    xingyu::detach(_handle(std::move(event)), "AuthBloc");
 }
 
-void AuthBloc::emitState(AuthState next) {
+void AuthBloc::_emitState(AuthState next) {
     const AuthState previous = _state;
     _state = std::move(next);
     emit stateChanged(previous, _state);
 }
 
-QCoro::Task<> AuthBloc::handle(AuthEvent event) {
+QCoro::Task<> AuthBloc::_handle(AuthEvent event) {
     if (std::holds_alternative<InitAppAuth>(event)) {
-        emitState(co_await _repository->initAppAuth());
+        _emitState(co_await _account->initAppAuth());
     } else if (const auto *login = std::get_if<AuthByUsername>(&event)) {
         const AuthByUsername e = *login;
-        emitState(AuthLoading{AuthTag::login});
-        emitState(co_await _repository->authByUsername(e.rawPassword, e.username));
+        _emitState(AuthLoading{AuthTag::login});
+        _emitState(co_await _account->authByUsername(e.rawPassword, e.username));
     } else if (const auto *reg = std::get_if<AuthRegisterByPhone>(&event)) {
         const AuthRegisterByPhone e = *reg;
-        emitState(AuthLoading{AuthTag::register_});
-        emitState(co_await _repository->registerByPhone(e.inviteCode, e.username, e.rawPassword));
+        _emitState(AuthLoading{AuthTag::register_});
+        _emitState(co_await _account->registerByPhone(e.inviteCode, e.username, e.rawPassword));
     } else if (std::holds_alternative<Logout>(event)) {
-        Preferences &sp = appPreferences();
+        Preferences &sp = _services.preferences;
         sp.remove(QStringLiteral("save-server-openai-api-key"));
         sp.remove(QStringLiteral("save-private-openai-api-key"));
-        sp.remove(AppWriterRepository::kLoginSessionKey);
+        sp.remove(AccountApi::kLoginSessionKey);
         // "lumo_login_result" stays so the next login keeps the avatar.
-        _repository->endSession();
+        _account->endSession();
         add(InitAppAuth{});
     }
 }

@@ -3,15 +3,16 @@
 #include <QObject>
 #include <QCoroTask>
 
+#include "app/services.h"
 #include "authentication/bloc/auth_state.h"
 
-class AppWriterRepository;
+class AccountApi;
 
 // Owns the login state: restore at start, login, registration, logout.
 class AuthBloc : public QObject {
     Q_OBJECT
 public:
-    explicit AuthBloc(AppWriterRepository *repository, QObject *parent = nullptr);
+    AuthBloc(AppServices services, AccountApi *account, QObject *parent = nullptr);
 
     const AuthState &state() const { return _state; }
     // Handles the event on the event loop; the outcome arrives through stateChanged.
@@ -21,9 +22,10 @@ signals:
     void stateChanged(const AuthState &previous, const AuthState &current);
 
 private:
-    QCoro::Task<> handle(AuthEvent event);
-    void emitState(AuthState next);
+    QCoro::Task<> _handle(AuthEvent event);
+    void _emitState(AuthState next);
 
-    AppWriterRepository *_repository;
+    AppServices _services;
+    AccountApi *_account;
     AuthState _state = AuthInitial{false};
 };

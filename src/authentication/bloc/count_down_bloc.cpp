@@ -11,21 +11,21 @@ void CountDownBloc::add(CountDownEvent event) {
     if (std::holds_alternative<ResetCountDown>(event)) {
         _tick.stop();
         _counter = kStart;
-        emitState(CountDownInitial{});
+        _emitState(CountDownInitial{});
         return;
     }
     const int old = _counter;
     _counter = old - 1;
     if (old == 1 || _counter < 0) {
         _counter = kStart;
-        emitState(CountDownInitial{});
+        _emitState(CountDownInitial{});
         return;
     }
-    emitState(CountingDown{old - 1});
+    _emitState(CountingDown{old - 1});
     _tick.start();
 }
 
-void CountDownBloc::emitState(CountDownState next) {
+void CountDownBloc::_emitState(CountDownState next) {
     const CountDownState previous = _state;
     _state = next;
     emit stateChanged(previous, _state);

@@ -41,7 +41,7 @@ signals:
     void stateChanged(const CountDownState &previous, const CountDownState &current);
 
 private:
-    void emitState(CountDownState next);
+    void _emitState(CountDownState next);
 
     int _counter = kStart;
     CountDownState _state = CountDownInitial{};

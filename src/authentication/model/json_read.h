@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
-// Lenient readers of backend JSON: a member that is absent or of another type gives the fallback.
+// Lenient readers of backend JSON (a member that is absent or of another type gives the fallback)
+// and the compact text form it travels in.
 namespace json_read {
 
 inline QString str(const QJsonObject &o, const char *key, const QString &fallback = {}) {
@@ -28,6 +30,11 @@ inline QJsonObject object(const QJsonObject &o, const char *key) {
 }
 inline QJsonArray array(const QJsonObject &o, const char *key) {
     return o.value(QLatin1String(key)).toArray();
+}
+
+// The object as one line of JSON text, as it is sent and stored.
+inline QString compact(const QJsonObject &o) {
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
 }  // namespace json_read

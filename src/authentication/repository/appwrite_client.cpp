@@ -69,8 +69,8 @@ QString AppwriteClient::queryLimit(int limit) {
     return QStringLiteral("limit(%1)").arg(limit);
 }
 
-QCoro::Task<AppwriteClient::Reply> AppwriteClient::call(QByteArray method, QString path, QString encodedQuery,
-                                                        QJsonObject body) {
+QCoro::Task<AppwriteClient::Reply> AppwriteClient::_call(QByteArray method, QString path, QString encodedQuery,
+                                                         QJsonObject body) {
     QUrl url(_endpoint + path);
     if (!encodedQuery.isEmpty()) url.setQuery(encodedQuery, QUrl::StrictMode);
     QNetworkRequest request(url);
@@ -81,7 +81,7 @@ QCoro::Task<AppwriteClient::Reply> AppwriteClient::call(QByteArray method, QStri
     request.setRawHeader("x-sdk-platform", "client");
     request.setRawHeader("x-sdk-language", "cpp");
     request.setRawHeader("User-Agent", (PackageInfo::appName() + QLatin1Char('/') + PackageInfo::version()).toUtf8());
-    if (!_session.isEmpty()) request.setRawHeader("Cookie", (cookieName() + QLatin1Char('=') + _session).toUtf8());
+    if (!_session.isEmpty()) request.setRawHeader("Cookie", (_cookieName() + QLatin1Char('=') + _session).toUtf8());
     request.setTransferTimeout(static_cast<int>(_timeout.count()));
 
     const QByteArray payload =
@@ -108,7 +108,7 @@ QCoro::Task<AppwriteClient::Reply> AppwriteClient::call(QByteArray method, QStri
         throw AppwriteException(QString::fromUtf8(out.body), out.status);
     }
 
-    const QString name = cookieName();
+    const QString name = _cookieName();
     const auto cookies = reply->header(QNetworkRequest::SetCookieHeader).value<QList<QNetworkCookie>>();
     for (const QNetworkCookie &c : cookies) {
         if (QString::fromUtf8(c.name()) == name) out.sessionCookie = c.value();
@@ -120,9 +120,9 @@ QCoro::Task<AppwriteClient::Reply> AppwriteClient::call(QByteArray method, QStri
     co_return out;
 }
 
-QCoro::Task<QJsonObject> AppwriteClient::callJson(QByteArray method, QString path, QString encodedQuery,
-                                                  QJsonObject body) {
-    const Reply r = co_await call(std::move(method), std::move(path), std::move(encodedQuery), std::move(body));
+QCoro::Task<QJsonObject> AppwriteClient::_callJson(QByteArray method, QString path, QString encodedQuery,
+                                                   QJsonObject body) {
+    const Reply r = co_await _call(std::move(method), std::move(path), std::move(encodedQuery), std::move(body));
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(r.body, &parseError);
     if (!r.body.isEmpty() && !doc.isObject())
@@ -134,7 +134,7 @@ QCoro::Task<QJsonObject> AppwriteClient::callJson(QByteArray method, QString pat
 QCoro::Task<AppwriteExecution> AppwriteClient::createExecution(QString functionId, QString data) {
     const QJsonObject input{{"body", data}, {"async", false}};
     const QJsonObject o =
-        co_await callJson("POST", QStringLiteral("/functions/%1/executions").arg(functionId), {}, input);
+        co_await _callJson("POST", QStringLiteral("/functions/%1/executions").arg(functionId), {}, input);
     AppwriteExecution e;
     e.id = str(o, "$id");
     e.status = str(o, "status");
@@ -148,9 +148,9 @@ QCoro::Task<AppwriteDocumentList> AppwriteClient::listDocuments(QString database
                                                                 QStringList queries) {
     QStringList pairs;
     for (const QString &q : queries) pairs << encodedPair(QStringLiteral("queries[]"), q);
-    const QJsonObject o =
-        co_await callJson("GET", QStringLiteral("/databases/%1/collections/%2/documents").arg(databaseId, collectionId),
-                          pairs.join(QLatin1Char('&')), {});
+    const QJsonObject o = co_await _callJson(
+        "GET", QStringLiteral("/databases/%1/collections/%2/documents").arg(databaseId, collectionId),
+        pairs.join(QLatin1Char('&')), {});
     AppwriteDocumentList list;
     list.total = o.value(QLatin1String("total")).toInt();
     for (const QJsonValue &v : o.value(QLatin1String("documents")).toArray()) list.documents.append(v.toObject());
@@ -160,20 +160,20 @@ QCoro::Task<AppwriteDocumentList> AppwriteClient::listDocuments(QString database
 QCoro::Task<QJsonObject> AppwriteClient::updateDocument(QString databaseId, QString collectionId, QString documentId,
                                                         QJsonObject data) {
     const QJsonObject input{{"data", data}};
-    co_return co_await callJson(
+    co_return co_await _callJson(
         "PATCH", QStringLiteral("/databases/%1/collections/%2/documents/%3").arg(databaseId, collectionId, documentId),
         {}, input);
 }
 
 QCoro::Task<AppwriteUser> AppwriteClient::createAccount(QString userId, QString email, QString password, QString name) {
     const QJsonObject input{{"userId", userId}, {"email", email}, {"password", password}, {"name", name}};
-    const QJsonObject o = co_await callJson("POST", QStringLiteral("/account"), {}, input);
+    const QJsonObject o = co_await _callJson("POST", QStringLiteral("/account"), {}, input);
     co_return userFrom(o);
 }
 
 QCoro::Task<AppwriteSession> AppwriteClient::createEmailSession(QString email, QString password) {
     const QJsonObject input{{"email", email}, {"password", password}};
-    const Reply r = co_await call("POST", QStringLiteral("/account/sessions/email"), {}, input);
+    const Reply r = co_await _call("POST", QStringLiteral("/account/sessions/email"), {}, input);
     if (r.sessionCookie.isEmpty())
         throw AppwriteException(QStringLiteral("The server did not return a session cookie"), r.status,
                                 QStringLiteral("session_missing"));
@@ -182,23 +182,23 @@ QCoro::Task<AppwriteSession> AppwriteClient::createEmailSession(QString email, Q
 }
 
 QCoro::Task<AppwriteUser> AppwriteClient::getAccount() {
-    co_return userFrom(co_await callJson("GET", QStringLiteral("/account"), {}, {}));
+    co_return userFrom(co_await _callJson("GET", QStringLiteral("/account"), {}, {}));
 }
 
 QCoro::Task<AppwriteSession> AppwriteClient::getSession(QString sessionId) {
-    co_return sessionFrom(co_await callJson("GET", QStringLiteral("/account/sessions/") + sessionId, {}, {}));
+    co_return sessionFrom(co_await _callJson("GET", QStringLiteral("/account/sessions/") + sessionId, {}, {}));
 }
 
 QCoro::Task<QJsonObject> AppwriteClient::getPrefs() {
-    co_return co_await callJson("GET", QStringLiteral("/account/prefs"), {}, {});
+    co_return co_await _callJson("GET", QStringLiteral("/account/prefs"), {}, {});
 }
 
 QCoro::Task<AppwriteUser> AppwriteClient::updateName(QString name) {
     const QJsonObject input{{"name", name}};
-    co_return userFrom(co_await callJson("PATCH", QStringLiteral("/account/name"), {}, input));
+    co_return userFrom(co_await _callJson("PATCH", QStringLiteral("/account/name"), {}, input));
 }
 
 QCoro::Task<> AppwriteClient::deleteSession(QString sessionId) {
-    co_await call("DELETE", QStringLiteral("/account/sessions/") + sessionId, {}, {});
+    co_await _call("DELETE", QStringLiteral("/account/sessions/") + sessionId, {}, {});
     _session.clear();
 }

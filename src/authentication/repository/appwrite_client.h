@@ -57,9 +57,6 @@ public:
 
     void setEndpoint(const QString &endpoint);  // including "/v1"
     void setProject(const QString &projectId);
-    QString endpoint() const { return _endpoint; }
-    QString project() const { return _project; }
-    void setTimeout(std::chrono::milliseconds timeout) { _timeout = timeout; }
 
     QString sessionSecret() const { return _session; }
     void setSessionSecret(const QString &value) { _session = value; }
@@ -90,13 +87,13 @@ private:
         QByteArray body;
         QByteArray sessionCookie;
     };
-    QCoro::Task<Reply> call(QByteArray method, QString path, QString encodedQuery, QJsonObject body);
-    QCoro::Task<QJsonObject> callJson(QByteArray method, QString path, QString encodedQuery, QJsonObject body);
-    QString cookieName() const { return QStringLiteral("a_session_") + _project; }
+    QCoro::Task<Reply> _call(QByteArray method, QString path, QString encodedQuery, QJsonObject body);
+    QCoro::Task<QJsonObject> _callJson(QByteArray method, QString path, QString encodedQuery, QJsonObject body);
+    QString _cookieName() const { return QStringLiteral("a_session_") + _project; }
 
     QNetworkAccessManager *_nam;
     QString _endpoint;
     QString _project;
     QString _session;
-    std::chrono::milliseconds _timeout{20000};
+    std::chrono::milliseconds _timeout{20000};  // per transfer
 };

@@ -6,10 +6,10 @@
 #include "app/globals.h"
 #include "app/platform/clock.h"
 #include "app/platform/preferences.h"
-#include "app/toast/toast.h"
-#include "app/umeng/logging_uploader.h"
 #include "authentication/auth_log.h"
-#include "authentication/repository/app_writer_repository.h"
+#include "authentication/model/json_read.h"
+#include "authentication/repository/account_api.h"
+#include "authentication/repository/coin_api.h"
 #include "authentication/user/key_verifier.h"
 #include "utils/salsa20_util.h"
 
@@ -22,7 +22,8 @@ QString storedKey(const Preferences &sp, const QString &prefKey) {
     try {
         return Salsa20Util::decrypt(text);
     } catch (const std::exception &) {
-        qCWarning(lcAuth).noquote() << "unreadable stored key under" << prefKey;
+        qCWarning(lcAuthUser).noquote() << "The key stored under" << prefKey
+                                        << "cannot be read; it is ignored until a key is entered again";
         return {};
     }
 }
@@ -31,15 +32,16 @@ AiKeyState existOrEmpty(const QString &key) {
     return key.isEmpty() ? AiKeyState::emptyKey() : AiKeyState{KeyStatus::exist, key};
 }
 
-void switchEvent(const char *event, const char *name, bool value) {
-    const QJsonObject extra{{QLatin1String(name), value}};
-    LegacyLoggingUploader::onEventTwo(QString::fromLatin1(event), QStringLiteral("chatpage_online"), 1,
-                                      QString::fromUtf8(QJsonDocument(extra).toJson(QJsonDocument::Compact)));
-}
-
 }  // namespace
 
-UserBloc::UserBloc(AppWriterRepository *repository, QObject *parent) : QObject(parent), _repository(repository) {}
+UserBloc::UserBloc(AppServices services, CoinApi *coins, QObject *parent)
+    : QObject(parent), _services(services), _coins(coins) {}
+
+void UserBloc::_switchEvent(const char *event, const char *name, bool value) const {
+    const QJsonObject extra{{QLatin1String(name), value}};
+    _services.analytics().onEventTwo(QString::fromLatin1(event), QStringLiteral("chatpage_online"), 1,
+                                     json_read::compact(extra));
+}
 
 UserAuthState UserBloc::loggedInState(const AuthResult &result) {
     UserAuthState s;
@@ -48,25 +50,24 @@ UserAuthState UserBloc::loggedInState(const AuthResult &result) {
     return s;
 }
 
-void UserBloc::emitState(UserState next) {
+void UserBloc::_emitState(UserState next) {
     const UserState previous = _state;
     _state = std::move(next);
     emit stateChanged(previous, _state);
 }
 
-void UserBloc::save(const UserState &state) {
-    appPreferences().setString(kSaveUserConfigKey,
-                               QString::fromUtf8(QJsonDocument(toJson(state)).toJson(QJsonDocument::Compact)));
+void UserBloc::_save(const UserState &state) {
+    _services.preferences.setString(kSaveUserConfigKey, json_read::compact(toJson(state)));
 }
 
-void UserBloc::saveAndEmit(UserState next) {
+void UserBloc::_saveAndEmit(UserState next) {
     if (const auto *user = std::get_if<UserAuthState>(&next)) setPrivateKeyMode(user->usePrivateKey);
-    save(next);
-    emitState(std::move(next));
+    _save(next);
+    _emitState(std::move(next));
 }
 
 QCoro::Task<> UserBloc::init(UserState start) {
-    Preferences &sp = appPreferences();
+    Preferences &sp = _services.preferences;
     const QString serverKey = storedKey(sp, kServerKeyKey);
     const QString privateKey = storedKey(sp, kPrivateKeyKey);
     SavedSwitches saved = SavedSwitches::fromJsonText(sp.getString(kSaveUserConfigKey));
@@ -79,7 +80,7 @@ QCoro::Task<> UserBloc::init(UserState start) {
         v.useNet = saved.useNet;
         setPrivateKeyMode(false);
         setUseAppFlag(false);  // a visitor never generates pages
-        emitState(v);
+        _emitState(v);
         co_return;
     }
     const UserPerformance performance = std::get<UserAuthState>(start).performance;
@@ -89,11 +90,10 @@ QCoro::Task<> UserBloc::init(UserState start) {
 
     AiKeyState serverKeyState;
     if (!usePrivate) {
-        const bool dayPassed =
-            co_await GlobalRemoteConfig::checkKeyTime(kServerKeyUpdateTimeKey, KeyTimeWindow{1, 0, 0});
+        const bool dayPassed = GlobalRemoteConfig::checkKeyTimeSP(kServerKeyUpdateTimeKey, sp, 1, 0, 0);
         if (serverKey.isEmpty() || dayPassed) {
-            if (dayPassed) sp.setInt(kServerKeyUpdateTimeKey, appClock().nowMs());
-            const Result<QString> r = co_await _repository->requestKey();
+            if (dayPassed) sp.setInt(kServerKeyUpdateTimeKey, _services.clock.nowMs());
+            const Result<QString> r = co_await _coins->requestKey();
             if (r.status && r.data && !r.data->isEmpty()) {
                 sp.setString(kServerKeyKey, Salsa20Util::encrypt(*r.data));
                 serverKeyState = {KeyStatus::success, *r.data};
@@ -110,7 +110,7 @@ QCoro::Task<> UserBloc::init(UserState start) {
         remoteConfig().funcEnable(QStringLiteral("EnableAutoCode"), userId, {.defaultValue = true, .needLogin = true});
 
     if (gpt4Allowed) {
-        const Result<QString> r = co_await _repository->requestKey(true);
+        const Result<QString> r = co_await _coins->requestKey(true);
         if (r.status && r.data && !r.data->isEmpty()) setGpt4ApiKey(*r.data);
     }
 
@@ -124,30 +124,31 @@ QCoro::Task<> UserBloc::init(UserState start) {
     next.useNet = saved.useNet && netAllowed;
     next.useGPT4 = saved.useGPT4 && gpt4Allowed && !gpt4ApiKey().isEmpty();
     next.useContext = saved.useContext;
-    save(next);
-    emitState(next);
+    _save(next);
+    _emitState(next);
 }
 
 QCoro::Task<> UserBloc::setKey(QString key, KeyVerifier *verifier) {
-    emitState(copyWith(_state, {.aiKeyState = AiKeyState{KeyStatus::checking, key}}));
+    _emitState(copyWith(_state, {.aiKeyState = AiKeyState{KeyStatus::checking, key}}));
     bool valid = false;
     try {
         valid = verifier && co_await verifier->setToken(key);
     } catch (const std::exception &e) {
-        qCWarning(lcAuth) << "setKey: verification failed:" << e.what();
+        qCWarning(lcAuthUser).noquote() << "Could not test the private key:" << QString::fromUtf8(e.what())
+                                        << "; check the network connection and try again";
     }
     if (valid) {
-        saveAndEmit(copyWith(_state, {.aiKeyState = AiKeyState{KeyStatus::success, key}, .usePrivateKey = true}));
-        appPreferences().setString(kPrivateKeyKey, Salsa20Util::encrypt(key));
+        _saveAndEmit(copyWith(_state, {.aiKeyState = AiKeyState{KeyStatus::success, key}, .usePrivateKey = true}));
+        _services.preferences.setString(kPrivateKeyKey, Salsa20Util::encrypt(key));
         co_return;
     }
-    LegacyToast::error(kInvalidKeyText);
-    emitState(copyWith(_state, {.aiKeyState = AiKeyState{KeyStatus::error, kInvalidKeyText}}));
+    _services.toast().error(kInvalidKeyText);
+    _emitState(copyWith(_state, {.aiKeyState = AiKeyState{KeyStatus::error, kInvalidKeyText}}));
 }
 
 QCoro::Task<> UserBloc::updateKey(QString key) {
-    appPreferences().setString(kServerKeyKey, Salsa20Util::encrypt(key));
-    emitState(copyWith(_state, {.serverKeyState = AiKeyState{KeyStatus::success, key}}));
+    _services.preferences.setString(kServerKeyKey, Salsa20Util::encrypt(key));
+    _emitState(copyWith(_state, {.serverKeyState = AiKeyState{KeyStatus::success, key}}));
     co_return;
 }
 
@@ -155,46 +156,46 @@ void UserBloc::toggleUseGPT4() {
     const bool value = !common(_state).useGPT4;
     UserStateChanges c{.useGPT4 = value};
     if (value) c.useContext = false;
-    saveAndEmit(copyWith(_state, c));
-    switchEvent("switch_model", "useGPT4", value);
+    _saveAndEmit(copyWith(_state, c));
+    _switchEvent("switch_model", "useGPT4", value);
 }
 
 void UserBloc::toggleUseNet() {
     const bool value = !common(_state).useNet;
     UserStateChanges c{.useNet = value};
     if (value) c.useContext = false;
-    saveAndEmit(copyWith(_state, c));
-    switchEvent("switch_net", "useNet", value);
+    _saveAndEmit(copyWith(_state, c));
+    _switchEvent("switch_net", "useNet", value);
 }
 
 void UserBloc::toggleUseContext() {
     const bool value = !common(_state).useContext;
     UserStateChanges c{.useContext = value};
     if (value) c.useNet = false;
-    saveAndEmit(copyWith(_state, c));
-    switchEvent("switch_context", "useContext", value);
+    _saveAndEmit(copyWith(_state, c));
+    _switchEvent("switch_context", "useContext", value);
 }
 
 void UserBloc::toggleUseApp() {
     const bool value = !common(_state).useApp;
     setUseAppFlag(value);
-    saveAndEmit(copyWith(_state, {.useApp = value}));
+    _saveAndEmit(copyWith(_state, {.useApp = value}));
 }
 
 void UserBloc::toggleUseKey() {
-    saveAndEmit(copyWith(_state, {.usePrivateKey = !usePrivateKey(_state)}));
+    _saveAndEmit(copyWith(_state, {.usePrivateKey = !usePrivateKey(_state)}));
 }
 
 void UserBloc::updateHasKey(bool flag) {
     if (!isVisitor(_state)) setPrivateKeyMode(flag);
-    emitState(copyWith(_state, {.usePrivateKey = flag}));
+    _emitState(copyWith(_state, {.usePrivateKey = flag}));
 }
 
 void UserBloc::updateUser(const UserUpdate &update) {
     const auto *user = std::get_if<UserAuthState>(&_state);
     if (!user) return;
-    Preferences &sp = appPreferences();
-    const QString stored = sp.getString(AppWriterRepository::kLoginResultKey);
+    Preferences &sp = _services.preferences;
+    const QString stored = sp.getString(AccountApi::kLoginResultKey);
     if (!stored.isEmpty()) {
         try {
             const AuthResult result = AuthResult::fromJson(QJsonDocument::fromJson(stored.toUtf8()).object())
@@ -202,19 +203,19 @@ void UserBloc::updateUser(const UserUpdate &update) {
                                                      .coinVip = update.coinVip,
                                                      .avatar = update.avatar,
                                                      .username = update.username});
-            sp.setString(AppWriterRepository::kLoginResultKey,
-                         QString::fromUtf8(QJsonDocument(result.toJson()).toJson(QJsonDocument::Compact)));
+            sp.setString(AccountApi::kLoginResultKey, json_read::compact(result.toJson()));
         } catch (const std::exception &e) {
-            qCWarning(lcAuth) << "updateUser: stored login result unreadable:" << e.what();
+            qCWarning(lcAuthUser).noquote() << "The stored login cannot be read (" + QString::fromUtf8(e.what()) +
+                                                   "); the next login stores it again";
         }
     }
     const UserPerformance performance = user->performance.copyWith(
         {.avatar = update.avatar, .coin = update.coin, .coinVip = update.coinVip, .username = update.username});
-    emitState(user->copyWith({.performance = performance}));
+    _emitState(user->copyWith({.performance = performance}));
 }
 
 QCoro::Task<> UserBloc::updateUserVipCoin(QString userId) {
-    const Coin coin = co_await _repository->getCoinOrFull(userId);
+    const Coin coin = co_await _coins->getCoinOrFull(userId);
     updateUser({.coin = coin.coin, .coinVip = coin.coinVip});
 }
 

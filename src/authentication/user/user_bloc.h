@@ -5,10 +5,11 @@
 #include <QCoroTask>
 #include <optional>
 
+#include "app/services.h"
 #include "authentication/model/auth_result.h"
 #include "authentication/user/user_state.h"
 
-class AppWriterRepository;
+class CoinApi;
 class KeyVerifier;
 
 // What the chat engine needs to know about the person at the keyboard: logged in or not, which
@@ -23,7 +24,8 @@ public:
     static inline const QString kInvalidKeyText = QStringLiteral(
         "密钥无效, 由于官方政策(与星屿无关)，密钥的使用需要付费，请检查您的密钥有足够的额度，并且额度没有过期！");
 
-    explicit UserBloc(AppWriterRepository *repository, QObject *parent = nullptr);
+    // The coin API hands out the server keys and the balances.
+    UserBloc(AppServices services, CoinApi *coins, QObject *parent = nullptr);
 
     const UserState &state() const { return _state; }
 
@@ -54,10 +56,12 @@ signals:
     void stateChanged(const UserState &previous, const UserState &current);
 
 private:
-    void emitState(UserState next);
-    void save(const UserState &state);
-    void saveAndEmit(UserState next);
+    void _emitState(UserState next);
+    void _save(const UserState &state);
+    void _saveAndEmit(UserState next);
+    void _switchEvent(const char *event, const char *name, bool value) const;
 
-    AppWriterRepository *_repository;
+    AppServices _services;
+    CoinApi *_coins;
     UserState _state = VisitorState{};
 };

@@ -5,30 +5,16 @@
 #include "app/config/global_remote_config.h"
 #include "app/platform/preferences.h"
 #include "app/settings/deployment_settings.h"
-#include "app/toast/toast.h"
 #include "authentication/bloc/auth_bloc.h"
 #include "authentication/bloc/count_down_bloc.h"
 #include "authentication/repository/app_writer_repository.h"
 #include "authentication/view_model/auth_forms.h"
 #include "utils/coro.h"
 
-namespace {
-
-// Shows the problem as its toast; true when there is none.
-bool passes(const FormCheck &check) {
-    if (!check) return true;
-    if (check->kind == FormProblem::Kind::warning)
-        LegacyToast::warning(check->text);
-    else
-        LegacyToast::error(check->text);
-    return false;
-}
-
-}  // namespace
-
-AccountFormsAdaptor::AccountFormsAdaptor(AuthBloc *auth, CountDownBloc *countDown, AppWriterRepository *repository,
-                                         Reload reloadConfig, QObject *parent)
+AccountFormsAdaptor::AccountFormsAdaptor(AppServices services, AuthBloc *auth, CountDownBloc *countDown,
+                                         AppWriterRepository *repository, Reload reloadConfig, QObject *parent)
     : QObject(parent),
+      _services(services),
       _auth(auth),
       _countDown(countDown),
       _repository(repository),
@@ -56,14 +42,23 @@ QString AccountFormsAdaptor::countDownText() const {
     return CountDownBloc::buttonText(_countDown->state());
 }
 
+bool AccountFormsAdaptor::_passes(const FormCheck &check) const {
+    if (!check) return true;
+    if (check->kind == FormProblem::Kind::warning)
+        _services.toast().warning(check->text);
+    else
+        _services.toast().error(check->text);
+    return false;
+}
+
 bool AccountFormsAdaptor::acceptedAgreement() const {
-    return appPreferences().getBool(kAcceptServerKey, false);
+    return _services.preferences.getBool(kAcceptServerKey, false);
 }
 
 bool AccountFormsAdaptor::login(const QString &phone, const QString &password, bool accepted) {
-    if (!passes(AuthForms::checkLogin({phone, password, accepted}))) return false;
-    appPreferences().setBool(kAcceptServerKey, true);
-    _auth->add(AuthByUsername{phone + DeploymentSettings::current().mailSuffix, password, QString(), std::nullopt});
+    if (!_passes(AuthForms::checkLogin({phone, password, accepted}))) return false;
+    _services.preferences.setBool(kAcceptServerKey, true);
+    _auth->add(AuthByUsername{phone + _services.deployment.mailSuffix, password, QString(), std::nullopt});
     return true;
 }
 
@@ -71,59 +66,60 @@ bool AccountFormsAdaptor::registerUser(const QString &phone, const QString &code
                                        const QString &repeated, const QString &inviteCode, bool accepted,
                                        const QString &expectedCode) {
     const bool sms = smsEnabled();
-    if (!passes(AuthForms::checkRegister({phone, code, password, repeated, accepted, sms, expectedCode}))) return false;
+    if (!_passes(AuthForms::checkRegister({phone, code, password, repeated, accepted, sms, expectedCode})))
+        return false;
     _auth->add(AuthRegisterByPhone{phone, password, sms ? code : QString(), inviteCode.trimmed().toUpper()});
     return true;
 }
 
 int AccountFormsAdaptor::requestSmsCode(const QString &phone) {
-    if (!passes(AuthForms::checkSmsPhone(phone))) return 0;
+    if (!_passes(AuthForms::checkSmsPhone(phone))) return 0;
     const int ticket = ++_tickets;
     _countDown->add(DoCountDown{});
-    xingyu::detach(sendSms(ticket, phone), "sms-code");
+    xingyu::detach(_sendSms(ticket, phone), "sms-code");
     return ticket;
 }
 
-QCoro::Task<> AccountFormsAdaptor::sendSms(int ticket, QString phone) {
+QCoro::Task<> AccountFormsAdaptor::_sendSms(int ticket, QString phone) {
     const Result<QString> result = co_await _repository->sendSmsCode(phone);
     if (result.status && result.data)
         emit smsCodeSent(ticket, phone + *result.data);
     else
-        LegacyToast::error(result.msg);
+        _services.toast().error(result.msg);
 }
 
 void AccountFormsAdaptor::resetPassword(const QString &phone, const QString &code, const QString &password,
                                         const QString &repeated, const QString &expectedCode) {
     if (_resetBusy) return;
-    if (!passes(AuthForms::checkReset({phone, code, password, repeated, expectedCode}))) return;
-    xingyu::detach(changePassword(phone, password), "change-password");
+    if (!_passes(AuthForms::checkReset({phone, code, password, repeated, expectedCode}))) return;
+    xingyu::detach(_changePassword(phone, password), "change-password");
 }
 
-QCoro::Task<> AccountFormsAdaptor::changePassword(QString phone, QString password) {
+QCoro::Task<> AccountFormsAdaptor::_changePassword(QString phone, QString password) {
     _resetBusy = true;
     emit changed();
     const Result<bool> result = co_await _repository->changePassword(password, phone);
     _resetBusy = false;
     emit changed();
     if (!result.status) {
-        LegacyToast::error(result.msg + QStringLiteral("!"));
+        _services.toast().error(result.msg + QStringLiteral("!"));
         co_return;
     }
     _countDown->add(ResetCountDown{});
-    LegacyToast::success(QStringLiteral("修改密码成功!"));
+    _services.toast().success(QStringLiteral("修改密码成功!"));
     emit passwordChanged();
 }
 
 void AccountFormsAdaptor::verifyInvitationCode(const QString &code) {
     if (_inviteBusy) return;
     if (code.size() != 8) {
-        LegacyToast::warning(QStringLiteral("请输入 8 位邀请码"));
+        _services.toast().warning(QStringLiteral("请输入 8 位邀请码"));
         return;
     }
-    xingyu::detach(verifyInvite(code), "verify-invitation");
+    xingyu::detach(_verifyInvite(code), "verify-invitation");
 }
 
-QCoro::Task<> AccountFormsAdaptor::verifyInvite(QString code) {
+QCoro::Task<> AccountFormsAdaptor::_verifyInvite(QString code) {
     _inviteBusy = true;
     emit changed();
     Result<bool> result;
@@ -135,16 +131,16 @@ QCoro::Task<> AccountFormsAdaptor::verifyInvite(QString code) {
     _inviteBusy = false;
     emit changed();
     if (!result.status) {
-        LegacyToast::error(result.msg);
+        _services.toast().error(result.msg);
         co_return;
     }
-    LegacyToast::success(result.msg);
+    _services.toast().success(result.msg);
     emit invitationAccepted();
 }
 
 void AccountFormsAdaptor::firstStartReload() {
     if (!remoteConfig().isIOS || !_reloadConfig) return;
-    if (appPreferences().contains(QStringLiteral("lumo_is_first_start"))) return;
+    if (_services.preferences.contains(QStringLiteral("lumo_is_first_start"))) return;
     xingyu::detach(_reloadConfig(), "first-start-reload");
 }
 

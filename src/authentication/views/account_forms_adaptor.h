@@ -6,6 +6,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 
+#include "app/services.h"
+#include "authentication/view_model/auth_forms.h"
 #include "components/views/qml_singleton.h"
 
 class AppWriterRepository;
@@ -31,7 +33,7 @@ public:
     static inline const QString kAcceptServerKey = QStringLiteral("lumo_is_accept_server");
     using Reload = std::function<QCoro::Task<>()>;
 
-    AccountFormsAdaptor(AuthBloc *auth, CountDownBloc *countDown, AppWriterRepository *repository,
+    AccountFormsAdaptor(AppServices services, AuthBloc *auth, CountDownBloc *countDown, AppWriterRepository *repository,
                         Reload reloadConfig = {}, QObject *parent = nullptr);
 
     bool smsEnabled() const;
@@ -73,10 +75,13 @@ signals:
     void invitationAccepted();
 
 private:
-    QCoro::Task<> sendSms(int ticket, QString phone);
-    QCoro::Task<> changePassword(QString phone, QString password);
-    QCoro::Task<> verifyInvite(QString code);
+    // Shows the problem as its toast; true when there is none.
+    bool _passes(const FormCheck &check) const;
+    QCoro::Task<> _sendSms(int ticket, QString phone);
+    QCoro::Task<> _changePassword(QString phone, QString password);
+    QCoro::Task<> _verifyInvite(QString code);
 
+    AppServices _services;
     AuthBloc *_auth;
     CountDownBloc *_countDown;
     AppWriterRepository *_repository;

@@ -4,8 +4,8 @@
 #include "app/toast/toast.h"
 #include "authentication/bloc/auth_bloc.h"
 
-AuthBlocAdaptor::AuthBlocAdaptor(AuthBloc *bloc, Connectivity *connectivity, QObject *parent)
-    : QObject(parent), _bloc(bloc), _connectivity(connectivity) {
+AuthBlocAdaptor::AuthBlocAdaptor(AppServices services, AuthBloc *bloc, Connectivity *connectivity, QObject *parent)
+    : QObject(parent), _services(services), _bloc(bloc), _connectivity(connectivity) {
     connect(_bloc, &AuthBloc::stateChanged, this, [this](const AuthState &previous, const AuthState &current) {
         if (!(previous == current)) emit changed();
     });
@@ -19,6 +19,6 @@ bool AuthBlocAdaptor::loggedIn() const {
 }
 bool AuthBlocAdaptor::checkOnline() const {
     if (_connectivity->isConnected()) return true;
-    LegacyToast::error(QStringLiteral("当前网络连接异常，稍后再试!"));
+    _services.toast().error(QStringLiteral("当前网络连接异常，稍后再试!"));
     return false;
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/services.h"
 #include "authentication/bloc/auth_state.h"
 #include "components/views/qml_singleton.h"
 
@@ -17,7 +18,7 @@ class AuthBlocAdaptor : public QObject, public QmlSingleton<AuthBlocAdaptor> {
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY changed)
 public:
-    AuthBlocAdaptor(AuthBloc *bloc, Connectivity *connectivity, QObject *parent = nullptr);
+    AuthBlocAdaptor(AppServices services, AuthBloc *bloc, Connectivity *connectivity, QObject *parent = nullptr);
 
     bool loading() const;
     bool loggedIn() const;
@@ -36,6 +37,7 @@ signals:
     void loginScreenClosed();
 
 private:
+    AppServices _services;
     AuthBloc *_bloc;
     Connectivity *_connectivity;
 };

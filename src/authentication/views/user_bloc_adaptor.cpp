@@ -1,34 +1,33 @@
 #include "authentication/views/user_bloc_adaptor.h"
 
 #include "app/umeng/logging_uploader.h"
-#include "app/toast/toast.h"
 #include "authentication/bloc/auth_bloc.h"
 #include "authentication/user/user_bloc.h"
 #include "utils/coro.h"
 
-UserBlocAdaptor::UserBlocAdaptor(UserBloc *bloc, AuthBloc *auth, QObject *parent)
-    : QObject(parent), _bloc(bloc), _auth(auth) {
+UserBlocAdaptor::UserBlocAdaptor(AppServices services, UserBloc *bloc, AuthBloc *auth, QObject *parent)
+    : QObject(parent), _services(services), _bloc(bloc), _auth(auth) {
     connect(_bloc, &UserBloc::stateChanged, this, [this](const UserState &previous, const UserState &current) {
         if (!(previous == current)) emit changed();
     });
 }
 
-const UserState &UserBlocAdaptor::state() const {
+const UserState &UserBlocAdaptor::_userState() const {
     return _bloc->state();
 }
 
 bool UserBlocAdaptor::visitor() const {
-    return isVisitor(state());
+    return isVisitor(_userState());
 }
 bool UserBlocAdaptor::hasKey() const {
-    return common(state()).aiKeyState.usable();
+    return common(_userState()).aiKeyState.usable();
 }
 bool UserBlocAdaptor::usePrivateKey() const {
-    return ::usePrivateKey(state());
+    return ::usePrivateKey(_userState());
 }
 
 QString UserBlocAdaptor::keyStatus() const {
-    switch (common(state()).aiKeyState.status) {
+    switch (common(_userState()).aiKeyState.status) {
         case KeyStatus::empty:
             return QStringLiteral("empty");
         case KeyStatus::exist:
@@ -44,31 +43,31 @@ QString UserBlocAdaptor::keyStatus() const {
 }
 
 QString UserBlocAdaptor::keyText() const {
-    return common(state()).aiKeyState.value;
+    return common(_userState()).aiKeyState.value;
 }
 
 QString UserBlocAdaptor::username() const {
-    const auto *user = std::get_if<UserAuthState>(&state());
+    const auto *user = std::get_if<UserAuthState>(&_userState());
     return user ? user->performance.username : QString();
 }
 
 QString UserBlocAdaptor::avatar() const {
-    const auto *user = std::get_if<UserAuthState>(&state());
+    const auto *user = std::get_if<UserAuthState>(&_userState());
     return user ? user->performance.avatar : QString();
 }
 
 qint64 UserBlocAdaptor::coin() const {
-    const auto *user = std::get_if<UserAuthState>(&state());
+    const auto *user = std::get_if<UserAuthState>(&_userState());
     return user ? user->performance.coin : 0;
 }
 
 qint64 UserBlocAdaptor::coinVip() const {
-    const auto *user = std::get_if<UserAuthState>(&state());
+    const auto *user = std::get_if<UserAuthState>(&_userState());
     return user ? user->performance.coinVip : 0;
 }
 
 void UserBlocAdaptor::toggleUseKey() {
-    LegacyLoggingUploader::onEvent(QStringLiteral("change_mode"), LoggingUploader::chatPageName());
+    _services.analytics().onEvent(QStringLiteral("change_mode"), LoggingUploader::chatPageName());
     _bloc->toggleUseKey();
 }
 
@@ -77,10 +76,10 @@ void UserBlocAdaptor::refreshCoins() {
     _lastRefresh.start();
     const auto *success = std::get_if<AuthSuccess>(&_auth->state());
     if (!success || _refreshingCoins) return;
-    xingyu::detach(fetchCoins(success->result.userId), "refresh-coins");
+    xingyu::detach(_fetchCoins(success->result.userId), "refresh-coins");
 }
 
-QCoro::Task<> UserBlocAdaptor::fetchCoins(QString userId) {
+QCoro::Task<> UserBlocAdaptor::_fetchCoins(QString userId) {
     _refreshingCoins = true;
     emit refreshingCoinsChanged();
     bool ok = true;
@@ -89,7 +88,7 @@ QCoro::Task<> UserBlocAdaptor::fetchCoins(QString userId) {
     } catch (const std::exception &) {
         ok = false;  // the backend repository has told the user already
     }
-    if (ok) LegacyToast::success(QStringLiteral("更新成功!"));
+    if (ok) _services.toast().success(QStringLiteral("更新成功!"));
     _refreshingCoins = false;
     emit refreshingCoinsChanged();
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/services.h"
 #include "authentication/user/user_state.h"
 #include "components/views/qml_singleton.h"
 
@@ -30,7 +31,7 @@ class UserBlocAdaptor : public QObject, public QmlSingleton<UserBlocAdaptor> {
 public:
     static constexpr int kCoinRefreshThrottleMs = 5000;
 
-    UserBlocAdaptor(UserBloc *bloc, AuthBloc *auth, QObject *parent = nullptr);
+    UserBlocAdaptor(AppServices services, UserBloc *bloc, AuthBloc *auth, QObject *parent = nullptr);
 
     bool visitor() const;
     bool hasKey() const;
@@ -55,9 +56,10 @@ signals:
     void refreshingCoinsChanged();
 
 private:
-    const UserState &state() const;
-    QCoro::Task<> fetchCoins(QString userId);
+    const UserState &_userState() const;
+    QCoro::Task<> _fetchCoins(QString userId);
 
+    AppServices _services;
     UserBloc *_bloc;
     AuthBloc *_auth;
     QElapsedTimer _lastRefresh;

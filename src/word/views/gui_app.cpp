@@ -32,6 +32,19 @@
 #include "app/platform/storage_permission.h"
 #include "upgrade/update_platform.h"
 #include "upgrade/views/upgrade_adaptor.h"
+#include "app/services.h"
+#include "app/settings/deployment_settings.h"
+#include "app/storage/db/local_db.h"
+
+namespace {
+
+// The services as the wiring installed them.
+AppServices wiringServices() {
+    return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
+                       appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
+}
+
+}  // namespace
 
 GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity, QObject *parent)
     : QObject(parent),
@@ -41,11 +54,11 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     _relations = std::make_unique<AppRelations>(*_wrapper, &_navigator);
     _keySetting = std::make_unique<KeySettingModel>(&_wrapper->userBloc(), &_wrapper->aiChatBloc());
     _appAdaptor = std::make_unique<AppBlocAdaptor>(&_wrapper->appBloc(), &_windowManager);
-    _authAdaptor = std::make_unique<AuthBlocAdaptor>(&_wrapper->authBloc(), _connectivity.get());
+    _authAdaptor = std::make_unique<AuthBlocAdaptor>(wiringServices(), &_wrapper->authBloc(), _connectivity.get());
     _accountForms = std::make_unique<AccountFormsAdaptor>(
-        &_wrapper->authBloc(), &_wrapper->countDownBloc(), &_wrapper->repository(),
+        wiringServices(), &_wrapper->authBloc(), &_wrapper->countDownBloc(), &_wrapper->repository(),
         [this] { return _wrapper->appRepository().initRemoteConfig(); });
-    _userAdaptor = std::make_unique<UserBlocAdaptor>(&_wrapper->userBloc(), &_wrapper->authBloc());
+    _userAdaptor = std::make_unique<UserBlocAdaptor>(wiringServices(), &_wrapper->userBloc(), &_wrapper->authBloc());
     _chatAdaptor = std::make_unique<AiChatBlocAdaptor>(&_wrapper->aiChatBloc());
     _keyAdaptor = std::make_unique<KeySettingAdaptor>(_keySetting.get());
     _chatPage = std::make_unique<ChatPageModel>(&_wrapper->aiChatBloc(), &_wrapper->userBloc());
