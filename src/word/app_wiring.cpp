@@ -12,7 +12,9 @@
 #include "app/platform/platform_info.h"
 #include "app/platform/preferences.h"
 #include "app/platform/toast_sink.h"
+#include "app/services.h"
 #include "app/settings/deployment_settings.h"
+#include "app/storage/db/local_db.h"
 #include "app/toast/toast.h"
 #include "app/umeng/logging_uploader.h"
 #include "authentication/bloc/auth_bloc.h"
@@ -24,6 +26,12 @@
 namespace {
 
 const QString kPlatformNames = QStringLiteral("android|ios|macos|windows|linux");
+
+// The process-wide services as one struct, until the wiring builds its own.
+AppServices wiringServices() {
+    return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
+                       appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
+}
 
 std::shared_ptr<PlatformInfo> platformFor(const QString &name) {
     // Named here rather than in the platform's own message, so the user reads which value to fix.
@@ -73,7 +81,7 @@ BlocWrapper::BlocWrapper(WiringOptions options, std::shared_ptr<ToastSink> toast
     _appBloc = std::make_unique<AppBloc>(&_appRepository, _dataDir);
     _authBloc = std::make_unique<AuthBloc>(_repository.get());
     _userBloc = std::make_unique<UserBloc>(_repository.get());
-    _aiChatBloc = std::make_unique<AiChatBloc>(_repository.get());
+    _aiChatBloc = std::make_unique<AiChatBloc>(wiringServices(), _repository.get());
 }
 
 BlocWrapper::~BlocWrapper() = default;
@@ -89,7 +97,6 @@ ChatLogicContext BlocWrapper::chatContext() {
     context.aiChatBloc = _aiChatBloc.get();
     context.appWriterRepository = _repository.get();
     context.appRepository = &_appRepository;
-    context.sp = &appPreferences();
     return context;
 }
 
@@ -202,20 +209,6 @@ void AppRelations::finished() {
         _settledSignalled = true;
         emit startSettled();
     }
-}
-
-void AppRelations::setAnnouncementCheck(std::function<void(const QString &scene)> check) {
-    _checkAnnouncement = std::move(check);
-}
-
-ChatLogicContext AppRelations::chatContext() {
-    ChatLogicContext context = _wrapper.chatContext();
-    context.checkAnnouncement = _checkAnnouncement;
-    return context;
-}
-
-QCoro::Task<> AppRelations::sendMessage(QString text) {
-    co_await ::sendMessage(chatContext(), std::move(text));
 }
 
 void AppRelations::continueAsVisitor() {

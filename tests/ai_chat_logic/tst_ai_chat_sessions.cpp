@@ -65,7 +65,7 @@ private slots:
 void TstAiChatSessions::firstStartMakesWorkingSessionZeroAndGreets() {
     ChatFixture f;
     QVERIFY(f.start());
-    QCOMPARE(f.bloc->sessionId, qint64(0));
+    QCOMPARE(f.bloc->sessionId(), qint64(0));
     QCOMPARE(f.bloc->state().sessions.size(), 1);
     QCOMPARE(f.bloc->state().sessions.first().title, QStringLiteral("临时会话"));
     f.bloc->sayHello();
@@ -96,7 +96,7 @@ void TstAiChatSessions::clearToMessageQuestion() {
     QVERIFY(f.start());
     f.bloc->system(QStringLiteral("欢迎"));
     f.bloc->askSystem(QStringLiteral("问"));
-    f.bloc->_lastMessageSave(answerMessage(QStringLiteral("答")));
+    f.saveLast(answerMessage(QStringLiteral("答")));
     const QList<Message> all = f.live();
 
     QCOMPARE(waitForRethrow(f.bloc->clearToMessageQuestion(all.first())), std::optional<Message>());
@@ -138,7 +138,7 @@ void TstAiChatSessions::saveWithOnlySystemMessagesDoesNothing() {
     f.bloc->sayHello();
     const AiChatState before = f.bloc->state();
     waitForRethrow(f.bloc->saveSessionAndNewSession(QStringLiteral("标题")));
-    QCOMPARE(f.bloc->sessionId, qint64(0));
+    QCOMPARE(f.bloc->sessionId(), qint64(0));
     QCOMPARE(sessionIds(), QList<qint64>{0});
     QCOMPARE(f.live().size(), before.session.messages.size());
 }
@@ -148,7 +148,7 @@ void TstAiChatSessions::saveThenContinueAndDeleteSessions() {
     QVERIFY(f.start());
     f.bloc->askSystem(QStringLiteral("第一问"));
     waitForRethrow(f.bloc->saveSessionAndNewSession(QStringLiteral("第一次")));
-    QCOMPARE(f.bloc->sessionId, qint64(1));
+    QCOMPARE(f.bloc->sessionId(), qint64(1));
     QCOMPARE(f.bloc->state().sessions.first().title, QStringLiteral("临时会话"));
     QCOMPARE(f.bloc->state().sessions.at(1).title, QStringLiteral("第一次"));
     QCOMPARE(f.bloc->state().sessions.at(1).description, QStringLiteral("第一问"));
@@ -179,9 +179,9 @@ void TstAiChatSessions::continuedSessionStaysAsSaved() {
     QVERIFY(f.start());
     AutoCodeSteps::setSupportDir(f.dir.path());
     f.bloc->askSystem(QStringLiteral("问一"));
-    f.bloc->_lastMessageSave(answerMessage(QStringLiteral("答一")));
+    f.saveLast(answerMessage(QStringLiteral("答一")));
     f.bloc->askSystem(QStringLiteral("问二"));
-    f.bloc->_lastMessageSave(answerMessage(QStringLiteral("答二")));
+    f.saveLast(answerMessage(QStringLiteral("答二")));
     waitForRethrow(f.bloc->saveSessionAndNewSession(QStringLiteral("存档")));
     MessageDao &dao = LocalDb::instance().messageDao();
     const QList<MessagePo> saved = waitForRethrow(dao.search(0));
@@ -212,13 +212,13 @@ void TstAiChatSessions::continuedSessionStaysAsSaved() {
     QCOMPARE(waitForRethrow(dao.search(0)), saved);
 
     // After a restart the saved session still holds its four rows and the chat page its one copy.
-    const qint64 working = f.bloc->sessionId;
+    const qint64 working = f.bloc->sessionId();
     f.bloc.reset();
     waitForRethrow(LocalDb::instance().closeDb());
     waitForRethrow(LocalDb::instance().open(f.dbPath()));
-    f.bloc = std::make_unique<AiChatBloc>(f.repository.get());
+    f.bloc = std::make_unique<AiChatBloc>(f.services(), f.repository.get());
     waitForRethrow(f.bloc->init());
-    QCOMPARE(f.bloc->sessionId, working);
+    QCOMPARE(f.bloc->sessionId(), working);
     QCOMPARE(waitForRethrow(LocalDb::instance().messageDao().search(0)), saved);  // a new data-access object
     QCOMPARE(f.live().size(), 1);
     QCOMPARE(f.live().first().content, QStringLiteral("改过的答一"));
@@ -236,7 +236,7 @@ void TstAiChatSessions::importRenumbersAboveWorkingSession() {
     out.close();
 
     waitForRethrow(f.bloc->importData(file));
-    QCOMPARE(f.bloc->sessionId, qint64(15));
+    QCOMPARE(f.bloc->sessionId(), qint64(15));
     QCOMPARE(sessionIds(), (QList<qint64>{15, 14, 13, 3}));
     QCOMPARE(f.bloc->state().sessions.first().id, qint64(15));
     MessageDao &dao = LocalDb::instance().messageDao();
@@ -295,7 +295,7 @@ void TstAiChatSessions::importRefusesOtherFilesBeforeReading() {
     QVERIFY(f.start());
     f.bloc->askSystem(QStringLiteral("问"));
     waitForRethrow(f.bloc->saveSessionAndNewSession(QStringLiteral("存档")));
-    const QString good = waitForRethrow(ChatBackup::writeBackup(f.dir.path(), f.bloc->sessionId));
+    const QString good = waitForRethrow(ChatBackup::writeBackup(f.services(), f.dir.path(), f.bloc->sessionId()));
     const QList<qint64> before = sessionIds();
     for (const QString &name : {QStringLiteral("backup.json"), QStringLiteral("backup.xybk.txt"),
                                 QStringLiteral("backup.XYBK"), QStringLiteral("no-such-file.zip")}) {
@@ -325,7 +325,7 @@ void TstAiChatSessions::backupRoundTripIntoFreshStore() {
         // Only the working session: said as such, and no file written.
         bool nothing = false;
         try {
-            waitForRethrow(ChatBackup::writeBackup(backups.path(), f.bloc->sessionId));
+            waitForRethrow(ChatBackup::writeBackup(f.services(), backups.path(), f.bloc->sessionId()));
         } catch (const NothingToBackUp &e) {
             nothing = QString::fromUtf8(e.what()) == QStringLiteral("当前没有需要备份的记录!");
         }
@@ -334,7 +334,7 @@ void TstAiChatSessions::backupRoundTripIntoFreshStore() {
                 QDir(backups.filePath(ChatBackup::kFolderName)).entryList(QDir::Files).isEmpty());
         for (const QString &title : {QStringLiteral("甲"), QStringLiteral("乙")}) {
             f.bloc->askSystem(title + QStringLiteral("问"));
-            f.bloc->_lastMessageSave(answerMessage(title + QStringLiteral("答"), 7, 8));
+            f.saveLast(answerMessage(title + QStringLiteral("答"), 7, 8));
             waitForRethrow(f.bloc->saveSessionAndNewSession(title));
             QTRY_COMPARE(f.live().size(), 1);  // the new conversation's greeting
         }
@@ -345,11 +345,11 @@ void TstAiChatSessions::backupRoundTripIntoFreshStore() {
             expected.append({id == 0 ? QStringLiteral("甲") : QStringLiteral("乙"), contents});
         }
         QCOMPARE(expected.at(1).second.size(), 3);  // the greeting, the question, the answer
-        const QList<Message> loaded = waitForRethrow(AiChatBloc::loadSessionMessages(1));
+        const QList<Message> loaded = waitForRethrow(f.bloc->loadSessionMessages(1));
         QCOMPARE(loaded.size(), 3);
         QCOMPARE(loaded.at(2).content, expected.at(1).second.at(2));
         f.bloc->askSystem(QStringLiteral("不备份"));
-        backupPath = waitForRethrow(ChatBackup::writeBackup(backups.path(), f.bloc->sessionId));
+        backupPath = waitForRethrow(ChatBackup::writeBackup(f.services(), backups.path(), f.bloc->sessionId()));
         QVERIFY(QFileInfo(backupPath).fileName().startsWith(QStringLiteral("星屿备份")));
         QVERIFY(backupPath.endsWith(QStringLiteral(".xybk")));
         QCOMPARE(QFileInfo(backupPath).dir().dirName(), QStringLiteral("星屿备份"));
@@ -367,7 +367,7 @@ void TstAiChatSessions::backupRoundTripIntoFreshStore() {
     waitForRethrow(fresh.bloc->importData(backupPath));
     const QList<SessionPo> sessions = fresh.bloc->state().sessions;  // newest first
     QCOMPARE(sessions.size(), 3);
-    QCOMPARE(sessions.first().id, fresh.bloc->sessionId);
+    QCOMPARE(sessions.first().id, fresh.bloc->sessionId());
     for (int i = 0; i < expected.size(); ++i) {
         const SessionPo &s = sessions.at(sessions.size() - 1 - i);
         QCOMPARE(s.title, expected.at(i).first);
@@ -391,7 +391,7 @@ void TstAiChatSessions::updateConfigIsStored() {
     QCOMPARE(OpenAiConfig::fromJson(stored), f.bloc->state().openAiConfig);
 
     // A new controller starts from the stored settings.
-    AiChatBloc again(f.repository.get());
+    AiChatBloc again(f.services(), f.repository.get());
     waitForRethrow(again.init());
     QCOMPARE(again.state().openAiConfig.temperature, 0.3);
 }
@@ -440,18 +440,18 @@ void TstAiChatSessions::greetingsBeforeInitWaitForTheWorkingSession() {
     f.bloc->askSystem(QStringLiteral("第一问"));
     waitForRethrow(f.bloc->saveSessionAndNewSession(QStringLiteral("第一次")));
     for (int restart = 0; restart < 2; ++restart) {
-        f.bloc = std::make_unique<AiChatBloc>(f.repository.get());
+        f.bloc = std::make_unique<AiChatBloc>(f.services(), f.repository.get());
         f.bloc->sayHello();
         f.bloc->sayNoKey();
         QVERIFY(f.live().isEmpty());
         waitForRethrow(f.bloc->init());
-        QCOMPARE(f.bloc->sessionId, qint64(1));
+        QCOMPARE(f.bloc->sessionId(), qint64(1));
         // The second start finds the greetings of the first and adds only the notice again.
         QCOMPARE(f.live().size(), restart == 0 ? 2 : 3);
         QCOMPARE(f.live().first().content, AiChatBloc::kHelloText);
         QCOMPARE(f.last().content, QStringLiteral("当前你处于私有模式，需要密钥才能对话，点击 这里 配置。"));
-        QCOMPARE(waitForRethrow(AiChatBloc::loadSessionMessages(0)).size(), 1);
-        QCOMPARE(waitForRethrow(AiChatBloc::loadSessionMessages(1)).size(), f.live().size());
+        QCOMPARE(waitForRethrow(f.bloc->loadSessionMessages(0)).size(), 1);
+        QCOMPARE(waitForRethrow(f.bloc->loadSessionMessages(1)).size(), f.live().size());
     }
 }
 

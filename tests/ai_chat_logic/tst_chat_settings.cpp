@@ -73,7 +73,7 @@ private slots:
         f.openAi.handle("POST", QStringLiteral("/v1/completions"), keyTestAnswer);
         UserBloc user(f.repository.get());
         waitForRethrow(user.init(VisitorState{}));
-        KeySettingModel panel(&user, f.bloc.get());
+        KeySettingModel panel(f.services(), &user, f.bloc.get());
         QSignalSpy keySet(&panel, &KeySettingModel::keySet);
 
         QVERIFY(!panel.confirm(QString()));

@@ -21,6 +21,7 @@
 #include "app/platform/platform_info.h"
 #include "app/platform/preferences.h"
 #include "app/platform/toast_sink.h"
+#include "app/services.h"
 #include "app/settings/deployment_settings.h"
 #include "app/storage/db/local_db.h"
 #include "app/storage/db/message_po.h"
@@ -97,6 +98,11 @@ public:
         startControllers(VisitorState{});
     }
 
+    // The services start() installed, as one struct.
+    static AppServices services() {
+        return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
+                           appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
+    }
     ChatLogicContext context() const {
         return {.userBloc = user.get(), .aiChatBloc = chat.get(), .appWriterRepository = repository.get()};
     }
@@ -105,7 +111,7 @@ public:
         return live.isEmpty() ? Message{} : live.last();
     }
     QList<MessagePo> storedRows() const {
-        return waitForRethrow(LocalDb::instance().messageDao().search(chat->sessionId));
+        return waitForRethrow(LocalDb::instance().messageDao().search(chat->sessionId()));
     }
     qint64 shownCoins() const { return std::get<UserAuthState>(user->state()).performance.coin; }
 
@@ -120,7 +126,7 @@ public:
 
 private:
     void startControllers(UserState start) {
-        chat = std::make_unique<AiChatBloc>(repository.get());
+        chat = std::make_unique<AiChatBloc>(services(), repository.get());
         waitForRethrow(chat->init());
         user = std::make_unique<UserBloc>(repository.get());
         waitForRethrow(user->init(std::move(start)), std::chrono::seconds(10));
