@@ -24,10 +24,20 @@
 #include "ai_chat/repository/impl/chat_stream_request.h"
 #include "ai_chat/views/message_list_model.h"
 #include "ai_chat/views/text_segments.h"
+#include "app/globals.h"
+#include "app/services.h"
+#include "app/settings/deployment_settings.h"
+#include "app/storage/db/local_db.h"
 #include "support/fake_openai.h"
 #include "support/test_services.h"
 
 namespace {
+
+// The process's default services, as the app's controllers get them.
+AppServices benchServices() {
+    return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
+                       appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
+}
 
 // A list as cheap as the rules ask of the chat items: required roles, wrapped text; a long text as
 // the chat item shows it, settled segments stacked over the growing tail.
@@ -77,7 +87,7 @@ void fill(AiChatBloc &bloc, int n) {
 
 struct ChatList {
     RecordingToastSink toasts;  // no stream is stopped here, so none is shown
-    AiChatBloc bloc{nullptr};
+    AiChatBloc bloc{benchServices(), nullptr};
     std::unique_ptr<MessageListModel> model;
     QQmlEngine engine;
     QQuickWindow window;
@@ -86,7 +96,7 @@ struct ChatList {
     explicit ChatList(int messages) {
         fill(bloc, messages);
         bloc.askSystem(QStringLiteral("问题"));
-        model = std::make_unique<MessageListModel>(&bloc);
+        model = std::make_unique<MessageListModel>(benchServices(), &bloc);
         QQmlComponent component(&engine);
         component.setData(kList, QUrl());
         list.reset(qobject_cast<QQuickItem *>(

@@ -14,10 +14,19 @@
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/logic/chat_backup.h"
 #include "ai_chat/model/message_po_mapping.h"
+#include "app/globals.h"
+#include "app/services.h"
+#include "app/settings/deployment_settings.h"
 #include "app/storage/db/local_db.h"
 #include "support/coro_test.h"
 
 namespace {
+
+// The process's default services, as the app's controllers get them.
+AppServices benchServices() {
+    return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
+                       appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
+}
 
 constexpr int kSessions = 10;
 
@@ -92,7 +101,7 @@ void BM_ImportData(benchmark::State &state) {
     for (auto _ : state) {
         state.PauseTiming();
         openFresh(QStringLiteral("import.db"));
-        AiChatBloc bloc(nullptr);
+        AiChatBloc bloc(benchServices(), nullptr);
         const bool peakKnown = resetPeak();
         const qint64 before = statusKb("VmRSS:");
         state.ResumeTiming();
@@ -131,7 +140,7 @@ QList<Message> savedSession() {
 void BM_UseSession10k(benchmark::State &state) {
     CloseAfter closeAfter;
     const QList<Message> messages = savedSession();
-    AiChatBloc bloc(nullptr);
+    AiChatBloc bloc(benchServices(), nullptr);
     for (auto _ : state) waitForRethrow(bloc.useSession(messages));
     if (bloc.state().session.messages.size() != 10000) state.SkipWithError("wrong message count");
     state.SetItemsProcessed(state.iterations() * 10000);

@@ -28,10 +28,20 @@
 #include "ai_chat/repository/event_stream_decoder.h"
 #include "ai_chat/repository/impl/chat_stream_request.h"
 #include "ai_chat/repository/utf8_stream_decoder.h"
+#include "app/globals.h"
+#include "app/services.h"
+#include "app/settings/deployment_settings.h"
+#include "app/storage/db/local_db.h"
 #include "support/fake_openai.h"
 #include "support/test_services.h"
 
 namespace {
+
+// The process's default services, as the app's controllers get them.
+AppServices benchServices() {
+    return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
+                       appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
+}
 
 // Mixed text: ASCII, CJK, an emoji ZWJ sequence, a quote and a line break (escaped in JSON).
 const QString kPattern = QStringLiteral("Hello, 世界! \"quote\"\n👨‍👩‍👧 ok. The quick brown fox. ");
@@ -94,7 +104,7 @@ double threadCpuNs() {
 struct PieceCase {
     int messages;
     qsizetype bytes;
-    AiChatBloc bloc{nullptr};
+    AiChatBloc bloc{benchServices(), nullptr};
     RowObserver observer;
     QList<double> perPiece;  // ns of CPU per piece, one per round
 
@@ -283,7 +293,7 @@ qint64 statusKb(const char *field) {
 void BM_PeakMemory(benchmark::State &state) {
     const qsizetype bytes = state.range(0);
     for (auto _ : state) {
-        AiChatBloc bloc(nullptr);
+        AiChatBloc bloc(benchServices(), nullptr);
         bloc.askSystem(QStringLiteral("问题"));
         RowObserver observer;
         observer.attach(bloc);

@@ -5,7 +5,12 @@
 #include <chrono>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
+#include "ai_chat/logic/send_message.h"
 #include "app/config/app_bloc.h"
+#include "app/globals.h"
+#include "app/services.h"
+#include "app/settings/deployment_settings.h"
+#include "app/storage/db/local_db.h"
 #include "authentication/bloc/auth_bloc.h"
 #include "authentication/user/user_bloc.h"
 #include "cli/cli_output.h"
@@ -19,6 +24,12 @@ constexpr auto kPoll = 20ms;
 constexpr auto kAnswerWait = 1s;
 constexpr int kAnswerWaits = 300;  // 5 minutes
 constexpr int kAuthPolls = 3000;   // 1 minute
+
+// The process-wide services as one struct, until the wiring builds its own.
+AppServices wiringServices() {
+    return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
+                       appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
+}
 
 }  // namespace
 
@@ -37,7 +48,7 @@ void CliApp::configure() {
     }
     _relations = std::make_unique<AppRelations>(*_wrapper, static_cast<Navigator *>(this));
     connect(_relations.get(), &AppRelations::initFailed, this, [this] { _initFailed = true; });
-    _pageModel = std::make_unique<ChatPageModel>(&aiChatBloc(), &userBloc());
+    _pageModel = std::make_unique<ChatPageModel>(wiringServices(), &aiChatBloc(), &userBloc());
     ChatPageModel *model = _pageModel.get();
     connect(model, &ChatPageModel::appChoiceRequested, this,
             [model] { model->answerAppChoice(ChatPageModel::AppChoice::clear); });
@@ -93,7 +104,8 @@ QCoro::Task<> CliApp::send(QString text) {
     int userChanges = 0;
     QMetaObject::Connection counter = connect(&userBloc(), &UserBloc::stateChanged, this,
                                               [&userChanges](const UserState &, const UserState &) { ++userChanges; });
-    co_await _relations->sendMessage(std::move(text));
+    ChatLogicContext context = _wrapper->chatContext();
+    co_await sendMessage(wiringServices(), std::move(context), std::move(text));
     for (int i = 0; i < kAnswerWaits && busy(); ++i) {
         // A finished answer waits for the view to type it out; the terminal has nothing to animate.
         const QList<Message> &messages = aiChatBloc().state().session.messages;

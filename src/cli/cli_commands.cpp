@@ -12,7 +12,9 @@
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
 #include "app/platform/preferences.h"
+#include "app/services.h"
 #include "app/settings/deployment_settings.h"
+#include "app/storage/db/local_db.h"
 #include "app/toast/toast.h"
 #include "app/umeng/logging_uploader.h"
 #include "authentication/bloc/auth_bloc.h"
@@ -27,6 +29,12 @@
 #include "utils/checker.h"
 
 namespace {
+
+// The process-wide services as one struct, until the wiring builds its own.
+AppServices wiringServices() {
+    return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
+                       appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
+}
 
 CliOutput &out() {
     return CliOutput::instance();
@@ -210,7 +218,7 @@ QCoro::Task<int> setKey(CliApp *app, QStringList args) {
 
 QCoro::Task<int> showSession(CliApp *app, qint64 id) {
     const QString name = app->userId().isEmpty() ? QStringLiteral("你") : QStringLiteral("我");
-    const QList<Message> messages = co_await AiChatBloc::loadSessionMessages(id);
+    const QList<Message> messages = co_await app->aiChatBloc().loadSessionMessages(id);
     // One write for the whole session: a flush per line is what made long sessions slow to show.
     QStringList lines;
     lines.reserve(messages.size());
@@ -223,7 +231,7 @@ QCoro::Task<int> sessionCommand(CliApp *app, QString command, QStringList args) 
     AiChatBloc &chat = app->aiChatBloc();
     if (command == QLatin1String("sessions")) {
         for (const SessionPo &s : chat.state().sessions) {
-            if (s.id == chat.sessionId) continue;  // the working conversation is not a saved one
+            if (s.id == chat.sessionId()) continue;  // the working conversation is not a saved one
             out().out(QStringLiteral("%1\t%2\t%3")
                           .arg(s.id)
                           .arg(QDateTime::fromMSecsSinceEpoch(s.createAt).toString(QStringLiteral("yyyy-MM-dd HH:mm")),
@@ -234,7 +242,7 @@ QCoro::Task<int> sessionCommand(CliApp *app, QString command, QStringList args) 
     const qint64 id = sessionArg(app, args.value(0));
     if (id < 0) co_return kExitUsage;
     if (command == QLatin1String("show")) co_return co_await showSession(app, id);
-    if (id == chat.sessionId) co_return usageError(QStringLiteral("这是当前会话: %1").arg(id));
+    if (id == chat.sessionId()) co_return usageError(QStringLiteral("这是当前会话: %1").arg(id));
     if (command == QLatin1String("rename")) {
         const QString title = args.mid(1).join(QLatin1Char(' '));
         co_await chat.editSessionTitle(id, title);
@@ -247,7 +255,7 @@ QCoro::Task<int> sessionCommand(CliApp *app, QString command, QStringList args) 
             LegacyToast::warning(QStringLiteral("当前有未完成的对话，请先停止发送或等待！"));
             co_return kExitFailed;
         }
-        QList<Message> messages = co_await AiChatBloc::loadSessionMessages(id);
+        QList<Message> messages = co_await chat.loadSessionMessages(id);
         co_await chat.useSession(std::move(messages));
         LegacyUmActions::useHistory();
     }
@@ -257,7 +265,7 @@ QCoro::Task<int> sessionCommand(CliApp *app, QString command, QStringList args) 
 QCoro::Task<int> backup(CliApp *app, QString dir) {
     if (!QFileInfo(dir).isDir()) co_return usageError(QStringLiteral("目录不存在: %1").arg(dir));
     try {
-        const QString path = co_await ChatBackup::writeBackup(dir, app->aiChatBloc().sessionId);
+        const QString path = co_await ChatBackup::writeBackup(wiringServices(), dir, app->aiChatBloc().sessionId());
         out().out(path);
         co_return kExitOk;
     } catch (const NothingToBackUp &) {

@@ -85,7 +85,7 @@ BlocWrapper::BlocWrapper(WiringOptions options, std::shared_ptr<ToastSink> toast
     // Spell folders live with the rest of the data, not in the user's own application folder.
     _autoCodeContext = std::make_unique<AutoCodeContext>(wiringServices(), _dataDir);
     _autoCodeShare = std::make_unique<AutoCodeShare>(wiringServices(), _dataDir);
-    _aiChatBloc = std::make_unique<AiChatBloc>(_repository.get(), nullptr, _autoCodeContext.get());
+    _aiChatBloc = std::make_unique<AiChatBloc>(wiringServices(), _repository.get(), nullptr, _autoCodeContext.get());
 }
 
 BlocWrapper::~BlocWrapper() = default;
@@ -101,7 +101,6 @@ ChatLogicContext BlocWrapper::chatContext() {
     context.aiChatBloc = _aiChatBloc.get();
     context.appWriterRepository = _repository.get();
     context.appRepository = &_appRepository;
-    context.sp = &appPreferences();
     return context;
 }
 
@@ -214,20 +213,6 @@ void AppRelations::finished() {
         _settledSignalled = true;
         emit startSettled();
     }
-}
-
-void AppRelations::setAnnouncementCheck(std::function<void(const QString &scene)> check) {
-    _checkAnnouncement = std::move(check);
-}
-
-ChatLogicContext AppRelations::chatContext() {
-    ChatLogicContext context = _wrapper.chatContext();
-    context.checkAnnouncement = _checkAnnouncement;
-    return context;
-}
-
-QCoro::Task<> AppRelations::sendMessage(QString text) {
-    co_await ::sendMessage(chatContext(), std::move(text));
 }
 
 void AppRelations::continueAsVisitor() {

@@ -61,8 +61,8 @@ public:
     // The application-support folder in use.
     QString dataDir() const { return _dataDir; }
 
-    // What the chat page hands to sendMessage: the controllers, the refresh pass's repository and
-    // the preference store; the announcement hook is left to AppRelations.
+    // What the chat page hands to sendMessage: the controllers and the refresh pass's repository;
+    // the announcement hook is left to the front end.
     ChatLogicContext chatContext();
 
 private:
@@ -93,8 +93,8 @@ public:
 
 // The start-up order and the relations between the controllers: initialisation finished → auth
 // check, visitor state, chat load; the first auth result → home or login; a login result while a
-// login screen shows → home; a visitor's verified key → key present. Also where the chat page's
-// send starts (refresh pass and announcement check) and where logout resets the user.
+// login screen shows → home; a visitor's verified key → key present. Also where logout resets the
+// user.
 class AppRelations : public QObject {
     Q_OBJECT
 public:
@@ -118,12 +118,6 @@ public:
     void loginScreenOpened();
     void loginScreenClosed();
     bool loginScreenShown() const { return _screen == Screen::login || _loginScreens > 0; }
-
-    // The chat page's send: refresh pass, announcement check, analytics, then the controller.
-    QCoro::Task<> sendMessage(QString text);
-    // The announcement check run on each question (scene "question"); none by default.
-    void setAnnouncementCheck(std::function<void(const QString &scene)> check);
-    ChatLogicContext chatContext();
 
     // "不登录，使用私有模式": greet, and tell a visitor without a key how to set one.
     void continueAsVisitor();
@@ -157,5 +151,4 @@ private:
     int _pending = 0;
     int _loginScreens = 0;
     bool _settledSignalled = false;
-    std::function<void(const QString &)> _checkAnnouncement;
 };

@@ -1,7 +1,8 @@
 #pragma once
 
 // The chat controller against its real peers: a temp SQLite file, FakeAppwrite for coins and keys,
-// a FakeHttpServer speaking the chat-completions stream, in-memory preferences and a fake clock.
+// a FakeHttpServer speaking the chat-completions stream, and TestServices (in-memory preferences,
+// a fake clock, recording toasts).
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +12,9 @@
 #include <memory>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
+#include "ai_chat/repository/auto_code/auto_code_context.h"
+#include "ai_chat/logic/chat_failure_handler.h"
+#include "ai_chat/logic/chat_session_store.h"
 #include "ai_chat/model/message_po_mapping.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
@@ -23,24 +27,12 @@
 #include "support/coro_test.h"
 #include "support/fake_appwrite.h"
 #include "support/fake_http_server.h"
-#include "support/process_services.h"
+#include "support/test_services.h"
 
-class RecordingToastSink : public ToastSink {
-public:
-    struct Shown {
-        ToastKind kind;
-        QString text;
-        double seconds;
-    };
-    void show(ToastKind kind, const QString &text, double seconds, const QColor &) override {
-        shown.append({kind, text, seconds});
-    }
-    QStringList texts() const {
-        QStringList out;
-        for (const auto &s : shown) out << s.text;
-        return out;
-    }
-    QList<Shown> shown;
+// The controller's parts, for tests that drive one step of a send or of the store directly.
+struct AiChatBlocTestAccess {
+    static ChatSessionStore &store(AiChatBloc &bloc) { return *bloc._store; }
+    static ChatFailureHandler &failures(AiChatBloc &bloc) { return *bloc._failures; }
 };
 
 // One streamed step of the wire format.
@@ -66,26 +58,31 @@ inline QList<QByteArray> answerStream(const QStringList &pieces) {
 
 struct ChatFixture {
     QTemporaryDir dir;
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<MemoryPreferences> prefs = std::make_shared<MemoryPreferences>();
-    std::shared_ptr<RecordingToastSink> toasts = std::make_shared<RecordingToastSink>();
+    // Fresh at start(); the three the tests read are kept at hand.
+    std::unique_ptr<TestServices> testServices;
+    std::shared_ptr<FakeClock> clock;
+    std::shared_ptr<MemoryPreferences> prefs;
+    std::shared_ptr<RecordingToastSink> toasts;
     FakeAppwrite appwrite;
     FakeHttpServer openAi;
     std::unique_ptr<AppWriterRepository> repository;
+    // Page folders of the controller's page-generation dialogue go to the fixture's folder.
+    std::unique_ptr<AutoCodeContext> spells;
     std::unique_ptr<AiChatBloc> bloc;
     QString userId;
     QString coinDocumentId;
 
     QString dbPath() const { return dir.filePath(QStringLiteral("xingyu.db")); }
     QString proxy() const { return openAi.baseUrl().toString(); }
+    AppServices services() const { return testServices->services(); }
 
     // Starts the peers, opens the database and runs the controller's init.
     bool start() {
         resetGlobals();
-        setAppClock(clock);
-        setAppPreferences(prefs);
-        setAppToastSink(toasts);
-        setAppRandom(std::make_shared<Random>(7));
+        testServices = std::make_unique<TestServices>();
+        clock = testServices->clock;
+        prefs = testServices->preferences;
+        toasts = testServices->toasts;
         if (!dir.isValid() || !appwrite.start() || !openAi.start()) return false;
         NetworkParam network;
         network.resendDelay = 0;
@@ -105,10 +102,11 @@ struct ChatFixture {
         appwrite.onFunction(QStringLiteral("Aliyun-OSS"), [](const FakeAppwrite::Call &) {
             return FakeAppwrite::envelope(0, QStringLiteral("none"));
         });
-        repository = std::make_unique<AppWriterRepository>(processServices());
+        repository = std::make_unique<AppWriterRepository>(services());
         repository->initAppWriter();
         waitForRethrow(LocalDb::instance().open(dbPath()));
-        bloc = std::make_unique<AiChatBloc>(repository.get());
+        spells = std::make_unique<AutoCodeContext>(services(), dir.path());
+        bloc = std::make_unique<AiChatBloc>(services(), repository.get(), nullptr, spells.get());
         waitForRethrow(bloc->init());
         return true;
     }
@@ -149,8 +147,10 @@ struct ChatFixture {
     }
 
     QList<MessagePo> storedRows() const {
-        return waitForRethrow(LocalDb::instance().messageDao().search(bloc->sessionId));
+        return waitForRethrow(LocalDb::instance().messageDao().search(bloc->sessionId()));
     }
     const MessageList &live() const { return bloc->state().session.messages; }
+    // A message written and shown as the send pipeline writes one.
+    bool saveLast(const Message &message) { return AiChatBlocTestAccess::store(*bloc).saveLast(message); }
     Message last() const { return live().isEmpty() ? Message{} : live().last(); }
 };

@@ -22,7 +22,7 @@ std::unique_ptr<UserBloc> loggedInUserBloc(ChatFixture &f) {
     f.prefs->setString(UserBloc::kServerKeyKey, Salsa20Util::encrypt(QStringLiteral("sk-server")));
     f.prefs->setInt(UserBloc::kServerKeyUpdateTimeKey, f.clock->nowMs());
     setCurrentUserId(f.userId);
-    auto userBloc = std::make_unique<UserBloc>(processServices(), f.repository.get());
+    auto userBloc = std::make_unique<UserBloc>(f.services(), f.repository.get());
     waitForRethrow(userBloc->init(f.loggedIn()));
     return userBloc;
 }
@@ -30,7 +30,7 @@ std::unique_ptr<UserBloc> loggedInUserBloc(ChatFixture &f) {
 // A visitor controller with a stored private key.
 std::unique_ptr<UserBloc> visitorUserBloc(ChatFixture &f) {
     f.prefs->setString(UserBloc::kPrivateKeyKey, Salsa20Util::encrypt(QStringLiteral("sk-mine")));
-    auto userBloc = std::make_unique<UserBloc>(processServices(), f.repository.get());
+    auto userBloc = std::make_unique<UserBloc>(f.services(), f.repository.get());
     waitForRethrow(userBloc->init(VisitorState{}));
     return userBloc;
 }
@@ -111,7 +111,7 @@ void TstAiChatFailure::emptyAnswerResentOnceThenNoticeThenSecurityMode() {
     ChatLogicContext context{
         .userBloc = userBloc.get(), .aiChatBloc = f.bloc.get(), .appWriterRepository = f.repository.get()};
 
-    waitForRethrow(sendMessage(context, QStringLiteral("空答案")));
+    waitForRethrow(sendMessage(f.services(), context, QStringLiteral("空答案")));
     QTRY_COMPARE(f.openAi.requestsTo("/v1/chat/completions").size(), 2);
     QTRY_COMPARE(f.last().type, Message::kTypeSystem);
     const QString host = f.openAi.baseUrl().authority();
@@ -127,7 +127,7 @@ void TstAiChatFailure::emptyAnswerResentOnceThenNoticeThenSecurityMode() {
 
     // A second such failure within the window switches security mode on.
     f.clock->advance(1000);
-    waitForRethrow(sendMessage(context, QStringLiteral("又是空答案")));
+    waitForRethrow(sendMessage(f.services(), context, QStringLiteral("又是空答案")));
     QTRY_COMPARE(f.openAi.requestsTo("/v1/chat/completions").size(), 4);
     QTRY_VERIFY(f.prefs->getBool(AiChatBloc::kAutoEnableSecuritySpKey));
     QCOMPARE(f.prefs->getInt(AiChatBloc::kAutoEnableSecurityTimeSpKey), f.clock->nowMs());
@@ -206,8 +206,9 @@ void TstAiChatFailure::requestErrors() {
     if (withResend)
         onResend = [&resends](const QString &k, const QString &q, bool flag) { resends.append({k, q, flag}); };
 
-    waitForRethrow(f.bloc->_handleRequestError(state, error, onResend, QStringLiteral("问题"), usePrivateKey,
-                                               usePrivateKey ? "sk-mine" : "sk-server", useGPT4));
+    waitForRethrow(AiChatBlocTestAccess::failures(*f.bloc).handleRequestError(
+        state, error, onResend, QStringLiteral("问题"), usePrivateKey, usePrivateKey ? "sk-mine" : "sk-server",
+        useGPT4));
     QCOMPARE(f.prefs->getString(AiChatBloc::kDynamicProxyUrlSpKey), kElsewhere);
     if (notice.isEmpty()) {
         QCOMPARE(f.live().size(), before);
@@ -238,9 +239,9 @@ void TstAiChatFailure::serverKeyRejectedFetchesNewKeyAndResendsOnce() {
     f.answerWith({QStringLiteral("新的回答")});
     f.bloc->askSystem(QStringLiteral("问题"));
     f.bloc->system(QStringLiteral("answer slot"));  // stands for the first try's answer slot
-    const SendCallbacks callbacks = makeSendCallbacks(context, QStringLiteral("问题"), userBloc->state());
+    const SendCallbacks callbacks = makeSendCallbacks(f.services(), context, QStringLiteral("问题"), userBloc->state());
 
-    waitForRethrow(f.bloc->_handleRequestError(
+    waitForRethrow(AiChatBlocTestAccess::failures(*f.bloc).handleRequestError(
         userBloc->state(), std::make_exception_ptr(HttpError(HttpError::Kind::Status, "unauthorized", 401, "{}")),
         callbacks.onResend, QStringLiteral("问题"), false, QStringLiteral("sk-server"), false));
 
@@ -284,7 +285,7 @@ void TstAiChatFailure::stopBeforeFirstByteIsNoFailure() {
     const qint64 coins = f.storedCoins();
 
     for (int round = 1; round <= 2; ++round) {
-        auto task = sendMessage(context, QStringLiteral("问题%1").arg(round));
+        auto task = sendMessage(f.services(), context, QStringLiteral("问题%1").arg(round));
         QTRY_COMPARE(f.openAi.requestsTo("/v1/chat/completions").size(), round);
         f.bloc->cancelSend();
         waitForRethrow(std::move(task));

@@ -53,6 +53,7 @@ private:
     std::unique_ptr<AutoCodeExampleController> controller(bool isRecommend, const QString &userId = "u1");
     void answerList(const QJsonArray &list);
 
+    std::unique_ptr<TestServices> _services;
     std::shared_ptr<MemoryPreferences> _prefs;
     std::shared_ptr<RecordingToastSink> _toasts;
     std::unique_ptr<FakeAppwrite> _appwrite;
@@ -62,10 +63,9 @@ private:
 
 void TstAutoCodeExampleController::init() {
     resetGlobals();
-    _prefs = std::make_shared<MemoryPreferences>();
-    _toasts = std::make_shared<RecordingToastSink>();
-    setAppPreferences(_prefs);
-    setAppToastSink(_toasts);
+    _services = std::make_unique<TestServices>();
+    _prefs = _services->preferences;
+    _toasts = _services->toasts;
     _appwrite = std::make_unique<FakeAppwrite>();
     QVERIFY(_appwrite->start());
     AutoCodeParam param = remoteConfig().autoCodeParam;
@@ -74,7 +74,7 @@ void TstAutoCodeExampleController::init() {
         {.projectId = _appwrite->projectId(), .projectServer = _appwrite->endpoint(), .autoCodeParam = param}));
     _appwrite->onFunction("Auto-Code-Share",
                           [](const FakeAppwrite::Call &) { return FakeAppwrite::envelope(1, "ok"); });
-    _repository = std::make_unique<AppWriterRepository>(processServices());
+    _repository = std::make_unique<AppWriterRepository>(_services->services());
     _repository->initAppWriter();
     _device = {};
     AutoCodeExampleController::secondUnit = std::chrono::milliseconds(1000);
@@ -87,8 +87,8 @@ void TstAutoCodeExampleController::cleanup() {
 
 std::unique_ptr<AutoCodeExampleController> TstAutoCodeExampleController::controller(bool isRecommend,
                                                                                     const QString &userId) {
-    AutoCodeExampleController::Services services{_repository.get(), &_device, &_device, [userId] { return userId; }};
-    return std::make_unique<AutoCodeExampleController>(isRecommend, services);
+    AutoCodeExampleController::Peers peers{_repository.get(), &_device, &_device, [userId] { return userId; }};
+    return std::make_unique<AutoCodeExampleController>(_services->services(), isRecommend, peers);
 }
 
 void TstAutoCodeExampleController::answerList(const QJsonArray &list) {

@@ -121,9 +121,9 @@ private slots:
                                                     .type = 1},
                                                    12)));
             f.bloc->askSystem(QStringLiteral("正在聊"));  // the working session is not backed up
-            path = waitForRethrow(ChatBackup::writeBackup(backups.path(), f.bloc->sessionId));
+            path = waitForRethrow(ChatBackup::writeBackup(f.services(), backups.path(), f.bloc->sessionId()));
             for (const SessionPo &s : waitForRethrow(LocalDb::instance().sessionDao().queryAll()))
-                if (s.id != f.bloc->sessionId) stored.sessions.prepend(s);
+                if (s.id != f.bloc->sessionId()) stored.sessions.prepend(s);
             stored.messages = waitForRethrow(dao.search(-1));
         }
         QCOMPARE(stored.sessions.size(), 1);
@@ -152,7 +152,7 @@ private slots:
         f.bloc->askSystem(QString(64 * 1024, QLatin1Char('x')));
         waitForRethrow(f.bloc->saveSessionAndNewSession(QStringLiteral("长")));
         QTemporaryDir backups;
-        const QString path = waitForRethrow(ChatBackup::writeBackup(backups.path(), f.bloc->sessionId));
+        const QString path = waitForRethrow(ChatBackup::writeBackup(f.services(), backups.path(), f.bloc->sessionId()));
         QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
                                              QFileDevice::WriteOther),
                  QFileDevice::Permissions());
@@ -161,8 +161,8 @@ private slots:
         {
             const FileSizeLimit full(8 * 1024);
             QVERIFY(full.ok());
-            QVERIFY_THROWS_EXCEPTION(ChatBackupError,
-                                     waitForRethrow(ChatBackup::writeBackup(backups.path(), f.bloc->sessionId)));
+            QVERIFY_THROWS_EXCEPTION(ChatBackupError, waitForRethrow(ChatBackup::writeBackup(
+                                                          f.services(), backups.path(), f.bloc->sessionId())));
         }
         QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), QStringList());
     }

@@ -36,7 +36,7 @@ class TestChatPageModel : public QObject {
         f = std::make_unique<ChatFixture>();
         QVERIFY(f->start());
         setRemoteConfig(remoteConfig().copyWith({.newFunctionList = switches}));
-        user = std::make_unique<UserBloc>(processServices(), f->repository.get());
+        user = std::make_unique<UserBloc>(f->services(), f->repository.get());
         if (loggedIn) {
             setCurrentUserId(f->userId);
             UserState state = f->loggedIn();
@@ -46,7 +46,7 @@ class TestChatPageModel : public QObject {
             UserState state = VisitorState{};
             waitForRethrow(user->init(std::move(state)));
         }
-        model = std::make_unique<ChatPageModel>(f->bloc.get(), user.get());
+        model = std::make_unique<ChatPageModel>(f->services(), f->bloc.get(), user.get());
         f->toasts->shown.clear();
     }
     // Puts a conversation on the page: the questions with an answer each.
@@ -135,7 +135,7 @@ private slots:
         QVERIFY2(model->inputHint().startsWith(QStringLiteral("请输入内容,预计花费")), qPrintable(model->inputHint()));
         QVERIFY(model->inputHint().endsWith(QStringLiteral("屿值(仅供参考)")));
         // Streamed pieces skip the recount; the finished answers are counted and priced all the same.
-        const ChatPageModel fresh(f->bloc.get(), user.get());
+        const ChatPageModel fresh(f->services(), f->bloc.get(), user.get());
         QCOMPARE(model->inputHint(), fresh.inputHint());
         QCOMPARE(model->realMessageCount(), fresh.realMessageCount());
 
@@ -269,7 +269,7 @@ private slots:
         QCOMPARE(f->bloc->state().sessions.size(), before + 1);
         bool found = false;
         for (const SessionPo &s : f->bloc->state().sessions)
-            if (s.id != f->bloc->sessionId && s.title.isEmpty()) found = true;
+            if (s.id != f->bloc->sessionId() && s.title.isEmpty()) found = true;
         QVERIFY2(found, "the empty title is stored as given");
         QCOMPARE(model->realMessageCount(), 0);
         QVERIFY(!model->clearEnabled());

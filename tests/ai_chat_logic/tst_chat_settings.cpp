@@ -71,9 +71,9 @@ private slots:
         ChatFixture f;
         QVERIFY(f.start());
         f.openAi.handle("POST", QStringLiteral("/v1/completions"), keyTestAnswer);
-        UserBloc user(processServices(), f.repository.get());
+        UserBloc user(f.services(), f.repository.get());
         waitForRethrow(user.init(VisitorState{}));
-        KeySettingModel panel(&user, f.bloc.get());
+        KeySettingModel panel(f.services(), &user, f.bloc.get());
         QSignalSpy keySet(&panel, &KeySettingModel::keySet);
 
         QVERIFY(!panel.confirm(QString()));

@@ -28,10 +28,10 @@ class TstHistory : public QObject {
         std::unique_ptr<HistoryController> history;
         bool start(const QString &os = QStringLiteral("linux")) {
             if (!f.start()) return false;
-            setAppPlatform(std::make_shared<FixedPlatformInfo>(os));
-            user = std::make_unique<UserBloc>(processServices(), f.repository.get());
-            history = std::make_unique<HistoryController>(f.bloc.get(), user.get(), &picker, &storage, f.dir.path(),
-                                                          folder.path(), [this] { return busy; });
+            f.testServices->setOs(os);
+            user = std::make_unique<UserBloc>(f.services(), f.repository.get());
+            history = std::make_unique<HistoryController>(f.services(), f.bloc.get(), user.get(), &picker, &storage,
+                                                          f.dir.path(), folder.path(), [this] { return busy; });
             return true;
         }
         // Saves the working conversation (one question) under title.
@@ -76,7 +76,7 @@ private slots:
         waitForRethrow(e.history->clearAll());
         QCOMPARE(model.rowCount(), 0);
         // Stored: after a restart of the controller the list is still empty.
-        AiChatBloc again(e.f.repository.get());
+        AiChatBloc again(e.f.services(), e.f.repository.get());
         waitForRethrow(again.init());
         QCOMPARE(SessionListModel(&again).rowCount(), 0);
     }
@@ -137,7 +137,7 @@ private slots:
         // Restore opens the picker in the backup folder.
         waitForRethrow(e.history->restore());
         QCOMPARE(e.picker.startFolders(), QStringList{QDir(e.folder.path()).filePath(QStringLiteral("星屿备份"))});
-        setAppPlatform(std::make_shared<FixedPlatformInfo>(QStringLiteral("ios")));
+        e.f.testServices->setOs(QStringLiteral("ios"));
         QCOMPARE(e.history->backupNotice(), QStringLiteral("确定后，备份文件将存储在: \n") + e.f.dir.path() +
                                                 QStringLiteral(" 文件夹中，请妥善保存。"));
     }
@@ -227,14 +227,14 @@ private slots:
         e.save(QStringLiteral("一"));
         const qint64 saved = e.f.bloc->state().sessions.at(1).id;
         HistoryChatModel model;
-        model.setMessages(HistoryChatModel::visible(waitForRethrow(AiChatBloc::loadSessionMessages(saved))));
+        model.setMessages(HistoryChatModel::visible(waitForRethrow(e.f.bloc->loadSessionMessages(saved))));
         QList<Message> ravo = model.messages();
         ravo.append(Message::system(QStringLiteral("法术"), MsgStatus::success, Message::kSubTypeAutoCodeEnd));
         waitForRethrow(e.history->useSession(ravo, true));
         QVERIFY(common(e.user->state()).useApp);
         QCOMPARE(e.f.toasts->texts().last(), QStringLiteral("使用成功，已切换到 \"ravo\" 模式!"));
         QCOMPARE(e.f.live().size(), ravo.size());
-        QCOMPARE(waitForRethrow(AiChatBloc::loadSessionMessages(saved)).size(), model.messages().size());
+        QCOMPARE(waitForRethrow(e.f.bloc->loadSessionMessages(saved)).size(), model.messages().size());
     }
 };
 

@@ -15,14 +15,6 @@
 
 namespace {
 
-class RecordingAnalytics : public NullAnalyticsSink {
-public:
-    void event(const QString &id, const QVariantMap &attributes) override {
-        events.append(id + QLatin1Char('@') + attributes.value(QStringLiteral("page_name")).toString());
-    }
-    QStringList events;
-};
-
 QImage picture() {
     QImage image(36, 72, QImage::Format_RGB32);
     image.fill(QColor(0x21, 0x96, 0xF3));
@@ -41,20 +33,27 @@ private slots:
     void phoneHandsFileToGallery();
 
 private:
+    // The analytics events as "event@page".
+    QStringList events() const;
+
+    std::unique_ptr<TestServices> _services;
     std::shared_ptr<RecordingToastSink> _toasts;
     std::shared_ptr<FixedPlatformInfo> _platform;
-    std::shared_ptr<RecordingAnalytics> _analytics;
 };
 
 void TstSaveChatPicture::init() {
     resetGlobals();
-    _toasts = std::make_shared<RecordingToastSink>();
-    _platform = std::make_shared<FixedPlatformInfo>(QStringLiteral("linux"));
-    _analytics = std::make_shared<RecordingAnalytics>();
-    setAppClock(std::make_shared<FakeClock>(1700000000123));
-    setAppToastSink(_toasts);
-    setAppPlatform(_platform);
-    setAppAnalyticsSink(_analytics);
+    _services = std::make_unique<TestServices>();
+    _services->clock->set(1700000000123);
+    _toasts = _services->toasts;
+    _platform = _services->platform;
+}
+
+QStringList TstSaveChatPicture::events() const {
+    QStringList out;
+    for (const RecordingAnalyticsSink::Event &e : _services->analytics->events)
+        out << e.id + QLatin1Char('@') + e.attributes.value(QStringLiteral("page_name")).toString();
+    return out;
 }
 
 void TstSaveChatPicture::desktopWritesPngIntoChosenFolder() {
@@ -62,7 +61,7 @@ void TstSaveChatPicture::desktopWritesPngIntoChosenFolder() {
     RecordingFilePicker picker(dir.path());
     ChatPictureSaveContext context;
     context.filePicker = &picker;
-    QVERIFY(waitForRethrow(saveChatPicture(context, picture())));
+    QVERIFY(waitForRethrow(saveChatPicture(_services->services(), context, picture())));
     const QString path = QDir(dir.path()).filePath(QStringLiteral("lumo_share_1700000000123.png"));
     QImage saved;
     QVERIFY(saved.load(path, "PNG"));
@@ -77,14 +76,14 @@ void TstSaveChatPicture::desktopFailuresAndCancel() {
     // Folder choice dismissed: nothing written, nothing said.
     RecordingFilePicker dismissed(std::nullopt);
     context.filePicker = &dismissed;
-    QVERIFY(!waitForRethrow(saveChatPicture(context, picture())));
+    QVERIFY(!waitForRethrow(saveChatPicture(_services->services(), context, picture())));
     QVERIFY(_toasts->shown.isEmpty());
 
     // A picture that encodes to nothing stops before asking for a folder.
     QTemporaryDir dir;
     RecordingFilePicker chosen(dir.path());
     context.filePicker = &chosen;
-    QVERIFY(!waitForRethrow(saveChatPicture(context, QImage())));
+    QVERIFY(!waitForRethrow(saveChatPicture(_services->services(), context, QImage())));
     QVERIFY(chosen.requests().isEmpty());
     QVERIFY(_toasts->shown.isEmpty());
 
@@ -94,7 +93,7 @@ void TstSaveChatPicture::desktopFailuresAndCancel() {
     blocker.close();
     RecordingFilePicker unwritable(blocker.fileName());
     context.filePicker = &unwritable;
-    QVERIFY(!waitForRethrow(saveChatPicture(context, picture())));
+    QVERIFY(!waitForRethrow(saveChatPicture(_services->services(), context, picture())));
     QCOMPARE(_toasts->texts(), QStringList{QStringLiteral("保存失败")});
     QCOMPARE(_toasts->shown.first().kind, ToastKind::Error);
 }
@@ -119,15 +118,14 @@ void TstSaveChatPicture::phoneHandsFileToGallery() {
     context.filePicker = &picker;
     context.supportDir = support.path();
 
-    QCOMPARE(waitForRethrow(saveChatPicture(context, picture())), accepted);
+    QCOMPARE(waitForRethrow(saveChatPicture(_services->services(), context, picture())), accepted);
     const QString path = QDir(support.path()).filePath(QStringLiteral("lumo_share_1700000000123.png"));
     QCOMPARE(gallery.saved(), QStringList{path});
     QVERIFY(picker.requests().isEmpty());
     // The gallery keeps its own copy; a refused file stays where it was written.
     QCOMPARE(QFile::exists(path), !accepted);
     QCOMPARE(_toasts->texts(), QStringList{accepted ? QStringLiteral("保存成功") : QStringLiteral("保存失败")});
-    QCOMPARE(_analytics->events,
-             accepted ? QStringList{QStringLiteral("save_image@create_share_image")} : QStringList{});
+    QCOMPARE(events(), accepted ? QStringList{QStringLiteral("save_image@create_share_image")} : QStringList{});
 }
 
 QTEST_GUILESS_MAIN(TstSaveChatPicture)

@@ -37,19 +37,17 @@ private slots:
     void androidSharesFileIosSharesText();
 
 private:
-    std::shared_ptr<FakeClock> _clock;
+    std::unique_ptr<TestServices> _services;
     std::shared_ptr<RecordingToastSink> _toasts;
     std::shared_ptr<FixedPlatformInfo> _platform;
 };
 
 void TstShareSaveMessage::init() {
     resetGlobals();
-    _clock = std::make_shared<FakeClock>(1700000000123);
-    _toasts = std::make_shared<RecordingToastSink>();
-    _platform = std::make_shared<FixedPlatformInfo>(QStringLiteral("linux"));
-    setAppClock(_clock);
-    setAppToastSink(_toasts);
-    setAppPlatform(_platform);
+    _services = std::make_unique<TestServices>();
+    _services->clock->set(1700000000123);
+    _toasts = _services->toasts;
+    _platform = _services->platform;
 }
 
 void TstShareSaveMessage::desktopSavesIntoChosenFolder_data() {
@@ -71,7 +69,7 @@ void TstShareSaveMessage::desktopSavesIntoChosenFolder() {
         result.username = QStringLiteral("小明");
         context.authState = AuthSuccess{result};
     }
-    const QString path = waitForRethrow(shareSaveMessage(context, conversation()));
+    const QString path = waitForRethrow(shareSaveMessage(_services->services(), context, conversation()));
     QCOMPARE(path, QDir(dir.path()).filePath(QStringLiteral("lumo_share_1700000000123.txt")));
     QCOMPARE(readAll(path), expected);
     QCOMPARE(_toasts->texts(), QStringList{QStringLiteral("保存成功")});
@@ -82,13 +80,13 @@ void TstShareSaveMessage::desktopDismissedWritesNothing() {
     RecordingFilePicker picker(std::nullopt);
     ShareSaveContext context;
     context.filePicker = &picker;
-    QCOMPARE(waitForRethrow(shareSaveMessage(context, conversation())), QString());
+    QCOMPARE(waitForRethrow(shareSaveMessage(_services->services(), context, conversation())), QString());
     QVERIFY(_toasts->shown.isEmpty());
 
     // An unwritable folder is reported as nothing saved, never as success.
     RecordingFilePicker missing(QStringLiteral("/nonexistent/folder"));
     context.filePicker = &missing;
-    QCOMPARE(waitForRethrow(shareSaveMessage(context, conversation())), QString());
+    QCOMPARE(waitForRethrow(shareSaveMessage(_services->services(), context, conversation())), QString());
     QVERIFY(_toasts->shown.isEmpty());
 }
 
@@ -100,7 +98,7 @@ void TstShareSaveMessage::androidSharesFileIosSharesText() {
     context.supportDir = support.path();
 
     _platform->setOs(QStringLiteral("android"));
-    const QString path = waitForRethrow(shareSaveMessage(context, conversation()));
+    const QString path = waitForRethrow(shareSaveMessage(_services->services(), context, conversation()));
     QCOMPARE(path, QDir(support.path()).filePath(QStringLiteral("lumo_share_1700000000123.txt")));
     QCOMPARE(readAll(path), QStringLiteral("你:你好\n小屿:你好呀\n系统:提示\n"));
     QCOMPARE(sheet.shared().size(), 1);
@@ -108,7 +106,7 @@ void TstShareSaveMessage::androidSharesFileIosSharesText() {
     QCOMPARE(sheet.shared().first().text, path);
 
     _platform->setOs(QStringLiteral("ios"));
-    QCOMPARE(waitForRethrow(shareSaveMessage(context, conversation())), QString());
+    QCOMPARE(waitForRethrow(shareSaveMessage(_services->services(), context, conversation())), QString());
     QCOMPARE(sheet.shared().size(), 2);
     QCOMPARE(sheet.shared().last(),
              (RecordingShareSheet::Shared{QStringLiteral("你:你好\n小屿:你好呀\n系统:提示\n"), {}, false}));

@@ -66,7 +66,9 @@ class tst_ChatUpdate : public QObject {
         setCurrentUserId(uid);
     }
 
-    void runPass() { waitForRethrow(chatUpdate(repository.get(), env.prefs.get(), &appRepository, userBloc.get())); }
+    void runPass() {
+        waitForRethrow(chatUpdate(repository.get(), env.prefs.get(), env.clock.get(), &appRepository, userBloc.get()));
+    }
 
     int backendCalls(const QString &function) const { return appwrite->calls(function).size(); }
 

@@ -105,6 +105,11 @@ public:
         startControllers(VisitorState{});
     }
 
+    // The services start() installed, as one struct.
+    static AppServices services() {
+        return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
+                           appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
+    }
     ChatLogicContext context() const {
         return {.userBloc = user.get(), .aiChatBloc = chat.get(), .appWriterRepository = repository.get()};
     }
@@ -113,7 +118,7 @@ public:
         return live.isEmpty() ? Message{} : live.last();
     }
     QList<MessagePo> storedRows() const {
-        return waitForRethrow(LocalDb::instance().messageDao().search(chat->sessionId));
+        return waitForRethrow(LocalDb::instance().messageDao().search(chat->sessionId()));
     }
     qint64 shownCoins() const { return std::get<UserAuthState>(user->state()).performance.coin; }
 
@@ -128,7 +133,7 @@ public:
 
 private:
     void startControllers(UserState start) {
-        chat = std::make_unique<AiChatBloc>(repository.get());
+        chat = std::make_unique<AiChatBloc>(services(), repository.get());
         waitForRethrow(chat->init());
         user = std::make_unique<UserBloc>(processServices(), repository.get());
         waitForRethrow(user->init(std::move(start)), std::chrono::seconds(10));

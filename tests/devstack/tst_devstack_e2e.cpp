@@ -448,7 +448,8 @@ void TstDevstackE2e::gpt4AnswerThroughTheChatChargedWithTheMultiple() {
     app.user->toggleUseGPT4();
     QVERIFY(common(app.user->state()).useGPT4);
 
-    waitForRethrow(sendMessage(app.context(), QStringLiteral("用 python 写一个排序")), std::chrono::seconds(30));
+    waitForRethrow(sendMessage(AppSession::services(), app.context(), QStringLiteral("用 python 写一个排序")),
+                   std::chrono::seconds(30));
     QCOMPARE(app.last().type, Message::kTypeAnswer);
     QVERIFY2(app.last().content.contains(QStringLiteral("```python")), qPrintable(app.last().content));
     QCOMPARE(remoteConfig().gpt4Fee, 8);

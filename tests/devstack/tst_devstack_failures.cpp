@@ -148,7 +148,7 @@ void TstDevstackFailures::failureEndsAsTheSendPipelineSays() {
 
     const QJsonObject next{{"failures", failures}};
     QCOMPARE(httpSend("POST", _stack.url(1, QStringLiteral("/__devstack/next")), next), 200);
-    waitForRethrow(sendMessage(_app->context(), kQuestion), std::chrono::seconds(20));
+    waitForRethrow(sendMessage(AppSession::services(), _app->context(), kQuestion), std::chrono::seconds(20));
 
     // A resend runs on its own after the first try: wait for the slot to settle.
     if (outcome == kAnswered) {

@@ -59,6 +59,16 @@ struct RecordingDevices : TextClipboard, UrlOpener {
     void openUrl(const QString &url) override { opened << url; }
 };
 
+// The chat page with the questions it asks recorded instead of sent.
+class RecordingChatPage : public ChatPageAdaptor {
+public:
+    using ChatPageAdaptor::ChatPageAdaptor;
+    QStringList sent;
+
+protected:
+    void ask(const QString &text) override { sent << text; }
+};
+
 void click(QQuickWindow *window, QQuickItem *item) {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
@@ -74,7 +84,7 @@ class TestChatPage : public QObject {
     std::unique_ptr<UserBloc> user;
     std::unique_ptr<ChatPageModel> model;
     std::unique_ptr<SignalFilePicker> picker;
-    std::unique_ptr<ChatPageAdaptor> page;
+    std::unique_ptr<RecordingChatPage> page;
     std::unique_ptr<MessageListModel> list;
     std::unique_ptr<UserBlocAdaptor> userAdaptor;
     RecordingDevices browser;
@@ -83,11 +93,6 @@ class TestChatPage : public QObject {
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<QQuickItem> root;
-    QStringList sent;
-
-    ChatPageAdaptor::Sender recorder() {
-        return [this](const QString &text) { sent << text; };
-    }
     // The whole chat page (list, switches, input bar) in a desktop-sized window.
     void showPage() {
         engine = std::make_unique<QQmlEngine>();
@@ -134,18 +139,19 @@ private slots:
     void initTestCase() { QQuickStyle::setStyle(QStringLiteral("Basic")); }
 
     void init() {
-        sent.clear();
         f = std::make_unique<ChatFixture>();
         QVERIFY(f->start());
-        auth = std::make_unique<AuthBloc>(processServices(), f->repository.get());
-        user = std::make_unique<UserBloc>(processServices(), f->repository.get());
+        auth = std::make_unique<AuthBloc>(f->services(), f->repository.get());
+        user = std::make_unique<UserBloc>(f->services(), f->repository.get());
         UserState visitor = ChatFixture::visitor(QStringLiteral("sk-x"));
         waitForRethrow(user->init(std::move(visitor)));
-        model = std::make_unique<ChatPageModel>(f->bloc.get(), user.get());
+        model = std::make_unique<ChatPageModel>(f->services(), f->bloc.get(), user.get());
         picker = std::make_unique<SignalFilePicker>();
-        page = std::make_unique<ChatPageAdaptor>(model.get(), f->bloc.get(), auth.get(), picker.get(), recorder());
-        list = std::make_unique<MessageListModel>(f->bloc.get());
-        userAdaptor = std::make_unique<UserBlocAdaptor>(processServices(), user.get(), auth.get());
+        const ChatLogicContext sendContext{
+            .userBloc = user.get(), .aiChatBloc = f->bloc.get(), .appWriterRepository = f->repository.get()};
+        page = std::make_unique<RecordingChatPage>(f->services(), model.get(), auth.get(), picker.get(), sendContext);
+        list = std::make_unique<MessageListModel>(f->services(), f->bloc.get());
+        userAdaptor = std::make_unique<UserBlocAdaptor>(f->services(), user.get(), auth.get());
         browser = {};
         spellProcedures = std::make_unique<AutoCodeShare>(
             AppServices{appPlatform(), appClock(), appRandom(), appPreferences(), appToastSink(), appAnalyticsSink(),
@@ -187,18 +193,18 @@ private slots:
         QTRY_VERIFY(input->hasActiveFocus());
 
         QTest::keyClick(window.get(), Qt::Key_Return);
-        QCOMPARE(sent, QStringList());
+        QCOMPARE(page->sent, QStringList());
         QCOMPARE(f->toasts->texts(), QStringList{QStringLiteral("请先输入信息!")});
 
         input->setProperty("text", QStringLiteral("第一行"));
         input->setProperty("cursorPosition", 3);
         QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
-        QCOMPARE(sent, QStringList());
+        QCOMPARE(page->sent, QStringList());
         QCOMPARE(input->property("text").toString(), QStringLiteral("第一行\n"));
 
         QTest::keyClick(window.get(), Qt::Key_X);
         QTest::keyClick(window.get(), Qt::Key_Return);
-        QCOMPARE(sent, QStringList{QStringLiteral("第一行\nx")});
+        QCOMPARE(page->sent, QStringList{QStringLiteral("第一行\nx")});
         QTRY_COMPARE(input->property("text").toString(), QString());
     }
 
@@ -211,7 +217,7 @@ private slots:
         input->forceActiveFocus();
         input->setProperty("text", QStringLiteral("再问"));
         QTest::keyClick(window.get(), Qt::Key_Return);
-        QCOMPARE(sent, QStringList());
+        QCOMPARE(page->sent, QStringList());
         QCOMPARE(f->toasts->texts(), QStringList{QStringLiteral("当前有未完成的发送请求，请先停止发送或等待！")});
 
         QQuickItem *stop = nullptr;
@@ -257,7 +263,7 @@ private slots:
         // After a restart the deleted message stays deleted.
         waitForRethrow(LocalDb::instance().closeDb());
         waitForRethrow(LocalDb::instance().open(f->dbPath()));
-        AiChatBloc again(f->repository.get());
+        AiChatBloc again(f->services(), f->repository.get());
         waitForRethrow(again.init());
         QStringList reloaded;
         for (const Message &m : again.state().session.messages) reloaded << m.content;
@@ -274,7 +280,7 @@ private slots:
         QCOMPARE(shown, 1);
 
         click(window.get(), named(root.get(), QStringLiteral("action-regenerate")));
-        QTRY_COMPARE(sent, QStringList{QStringLiteral("问二")});
+        QTRY_COMPARE(page->sent, QStringList{QStringLiteral("问二")});
         // The answer and its question go; the question comes back as the send stores it.
         QTRY_COMPARE(storedContents(), (QStringList{QStringLiteral("问一"), QStringLiteral("答一")}));
     }
@@ -290,7 +296,7 @@ private slots:
 
         // A prompt asks its text, not its title.
         page->chooseHelp(prompt.value("question").toString(), prompt.value("answer").toString(), true);
-        QCOMPARE(sent, QStringList{prompt.value("answer").toString()});
+        QCOMPARE(page->sent, QStringList{prompt.value("answer").toString()});
 
         // A question is shown with its answer, and nothing is asked.
         const qsizetype before = f->live().size();
@@ -300,7 +306,7 @@ private slots:
         QCOMPARE(f->live().at(before).content, question.value("question").toString());
         QCOMPARE(f->live().at(before + 1).type, Message::kTypeSystem);
         QCOMPARE(f->live().at(before + 1).content, question.value("answer").toString());
-        QCOMPARE(sent.size(), 1);
+        QCOMPARE(page->sent.size(), 1);
     }
 
     void phoneMenuRefusedWhileAnswerRuns() {

@@ -13,7 +13,7 @@ private slots:
     void streamedAnswerChangesOneRow() {
         ChatFixture f;
         QVERIFY(f.start());
-        MessageListModel model(f.bloc.get());
+        MessageListModel model(f.services(), f.bloc.get());
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model.rowCount(), int(f.live().size()));
         const int before = model.rowCount();
@@ -66,7 +66,7 @@ private slots:
                                       answer(MsgStatus::success, 0),
                                       answer(MsgStatus::success, Message::kSubTypeAutoCodePage)};
         waitForRethrow(f.bloc->useSession(messages));
-        MessageListModel model(f.bloc.get());
+        MessageListModel model(f.services(), f.bloc.get());
         QCOMPARE(model.rowCount(), 5);
         QStringList pages;
         for (int row = 0; row < model.rowCount(); ++row)

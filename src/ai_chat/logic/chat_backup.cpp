@@ -6,7 +6,6 @@
 
 #include "ai_chat/logic/chat_backup_reader.h"
 #include "ai_chat/model/character_length.h"
-#include "app/globals.h"
 #include "app/platform/clock.h"
 #include "app/storage/db/local_db.h"
 #include "utils/save_file.h"
@@ -77,21 +76,21 @@ void ChatBackup::writeFile(const QString &path, const ChatBackupData &data) {
         throw ChatBackupError("cannot write " + path.toStdString() + ": " + error.toStdString());
 }
 
-QCoro::Task<QString> ChatBackup::writeBackup(QString parentDir, qint64 workingSessionId) {
+QCoro::Task<QString> ChatBackup::writeBackup(AppServices services, QString parentDir, qint64 workingSessionId) {
     ChatBackupData data;
-    const QList<SessionPo> newestFirst = co_await LocalDb::instance().sessionDao().queryAll();
+    const QList<SessionPo> newestFirst = co_await services.db.sessionDao().queryAll();
     for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it) {
         if (it->id != workingSessionId) data.sessions.append(*it);
     }
     if (data.sessions.isEmpty()) throw NothingToBackUp();
-    const QList<MessagePo> messages = co_await LocalDb::instance().messageDao().queryAll();
+    const QList<MessagePo> messages = co_await services.db.messageDao().queryAll();
     for (const MessagePo &m : messages) {
         if (m.sessionId != workingSessionId) data.messages.append(m);
     }
     const QDir folder(QDir(parentDir).filePath(kFolderName));
     if (!folder.exists() && !QDir().mkpath(folder.path()))
         throw ChatBackupError("cannot create " + folder.path().toStdString());
-    const QString path = folder.filePath(fileName(appClock().nowMs()));
+    const QString path = folder.filePath(fileName(services.clock.nowMs()));
     writeFile(path, data);
     co_return path;
 }

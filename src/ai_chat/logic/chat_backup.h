@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <stdexcept>
 
+#include "app/services.h"
 #include "app/storage/db/message_po.h"
 #include "app/storage/db/session_po.h"
 
@@ -59,6 +60,6 @@ public:
     // appears complete or not at all (written aside, then renamed) and is readable by its owner
     // alone. Throws NothingToBackUp when no saved session is stored (nothing is written),
     // ChatBackupError when writing fails.
-    static QCoro::Task<QString> writeBackup(QString parentDir, qint64 workingSessionId);
+    static QCoro::Task<QString> writeBackup(AppServices services, QString parentDir, qint64 workingSessionId);
     static void writeFile(const QString &path, const ChatBackupData &data);
 };

@@ -1,8 +1,8 @@
 #include "ai_chat/logic/chat_update.h"
 
-#include <QLoggingCategory>
 #include <algorithm>
 
+#include "ai_chat/logic/chat_log.h"
 #include "app/config/app_repository_impl.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
@@ -11,8 +11,6 @@
 #include "authentication/repository/app_writer_repository.h"
 #include "authentication/user/user_bloc.h"
 #include "utils/coro.h"
-
-Q_LOGGING_CATEGORY(lcChatUpdate, "xingyu.ai_chat.update")
 
 namespace {
 
@@ -26,7 +24,7 @@ QCoro::Task<> coinCheck(AppWriterRepository *repository, QString userId) {
     co_await repository->getCoinOrFull(std::move(userId));
 }
 
-QCoro::Task<> runPass(AppWriterRepository *repository, Preferences *sp, AppRepositoryImpl *appRepository,
+QCoro::Task<> runPass(AppWriterRepository *repository, Preferences *sp, Clock *clock, AppRepositoryImpl *appRepository,
                       UserBloc *userBloc) {
     const NetworkParam network = remoteConfig().networkParam;
     const int hours = std::max(1, network.chatUpdateHourDuration);
@@ -34,7 +32,7 @@ QCoro::Task<> runPass(AppWriterRepository *repository, Preferences *sp, AppRepos
 
     if (co_await GlobalRemoteConfig::checkKeyTime(kFullCoinSpKeyUpdateTime, {.hour = hours}) &&
         !currentUserId().isEmpty()) {
-        sp->setInt(kFullCoinSpKeyUpdateTime, appClock().nowMs());
+        sp->setInt(kFullCoinSpKeyUpdateTime, clock->nowMs());
         xingyu::detach(coinCheck(repository, currentUserId()), "chatUpdate getCoinOrFull");
     }
 
@@ -48,25 +46,25 @@ QCoro::Task<> runPass(AppWriterRepository *repository, Preferences *sp, AppRepos
     if (co_await GlobalRemoteConfig::checkKeyTime(kDynamicProxyUrlUpdateTimeSpKey,
                                                   {.hour = config.networkParam.proxyUrlUpdateHourDuration})) {
         const QString proxy = config.randomOneProxyUrl();
-        sp->setInt(kDynamicProxyUrlUpdateTimeSpKey, appClock().nowMs());
+        sp->setInt(kDynamicProxyUrlUpdateTimeSpKey, clock->nowMs());
         sp->setString(kDynamicProxyUrlSpKey, proxy);
     }
 
     if (co_await GlobalRemoteConfig::checkKeyTime(kAutoEnableSecurityTimeSpKey,
                                                   {.day = remoteConfig().networkParam.autoSecurityModeLengthDay})) {
-        sp->setInt(kAutoEnableSecurityTimeSpKey, appClock().nowMs());
+        sp->setInt(kAutoEnableSecurityTimeSpKey, clock->nowMs());
         sp->setBool(kAutoEnableSecuritySpKey, false);
     }
 
     const int keyHours = remoteConfig().networkParam.keyUpdateHourDuration;
     if (co_await GlobalRemoteConfig::checkKeyTime(k35KeyUpdateTime, {.hour = keyHours}) && !currentUserId().isEmpty()) {
-        sp->setInt(k35KeyUpdateTime, appClock().nowMs());
+        sp->setInt(k35KeyUpdateTime, clock->nowMs());
         const Result<QString> key = co_await repository->requestKey(false);
         if (key.status && key.data && !key.data->isEmpty()) co_await userBloc->updateKey(*key.data);
     }
 
     if (co_await GlobalRemoteConfig::checkKeyTime(k4KeyUpdateTime, {.hour = keyHours}) && !currentUserId().isEmpty()) {
-        sp->setInt(k4KeyUpdateTime, appClock().nowMs());
+        sp->setInt(k4KeyUpdateTime, clock->nowMs());
         const Result<QString> key = co_await repository->requestKey(true);
         if (key.status && key.data && !key.data->isEmpty()) setGpt4ApiKey(*key.data);
     }
@@ -76,10 +74,10 @@ QCoro::Task<> runPass(AppWriterRepository *repository, Preferences *sp, AppRepos
 
 }  // namespace
 
-QCoro::Task<> chatUpdate(AppWriterRepository *repository, Preferences *sp, AppRepositoryImpl *appRepository,
-                         UserBloc *userBloc) {
+QCoro::Task<> chatUpdate(AppWriterRepository *repository, Preferences *sp, Clock *clock,
+                         AppRepositoryImpl *appRepository, UserBloc *userBloc) {
     try {
-        co_await runPass(repository, sp, appRepository, userBloc);
+        co_await runPass(repository, sp, clock, appRepository, userBloc);
     } catch (const std::exception &e) {
         qCWarning(lcChatUpdate).noquote() << "chatUpdate failed:" << QString::fromUtf8(e.what());
     } catch (...) {

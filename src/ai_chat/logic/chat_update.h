@@ -5,6 +5,7 @@
 
 class AppRepositoryImpl;
 class AppWriterRepository;
+class Clock;
 class Preferences;
 class UserBloc;
 
@@ -21,5 +22,6 @@ inline constexpr const char *k4KeyUpdateTime = "k4KeyUpdateTime";
 // coin refill, the configuration, the rotating proxy, the automatic security mode, the two server
 // keys, and finally the system messages. A visitor never reaches the backend's configuration call,
 // keys or coins. Never throws: a failing step is logged and ends the pass. Started without waiting.
-QCoro::Task<> chatUpdate(AppWriterRepository *repository, Preferences *sp, AppRepositoryImpl *appRepository,
-                         UserBloc *userBloc);
+// The windows' times are read from and written to sp, at clock's time.
+QCoro::Task<> chatUpdate(AppWriterRepository *repository, Preferences *sp, Clock *clock,
+                         AppRepositoryImpl *appRepository, UserBloc *userBloc);

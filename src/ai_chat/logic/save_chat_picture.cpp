@@ -4,8 +4,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "ai_chat/logic/ai_chat_bloc.h"
-#include "app/globals.h"
+#include "ai_chat/logic/chat_log.h"
 #include "app/platform/clock.h"
 #include "app/platform/file_picker.h"
 #include "app/platform/gallery.h"
@@ -30,7 +29,7 @@ QByteArray encodePng(const QImage &picture) {
 bool write(const QString &path, const QByteArray &bytes) {
     QString error;
     if (xingyu::saveFile(path, bytes, std::nullopt, &error)) return true;
-    qCWarning(lcAiChat).noquote() << "saveChatPicture: cannot write" << path << error;
+    qCWarning(lcChatFiles).noquote() << "saveChatPicture: cannot write" << path << error;
     return false;
 }
 
@@ -40,31 +39,31 @@ QString chatPictureFileName(qint64 nowMs) {
     return QStringLiteral("lumo_share_") + QString::number(nowMs) + QStringLiteral(".png");
 }
 
-QCoro::Task<bool> saveChatPicture(ChatPictureSaveContext context, QImage picture) {
+QCoro::Task<bool> saveChatPicture(AppServices services, ChatPictureSaveContext context, QImage picture) {
     const QByteArray png = encodePng(picture);
     if (png.isEmpty()) co_return false;
-    if (appPlatform().isMobile()) {
-        const QString path = QDir(context.supportDir).filePath(chatPictureFileName(appClock().nowMs()));
+    if (services.platform.isMobile()) {
+        const QString path = QDir(context.supportDir).filePath(chatPictureFileName(services.clock.nowMs()));
         QVariantMap answer;
         if (write(path, png) && context.gallery) answer = co_await context.gallery->saveFile(path);
         if (!answer.value(QStringLiteral("isSuccess")).toBool()) {
-            LegacyToast::error(QStringLiteral("保存失败"));
+            services.toast().error(QStringLiteral("保存失败"));
             co_return false;
         }
         QFile::remove(path);
-        LegacyToast::success(QStringLiteral("保存成功"));
-        LegacyLoggingUploader::onEvent(QStringLiteral("save_image"), kPageName);
+        services.toast().success(QStringLiteral("保存成功"));
+        services.analytics().onEvent(QStringLiteral("save_image"), kPageName);
         co_return true;
     }
     if (!context.filePicker) co_return false;
     const std::optional<QString> dir = co_await context.filePicker->getDirectoryPath(QString());
     if (!dir || dir->isEmpty()) co_return false;
-    const QString path = QDir(*dir).filePath(chatPictureFileName(appClock().nowMs()));
+    const QString path = QDir(*dir).filePath(chatPictureFileName(services.clock.nowMs()));
     // A folder that cannot take the file is a failed save, never a success.
     if (!write(path, png)) {
-        LegacyToast::error(QStringLiteral("保存失败"));
+        services.toast().error(QStringLiteral("保存失败"));
         co_return false;
     }
-    LegacyToast::success(QStringLiteral("保存成功"));
+    services.toast().success(QStringLiteral("保存成功"));
     co_return true;
 }

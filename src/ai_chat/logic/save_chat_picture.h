@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QString>
 
+#include "app/services.h"
+
 class FilePicker;
 class Gallery;
 
@@ -19,4 +21,4 @@ QString chatPictureFileName(qint64 nowMs);
 
 // "保存图片": the picture as PNG into a chosen folder (desktops) or the photo gallery (phones), with
 // "保存成功" or "保存失败". A dismissed folder choice writes nothing and says nothing. True when saved.
-QCoro::Task<bool> saveChatPicture(ChatPictureSaveContext context, QImage picture);
+QCoro::Task<bool> saveChatPicture(AppServices services, ChatPictureSaveContext context, QImage picture);

@@ -5,10 +5,10 @@
 
 // What one logged-in send carries from the request to its charges: the user state given to send,
 // the caller's callbacks and the token units already prepaid.
-struct AiChatBloc::SendCall {
+struct SendCall {
     UserAuthState userState;
-    OnCost onCost;
-    OnSuccess onSuccess;
+    AiChatBloc::OnCost onCost;
+    AiChatBloc::OnSuccess onSuccess;
     bool useGPT4 = false;
     int preCost = 0;
     quint64 serial = 0;  // of the send, for the stop button

@@ -3,6 +3,8 @@
 #include "ai_chat/logic/chat_update.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
+#include "app/platform/clock.h"
+#include "app/platform/preferences.h"
 #include "app/umeng/logging_uploader.h"
 #include "authentication/repository/app_writer_repository.h"
 #include "authentication/user/user_bloc.h"
@@ -21,8 +23,10 @@ QString realNumberText(double value) {
     return QString::number(value, 'g', 15);
 }
 
-SendCallbacks makeSendCallbacks(const ChatLogicContext &context, const QString &text, const UserState &userState) {
+SendCallbacks makeSendCallbacks(const AppServices &services, const ChatLogicContext &context, const QString &text,
+                                const UserState &userState) {
     SendCallbacks callbacks;
+    const LoggingUploader analytics = services.analytics();
     UserBloc *userBloc = context.userBloc;
     AiChatBloc *chat = context.aiChatBloc;
     AppWriterRepository *repository = context.appWriterRepository;
@@ -30,11 +34,12 @@ SendCallbacks makeSendCallbacks(const ChatLogicContext &context, const QString &
     callbacks.onCost = [userBloc](const Coin &coin) {
         if (userBloc) userBloc->updateUser({.coin = coin.coin, .coinVip = coin.coinVip});
     };
-    callbacks.onSuccess = [chat, repository, text](int cost, double multiple, bool useGPT4, const QString &answer) {
-        LegacyLoggingUploader::onEventTwo(
-            QStringLiteral("answer"), LoggingUploader::chatPageName(), 0,
-            QStringLiteral("{\"cost\": ") + QString::number(cost) + QStringLiteral(", \"multiple\": ") +
-                realNumberText(multiple) + QStringLiteral(", \"useGPT4\": ") + boolText(useGPT4) + QStringLiteral("}"));
+    callbacks.onSuccess = [analytics, chat, repository, text](int cost, double multiple, bool useGPT4,
+                                                              const QString &answer) {
+        analytics.onEventTwo(QStringLiteral("answer"), LoggingUploader::chatPageName(), 0,
+                             QStringLiteral("{\"cost\": ") + QString::number(cost) +
+                                 QStringLiteral(", \"multiple\": ") + realNumberText(multiple) +
+                                 QStringLiteral(", \"useGPT4\": ") + boolText(useGPT4) + QStringLiteral("}"));
         if (!repository) return;
         const QString userId = currentUserId();
         const bool newLog = remoteConfig().funcEnable(QStringLiteral("EnableNewLogRequest"), userId,
@@ -66,19 +71,18 @@ SendCallbacks makeSendCallbacks(const ChatLogicContext &context, const QString &
     return callbacks;
 }
 
-QCoro::Task<> sendMessage(ChatLogicContext context, QString text) {
+QCoro::Task<> sendMessage(AppServices services, ChatLogicContext context, QString text) {
     const UserState userState = context.userBloc->state();
-    if (context.appRepository) {
-        Preferences *sp = context.sp ? context.sp : &appPreferences();
-        xingyu::detach(chatUpdate(context.appWriterRepository, sp, context.appRepository, context.userBloc),
+    if (context.appRepository)
+        xingyu::detach(chatUpdate(context.appWriterRepository, &services.preferences, &services.clock,
+                                  context.appRepository, context.userBloc),
                        "chatUpdate");
-    }
     if (context.checkAnnouncement) context.checkAnnouncement(QStringLiteral("question"));
-    LegacyLoggingUploader::onEventTwo(QStringLiteral("ask"), LoggingUploader::chatPageName(), 0,
-                                      QStringLiteral("{\"useGPT4\": ") +
-                                          boolText(GlobalRemoteConfig::sEnableGPT4(common(userState).useGPT4)) +
-                                          QStringLiteral("}"));
-    const SendCallbacks callbacks = makeSendCallbacks(context, text, userState);
+    services.analytics().onEventTwo(QStringLiteral("ask"), LoggingUploader::chatPageName(), 0,
+                                    QStringLiteral("{\"useGPT4\": ") +
+                                        boolText(GlobalRemoteConfig::sEnableGPT4(common(userState).useGPT4)) +
+                                        QStringLiteral("}"));
+    const SendCallbacks callbacks = makeSendCallbacks(services, context, text, userState);
     co_await context.aiChatBloc->send(text, callbacks.onCost, callbacks.onSuccess, userState, false,
                                       callbacks.onResend);
 }

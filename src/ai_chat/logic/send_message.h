@@ -5,21 +5,21 @@
 #include <functional>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
+#include "app/services.h"
 
 class AppRepositoryImpl;
 class AppWriterRepository;
-class Preferences;
 class UserBloc;
 
-// What the chat page hands to sendMessage: the controllers and the two services it starts.
+// What the chat page hands to sendMessage: the controllers and the two services it starts. The
+// wiring builds it once and gives it to the chat page (and the terminal client) at construction.
 struct ChatLogicContext {
     UserBloc *userBloc = nullptr;
     AiChatBloc *aiChatBloc = nullptr;
     AppWriterRepository *appWriterRepository = nullptr;
     // The refresh pass (chatUpdate) runs only with the application repository that reloads the
-    // configuration; sp defaults to the app's preference store.
+    // configuration.
     AppRepositoryImpl *appRepository = nullptr;
-    Preferences *sp = nullptr;
     // The announcement check for a scene ("question" here); nothing when absent.
     std::function<void(const QString &scene)> checkAnnouncement{};
 };
@@ -33,10 +33,11 @@ struct SendCallbacks {
 
 // onCost updates the user's balances, onSuccess reports the answer (analytics, request log),
 // onResend stores a fresh key and sends the question once more, without a further resend.
-SendCallbacks makeSendCallbacks(const ChatLogicContext &context, const QString &text, const UserState &userState);
+SendCallbacks makeSendCallbacks(const AppServices &services, const ChatLogicContext &context, const QString &text,
+                                const UserState &userState);
 
 // The chat page's send: refresh pass, announcement check, analytics, then AiChatBloc::send.
-QCoro::Task<> sendMessage(ChatLogicContext context, QString text);
+QCoro::Task<> sendMessage(AppServices services, ChatLogicContext context, QString text);
 
 // A real number as the analytics texts write it: 8 -> "8.0", 0.4 -> "0.4".
 QString realNumberText(double value);

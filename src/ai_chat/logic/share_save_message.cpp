@@ -2,8 +2,7 @@
 
 #include <QDir>
 
-#include "ai_chat/logic/ai_chat_bloc.h"
-#include "app/globals.h"
+#include "ai_chat/logic/chat_log.h"
 #include "app/platform/clock.h"
 #include "app/platform/file_picker.h"
 #include "app/platform/platform_info.h"
@@ -30,20 +29,20 @@ QString shareFileName(qint64 nowMs) {
     return QStringLiteral("lumo_share_") + QString::number(nowMs) + QStringLiteral(".txt");
 }
 
-QCoro::Task<QString> shareSaveMessage(ShareSaveContext context, QList<Message> messages) {
-    LegacyUmActions::shareSaveSession();
+QCoro::Task<QString> shareSaveMessage(AppServices services, ShareSaveContext context, QList<Message> messages) {
+    services.umActions().shareSaveSession();
     QString name = QStringLiteral("你");
     if (const auto *success = std::get_if<AuthSuccess>(&context.authState)) name = success->result.username;
     const QString text = shareText(messages, name);
-    const PlatformInfo &platform = appPlatform();
+    const PlatformInfo &platform = services.platform;
     if (platform.isIOS()) {
         if (context.shareSheet) context.shareSheet->shareText(text);
         co_return QString();
     }
     if (platform.isAndroid()) {
-        const QString path = QDir(context.supportDir).filePath(shareFileName(appClock().nowMs()));
+        const QString path = QDir(context.supportDir).filePath(shareFileName(services.clock.nowMs()));
         if (!xingyu::saveFile(path, text.toUtf8())) {
-            qCWarning(lcAiChat).noquote() << "shareSaveMessage: cannot write" << path;
+            qCWarning(lcChatFiles).noquote() << "shareSaveMessage: cannot write" << path;
             co_return QString();
         }
         if (context.shareSheet) context.shareSheet->shareFile(path, QStringLiteral("text/plain"));
@@ -52,11 +51,11 @@ QCoro::Task<QString> shareSaveMessage(ShareSaveContext context, QList<Message> m
     if (!context.filePicker) co_return QString();
     const std::optional<QString> dir = co_await context.filePicker->getDirectoryPath(QString());
     if (!dir || dir->isEmpty()) co_return QString();
-    const QString path = QDir(*dir).filePath(shareFileName(appClock().nowMs()));
+    const QString path = QDir(*dir).filePath(shareFileName(services.clock.nowMs()));
     if (!xingyu::saveFile(path, text.toUtf8())) {
-        qCWarning(lcAiChat).noquote() << "shareSaveMessage: cannot write" << path;
+        qCWarning(lcChatFiles).noquote() << "shareSaveMessage: cannot write" << path;
         co_return QString();
     }
-    LegacyToast::success(QStringLiteral("保存成功"));
+    services.toast().success(QStringLiteral("保存成功"));
     co_return path;
 }

@@ -5,6 +5,7 @@
 #include <QCoroTask>
 
 #include "ai_chat/model/message.h"
+#include "app/services.h"
 #include "authentication/bloc/auth_state.h"
 
 class FilePicker;
@@ -27,4 +28,4 @@ QString shareFileName(qint64 nowMs);
 
 // Shares the messages as text: the share sheet on iOS, a shared file on Android, a file in a
 // chosen folder elsewhere (then the toast "保存成功"). Returns the file written, or "".
-QCoro::Task<QString> shareSaveMessage(ShareSaveContext context, QList<Message> messages);
+QCoro::Task<QString> shareSaveMessage(AppServices services, ShareSaveContext context, QList<Message> messages);

@@ -148,9 +148,6 @@ qsizetype characterLength(QStringView text) {
 qsizetype characterLength(const ChatContext &context) {
     return graphemeCount(compactJson(context));
 }
-qsizetype jsonCharacterLength(const QJsonValue &value) {
-    return graphemeCount(compactJsonValue(value));
-}
 
 namespace {
 // A cluster that starts with one of these is a safe place to measure from: the character has a

@@ -30,7 +30,6 @@ inline qsizetype characterLength(const QString &text) {
     return characterLength(QStringView(text));
 }
 qsizetype characterLength(const ChatContext &context);
-qsizetype jsonCharacterLength(const QJsonValue &value);
 
 // characterLength of a text that grows by appends, kept in time proportional to each append.
 // While every character is of a kind KnownClusters knows (what answers are mostly made of), each

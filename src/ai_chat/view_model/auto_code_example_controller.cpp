@@ -16,8 +16,9 @@ namespace {
 constexpr double kLongToastSeconds = 5.0;
 }
 
-AutoCodeExampleController::AutoCodeExampleController(bool isRecommend, Services services, QObject *parent)
-    : QObject(parent), _isRecommend(isRecommend), _services(std::move(services)) {}
+AutoCodeExampleController::AutoCodeExampleController(AppServices services, bool isRecommend, Peers peers,
+                                                     QObject *parent)
+    : QObject(parent), _services(services), _isRecommend(isRecommend), _peers(std::move(peers)) {}
 
 QStringList AutoCodeExampleController::actions() const {
     if (_isRecommend) return {QStringLiteral("完整预览"), QStringLiteral("分享")};
@@ -28,17 +29,16 @@ QCoro::Task<> AutoCodeExampleController::load() {
     QElapsedTimer started;
     started.start();
     const int serial = ++_loadSerial;
-    const QString userId = _services.loggedInUserId ? _services.loggedInUserId() : QString();
+    const QString userId = _peers.loggedInUserId ? _peers.loggedInUserId() : QString();
     if (userId.isEmpty()) co_return;
     _userId = userId;
 
     QPointer<AutoCodeExampleController> self(this);
-    const Result<AutoCodeExampleModel> result =
-        co_await _services.repository->queryAutoCodeExample(userId, _isRecommend);
+    const Result<AutoCodeExampleModel> result = co_await _peers.repository->queryAutoCodeExample(userId, _isRecommend);
     if (!self || serial != _loadSerial) co_return;
     const bool ok = result.status && result.data.has_value();
     if (ok && result.data->autoCodeExampleList.isEmpty())
-        LegacyToast::successD(QStringLiteral("暂无法术，可以使用 'ravo' 功能生成法术!"), kLongToastSeconds);
+        _services.toast().successD(QStringLiteral("暂无法术，可以使用 'ravo' 功能生成法术!"), kLongToastSeconds);
 
     // A fast backend still shows the loading view for the configured minimum.
     const auto minimum = secondUnit * remoteConfig().autoCodeParam.loadAutoCodeExampleMinDuration;
@@ -59,7 +59,7 @@ QCoro::Task<> AutoCodeExampleController::load() {
 
     // The swipe hint is for a list the user can swipe; an error view gets none.
     if (!ok) co_return;
-    Preferences &prefs = appPreferences();
+    Preferences &prefs = _services.preferences;
     const qint64 shown = prefs.getInt(kGuildSpKey, 0);
     if (shown >= kGuildTimes) co_return;
     prefs.setInt(kGuildSpKey, shown + 1);
@@ -107,30 +107,30 @@ QCoro::Task<> AutoCodeExampleController::pin(QString md5) {
 // whatever it says (offline included).
 QCoro::Task<> AutoCodeExampleController::backendShare(AutoCodeExample spell, bool deleted, QString toast) {
     try {
-        const Result<QString> ignored = co_await _services.repository->autoCodeShare(
+        const Result<QString> ignored = co_await _peers.repository->autoCodeShare(
             _userId, spell.title, spell.contentUrl, spell.mainPrompt, spell.useModel, spell.md5, deleted);
         Q_UNUSED(ignored);
     } catch (...) {
     }
-    LegacyToast::success(toast);
+    _services.toast().success(toast);
 }
 
 void AutoCodeExampleController::share(const QString &md5) {
     const AutoCodeExample *spell = find(md5);
     if (!spell) return;
-    _services.clipboard->setText(QStringLiteral("我用 星屿APP 做了一个 “") + spell->title +
-                                 QStringLiteral("” 应用，快来看看吧：") + spell->contentUrl);
-    LegacyToast::successD(QStringLiteral("分享链接已复制!"), kLongToastSeconds);
+    _peers.clipboard->setText(QStringLiteral("我用 星屿APP 做了一个 “") + spell->title +
+                              QStringLiteral("” 应用，快来看看吧：") + spell->contentUrl);
+    _services.toast().successD(QStringLiteral("分享链接已复制!"), kLongToastSeconds);
 }
 
 void AutoCodeExampleController::copyPrompt(const QString &md5) {
     const AutoCodeExample *spell = find(md5);
     if (!spell) return;
-    _services.clipboard->setText(spell->mainPrompt);
-    LegacyToast::success(QStringLiteral("咒语已复制!"));
+    _peers.clipboard->setText(spell->mainPrompt);
+    _services.toast().success(QStringLiteral("咒语已复制!"));
 }
 
 void AutoCodeExampleController::openInBrowser(const QString &md5) {
     const AutoCodeExample *spell = find(md5);
-    if (spell) _services.urlOpener->openUrl(spell->contentUrl);
+    if (spell) _peers.urlOpener->openUrl(spell->contentUrl);
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 
+#include "app/services.h"
 #include "authentication/model/auto_code_example_model.h"
 
 class AppWriterRepository;
@@ -25,7 +26,8 @@ public:
     static inline const QString kGuildSpKey = QStringLiteral("kAutoCodeExamplePageGuild");
     static constexpr int kGuildTimes = 2;
 
-    struct Services {
+    // What a list reaches beside the app's services: the backend and the device.
+    struct Peers {
         AppWriterRepository *repository = nullptr;
         TextClipboard *clipboard = nullptr;
         UrlOpener *urlOpener = nullptr;
@@ -33,7 +35,7 @@ public:
         std::function<QString()> loggedInUserId;
     };
 
-    AutoCodeExampleController(bool isRecommend, Services services, QObject *parent = nullptr);
+    AutoCodeExampleController(AppServices services, bool isRecommend, Peers peers, QObject *parent = nullptr);
 
     bool isRecommend() const { return _isRecommend; }
     Phase phase() const { return _phase; }
@@ -67,8 +69,9 @@ private:
     const AutoCodeExample *find(const QString &md5) const;
     QCoro::Task<> backendShare(AutoCodeExample spell, bool deleted, QString toast);
 
+    AppServices _services;
     bool _isRecommend;
-    Services _services;
+    Peers _peers;
     Phase _phase = Phase::loading;
     QString _error;
     QList<AutoCodeExample> _list;

@@ -47,8 +47,8 @@ QString hiddenReason(ChatPageModel::Switch which, const UserState &state) {
 
 }  // namespace
 
-ChatPageModel::ChatPageModel(AiChatBloc *chat, UserBloc *user, QObject *parent)
-    : QObject(parent), _chat(chat), _user(user) {
+ChatPageModel::ChatPageModel(AppServices services, AiChatBloc *chat, UserBloc *user, QObject *parent)
+    : QObject(parent), _services(services), _chat(chat), _user(user) {
     connect(chat, &AiChatBloc::stateChanged, this, [this] { refresh(); });
     connect(user, &UserBloc::stateChanged, this, [this] { refresh(); });
     refresh();
@@ -164,7 +164,7 @@ QCoro::Task<bool> ChatPageModel::toggle(Switch which) {
     // The row reads the states anew; a front end may press between two updates.
     refresh();
     if (!_switches[int(which)].visible) {
-        LegacyToast::warning(hiddenReason(which, state));
+        _services.toast().warning(hiddenReason(which, state));
         co_return false;
     }
     switch (which) {
@@ -173,11 +173,11 @@ QCoro::Task<bool> ChatPageModel::toggle(Switch which) {
             co_return true;
         case Switch::gpt4:
             if (gpt4ApiKey().isEmpty()) {
-                LegacyToast::toast(QStringLiteral("暂时无法启用GPT4, 请重启或等待能力开放!"));
+                _services.toast().toast(QStringLiteral("暂时无法启用GPT4, 请重启或等待能力开放!"));
                 co_return false;
             }
             if (!c.useGPT4) {
-                LegacyToast::success(randomOneCopywritingMessage(
+                _services.toast().success(randomOneCopywritingMessage(
                     QStringLiteral("kUseGPT4HintCKey"), QStringLiteral("GPT4更聪明，但费用是GPT3.5的") +
                                                             QString::number(remoteConfig().gpt4Fee) +
                                                             QStringLiteral("倍左右，默认关闭上下文，请谨慎使用！")));
@@ -186,7 +186,7 @@ QCoro::Task<bool> ChatPageModel::toggle(Switch which) {
             co_return true;
         case Switch::net:
             if (!c.useNet)
-                LegacyToast::success(randomOneCopywritingMessage(
+                _services.toast().success(randomOneCopywritingMessage(
                     QStringLiteral("kUseNetHintCKey"),
                     QStringLiteral("联网后, 将无法联系上下文, 请依照自己的需求进行调整！")));
             _user->toggleUseNet();
@@ -208,7 +208,7 @@ QCoro::Task<bool> ChatPageModel::toggleApp() {
         co_return true;
     }
     if (_chat->state().busy()) {
-        LegacyToast::warning(kBusyText);
+        _services.toast().warning(kBusyText);
         co_return false;
     }
     auto answer = waitForAppChoice();
@@ -245,7 +245,7 @@ QCoro::Task<std::optional<QString>> ChatPageModel::waitForSaveTitle() {
 QCoro::Task<bool> ChatPageModel::saveSession(std::function<void()> confrim) {
     const QList<Message> real = _chat->state().realMessages();
     if (real.isEmpty()) {
-        LegacyToast::warning(QStringLiteral("请先进行对话！"));
+        _services.toast().warning(QStringLiteral("请先进行对话！"));
         co_return false;
     }
     auto answer = waitForSaveTitle();
@@ -258,20 +258,20 @@ QCoro::Task<bool> ChatPageModel::saveSession(std::function<void()> confrim) {
     if (!title) co_return false;
     // Stored before the success is told, so a front end that ends right after it loses nothing.
     co_await _chat->saveSessionAndNewSession(*title);
-    LegacyToast::success(
+    _services.toast().success(
         randomOneCopywritingMessage(QStringLiteral("kSaveSuccessCKey"), QStringLiteral("保存成功，可到我的页面查看!")));
-    LegacyUmActions::saveHistory();
+    _services.umActions().saveHistory();
     if (confrim) confrim();
     co_return true;
 }
 
 QCoro::Task<bool> ChatPageModel::clear() {
     if (_chat->state().busy()) {
-        LegacyToast::warning(kBusyText);
+        _services.toast().warning(kBusyText);
         co_return false;
     }
     co_await _chat->clear();
-    LegacyLoggingUploader::onEvent(QStringLiteral("clean"), privateKeyMode() ? QStringLiteral("chatpage_offline")
-                                                                             : QStringLiteral("chatpage_online"));
+    _services.analytics().onEvent(QStringLiteral("clean"), privateKeyMode() ? QStringLiteral("chatpage_offline")
+                                                                            : QStringLiteral("chatpage_online"));
     co_return true;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "ai_chat/model/message_list.h"
+#include "app/services.h"
 
 class AiChatBloc;
 class UserBloc;
@@ -33,7 +34,7 @@ public:
         bool operator==(const SwitchView &) const = default;
     };
 
-    ChatPageModel(AiChatBloc *chat, UserBloc *user, QObject *parent = nullptr);
+    ChatPageModel(AppServices services, AiChatBloc *chat, UserBloc *user, QObject *parent = nullptr);
 
     // The last message of the conversation is still being asked for or typed out.
     bool busy() const { return _busy; }
@@ -92,6 +93,7 @@ private:
     QCoro::Task<AppChoice> waitForAppChoice();
     QCoro::Task<std::optional<QString>> waitForSaveTitle();
 
+    AppServices _services;
     AiChatBloc *_chat;
     UserBloc *_user;
     bool _busy = false;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/repository/auto_code/auto_code_files.h"
 
 HistoryChatModel::HistoryChatModel(QObject *parent) : QAbstractListModel(parent) {}
@@ -15,11 +14,6 @@ QList<Message> HistoryChatModel::visible(const QList<Message> &stored) {
         out.append(m.status == MsgStatus::success ? m : m.copyWith({.status = MsgStatus::success}));
     }
     return out;
-}
-
-QCoro::Task<> HistoryChatModel::load(qint64 sessionId) {
-    const QList<Message> stored = co_await AiChatBloc::loadSessionMessages(sessionId);
-    setMessages(visible(stored));
 }
 
 void HistoryChatModel::setMessages(QList<Message> messages) {

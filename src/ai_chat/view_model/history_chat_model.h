@@ -3,7 +3,6 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QString>
-#include <QCoroTask>
 
 #include "ai_chat/model/message.h"
 #include "ai_chat/view_model/chat_item_roles.h"
@@ -17,8 +16,6 @@ class HistoryChatModel : public QAbstractListModel, public ChatItemRoles {
 public:
     explicit HistoryChatModel(QObject *parent = nullptr);
 
-    // Loads the stored session once (ordered by create_at), without the plain greetings.
-    QCoro::Task<> load(qint64 sessionId);
     void setMessages(QList<Message> messages);
     // Stored messages as the page shows them: system messages of sub-type 0 dropped, every one
     // else with status success.

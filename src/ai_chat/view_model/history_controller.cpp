@@ -5,7 +5,7 @@
 
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/logic/chat_backup.h"
-#include "app/globals.h"
+#include "ai_chat/logic/share_save_message.h"
 #include "app/platform/file_picker.h"
 #include "app/platform/platform_info.h"
 #include "app/platform/storage_permission.h"
@@ -13,9 +13,11 @@
 #include "app/umeng/logging_uploader.h"
 #include "authentication/user/user_bloc.h"
 
-HistoryController::HistoryController(AiChatBloc *chat, UserBloc *user, FilePicker *picker, StoragePermission *storage,
-                                     QString supportDir, QString storageRoot, Busy busy, QObject *parent)
+HistoryController::HistoryController(AppServices services, AiChatBloc *chat, UserBloc *user, FilePicker *picker,
+                                     StoragePermission *storage, QString supportDir, QString storageRoot, Busy busy,
+                                     QObject *parent)
     : QObject(parent),
+      _services(services),
       _chat(chat),
       _user(user),
       _picker(picker),
@@ -26,29 +28,29 @@ HistoryController::HistoryController(AiChatBloc *chat, UserBloc *user, FilePicke
 
 bool HistoryController::menuAllowed() const {
     if (_busy && _busy()) {
-        LegacyToast::warning(kBusyText);
+        _services.toast().warning(kBusyText);
         return false;
     }
     return true;
 }
 
 std::optional<QString> HistoryController::baseFolder() const {
-    const PlatformInfo &platform = appPlatform();
+    const PlatformInfo &platform = _services.platform;
     if (platform.isAndroid()) return _storageRoot.isEmpty() ? std::nullopt : std::optional(_storageRoot);
     if (platform.isIOS()) return _supportDir.isEmpty() ? std::nullopt : std::optional(_supportDir);
     return std::nullopt;  // desktops choose a folder when the user confirms
 }
 
 bool HistoryController::backupAvailable() const {
-    if (appPlatform().isMobile() && !baseFolder()) {
-        LegacyToast::warning(kNoFolderText);
+    if (_services.platform.isMobile() && !baseFolder()) {
+        _services.toast().warning(kNoFolderText);
         return false;
     }
     return true;
 }
 
 QString HistoryController::backupNotice() const {
-    const PlatformInfo &platform = appPlatform();
+    const PlatformInfo &platform = _services.platform;
     // Linux chooses its folder as macOS and Windows do.
     if (platform.isDesk()) return QStringLiteral("确定后，将选取存储的文件夹后,在 [星屿备份] 中保存备份数据。");
     if (platform.isAndroid())
@@ -58,7 +60,7 @@ QString HistoryController::backupNotice() const {
 }
 
 bool HistoryController::needsStoragePermission() const {
-    return appPlatform().isAndroid() && !_storage->granted();
+    return _services.platform.isAndroid() && !_storage->granted();
 }
 
 QCoro::Task<bool> HistoryController::requestStoragePermission() {
@@ -69,22 +71,22 @@ QCoro::Task<bool> HistoryController::requestStoragePermission() {
 
 QCoro::Task<bool> HistoryController::confirmBackup() {
     std::optional<QString> folder = baseFolder();
-    if (appPlatform().isDesk()) {
+    if (_services.platform.isDesk()) {
         const QString title = QStringLiteral("备份历史");
         folder = co_await _picker->getDirectoryPath(title);
         if (!folder || folder->isEmpty()) {
-            LegacyToast::warning(kFolderNotChosenText);
+            _services.toast().warning(kFolderNotChosenText);
             co_return false;
         }
     }
     if (!folder) co_return true;
     try {
-        _lastBackupFile = co_await ChatBackup::writeBackup(*folder, _chat->sessionId);
-        LegacyToast::success(kBackupDoneText);
+        _lastBackupFile = co_await ChatBackup::writeBackup(_services, *folder, _chat->sessionId());
+        _services.toast().success(kBackupDoneText);
     } catch (const NothingToBackUp &) {
-        LegacyToast::warning(NothingToBackUp::kText);
+        _services.toast().warning(NothingToBackUp::kText);
     } catch (const std::exception &e) {
-        LegacyToast::error(QStringLiteral("备份失败: ") + QString::fromUtf8(e.what()));
+        _services.toast().error(QStringLiteral("备份失败: ") + QString::fromUtf8(e.what()));
     }
     co_return true;
 }
@@ -103,7 +105,7 @@ QCoro::Task<> HistoryController::restore() {
     const std::optional<QString> file = co_await _picker->pickFile(title, anyType, start);
     if (!file || file->isEmpty()) co_return;
     if (!ChatBackup::isBackupFileName(*file)) {
-        LegacyToast::warning(ChatBackupWrongFile().what());
+        _services.toast().warning(ChatBackupWrongFile().what());
         co_return;
     }
     setRestore(true, 0);
@@ -113,9 +115,9 @@ QCoro::Task<> HistoryController::restore() {
             if (self) self->setRestore(true, done);
         };
         co_await _chat->importData(*file, std::move(onProgress));
-        LegacyToast::success(kRestoreDoneText);
+        _services.toast().success(kRestoreDoneText);
     } catch (const std::exception &) {
-        LegacyToast::error(kRestoreFailedText);
+        _services.toast().error(kRestoreFailedText);
     }
     if (self) setRestore(false, 0);
 }
@@ -133,14 +135,14 @@ QCoro::Task<> HistoryController::clearAll() {
 
 QCoro::Task<> HistoryController::rename(qint64 sessionId, QString title) {
     co_await _chat->editSessionTitle(sessionId, title);
-    LegacyToast::success(QStringLiteral("修改成功!"));
-    LegacyUmActions::editHistory();
+    _services.toast().success(QStringLiteral("修改成功!"));
+    _services.umActions().editHistory();
 }
 
 QCoro::Task<> HistoryController::remove(qint64 sessionId) {
     co_await _chat->deleteSession(sessionId);
-    LegacyToast::success(QStringLiteral("删除成功!"));
-    LegacyUmActions::deleteHistory();
+    _services.toast().success(QStringLiteral("删除成功!"));
+    _services.umActions().deleteHistory();
 }
 
 HistoryController::UseOutcome HistoryController::useOutcome(bool appMode, bool autoCodeSession) {
@@ -153,6 +155,21 @@ QCoro::Task<> HistoryController::useSession(QList<Message> messages, bool autoCo
     co_await _chat->useSession(std::move(messages));
     const UseOutcome outcome = useOutcome(common(_user->state()).useApp, autoCodeSession);
     if (outcome.toggleApp) _user->toggleUseApp();
-    LegacyToast::success(outcome.text);
-    LegacyUmActions::useHistory();
+    _services.toast().success(outcome.text);
+    _services.umActions().useHistory();
+}
+
+QCoro::Task<QList<Message>> HistoryController::sessionMessages(qint64 sessionId) const {
+    return _chat->loadSessionMessages(sessionId);
+}
+
+QCoro::Task<> HistoryController::share(QList<Message> messages, AuthState authState) {
+    ShareSaveContext context;
+    context.authState = std::move(authState);
+    context.filePicker = _picker;
+    co_await shareSaveMessage(_services, std::move(context), std::move(messages));
+}
+
+void HistoryController::detailOpened() const {
+    _services.analytics().onEvent(QStringLiteral("double_click"), QStringLiteral("read_history_log"));
 }

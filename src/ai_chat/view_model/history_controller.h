@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "ai_chat/model/message.h"
+#include "app/services.h"
+#include "authentication/bloc/auth_state.h"
 
 class AiChatBloc;
 class FilePicker;
@@ -14,8 +16,9 @@ class StoragePermission;
 class UserBloc;
 
 // The history screens' actions without their dialogs: the busy refusal of both menus, backup into
-// a folder, restore from a ".xybk" file with progress, clear-all, rename, delete and "使用对话".
-// Every notice is a toast; each action reports whether its dialog may close.
+// a folder, restore from a ".xybk" file with progress, clear-all, rename, delete, and a saved
+// session's page (its messages, "使用对话", "导出分享"). Every notice is a toast; each action reports
+// whether its dialog may close.
 class HistoryController : public QObject {
     Q_OBJECT
 public:
@@ -30,8 +33,9 @@ public:
 
     // supportDir: the application-support folder (the base folder on iOS); storageRoot: the shared
     // storage root on Android ("" when the device gives none).
-    HistoryController(AiChatBloc *chat, UserBloc *user, FilePicker *picker, StoragePermission *storage,
-                      QString supportDir, QString storageRoot, Busy busy, QObject *parent = nullptr);
+    HistoryController(AppServices services, AiChatBloc *chat, UserBloc *user, FilePicker *picker,
+                      StoragePermission *storage, QString supportDir, QString storageRoot, Busy busy,
+                      QObject *parent = nullptr);
 
     // A menu choice may go on; otherwise the busy toast.
     bool menuAllowed() const;
@@ -69,6 +73,14 @@ public:
     // Puts the messages into the chat page's conversation and sets the mode to the session's kind.
     QCoro::Task<> useSession(QList<Message> messages, bool autoCodeSession);
 
+    // ---- a saved session's page ----
+    // The session's stored messages in conversation order.
+    QCoro::Task<QList<Message>> sessionMessages(qint64 sessionId) const;
+    // "导出分享": the messages as text, named for the logged-in user (see shareSaveMessage).
+    QCoro::Task<> share(QList<Message> messages, AuthState authState);
+    // Analytics of a double tap on a message.
+    void detailOpened() const;
+
 signals:
     void restoreChanged();
 
@@ -76,6 +88,7 @@ private:
     std::optional<QString> baseFolder() const;
     void setRestore(bool running, double progress);
 
+    AppServices _services;
     AiChatBloc *_chat;
     UserBloc *_user;
     FilePicker *_picker;

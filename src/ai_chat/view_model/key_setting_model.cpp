@@ -7,14 +7,14 @@
 #include "authentication/user/user_bloc.h"
 #include "utils/coro.h"
 
-KeySettingModel::KeySettingModel(UserBloc *userBloc, AiChatBloc *aiChatBloc, QObject *parent)
-    : QObject(parent), _userBloc(userBloc), _aiChatBloc(aiChatBloc) {
+KeySettingModel::KeySettingModel(AppServices services, UserBloc *userBloc, AiChatBloc *aiChatBloc, QObject *parent)
+    : QObject(parent), _services(services), _userBloc(userBloc), _aiChatBloc(aiChatBloc) {
     connect(_userBloc, &UserBloc::stateChanged, this, &KeySettingModel::onUserState);
 }
 
 bool KeySettingModel::confirm(const QString &key) {
     if (key.isEmpty()) {
-        LegacyToast::warning(QStringLiteral("API key 不可为空!"));
+        _services.toast().warning(QStringLiteral("API key 不可为空!"));
         return false;
     }
     // The button is disabled while a test runs; a second press must not start another.
@@ -29,6 +29,6 @@ void KeySettingModel::onUserState(const UserState &previous, const UserState &cu
     if (before == now || now != KeyStatus::success) return;
     _aiChatBloc->onsetKeySuccess();
     emit keySet();
-    LegacyToast::success(QStringLiteral("API 密钥设置成功!"));
-    LegacyLoggingUploader::onEvent(QStringLiteral("set_key"), QStringLiteral("set_key"));
+    _services.toast().success(QStringLiteral("API 密钥设置成功!"));
+    _services.analytics().onEvent(QStringLiteral("set_key"), QStringLiteral("set_key"));
 }

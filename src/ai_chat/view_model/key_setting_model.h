@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include "app/services.h"
 #include "authentication/user/user_state.h"
 
 class UserBloc;
@@ -15,7 +16,7 @@ class AiChatBloc;
 class KeySettingModel : public QObject {
     Q_OBJECT
 public:
-    KeySettingModel(UserBloc *userBloc, AiChatBloc *aiChatBloc, QObject *parent = nullptr);
+    KeySettingModel(AppServices services, UserBloc *userBloc, AiChatBloc *aiChatBloc, QObject *parent = nullptr);
 
     // false (with the warning toast) when the key is empty or a test is already running.
     bool confirm(const QString &key);
@@ -26,6 +27,7 @@ signals:
 private:
     void onUserState(const UserState &previous, const UserState &current);
 
+    AppServices _services;
     UserBloc *_userBloc;
     AiChatBloc *_aiChatBloc;
 };

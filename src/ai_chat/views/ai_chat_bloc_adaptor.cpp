@@ -6,7 +6,8 @@
 #include "app/umeng/logging_uploader.h"
 #include "utils/coro.h"
 
-AiChatBlocAdaptor::AiChatBlocAdaptor(AiChatBloc *bloc, QObject *parent) : QObject(parent), _bloc(bloc) {}
+AiChatBlocAdaptor::AiChatBlocAdaptor(AppServices services, AiChatBloc *bloc, QObject *parent)
+    : QObject(parent), _services(services), _bloc(bloc) {}
 
 QVariantMap AiChatBlocAdaptor::settingsForm() const {
     const OpenAiSettingForm form = OpenAiSettingForm::fromConfig(_bloc->state().openAiConfig);
@@ -21,13 +22,13 @@ bool AiChatBlocAdaptor::saveSettings(const QString &temperature, const QString &
     const OpenAiSettingForm form{temperature, maxTokens, maxLumoCoinHintSize, contextSize};
     const OpenAiSettingForm::Checked checked = form.check();
     if (!checked.error.isEmpty()) {
-        LegacyToast::warning(checked.error);
+        _services.toast().warning(checked.error);
         return false;
     }
     xingyu::detach(
         _bloc->updateConfig(checked.contextSize, checked.maxLumoCoinHintSize, checked.maxTokens, checked.temperature),
         "update-config");
-    LegacyToast::success(QStringLiteral("保存成功，配置已生效！"));
-    LegacyLoggingUploader::onEvent(QStringLiteral("set_parameter"), QStringLiteral("set_parameter"));
+    _services.toast().success(QStringLiteral("保存成功，配置已生效！"));
+    _services.analytics().onEvent(QStringLiteral("set_parameter"), QStringLiteral("set_parameter"));
     return true;
 }

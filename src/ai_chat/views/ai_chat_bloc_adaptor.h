@@ -5,6 +5,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/services.h"
 #include "components/views/qml_singleton.h"
 
 class AiChatBloc;
@@ -15,7 +16,7 @@ class AiChatBlocAdaptor : public QObject, public QmlSingleton<AiChatBlocAdaptor>
     QML_NAMED_ELEMENT(AiChatBloc)
     QML_SINGLETON
 public:
-    explicit AiChatBlocAdaptor(AiChatBloc *bloc, QObject *parent = nullptr);
+    AiChatBlocAdaptor(AppServices services, AiChatBloc *bloc, QObject *parent = nullptr);
 
     // The four model settings as text, as the settings form shows them:
     // {temperature, maxTokens, maxLumoCoinHintSize, contextSize}.
@@ -26,5 +27,6 @@ public:
                                   const QString &maxLumoCoinHintSize, const QString &contextSize);
 
 private:
+    AppServices _services;
     AiChatBloc *_bloc;
 };

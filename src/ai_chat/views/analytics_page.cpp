@@ -1,13 +1,15 @@
 #include "ai_chat/views/analytics_page.h"
 
-#include "app/umeng/logging_uploader.h"
+void AnalyticsPage::installAnalytics(std::optional<UmengMixin> analytics) {
+    _analytics = analytics;
+}
 
 void AnalyticsPage::componentComplete() {
-    if (_page.isEmpty()) return;
-    _started = true;
-    LegacyUmengMixin::startPage(_page);
+    if (_page.isEmpty() || !_analytics) return;
+    _started = _analytics;
+    _started->startPage(_page);
 }
 
 AnalyticsPage::~AnalyticsPage() {
-    if (_started) LegacyUmengMixin::endPage(_page);
+    if (_started) _started->endPage(_page);
 }

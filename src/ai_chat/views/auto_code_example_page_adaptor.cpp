@@ -3,14 +3,25 @@
 #include "utils/coro.h"
 
 namespace {
-AutoCodeExampleController::Services &services() {
-    static AutoCodeExampleController::Services s;
+
+struct Installed {
+    std::optional<AppServices> services;
+    AutoCodeExampleController::Peers peers;
+};
+
+Installed &installed() {
+    static Installed s;
     return s;
 }
+
 }  // namespace
 
-void AutoCodeExamplePageAdaptor::installServices(AutoCodeExampleController::Services s) {
-    services() = std::move(s);
+void AutoCodeExamplePageAdaptor::installServices(std::optional<AppServices> services,
+                                                 AutoCodeExampleController::Peers peers) {
+    // AppServices holds references: replaced, never assigned.
+    installed().services.reset();
+    if (services) installed().services.emplace(*services);
+    installed().peers = std::move(peers);
 }
 
 AutoCodeExamplePageAdaptor::AutoCodeExamplePageAdaptor(QObject *parent) : QObject(parent) {
@@ -20,14 +31,16 @@ AutoCodeExamplePageAdaptor::AutoCodeExamplePageAdaptor(QObject *parent) : QObjec
 AutoCodeExamplePageAdaptor::~AutoCodeExamplePageAdaptor() = default;
 
 void AutoCodeExamplePageAdaptor::rebuild() {
-    _controller = std::make_unique<AutoCodeExampleController>(_isRecommend, services());
+    _model.setList({});
+    _controller.reset();
+    if (!installed().services) return;
+    _controller = std::make_unique<AutoCodeExampleController>(*installed().services, _isRecommend, installed().peers);
     connect(_controller.get(), &AutoCodeExampleController::changed, this, [this] {
         _model.setList(_controller->list());
         emit changed();
     });
     connect(_controller.get(), &AutoCodeExampleController::hintRequested, this,
             &AutoCodeExamplePageAdaptor::hintRequested);
-    _model.setList({});
 }
 
 void AutoCodeExamplePageAdaptor::setIsRecommend(bool isRecommend) {
@@ -36,15 +49,16 @@ void AutoCodeExamplePageAdaptor::setIsRecommend(bool isRecommend) {
     rebuild();
     emit isRecommendChanged();
     emit changed();
-    if (_complete) xingyu::detach(_controller->load(), "gallery-load");
+    if (_complete && _controller) xingyu::detach(_controller->load(), "gallery-load");
 }
 
 void AutoCodeExamplePageAdaptor::componentComplete() {
     _complete = true;
-    xingyu::detach(_controller->load(), "gallery-load");
+    if (_controller) xingyu::detach(_controller->load(), "gallery-load");
 }
 
 QString AutoCodeExamplePageAdaptor::phase() const {
+    if (!_controller) return QStringLiteral("loading");
     switch (_controller->phase()) {
         case AutoCodeExampleController::Phase::list:
             return QStringLiteral("list");
@@ -57,26 +71,26 @@ QString AutoCodeExamplePageAdaptor::phase() const {
 }
 
 QString AutoCodeExamplePageAdaptor::error() const {
-    return _controller->error();
+    return _controller ? _controller->error() : QString();
 }
 QStringList AutoCodeExamplePageAdaptor::actions() const {
-    return _controller->actions();
+    return _controller ? _controller->actions() : QStringList();
 }
 void AutoCodeExamplePageAdaptor::retry() {
-    xingyu::detach(_controller->retry(), "gallery-retry");
+    if (_controller) xingyu::detach(_controller->retry(), "gallery-retry");
 }
 void AutoCodeExamplePageAdaptor::remove(const QString &md5) {
-    xingyu::detach(_controller->remove(md5), "gallery-delete");
+    if (_controller) xingyu::detach(_controller->remove(md5), "gallery-delete");
 }
 void AutoCodeExamplePageAdaptor::pin(const QString &md5) {
-    xingyu::detach(_controller->pin(md5), "gallery-pin");
+    if (_controller) xingyu::detach(_controller->pin(md5), "gallery-pin");
 }
 void AutoCodeExamplePageAdaptor::share(const QString &md5) {
-    _controller->share(md5);
+    if (_controller) _controller->share(md5);
 }
 void AutoCodeExamplePageAdaptor::copyPrompt(const QString &md5) {
-    _controller->copyPrompt(md5);
+    if (_controller) _controller->copyPrompt(md5);
 }
 void AutoCodeExamplePageAdaptor::openInBrowser(const QString &md5) {
-    _controller->openInBrowser(md5);
+    if (_controller) _controller->openInBrowser(md5);
 }

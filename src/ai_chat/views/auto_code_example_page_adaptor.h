@@ -4,14 +4,16 @@
 #include <QQmlParserStatus>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <QtQml/qqmlregistration.h>
 
 #include "ai_chat/view_model/auto_code_example_controller.h"
 #include "ai_chat/views/auto_code_example_list_model.h"
 
 // One gallery page's list for QML (`AutoCodeExamples { isRecommend: true }`): its phase, the
-// spells as a model keyed by md5, and the card actions. The page creates it; the services it
-// reaches are the app's, installed once by the wiring.
+// spells as a model keyed by md5, and the card actions. The page creates it; the services and
+// peers it reaches are the app's, installed once by the wiring before QML loads (without them the
+// list stays loading and its actions do nothing).
 class AutoCodeExamplePageAdaptor : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -22,7 +24,7 @@ class AutoCodeExamplePageAdaptor : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QStringList actions READ actions NOTIFY isRecommendChanged)
     Q_PROPERTY(QAbstractItemModel *spells READ spells CONSTANT)
 public:
-    static void installServices(AutoCodeExampleController::Services services);
+    static void installServices(std::optional<AppServices> services, AutoCodeExampleController::Peers peers = {});
 
     explicit AutoCodeExamplePageAdaptor(QObject *parent = nullptr);
     ~AutoCodeExamplePageAdaptor() override;

@@ -7,7 +7,7 @@
 #include "app/platform/file_picker.h"
 #include <QClipboard>
 #include <QGuiApplication>
-#include "app/globals.h"
+#include <QPointer>
 #include "app/platform/platform_info.h"
 #include "app/system_message/system_message.h"
 #include "app/toast/toast.h"
@@ -15,18 +15,15 @@
 #include "authentication/bloc/auth_bloc.h"
 #include "utils/coro.h"
 
-namespace {
-
-QCoro::Task<> askAgain(AiChatBloc *chat, ChatPageAdaptor::Sender sender, Message answer) {
-    const std::optional<Message> question = co_await chat->clearToMessageQuestion(std::move(answer));
-    if (question) sender(question->content);
-}
-
-}  // namespace
-
-ChatPageAdaptor::ChatPageAdaptor(ChatPageModel *model, AiChatBloc *chat, AuthBloc *auth, SignalFilePicker *picker,
-                                 Sender sender, QObject *parent)
-    : QObject(parent), _model(model), _chat(chat), _auth(auth), _picker(picker), _sender(std::move(sender)) {
+ChatPageAdaptor::ChatPageAdaptor(AppServices services, ChatPageModel *model, AuthBloc *auth, SignalFilePicker *picker,
+                                 ChatLogicContext sendContext, QObject *parent)
+    : QObject(parent),
+      _services(services),
+      _model(model),
+      _chat(sendContext.aiChatBloc),
+      _auth(auth),
+      _picker(picker),
+      _sendContext(std::move(sendContext)) {
     connect(_model, &ChatPageModel::switchChanged, this, &ChatPageAdaptor::switchesChanged);
     connect(_model, &ChatPageModel::appChoiceRequested, this, &ChatPageAdaptor::appChoiceRequested);
     connect(_model, &ChatPageModel::busyChanged, this, &ChatPageAdaptor::changed);
@@ -66,7 +63,7 @@ int ChatPageAdaptor::selectedCount() const {
 
 void ChatPageAdaptor::showClearDialog() {
     if (_model->busy()) {
-        LegacyToast::warning(QStringLiteral("当前有未完成的对话，请先停止发送或等待！"));
+        _services.toast().warning(QStringLiteral("当前有未完成的对话，请先停止发送或等待！"));
         return;
     }
     emit clearDialogRequested(
@@ -77,7 +74,7 @@ void ChatPageAdaptor::showClearDialog() {
 
 void ChatPageAdaptor::clearConversation() {
     xingyu::detach(_chat->clear(), "clear-conversation");
-    LegacyLoggingUploader::onEvent(QStringLiteral("clean"), LoggingUploader::chatPageName());
+    _services.analytics().onEvent(QStringLiteral("clean"), LoggingUploader::chatPageName());
 }
 
 void ChatPageAdaptor::saveSession() {
@@ -94,7 +91,7 @@ void ChatPageAdaptor::cancelSelect() {
 }
 
 void ChatPageAdaptor::makePicture() {
-    const bool desk = appPlatform().isDesk();
+    const bool desk = _services.platform.isDesk();
     const QList<Message> messages = _chat->state().selectedMessages();
     if (desk && messages.isEmpty()) return;
     if (auto *picture = ChatPictureAdaptor::instance())
@@ -105,7 +102,7 @@ void ChatPageAdaptor::shareConversation() {
     ShareSaveContext context;
     context.authState = _auth->state();
     context.filePicker = _picker;
-    xingyu::detach(shareSaveMessage(context, _chat->state().session.messages), "share-conversation");
+    xingyu::detach(shareSaveMessage(_services, context, _chat->state().session.messages), "share-conversation");
 }
 
 void ChatPageAdaptor::answerFolder(const QString &path) {
@@ -133,16 +130,27 @@ QVariantList ChatPageAdaptor::switches() const {
 
 bool ChatPageAdaptor::send(const QString &text) {
     if (text.isEmpty()) {
-        LegacyToast::warning(QStringLiteral("请先输入信息!"));
+        _services.toast().warning(QStringLiteral("请先输入信息!"));
         return false;
     }
-    _sender(text);
+    ask(text);
     return true;
+}
+
+void ChatPageAdaptor::ask(const QString &text) {
+    xingyu::detach(sendMessage(_services, _sendContext, text), "send-message");
+}
+
+QCoro::Task<> ChatPageAdaptor::askAgain(Message answer) {
+    const QPointer<ChatPageAdaptor> self(this);
+    AiChatBloc *chat = _chat;
+    const std::optional<Message> question = co_await chat->clearToMessageQuestion(std::move(answer));
+    if (question && self) ask(question->content);
 }
 
 bool ChatPageAdaptor::enterPressed(const QString &text) {
     if (_model->busy()) {
-        LegacyToast::warning(QStringLiteral("当前有未完成的发送请求，请先停止发送或等待！"));
+        _services.toast().warning(QStringLiteral("当前有未完成的发送请求，请先停止发送或等待！"));
         return false;
     }
     return send(text);
@@ -150,7 +158,7 @@ bool ChatPageAdaptor::enterPressed(const QString &text) {
 
 void ChatPageAdaptor::stop() {
     _chat->cancelSend();
-    LegacyLoggingUploader::onEvent(QStringLiteral("stop_ask"), LoggingUploader::chatPageName());
+    _services.analytics().onEvent(QStringLiteral("stop_ask"), LoggingUploader::chatPageName());
 }
 
 void ChatPageAdaptor::toggle(const QString &name) {
@@ -165,16 +173,16 @@ void ChatPageAdaptor::answerAppChoice(const QString &choice) {
 
 void ChatPageAdaptor::copy(const QString &text) {
     if (auto *clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
-    LegacyToast::success(QStringLiteral("复制成功!"));
-    LegacyLoggingUploader::onEvent(QStringLiteral("copy"), LoggingUploader::chatPageName());
+    _services.toast().success(QStringLiteral("复制成功!"));
+    _services.analytics().onEvent(QStringLiteral("copy"), LoggingUploader::chatPageName());
 }
 
 void ChatPageAdaptor::detailOpened() {
-    LegacyLoggingUploader::onEvent(QStringLiteral("double_click"), LoggingUploader::chatPageName());
+    _services.analytics().onEvent(QStringLiteral("double_click"), LoggingUploader::chatPageName());
 }
 
 void ChatPageAdaptor::markdownSwitched() {
-    LegacyLoggingUploader::onEvent(QStringLiteral("show_markdown"), QStringLiteral("double_click"));
+    _services.analytics().onEvent(QStringLiteral("show_markdown"), QStringLiteral("double_click"));
 }
 
 QVariantList ChatPageAdaptor::helpEntries(bool prompts) const {
@@ -190,7 +198,7 @@ QVariantList ChatPageAdaptor::helpEntries(bool prompts) const {
 
 void ChatPageAdaptor::chooseHelp(const QString &question, const QString &answer, bool isPrompt) {
     if (isPrompt) {
-        _sender(answer);
+        ask(answer);
         return;
     }
     _chat->askSystem(question);
@@ -199,7 +207,7 @@ void ChatPageAdaptor::chooseHelp(const QString &question, const QString &answer,
 
 bool ChatPageAdaptor::menuChosen(const QString &value) {
     if (_model->busy()) {
-        LegacyToast::warning(QStringLiteral("当前有未完成的发送请求，请先停止发送或等待！"));
+        _services.toast().warning(QStringLiteral("当前有未完成的发送请求，请先停止发送或等待！"));
         return false;
     }
     if (value == QLatin1String("save"))
@@ -213,7 +221,7 @@ void ChatPageAdaptor::regenerate(const QString &generateId) {
     const MessageList &messages = _chat->state().session.messages;
     for (qsizetype i = messages.size() - 1; i >= 0; --i) {
         if (messages.at(i).generateId != generateId) continue;
-        xingyu::detach(askAgain(_chat, _sender, messages.at(i)), "regenerate");
+        xingyu::detach(askAgain(messages.at(i)), "regenerate");
         return;
     }
 }

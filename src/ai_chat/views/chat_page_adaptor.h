@@ -3,10 +3,12 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
-#include <functional>
+#include <QCoroTask>
 #include <QtQml/qqmlregistration.h>
 
+#include "ai_chat/logic/send_message.h"
 #include "ai_chat/model/ai_chat_state.h"
+#include "app/services.h"
 #include "components/views/qml_singleton.h"
 
 class AiChatBloc;
@@ -15,7 +17,8 @@ class ChatPageModel;
 class SignalFilePicker;
 
 // The chat page's rules for the views: busy, the mode indicator, the clear, save and share
-// actions with the questions they ask (dialogs shown by QML, answered back through here).
+// actions with the questions they ask (dialogs shown by QML, answered back through here). A
+// question goes straight to sendMessage with the context the wiring gave at construction.
 class ChatPageAdaptor : public QObject, public QmlSingleton<ChatPageAdaptor> {
     Q_OBJECT
     QML_NAMED_ELEMENT(ChatPage)
@@ -31,11 +34,9 @@ class ChatPageAdaptor : public QObject, public QmlSingleton<ChatPageAdaptor> {
     // Set by the conversation list: whether its end is in view (within 2 pixels).
     Q_PROPERTY(bool atBottom MEMBER _atBottom NOTIFY atBottomChanged)
 public:
-    // Hands a question to the send path (refresh pass, announcement check, the controller).
-    using Sender = std::function<void(const QString &text)>;
-
-    ChatPageAdaptor(ChatPageModel *model, AiChatBloc *chat, AuthBloc *auth, SignalFilePicker *picker, Sender sender,
-                    QObject *parent = nullptr);
+    // sendContext: the controllers and hooks of sendMessage; the page shows its aiChatBloc.
+    ChatPageAdaptor(AppServices services, ChatPageModel *model, AuthBloc *auth, SignalFilePicker *picker,
+                    ChatLogicContext sendContext, QObject *parent = nullptr);
 
     bool busy() const;
     bool clearEnabled() const;
@@ -104,11 +105,20 @@ signals:
     // A new chat state that the list follows to its end (after the 50 ms scroll attempt).
     void followRequested();
 
+protected:
+    // Hands a question to the send path: sendMessage (refresh pass, announcement check, the
+    // controller). The window tests see the questions here without sending them.
+    virtual void ask(const QString &text);
+
 private:
+    // "重新生成": the answer and what follows go, then its question is asked.
+    QCoro::Task<> askAgain(Message answer);
+
+    AppServices _services;
     ChatPageModel *_model;
     AiChatBloc *_chat;
     AuthBloc *_auth;
     SignalFilePicker *_picker;
-    Sender _sender;
+    ChatLogicContext _sendContext;
     bool _atBottom = false;
 };

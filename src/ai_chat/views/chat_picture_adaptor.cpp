@@ -46,9 +46,10 @@ QImage letterAvatar(const QString &name) {
 
 }  // namespace
 
-ChatPictureAdaptor::ChatPictureAdaptor(AiChatBloc *chat, UserBloc *user, std::shared_ptr<Gallery> gallery,
-                                       QString supportDir, QObject *parent)
+ChatPictureAdaptor::ChatPictureAdaptor(AppServices services, AiChatBloc *chat, UserBloc *user,
+                                       std::shared_ptr<Gallery> gallery, QString supportDir, QObject *parent)
     : QObject(parent),
+      _services(services),
       _chat(chat),
       _user(user),
       _gallery(std::move(gallery)),
@@ -91,7 +92,7 @@ void ChatPictureAdaptor::makePicture(const QVariantList &messages) {
 }
 
 void ChatPictureAdaptor::show(QList<Message> messages, std::optional<int> width) {
-    LegacyLoggingUploader::onEvent(QStringLiteral("create_image"), QStringLiteral("create_share_image"));
+    _services.analytics().onEvent(QStringLiteral("create_image"), QStringLiteral("create_share_image"));
     QSizeF window(390, 844);
     qreal ratio = 1;
     if (const QWindow *w = appWindow()) {
@@ -113,7 +114,7 @@ void ChatPictureAdaptor::save() {
     context.filePicker = _picker.get();
     context.gallery = _gallery.get();
     context.supportDir = _supportDir;
-    xingyu::detach(saveChatPicture(context, _picture), "save-chat-picture");
+    xingyu::detach(saveChatPicture(_services, context, _picture), "save-chat-picture");
 }
 
 void ChatPictureAdaptor::closed() {

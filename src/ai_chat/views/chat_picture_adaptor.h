@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "ai_chat/model/message.h"
+#include "app/services.h"
 #include "components/views/qml_singleton.h"
 
 class AiChatBloc;
@@ -34,8 +35,8 @@ public:
     // The desktop action bar's pictures are this wide whatever the window's width.
     static constexpr int kDeskWidth = 360;
 
-    ChatPictureAdaptor(AiChatBloc *chat, UserBloc *user, std::shared_ptr<Gallery> gallery, QString supportDir,
-                       QObject *parent = nullptr);
+    ChatPictureAdaptor(AppServices services, AiChatBloc *chat, UserBloc *user, std::shared_ptr<Gallery> gallery,
+                       QString supportDir, QObject *parent = nullptr);
     ~ChatPictureAdaptor() override;
 
     int pictureWidth() const;
@@ -63,6 +64,7 @@ signals:
 private:
     QImage avatar() const;
 
+    AppServices _services;
     AiChatBloc *_chat;
     UserBloc *_user;
     std::shared_ptr<Gallery> _gallery;

@@ -2,15 +2,9 @@
 
 #include <QPointer>
 
-#include "ai_chat/logic/ai_chat_bloc.h"
-#include "ai_chat/logic/share_save_message.h"
-#include "ai_chat/view_model/history_chat_model.h"
 #include "ai_chat/view_model/history_controller.h"
 #include "ai_chat/view_model/session_list_model.h"
-#include "app/platform/analytics_sink.h"
 #include "app/platform/file_picker.h"
-#include "app/umeng/logging_uploader.h"
-#include "authentication/bloc/auth_bloc.h"
 #include "utils/coro.h"
 
 namespace {
@@ -101,84 +95,4 @@ void HistoryAdaptor::answerPath(const QString &path) {
 }
 void HistoryAdaptor::dismissPath() {
     _picker->dismiss();
-}
-
-// ---- one saved session ----
-
-HistoryChatAdaptor::HistoryChatAdaptor(QObject *parent)
-    : QObject(parent), _model(std::make_unique<HistoryChatModel>()) {
-    connect(_model.get(), &HistoryChatModel::selectionChanged, this, &HistoryChatAdaptor::selectionChanged);
-}
-
-HistoryChatAdaptor::~HistoryChatAdaptor() = default;
-
-void HistoryChatAdaptor::setSessionId(qint64 id) {
-    if (id == _sessionId) return;
-    _sessionId = id;
-    emit sessionIdChanged();
-    const auto load = [](QPointer<HistoryChatAdaptor> self, qint64 sessionId) -> QCoro::Task<> {
-        QList<Message> stored = co_await AiChatBloc::loadSessionMessages(sessionId);
-        if (!self) co_return;
-        self->_model->setMessages(HistoryChatModel::visible(stored));
-        self->_loaded = true;
-        emit self->loadedChanged();
-    };
-    xingyu::detach(load(QPointer<HistoryChatAdaptor>(this), id), "history-load");
-}
-
-QAbstractItemModel *HistoryChatAdaptor::messages() const {
-    return _model.get();
-}
-bool HistoryChatAdaptor::selectMode() const {
-    return _model->selectMode();
-}
-int HistoryChatAdaptor::selectedCount() const {
-    return int(_model->selects().size());
-}
-QString HistoryChatAdaptor::cancelText() const {
-    return _model->cancelText();
-}
-void HistoryChatAdaptor::select(int row) {
-    _model->select(row);
-}
-void HistoryChatAdaptor::cancelSelect() {
-    _model->cancelSelect();
-}
-QString HistoryChatAdaptor::text(int row) const {
-    return _model->text(row);
-}
-
-bool HistoryChatAdaptor::menuAllowed() const {
-    HistoryAdaptor *history = HistoryAdaptor::instance();
-    return history && history->menuAllowed();
-}
-
-void HistoryChatAdaptor::useSession() {
-    HistoryAdaptor *history = HistoryAdaptor::instance();
-    if (!history) return;
-    xingyu::detach(thenEmit(history->controller()->useSession(_model->messages(), _model->isAutoCodeSession()),
-                            QPointer<HistoryChatAdaptor>(this), &HistoryChatAdaptor::actionFinished),
-                   "history-use");
-}
-
-void HistoryChatAdaptor::share() {
-    HistoryAdaptor *history = HistoryAdaptor::instance();
-    if (!history) return;
-    ShareSaveContext context;
-    context.authState = history->auth()->state();
-    context.filePicker = history->picker();
-    xingyu::detach(shareSaveMessage(context, _model->messages()), "history-share");
-}
-
-void HistoryChatAdaptor::detailOpened() {
-    LegacyLoggingUploader::onEvent(QStringLiteral("double_click"), QStringLiteral("read_history_log"));
-}
-
-QVariantList HistoryChatAdaptor::selectedMessages() const {
-    QVariantList out;
-    for (const Message &m : _model->selectedMessages())
-        out << QVariantMap{{QStringLiteral("type"), m.type},
-                           {QStringLiteral("content"), m.content},
-                           {QStringLiteral("subType"), m.subType}};
-    return out;
 }

@@ -32,7 +32,8 @@ QStringList idsOf(const MessageList &messages) {
 
 }  // namespace
 
-MessageListModel::MessageListModel(AiChatBloc *bloc, QObject *parent) : QAbstractListModel(parent), _bloc(bloc) {
+MessageListModel::MessageListModel(AppServices services, AiChatBloc *bloc, QObject *parent)
+    : QAbstractListModel(parent), _services(services), _bloc(bloc) {
     _ids = idsOf(messages());
     _typing.setInterval(kTypingTickMs);
     connect(&_typing, &QTimer::timeout, this, &MessageListModel::tick);
@@ -214,7 +215,7 @@ void MessageListModel::select(int row) {
 
 void MessageListModel::startSelect(int row) {
     select(row);
-    LegacyLoggingUploader::onEvent(QStringLiteral("muti_choose"), LoggingUploader::chatPageName());
+    _services.analytics().onEvent(QStringLiteral("muti_choose"), LoggingUploader::chatPageName());
 }
 
 void MessageListModel::remove(int row) {

@@ -8,6 +8,7 @@
 
 #include "ai_chat/view_model/chat_item_roles.h"
 #include "ai_chat/model/ai_chat_state.h"
+#include "app/services.h"
 #include "components/views/qml_singleton.h"
 
 class AiChatBloc;
@@ -25,7 +26,7 @@ public:
     static constexpr int kTypingTickMs = 60;
     static constexpr int kTypingStep = 20;
 
-    explicit MessageListModel(AiChatBloc *bloc, QObject *parent = nullptr);
+    MessageListModel(AppServices services, AiChatBloc *bloc, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -41,7 +42,6 @@ public:
 
 private:
     void onState(const AiChatState &previous, const AiChatState &current);
-    void onMessageChanged(const QString &generateId, qsizetype index);
     // Rows that started typing out: every row after a general change, one row after a piece.
     void syncTyping(qsizetype from, qsizetype to);
     void tick();
@@ -51,6 +51,7 @@ private:
     // The tip above or under a finished last answer, drawn once while it stays the last.
     std::pair<QString, QString> decoration(const Message &m) const;
 
+    AppServices _services;
     AiChatBloc *_bloc;
     QStringList _ids;
     QHash<QString, int> _typed;                                        // generateId → UTF-16 units shown

@@ -32,6 +32,7 @@
 #include "app/platform/storage_permission.h"
 #include "upgrade/update_platform.h"
 #include "upgrade/views/upgrade_adaptor.h"
+#include "ai_chat/views/analytics_page.h"
 #include "app/services.h"
 #include "app/settings/deployment_settings.h"
 #include "app/storage/db/local_db.h"
@@ -52,25 +53,28 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
                                              std::make_shared<NullAnalyticsSink>())),
       _connectivity(connectivity ? std::move(connectivity) : std::make_shared<QtConnectivity>()) {
     _relations = std::make_unique<AppRelations>(*_wrapper, &_navigator);
-    _keySetting = std::make_unique<KeySettingModel>(&_wrapper->userBloc(), &_wrapper->aiChatBloc());
+    _keySetting = std::make_unique<KeySettingModel>(wiringServices(), &_wrapper->userBloc(), &_wrapper->aiChatBloc());
     _appAdaptor = std::make_unique<AppBlocAdaptor>(&_wrapper->appBloc(), &_windowManager);
     _authAdaptor = std::make_unique<AuthBlocAdaptor>(wiringServices(), &_wrapper->authBloc(), _connectivity.get());
     _accountForms = std::make_unique<AccountFormsAdaptor>(
         wiringServices(), &_wrapper->authBloc(), &_wrapper->countDownBloc(), &_wrapper->repository(),
         [this] { return _wrapper->appRepository().initRemoteConfig(); });
     _userAdaptor = std::make_unique<UserBlocAdaptor>(wiringServices(), &_wrapper->userBloc(), &_wrapper->authBloc());
-    _chatAdaptor = std::make_unique<AiChatBlocAdaptor>(&_wrapper->aiChatBloc());
+    _chatAdaptor = std::make_unique<AiChatBlocAdaptor>(wiringServices(), &_wrapper->aiChatBloc());
     _keyAdaptor = std::make_unique<KeySettingAdaptor>(_keySetting.get());
-    _chatPage = std::make_unique<ChatPageModel>(&_wrapper->aiChatBloc(), &_wrapper->userBloc());
+    _chatPage = std::make_unique<ChatPageModel>(wiringServices(), &_wrapper->aiChatBloc(), &_wrapper->userBloc());
     _filePicker = std::make_unique<SignalFilePicker>();
     // The Android layout asks for the storage permission before its first backup or download.
     _storage = std::make_unique<DesktopStoragePermission>(appPlatform().isAndroid());
-    _chatPageAdaptor = std::make_unique<ChatPageAdaptor>(
-        _chatPage.get(), &_wrapper->aiChatBloc(), &_wrapper->authBloc(), _filePicker.get(),
-        [this](const QString &text) { xingyu::detach(_relations->sendMessage(text), "send-message"); });
+    // The chat page sends on its own; the wiring gives it the controllers and the announcement check.
+    ChatLogicContext sendContext = _wrapper->chatContext();
+    sendContext.checkAnnouncement = [this](const QString &scene) { _upgrade->checkAnnouncement(scene); };
+    _chatPageAdaptor = std::make_unique<ChatPageAdaptor>(wiringServices(), _chatPage.get(), &_wrapper->authBloc(),
+                                                         _filePicker.get(), std::move(sendContext));
     ChatPageAdaptor::install(_chatPageAdaptor.get());
-    _chatPicture = std::make_unique<ChatPictureAdaptor>(&_wrapper->aiChatBloc(), &_wrapper->userBloc(),
-                                                        std::make_shared<PicturesFolderGallery>(), _wrapper->dataDir());
+    _chatPicture =
+        std::make_unique<ChatPictureAdaptor>(wiringServices(), &_wrapper->aiChatBloc(), &_wrapper->userBloc(),
+                                             std::make_shared<PicturesFolderGallery>(), _wrapper->dataDir());
     ChatPictureAdaptor::install(_chatPicture.get());
     // The about page's check: the update dialog at once, or "当前已是最新版本!".
     _userActions = std::make_unique<UserActionsAdaptor>(*_wrapper, *_relations, [this](bool force, bool showToastLast) {
@@ -82,7 +86,7 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     _coins = std::make_unique<CoinsAdaptor>(&_wrapper->repository(), &_wrapper->userBloc(), _downloader.get(),
                                             _gallery.get(), _wrapper->dataDir());
     CoinsAdaptor::install(_coins.get());
-    _messages = std::make_unique<MessageListModel>(&_wrapper->aiChatBloc());
+    _messages = std::make_unique<MessageListModel>(wiringServices(), &_wrapper->aiChatBloc());
     MessageListModel::install(_messages.get());
     AppBlocAdaptor::install(_appAdaptor.get());
     AuthBlocAdaptor::install(_authAdaptor.get());
@@ -96,16 +100,17 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     UpgradeAdaptor::install(_upgrade.get());
     _sessions = std::make_unique<SessionListModel>(&_wrapper->aiChatBloc());
     // Phones keep backups under the shared storage root; the phone layouts on a desktop use home.
-    _history = std::make_unique<HistoryController>(&_wrapper->aiChatBloc(), &_wrapper->userBloc(), _filePicker.get(),
-                                                   _storage.get(), _wrapper->dataDir(), QDir::homePath(),
-                                                   [this] { return _chatPage->busy(); });
+    _history = std::make_unique<HistoryController>(wiringServices(), &_wrapper->aiChatBloc(), &_wrapper->userBloc(),
+                                                   _filePicker.get(), _storage.get(), _wrapper->dataDir(),
+                                                   QDir::homePath(), [this] { return _chatPage->busy(); });
     _historyAdaptor =
         std::make_unique<HistoryAdaptor>(_history.get(), _sessions.get(), _filePicker.get(), &_wrapper->authBloc());
     HistoryAdaptor::install(_historyAdaptor.get());
-    _relations->setAnnouncementCheck([this](const QString &scene) { _upgrade->checkAnnouncement(scene); });
     _device = std::make_unique<DeviceServices>();
     AuthBloc *auth = &_wrapper->authBloc();
-    AutoCodeExamplePageAdaptor::installServices({&_wrapper->repository(), _device.get(), _device.get(), [auth] {
+    AnalyticsPage::installAnalytics(wiringServices().umengMixin());
+    AutoCodeExamplePageAdaptor::installServices(wiringServices(),
+                                                {&_wrapper->repository(), _device.get(), _device.get(), [auth] {
                                                      const auto *success = std::get_if<AuthSuccess>(&auth->state());
                                                      return success ? success->result.userId : QString();
                                                  }});
@@ -139,6 +144,7 @@ GuiApp::~GuiApp() {
     MessageListModel::install(nullptr);
     UpgradeAdaptor::install(nullptr);
     AutoCodeExamplePageAdaptor::installServices({});
+    AnalyticsPage::installAnalytics(std::nullopt);
     SpellActionsAdaptor::install(nullptr);
     HistoryAdaptor::install(nullptr);
 }

@@ -1,9 +1,14 @@
 // The send pipeline: admission checks, the request, two-step charging and the stored answer.
+#include "ai_chat/logic/chat_send_pipeline.h"
+
 #include <QJsonDocument>
 #include <QCoroSignal>
 #include <chrono>
 
-#include "ai_chat/logic/ai_chat_bloc.h"
+#include "ai_chat/logic/chat_auto_code_turn.h"
+#include "ai_chat/logic/chat_failure_handler.h"
+#include "ai_chat/logic/chat_log.h"
+#include "ai_chat/logic/chat_session_store.h"
 #include "ai_chat/logic/send_call.h"
 #include "ai_chat/repository/impl/open_ai_repository.h"
 #include "app/config/global_remote_config.h"
@@ -53,25 +58,35 @@ struct AnswerFinishedOnExit {
 
 }  // namespace
 
-QCoro::Task<> AiChatBloc::send(QString question, OnCost onCost, OnSuccess onSuccess, UserState userState,
-                               bool autoResend, OnResend onResend) {
-    const AnswerFinishedOnExit finished{this};
+ChatSendPipeline::ChatSendPipeline(AppServices services, AiChatBloc &chat, ChatSessionStore &store,
+                                   ChatFailureHandler &failures, AutoCodeContext &autoCodeContext)
+    : _services(services),
+      _chat(chat),
+      _store(store),
+      _failures(failures),
+      _autoCode(std::make_unique<ChatAutoCodeTurn>(chat, store, *this, autoCodeContext)) {}
+
+ChatSendPipeline::~ChatSendPipeline() = default;
+
+QCoro::Task<> ChatSendPipeline::send(QString question, AiChatBloc::OnCost onCost, AiChatBloc::OnSuccess onSuccess,
+                                     UserState userState, bool autoResend, AiChatBloc::OnResend onResend) {
+    const AnswerFinishedOnExit finished{&_chat};
     const quint64 serial = ++_sendSerial;
-    if (!_checkMinAppVersionCanContinue()) co_return;
+    if (!checkMinAppVersionCanContinue()) co_return;
     const auto *authUser = std::get_if<UserAuthState>(&userState);
-    if (authUser && authUser->useGPT4 && !_checkGPT4Limit(userState)) co_return;
+    if (authUser && authUser->useGPT4 && !checkGPT4Limit(userState)) co_return;
     // An answer that cannot be kept is neither asked for nor charged: the question's row goes first.
-    if (!autoResend && !_lastMessageSave(Message::ask(question))) {
-        LegacyToast::error(kStoreNotWritableText);
+    if (!autoResend && !_store.saveLast(Message::ask(question))) {
+        _services.toast().error(AiChatBloc::kStoreNotWritableText);
         co_return;
     }
 
     if (const auto *visitor = std::get_if<VisitorState>(&userState)) {
-        co_await _noneUserChat(*visitor, autoResend, std::move(onResend), question, serial);
+        co_await visitorChat(*visitor, autoResend, std::move(onResend), question, serial);
         co_return;
     }
     const UserAuthState user = *authUser;
-    if (!_checkLumoCoinCanContinue(user)) co_return;
+    if (!checkLumoCoinCanContinue(user)) co_return;
 
     auto call = std::make_shared<SendCall>();
     call->userState = user;
@@ -83,45 +98,48 @@ QCoro::Task<> AiChatBloc::send(QString question, OnCost onCost, OnSuccess onSucc
 
     std::exception_ptr failure;
     try {
-        co_await _loggedInChat(call, user, question, autoResend, onResend);
+        co_await loggedInChat(call, user, question, autoResend, onResend);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!failure) co_return;
     const QString text = failureText(failure);
-    qCWarning(lcAiChat).noquote() << "send failed:" << text;
-    LegacyLoggingUploader::onError(QStringLiteral("send"), text);
-    co_await _handleRequestError(user, failure, std::move(onResend), question, user.usePrivateKey, key, user.useGPT4);
+    qCWarning(lcChatSend).noquote() << "send failed:" << text;
+    _services.analytics().onError(QStringLiteral("send"), text);
+    co_await _failures.handleRequestError(user, failure, std::move(onResend), question, user.usePrivateKey, key,
+                                          user.useGPT4);
 }
 
-QCoro::Task<> AiChatBloc::_loggedInChat(std::shared_ptr<SendCall> call, UserAuthState user, QString question,
-                                        bool autoResend, OnResend onResend) {
+void ChatSendPipeline::addPlaceholder() {
+    QList<Message> messages = _chat.state().session.messages;
+    messages.append(Message::answer(MsgStatus::start));
+    _chat.setSilently(_chat.state().copyWith({.messages = messages}));
+    emit _chat.answerPlaceholderAdded(messages.last().generateId);
+}
+
+QCoro::Task<> ChatSendPipeline::loggedInChat(std::shared_ptr<SendCall> call, UserAuthState user, QString question,
+                                             bool autoResend, AiChatBloc::OnResend onResend) {
     QString key = user.usePrivateKey ? user.aiKeyState.value : user.serverKeyState.value;
     if (!user.serverKeyState.usable() && !user.aiKeyState.usable()) {
-        _lastMessageSave(Message::system(randomOneErrorMessage(QStringLiteral("::::||key_empty::::||"),
-                                                               QStringLiteral("服务器不稳定，请报告管理员并重启APP ~")),
-                                         MsgStatus::error),
-                         false);
+        _store.saveLast(Message::system(randomOneErrorMessage(QStringLiteral("::::||key_empty::::||"),
+                                                              QStringLiteral("服务器不稳定，请报告管理员并重启APP ~")),
+                                        MsgStatus::error),
+                        false);
         co_return;
     }
-    if (!autoResend) {
-        QList<Message> messages = _state.session.messages;
-        messages.append(Message::answer(MsgStatus::start));
-        setSilently(_state.copyWith({.messages = messages}));
-        emit answerPlaceholderAdded(messages.last().generateId);
-    }
-    const ChatContext context = requestContext(_state, user, question);
+    if (!autoResend) addPlaceholder();
+    const ChatContext context = requestContext(_chat.state(), user, question);
     const QString translateKey = key;
     if (user.useGPT4) key = gpt4ApiKey();
     call->preCost = 0;
-    if (autoResend) co_await _waitResendDelay(call->serial);
+    if (autoResend) co_await waitResendDelay(call->serial);
 
-    const QString proxyUrl = remoteConfig().getProxyUrl(sp(), user.useGPT4);
+    const QString proxyUrl = remoteConfig().getProxyUrl(_services.preferences, user.useGPT4);
     OpenAiAnswer answer;
-    if (_stopped(call->serial)) {
+    if (stopped(call->serial)) {
         answer = OpenAiAnswer::marker(OpenAiMarkers::cancel);
     } else if (user.useApp) {
-        answer = co_await _autoCodeChat(call, question, translateKey, key, proxyUrl);
+        answer = co_await _autoCode->run(call, question, translateKey, key, proxyUrl);
     } else {
         // Callbacks are named before the co_await: GCC 12 destroys a lambda temporary of a co_await
         // expression twice, which releases the captured call twice.
@@ -130,17 +148,18 @@ QCoro::Task<> AiChatBloc::_loggedInChat(std::shared_ptr<SendCall> call, UserAuth
             return onPreCost(call, usedToken, isTest);
         };
         ChatProcessingCallback progress = [this, multiple](const ChatProgress &p) { onChatProcessing(p, multiple); };
-        answer = co_await _openAiRepository->chatStream(_state.openAiConfig, std::move(preCost), std::move(progress),
-                                                        context, proxyUrl, key, user.useApp, user.useGPT4, user.useNet);
+        answer = co_await _chat.openAiRepository()->chatStream(_chat.state().openAiConfig, std::move(preCost),
+                                                               std::move(progress), context, proxyUrl, key, user.useApp,
+                                                               user.useGPT4, user.useNet);
     }
     const int multiple = call->multiple();
     if (answer.showResult.startsWith(OpenAiMarkers::kPrefix)) {
-        OnErrorFinal onFinal = [this, call](bool flag) { onErrorFinal(call, flag); };
-        co_await _handleStreamRequestError(answer.showResult, user, std::move(onResend), question, user.useGPT4,
-                                           std::move(onFinal));
+        ChatFailureHandler::OnErrorFinal onFinal = [this, call](bool flag) { onErrorFinal(call, flag); };
+        co_await _failures.handleStreamRequestError(answer.showResult, user, std::move(onResend), question,
+                                                    user.useGPT4, std::move(onFinal));
         co_return;
     }
-    xingyu::detach(_cost(user, answer.costTokens - call->preCost, multiple, call->onCost), "cost");
+    xingyu::detach(cost(user, answer.costTokens - call->preCost, multiple, call->onCost), "cost");
     if (call->onSuccess) call->onSuccess(answer.costTokens, double(multiple), user.useGPT4, answer.showResult);
     Message stored = Message::answer(MsgStatus::typing, {.content = answer.showResult,
                                                          .cost = answer.costTokens,
@@ -148,72 +167,71 @@ QCoro::Task<> AiChatBloc::_loggedInChat(std::shared_ptr<SendCall> call, UserAuth
                                                          .subType = answer.subType,
                                                          .realContent = answer.realResult,
                                                          .extraJson = answer.extraJson});
-    if (!_state.session.messages.isEmpty()) stored.generateId = _state.session.messages.last().generateId;
-    _lastMessageSave(stored, false, false);
-    emitState(_state.copyWith({.sessionMessageCost = answer.costTokens}));
+    const MessageList &messages = _chat.state().session.messages;
+    if (!messages.isEmpty()) stored.generateId = messages.last().generateId;
+    _store.saveLast(stored, false, false);
+    _chat.emitState(_chat.state().copyWith({.sessionMessageCost = answer.costTokens}));
 }
 
-QCoro::Task<> AiChatBloc::_noneUserChat(VisitorState userState, bool autoResend, OnResend onResend, QString question,
-                                        quint64 serial) {
+QCoro::Task<> ChatSendPipeline::visitorChat(VisitorState userState, bool autoResend, AiChatBloc::OnResend onResend,
+                                            QString question, quint64 serial) {
     if (!userState.aiKeyState.usable()) {
-        sayNoKey();
+        _chat.sayNoKey();
         co_return;
     }
     const QString key = userState.aiKeyState.value;
     std::exception_ptr failure;
     try {
         // A resend reuses the slot of the first try, so no stale placeholder stays behind.
-        if (!autoResend) {
-            QList<Message> messages = _state.session.messages;
-            messages.append(Message::answer(MsgStatus::start));
-            setSilently(_state.copyWith({.messages = messages}));
-            emit answerPlaceholderAdded(messages.last().generateId);
-        }
-        const ChatContext context = requestContext(_state, userState, question);
-        if (autoResend) co_await _waitResendDelay(serial);
+        if (!autoResend) addPlaceholder();
+        const ChatContext context = requestContext(_chat.state(), userState, question);
+        if (autoResend) co_await waitResendDelay(serial);
         OpenAiAnswer answer = OpenAiAnswer::marker(OpenAiMarkers::cancel);
-        if (!_stopped(serial)) {
+        if (!stopped(serial)) {
             ChatProcessingCallback progress = [this](const ChatProgress &p) { onChatProcessing(p, 1); };
-            answer = co_await _openAiRepository->chatStream(_state.openAiConfig, {}, std::move(progress), context,
-                                                            remoteConfig().getProxyUrl(sp()), key, userState.useApp,
-                                                            false, userState.useNet);
+            answer = co_await _chat.openAiRepository()->chatStream(
+                _chat.state().openAiConfig, {}, std::move(progress), context,
+                remoteConfig().getProxyUrl(_services.preferences), key, userState.useApp, false, userState.useNet);
         }
         if (answer.showResult.startsWith(QStringLiteral("::"))) {
-            co_await _handleStreamRequestError(answer.showResult, userState, std::move(onResend), question, false);
+            co_await _failures.handleStreamRequestError(answer.showResult, userState, std::move(onResend), question,
+                                                        false);
             co_return;
         }
         Message stored = answerMessage(MsgStatus::typing, answer.showResult);
-        if (!_state.session.messages.isEmpty()) stored.generateId = _state.session.messages.last().generateId;
-        _lastMessageSave(stored, false, false);
-        emitState(_state.copyWith({.sessionMessageCost = answer.costTokens}));
+        const MessageList &messages = _chat.state().session.messages;
+        if (!messages.isEmpty()) stored.generateId = messages.last().generateId;
+        _store.saveLast(stored, false, false);
+        _chat.emitState(_chat.state().copyWith({.sessionMessageCost = answer.costTokens}));
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) co_await _handleRequestError(userState, failure, std::move(onResend), question, true, key, false);
+    if (failure)
+        co_await _failures.handleRequestError(userState, failure, std::move(onResend), question, true, key, false);
 }
 
-bool AiChatBloc::_checkMinAppVersionCanContinue() {
+bool ChatSendPipeline::checkMinAppVersionCanContinue() {
     const GlobalRemoteConfig &config = remoteConfig();
     if (config.minAppVersionString.isEmpty() ||
         !GlobalRemoteConfig::checkVersion(appVersion(), config.minAppVersionString))
         return true;
-    _lastMessageSave(answerMessage(MsgStatus::success, config.minAppVersionContent));
+    _store.saveLast(answerMessage(MsgStatus::success, config.minAppVersionContent));
     return false;
 }
 
-bool AiChatBloc::_checkGPT4Limit(const UserState &userState) {
+bool ChatSendPipeline::checkGPT4Limit(const UserState &userState) {
     const auto *user = std::get_if<UserAuthState>(&userState);
     if (!user) return true;
     if (!remoteConfig().funcEnable(QStringLiteral("EnableNewGPT4ApiKeyRequest"), currentUserId())) return true;
     GPT4DataModel record;
     try {
-        const QString stored = sp().getString(AppWriterRepository::kGPT4RequestDataKey);
+        const QString stored = _services.preferences.getString(AppWriterRepository::kGPT4RequestDataKey);
         if (stored.isEmpty()) return true;
         const QJsonDocument doc = QJsonDocument::fromJson(Salsa20Util::decrypt(stored).toUtf8());
         if (!doc.isObject()) return true;
         record = GPT4DataModel::fromJson(doc.object());
     } catch (const std::exception &e) {
-        qCInfo(lcAiChat) << "_checkGPT4Limit: record unreadable, passing:" << e.what();
+        qCInfo(lcChatSend) << "checkGPT4Limit: record unreadable, passing:" << e.what();
         return true;
     }
     if (record.key.isEmpty()) return true;
@@ -238,13 +256,13 @@ bool AiChatBloc::_checkGPT4Limit(const UserState &userState) {
     } else {
         return true;
     }
-    _lastMessageSave(answerMessage(MsgStatus::error, text));
+    _store.saveLast(answerMessage(MsgStatus::error, text));
     return false;
 }
 
-bool AiChatBloc::_checkLumoCoinCanContinue(const UserAuthState &user) {
+bool ChatSendPipeline::checkLumoCoinCanContinue(const UserAuthState &user) {
     if (user.performance.coin + user.performance.coinVip > 0 || user.usePrivateKey) return true;
-    _lastMessageSave(
+    _store.saveLast(
         answerMessage(
             MsgStatus::success,
             QStringLiteral(
@@ -253,59 +271,70 @@ bool AiChatBloc::_checkLumoCoinCanContinue(const UserAuthState &user) {
     return false;
 }
 
-std::optional<bool> AiChatBloc::onPreCost(const std::shared_ptr<SendCall> &call, int usedToken, bool isTest) {
+std::optional<bool> ChatSendPipeline::onPreCost(const std::shared_ptr<SendCall> &call, int usedToken, bool isTest) {
     const int multiple = call->multiple();
     const qint64 preLumoCost = qint64(usedToken) * multiple;
     const auto &performance = call->userState.performance;
     if (performance.coin + performance.coinVip < preLumoCost && (!call->userState.usePrivateKey || call->useGPT4))
         return false;
     if (isTest) return true;
-    if (preLumoCost >= _state.openAiConfig.maxLumoCoinHintSize) {
+    if (preLumoCost >= _chat.state().openAiConfig.maxLumoCoinHintSize) {
         QString text = randomOneCopywritingMessage(
             QStringLiteral("kLumoCoinHintCKey"),
             QStringLiteral("本次询问至少会扣除 xxxxx 屿值，已经达到您设置的限额。如果不需要提示，请到 "
                            "<我的->对话参数配置> 页面进行设置!"));
-        LegacyToast::successD(text.replace(QStringLiteral("xxxxx"), QString::number(preLumoCost)), 6);
+        _services.toast().successD(text.replace(QStringLiteral("xxxxx"), QString::number(preLumoCost)), 6);
     }
     call->preCost = usedToken;
-    xingyu::detach(_cost(call->userState, usedToken, multiple, call->onCost), "preCost");
+    xingyu::detach(cost(call->userState, usedToken, multiple, call->onCost), "preCost");
     return true;
 }
 
-void AiChatBloc::onChatProcessing(const ChatProgress &progress, int multiple) {
+void ChatSendPipeline::onChatProcessing(const ChatProgress &progress, int multiple) {
     // The answer slot keeps its generateId; its text is shared with the request, not copied.
-    const MessageList &messages = _state.session.messages;
+    const AiChatState &state = _chat.state();
+    const MessageList &messages = state.session.messages;
     Message waiting;
     waiting.type = Message::kTypeAnswer;
     waiting.status = MsgStatus::waiting;
     waiting.cost = progress.costTokens;
     waiting.multiple = multiple;
     waiting.generateId = messages.isEmpty() ? Message::newGenerateId() : messages.lastHeader().generateId;
-    emitState(_state.copyWith({.messages = messages.withStreamingLast(std::move(waiting), progress.text),
-                               .sessionMessageCost = progress.costTokens}));
+    _chat.emitState(state.copyWith({.messages = messages.withStreamingLast(std::move(waiting), progress.text),
+                                    .sessionMessageCost = progress.costTokens}));
 }
 
-QCoro::Task<> AiChatBloc::_cost(UserState userState, qint64 tokens, int multiple, OnCost onCost) {
+QCoro::Task<> ChatSendPipeline::cost(UserState userState, qint64 tokens, int multiple, AiChatBloc::OnCost onCost) {
     const auto *user = std::get_if<UserAuthState>(&userState);
     if (!user) co_return;
     if (user->usePrivateKey && !user->useGPT4) co_return;
     const std::optional<Coin> coin =
-        co_await _appWriterRepository->cutDownCoin(user->performance.userId, qint64(multiple) * tokens);
+        co_await _chat.appWriterRepository()->cutDownCoin(user->performance.userId, qint64(multiple) * tokens);
     if (coin && onCost) onCost(*coin);
 }
 
-void AiChatBloc::onErrorFinal(const std::shared_ptr<SendCall> &call, bool flag) {
-    if (!flag || _state.session.messages.isEmpty()) return;
-    const Message last = _state.session.messages.last();
+void ChatSendPipeline::onErrorFinal(const std::shared_ptr<SendCall> &call, bool flag) {
+    const MessageList &messages = _chat.state().session.messages;
+    if (!flag || messages.isEmpty()) return;
+    const Message last = messages.last();
     const int multiple = call->multiple();
-    xingyu::detach(_cost(call->userState, last.cost - call->preCost, multiple, call->onCost), "stopCost");
+    xingyu::detach(cost(call->userState, last.cost - call->preCost, multiple, call->onCost), "stopCost");
     if (call->onSuccess) call->onSuccess(last.cost, double(multiple), call->useGPT4, last.content);
 }
 
-QCoro::Task<> AiChatBloc::_waitResendDelay(quint64 serial) {
+QCoro::Task<> ChatSendPipeline::waitResendDelay(quint64 serial) {
     const int seconds = remoteConfig().networkParam.resendDelay;
-    if (seconds < 0 || _stopped(serial)) co_return;
+    if (seconds < 0 || stopped(serial)) co_return;
     xingyu::SignalFunnel stop;
-    connect(this, &AiChatBloc::sendStopped, &stop, &xingyu::SignalFunnel::fired);
+    QObject::connect(&_chat, &AiChatBloc::sendStopped, &stop, &xingyu::SignalFunnel::fired);
     co_await qCoro(&stop, &xingyu::SignalFunnel::fired, std::chrono::seconds(seconds));
+}
+
+void ChatSendPipeline::cancel() {
+    // A send between its steps (credentials, resend delay) has no request to close: it ends on
+    // this mark when it reaches the next one.
+    _stoppedSerial = _sendSerial;
+    _chat.openAiRepository()->cancelRequest();
+    _autoCode->cancel();
+    emit _chat.sendStopped();
 }

@@ -1,11 +1,13 @@
 // Failure handling of a chat request: what the user sees, whether the question is sent again,
 // whether a fresh server key is fetched and whether the next request goes to another proxy.
+#include "ai_chat/logic/chat_failure_handler.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "ai_chat/logic/ai_chat_bloc.h"
+#include "ai_chat/logic/chat_log.h"
+#include "ai_chat/logic/chat_session_store.h"
 #include "app/config/global_remote_config.h"
-#include "app/globals.h"
 #include "app/platform/clock.h"
 #include "app/platform/preferences.h"
 #include "app/settings/deployment_settings.h"
@@ -20,13 +22,6 @@ namespace {
 
 const QString kGPT4Prefix = QStringLiteral("GPT4暂不可用! ");
 const QString kResendToast = QStringLiteral("问题有点复杂, 小屿正在努力思考, 再等会儿吧!");
-
-// Users never see the service's own host names.
-QString withoutServiceDomain(QString text) {
-    const QString suffix = DeploymentSettings::current().serviceDomainSuffix;
-    if (!suffix.isEmpty()) text.remove(suffix);
-    return text;
-}
 
 struct Classified {
     int status = 1;
@@ -78,8 +73,8 @@ bool isCancel(std::exception_ptr error) {
 }
 
 // The proxy host as users may see it: no scheme, no service domain.
-QString proxyHost(const QString &url) {
-    QString host = withoutServiceDomain(url);
+QString proxyHost(QString host, const QString &serviceDomainSuffix) {
+    if (!serviceDomainSuffix.isEmpty()) host.remove(serviceDomainSuffix);
     host.remove(QStringLiteral("https://"));
     host.remove(QStringLiteral("http://"));
     return host;
@@ -87,15 +82,25 @@ QString proxyHost(const QString &url) {
 
 }  // namespace
 
-void AiChatBloc::_storeNotice(const QString &text) {
-    _lastMessageSave(Message::system(withoutServiceDomain(text), MsgStatus::error), false);
+ChatFailureHandler::ChatFailureHandler(AppServices services, AiChatBloc &chat, ChatSessionStore &store)
+    : _services(services), _chat(chat), _store(store) {}
+
+QString ChatFailureHandler::withoutServiceDomain(QString text) const {
+    const QString &suffix = _services.deployment.serviceDomainSuffix;
+    if (!suffix.isEmpty()) text.remove(suffix);
+    return text;
 }
 
-QCoro::Task<> AiChatBloc::_handleRequestError(UserState userState, std::exception_ptr error, OnResend onResend,
-                                              QString question, bool usePrivateKey, QString key, bool useGPT4) {
-    sp().setString(kDynamicProxyUrlSpKey, remoteConfig().randomOneProxyUrl());
+void ChatFailureHandler::storeNotice(const QString &text) {
+    _store.saveLast(Message::system(withoutServiceDomain(text), MsgStatus::error), false);
+}
+
+QCoro::Task<> ChatFailureHandler::handleRequestError(UserState userState, std::exception_ptr error,
+                                                     AiChatBloc::OnResend onResend, QString question,
+                                                     bool usePrivateKey, QString key, bool useGPT4) {
+    _services.preferences.setString(AiChatBloc::kDynamicProxyUrlSpKey, remoteConfig().randomOneProxyUrl());
     if (isCancel(error)) {
-        _handleCancel();
+        handleCancel();
         co_return;
     }
     Classified c = classify(error);
@@ -108,18 +113,18 @@ QCoro::Task<> AiChatBloc::_handleRequestError(UserState userState, std::exceptio
     } else if (c.status == 504) {
         c.retry = true;
     }
-    qCWarning(lcAiChat).noquote() << "_handleRequestError status:" << c.status << "keyError:" << c.keyError
-                                  << "retry:" << c.retry;
+    qCWarning(lcChatSend).noquote() << "_handleRequestError status:" << c.status << "keyError:" << c.keyError
+                                    << "retry:" << c.retry;
 
     const auto *user = std::get_if<UserAuthState>(&userState);
     if (user && onResend && (c.keyError || c.retry)) {
         if (c.retry) {
-            LegacyToast::success(kResendToast);
+            _services.toast().success(kResendToast);
             onResend(user->usePrivateKey ? user->aiKeyState.value : user->serverKeyState.value, question, true);
             co_return;
         }
-        co_await _appWriterRepository->invalidAIAccount(key, c.status);
-        const Result<QString> fresh = co_await _appWriterRepository->requestKey(useGPT4);
+        co_await _chat.appWriterRepository()->invalidAIAccount(key, c.status);
+        const Result<QString> fresh = co_await _chat.appWriterRepository()->requestKey(useGPT4);
         if (fresh.status && fresh.data && !fresh.data->isEmpty()) {
             onResend(*fresh.data, question, false);
             co_return;
@@ -127,27 +132,28 @@ QCoro::Task<> AiChatBloc::_handleRequestError(UserState userState, std::exceptio
         c.text = QStringLiteral("网络不稳定，请重试!");
     }
     const QString prefix = useGPT4 && (c.status == 401 || c.status == 429) ? kGPT4Prefix : QString();
-    _storeNotice(prefix + c.text);
+    storeNotice(prefix + c.text);
 }
 
-QCoro::Task<> AiChatBloc::_handleStreamRequestError(QString marker, UserState userState, OnResend onResend,
-                                                    QString question, bool useGPT4, OnErrorFinal onErrorFinal) {
-    LegacyLoggingUploader::onError(QStringLiteral("_handleStreamRequestError"), marker);
-    qCInfo(lcAiChat).noquote() << "_handleStreamRequestError" << marker;
+QCoro::Task<> ChatFailureHandler::handleStreamRequestError(QString marker, UserState userState,
+                                                           AiChatBloc::OnResend onResend, QString question,
+                                                           bool useGPT4, OnErrorFinal onErrorFinal) {
+    _services.analytics().onError(QStringLiteral("_handleStreamRequestError"), marker);
+    qCInfo(lcChatSend).noquote() << "_handleStreamRequestError" << marker;
     if (marker == OpenAiMarkers::cancel) {
-        _handleCancel(std::move(onErrorFinal));
+        handleCancel(std::move(onErrorFinal));
         co_return;
     }
     const bool loggedIn = std::holds_alternative<UserAuthState>(userState);
     if (marker == OpenAiMarkers::invalidApiKey && loggedIn && onResend) {
-        const Result<QString> fresh = co_await _appWriterRepository->requestKey(useGPT4);
+        const Result<QString> fresh = co_await _chat.appWriterRepository()->requestKey(useGPT4);
         if (fresh.status && fresh.data && !fresh.data->isEmpty()) {
             onResend(*fresh.data, question, true);
             co_return;
         }
     }
     if (marker == OpenAiMarkers::contentEmpty && onResend) {
-        LegacyToast::success(randomOneCopywritingMessage(QStringLiteral("kStreamResendCKey"), kResendToast));
+        _services.toast().success(randomOneCopywritingMessage(QStringLiteral("kStreamResendCKey"), kResendToast));
         onResend(QString(), question, true);
         co_return;
     }
@@ -158,17 +164,18 @@ QCoro::Task<> AiChatBloc::_handleStreamRequestError(QString marker, UserState us
     if (const auto remote = randomOneErrorMessageNoDefault(marker); remote && !remote->answer.isEmpty())
         text = remote->answer;
     if (marker == OpenAiMarkers::contentEmpty) {
-        const QString host = proxyHost(config.getProxyUrl(sp(), useGPT4));
-        if (config.usedSecurityMode(sp())) {
+        const QString host =
+            proxyHost(config.getProxyUrl(_services.preferences, useGPT4), _services.deployment.serviceDomainSuffix);
+        if (config.usedSecurityMode(_services.preferences)) {
             text = randomOneCopywritingMessage(
                 marker,
                 host + QStringLiteral(
                            ", 无法访问星屿服务器，可以尝试到 <我的页面> 关闭 <安全模式> 或者 <切换网络，重启APP>"));
             // The automatic security mode did not help: leave it.
-            sp().setBool(kAutoEnableSecuritySpKey, false);
-            sp().setInt(kAutoEnableSecurityTimeSpKey, appClock().nowMs());
+            _services.preferences.setBool(AiChatBloc::kAutoEnableSecuritySpKey, false);
+            _services.preferences.setInt(AiChatBloc::kAutoEnableSecurityTimeSpKey, _services.clock.nowMs());
         } else {
-            xingyu::detach(config.touchSecurityMode(&sp()), "touchSecurityMode");
+            xingyu::detach(config.touchSecurityMode(&_services.preferences), "touchSecurityMode");
             text = randomOneCopywritingMessage(
                 marker,
                 host + QStringLiteral(
@@ -187,13 +194,14 @@ QCoro::Task<> AiChatBloc::_handleStreamRequestError(QString marker, UserState us
                                    "<明天再来体验>，Android/Windows/Mac 已支持充值 ~"));
     }
     if (marker != OpenAiMarkers::contextFull && marker != OpenAiMarkers::preCostError)
-        sp().setString(kDynamicProxyUrlSpKey, config.randomOneProxyUrl());
-    _storeNotice(text);
+        _services.preferences.setString(AiChatBloc::kDynamicProxyUrlSpKey, config.randomOneProxyUrl());
+    storeNotice(text);
 }
 
-void AiChatBloc::_handleCancel(OnErrorFinal onErrorFinal) {
+void ChatFailureHandler::handleCancel(OnErrorFinal onErrorFinal) {
     if (onErrorFinal) onErrorFinal(true);
-    if (_state.session.messages.isEmpty()) return;
+    const MessageList &messages = _chat.state().session.messages;
+    if (messages.isEmpty()) return;
     // The partial answer stays and is typed out; typeDone makes it a success.
-    _lastMessageSave(_state.session.messages.last().copyWith({.status = MsgStatus::typing}), false);
+    _store.saveLast(messages.last().copyWith({.status = MsgStatus::typing}), false);
 }
