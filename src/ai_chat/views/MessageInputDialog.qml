@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -15,6 +16,7 @@ Popup {
     signal cancelled()
 
     function openWith(initialText) {
+        const field = (contentItem as Body).field
         field.text = initialText
         open()
         field.forceActiveFocus()
@@ -32,7 +34,9 @@ Popup {
     }
     onClosed: cancelled()
 
-    contentItem: ColumnLayout {
+    // A type of its own, so the field's id does not make the deferred content item immediate.
+    component Body: ColumnLayout {
+        readonly property alias field: field
         spacing: 12
         Text {
             Layout.fillWidth: true
@@ -80,4 +84,5 @@ Popup {
             }
         }
     }
+    contentItem: Body {}
 }

@@ -75,7 +75,7 @@ Rectangle {
             MouseArea {
                 anchors.fill: parent
                 enabled: !Coins.saving
-                onClicked: Coins.savePicture(picture.source.toString())
+                onClicked: Coins.savePicture(String(picture.source))
             }
         }
     }
