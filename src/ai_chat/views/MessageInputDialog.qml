@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -16,7 +15,6 @@ Popup {
     signal cancelled()
 
     function openWith(initialText) {
-        const field = (contentItem as Body).field
         field.text = initialText
         open()
         field.forceActiveFocus()
@@ -34,9 +32,8 @@ Popup {
     }
     onClosed: cancelled()
 
-    // A type of its own, so the field's id does not make the deferred content item immediate.
-    component Body: ColumnLayout {
-        readonly property alias field: field
+    // Made with the dialog, as openWith reaches its field, and handed to the content item.
+    readonly property ColumnLayout body: ColumnLayout {
         spacing: 12
         Text {
             Layout.fillWidth: true
@@ -84,5 +81,5 @@ Popup {
             }
         }
     }
-    contentItem: Body {}
+    contentItem: body
 }
