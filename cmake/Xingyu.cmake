@@ -48,8 +48,14 @@ function(xingyu_add_views pkg)
     endif()
   endforeach()
   qt_add_library(xingyu_${pkg}_views STATIC)
-  qt_add_qml_module(xingyu_${pkg}_views URI ${ARG_URI} VERSION 1.0
+  # QtQuick as a dependency: the adaptors' types derive from and use its types, so qmllint (which
+  # reads the module's typeinfo) knows QColor, QUrl, QQuickPaintedItem and the models.
+  qt_add_qml_module(xingyu_${pkg}_views URI ${ARG_URI} VERSION 1.0 DEPENDENCIES QtQuick
     QML_FILES ${qml_files} SOURCES ${cpp_files} RESOURCES ${assets})
+  # tests/qml_lint lints every module recorded here.
+  list(TRANSFORM qml_files PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" OUTPUT_VARIABLE qml_paths)
+  set_property(GLOBAL APPEND PROPERTY XINGYU_QML_MODULES ${ARG_URI})
+  set_property(GLOBAL PROPERTY XINGYU_QML_FILES_${ARG_URI} ${qml_paths})
   target_include_directories(xingyu_${pkg}_views PUBLIC "${CMAKE_SOURCE_DIR}/src")
   target_link_libraries(xingyu_${pkg}_views PUBLIC xingyu_${pkg} Qt6::Quick Qt6::QuickControls2 ${ARG_DEPS})
 endfunction()

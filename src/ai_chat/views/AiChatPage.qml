@@ -42,6 +42,7 @@ Rectangle {
         Repeater {
             model: ChatPage.switches
             Rectangle {
+                id: chip
                 required property var modelData
                 objectName: "switch-" + modelData.name
                 visible: modelData.visible
@@ -52,12 +53,12 @@ Rectangle {
                 Text {
                     id: label
                     anchors.centerIn: parent
-                    text: modelData.label
-                    color: modelData.on ? "white" : "#555555"
+                    text: chip.modelData.label
+                    color: chip.modelData.on ? "white" : "#555555"
                     font.family: Theme.fontFamily
                     font.pixelSize: Platform.isDesk ? 12 : 10
                 }
-                TapHandler { onTapped: ChatPage.toggle(modelData.name) }
+                TapHandler { onTapped: ChatPage.toggle(chip.modelData.name) }
             }
         }
     }

@@ -34,7 +34,10 @@ SwipeDelegate {
         else card.previewRequested(contentUrl)
     }
 
-    contentItem: Rectangle {
+    // The white card around a column: a type of its own, so the column's id does not make the
+    // deferred content item immediate.
+    component Face: Rectangle {
+        default property alias content: column.data
         implicitHeight: column.implicitHeight + 24
         radius: Theme.cardRadius
         color: "white"
@@ -44,48 +47,57 @@ SwipeDelegate {
             y: 12
             width: parent.width - 24
             spacing: 10
-            Text {
-                visible: Platform.isDesk
-                width: parent.width
-                horizontalAlignment: Text.AlignHCenter
-                text: card.title
-                color: Theme.primary
-                elide: Text.ElideRight
-                font.family: Theme.fontFamily
-                font.pixelSize: 35
-                TapHandler { onTapped: card.examples.openInBrowser(card.md5) }
-            }
-            Loader {
-                active: !Platform.isDesk
-                visible: active
-                width: parent.width
-                height: active ? 500 : 0
-                sourceComponent: WebViewCard {
-                    source: card.contentUrl
-                    cardHeight: 500
-                    active: card.webActive
-                }
-            }
-            Text {
-                text: "法术咒语"
-                color: Theme.primary
-                font.bold: true
-                font.family: Theme.fontFamily
-                font.pixelSize: 14
-                TapHandler { onTapped: card.examples.copyPrompt(card.md5) }
-            }
-            Text {
-                width: parent.width
-                text: card.mainPrompt
-                wrapMode: Text.Wrap
-                color: "#1F2329"
-                font.family: Theme.fontFamily
-                font.pixelSize: 14
-                TapHandler { onTapped: card.examples.copyPrompt(card.md5) }
-            }
         }
     }
 
+    contentItem: Face {
+        Text {
+            visible: Platform.isDesk
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: card.title
+            color: Theme.primary
+            elide: Text.ElideRight
+            font.family: Theme.fontFamily
+            font.pixelSize: 35
+            TapHandler { onTapped: card.examples.openInBrowser(card.md5) }
+        }
+        Loader {
+            active: !Platform.isDesk
+            visible: active
+            width: parent.width
+            height: active ? 500 : 0
+            // Made by Qt 6.4's Loader in a context of its own (see swipe.right below).
+            // qmllint disable unqualified
+            sourceComponent: WebViewCard {
+                source: card.contentUrl
+                cardHeight: 500
+                active: card.webActive
+            }
+            // qmllint enable unqualified
+        }
+        Text {
+            text: "法术咒语"
+            color: Theme.primary
+            font.bold: true
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            TapHandler { onTapped: card.examples.copyPrompt(card.md5) }
+        }
+        Text {
+            width: parent.width
+            text: card.mainPrompt
+            wrapMode: Text.Wrap
+            color: "#1F2329"
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            TapHandler { onTapped: card.examples.copyPrompt(card.md5) }
+        }
+    }
+
+    // Qt 6.4's SwipeDelegate makes this in a context of its own, which a component bound to this
+    // file (pragma ComponentBehavior: Bound) refuses; unbound, qmllint does not see the ids from here.
+    // qmllint disable unqualified
     swipe.right: Row {
         anchors.right: parent.right
         anchors.rightMargin: card.rightPadding
@@ -117,4 +129,5 @@ SwipeDelegate {
             }
         }
     }
+    // qmllint enable unqualified
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Xingyu.Components
@@ -15,12 +16,12 @@ Rectangle {
 
     function closeHint() { hint.close() }
     function openStrip(row) {
-        const card = list.itemAtIndex(row)
+        const card = list.itemAtIndex(row) as AutoCodeExampleCard
         if (card)
             card.swipe.open(SwipeDelegate.Right)
     }
     function contentUrlAt(row) {
-        const card = list.itemAtIndex(row)
+        const card = list.itemAtIndex(row) as AutoCodeExampleCard
         return card ? card.contentUrl : ""
     }
 

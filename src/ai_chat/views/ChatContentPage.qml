@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Xingyu.Components
@@ -44,7 +45,8 @@ ListView {
     onContentYChanged: updateAtBottom()
     onContentHeightChanged: updateAtBottom()
     onHeightChanged: jumpToEnd()
-    Component.onCompleted: Qt.callLater(jumpToEnd)
+    // Qt 6.4's lint takes Qt.callLater for a property; it is a method.
+    Component.onCompleted: Qt.callLater(jumpToEnd) // qmllint disable type
 
     Connections {
         target: ChatPage

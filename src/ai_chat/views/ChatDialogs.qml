@@ -8,7 +8,8 @@ import Xingyu.AiChat
 Item {
     // The screen tour answers the title and folder questions as a user would.
     function tourAnswerTitle(text) {
-        titleDialog.confirmTask(text)
+        const confirm = titleDialog.confirmTask
+        confirm(text)
     }
     function tourAnswerFolder(path) {
         folderDialog.answered = true
@@ -70,7 +71,7 @@ Item {
         property bool answered: false
         onAccepted: {
             answered = true
-            ChatPage.answerFolder(decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, "")))
+            ChatPage.answerFolder(decodeURIComponent(String(selectedFolder).replace(/^file:\/\//, "")))
         }
         onRejected: if (!answered) ChatPage.dismissFolder()
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -55,7 +56,7 @@ Rectangle {
         return list.itemAtIndex(index)
     }
     function openSession(index) {
-        const row = list.itemAtIndex(index)
+        const row = list.itemAtIndex(index) as SessionItem
         if (row)
             row.opened()
     }
@@ -192,7 +193,7 @@ Rectangle {
         property bool answered: false
         onAccepted: {
             answered = true
-            History.answerPath(decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, "")))
+            History.answerPath(decodeURIComponent(String(selectedFile).replace(/^file:\/\//, "")))
         }
         onRejected: if (!answered) History.dismissPath()
     }

@@ -5,6 +5,11 @@ import Xingyu.Components
 import Xingyu.Authentication
 import Xingyu.AiChat
 
+// Not bound (pragma ComponentBehavior: Bound): Qt 6.4's Loader makes its item in a context of its
+// own, which a bound component refuses; unbound, qmllint does not see this file's ids from inside
+// its components, delegates and inline components.
+// qmllint disable unqualified
+
 // One message: the user's question on the right; answers and the app's own messages on the left
 // under the logo, with their buttons under the bubble. Answers being asked for or streaming show
 // the cursor and "停止发送" and have no menu.
@@ -129,7 +134,8 @@ Item {
                 visible: !root.isQuestion
                 width: 36
                 height: 36
-                sourceSize: Qt.size(72, 72)
+                sourceSize.width: 72
+                sourceSize.height: 72
                 source: "image://xy/logo"
             }
         }
@@ -310,6 +316,6 @@ Item {
         sourceComponent: KeySettingModalPopup {
             onClosed: keyPopup.active = false
         }
-        onLoaded: keyPopup.item.open()
+        onLoaded: (keyPopup.item as KeySettingModalPopup).open()
     }
 }

@@ -49,6 +49,10 @@ Rectangle {
         model: ChatPicture.tileCount
         header: Item { height: 20 }
         footer: Item { height: 20 }
+        // Qt 6.4's ListView makes header and footer in a context of their own, which a component bound
+        // to this file (pragma ComponentBehavior: Bound) refuses; unbound, qmllint does not see the
+        // ids from the delegate.
+        // qmllint disable unqualified
         delegate: ChatPictureTile {
             required property int index
             tile: index
@@ -57,13 +61,14 @@ Rectangle {
             height: Math.min(ChatPicture.tileHeight, ChatPicture.pictureHeight - index * ChatPicture.tileHeight)
                     * list.scale
         }
+        // qmllint enable unqualified
     }
     FolderDialog {
         id: folderDialog
         property bool answered: false
         onAccepted: {
             answered = true
-            ChatPicture.answerFolder(decodeURIComponent(selectedFolder.toString().replace(/^file:\/\//, "")))
+            ChatPicture.answerFolder(decodeURIComponent(String(selectedFolder).replace(/^file:\/\//, "")))
         }
         onRejected: if (!answered) ChatPicture.dismissFolder()
     }

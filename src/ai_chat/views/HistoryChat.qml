@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Xingyu.Components
@@ -49,13 +50,15 @@ Rectangle {
                 Menu {
                     id: menu
                     MenuItem {
+                        id: useEntry
                         text: "使用对话"
-                        contentItem: MenuLine { glyph: Icons.useChat; label: parent.text }
+                        contentItem: MenuLine { glyph: Icons.useChat; label: useEntry.text }
                         onTriggered: if (chat.menuAllowed()) useDialog.open()
                     }
                     MenuItem {
+                        id: shareEntry
                         text: "导出分享"
-                        contentItem: MenuLine { glyph: Icons.share; label: parent.text }
+                        contentItem: MenuLine { glyph: Icons.share; label: shareEntry.text }
                         onTriggered: if (chat.menuAllowed()) chat.share()
                     }
                 }
@@ -66,12 +69,13 @@ Rectangle {
 
     // A menu entry: its glyph, then its text.
     component MenuLine: Row {
+        id: line
         property string glyph
         property string label
         spacing: 8
-        Icon { name: glyph; size: 18; color: Theme.grey; anchors.verticalCenter: parent.verticalCenter }
+        Icon { name: line.glyph; size: 18; color: Theme.grey; anchors.verticalCenter: parent.verticalCenter }
         Text {
-            text: label
+            text: line.label
             font.family: Theme.fontFamily
             font.pixelSize: 14
             anchors.verticalCenter: parent.verticalCenter

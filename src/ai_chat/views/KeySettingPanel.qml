@@ -90,13 +90,14 @@ Item {
         }
         Item { Layout.fillHeight: true }
         Button {
+            id: confirmButton
             objectName: "confirmKeyButton"
             readonly property bool checking: UserBloc.keyStatus === "checking"
             Layout.fillWidth: true
             Layout.preferredHeight: 40
             enabled: !checking
             contentItem: Text {
-                text: parent.checking ? " API 密钥校验中..." : "确认设置"
+                text: confirmButton.checking ? " API 密钥校验中..." : "确认设置"
                 color: "white"
                 font.family: Theme.fontFamily
                 font.pixelSize: 15

@@ -51,12 +51,16 @@ Rectangle {
         anchors.right: parent.right
         anchors.leftMargin: 18
         anchors.rightMargin: 18
+        // Qt 6.4's Loader makes its item in a context of its own, which a component bound to this
+        // file (pragma ComponentBehavior: Bound) refuses; unbound, qmllint does not see the ids from here.
+        // qmllint disable unqualified
         sourceComponent: MarkdownShow {
             objectName: "detailMarkdown"
             topMargin: 8
             bottomMargin: 8
             markdown: root.content
         }
+        // qmllint enable unqualified
     }
     Item {
         id: bottomBar

@@ -32,7 +32,8 @@ Popup {
     }
     onClosed: cancelled()
 
-    contentItem: ColumnLayout {
+    // Made with the dialog, as openWith reaches its field, and handed to the content item.
+    readonly property ColumnLayout body: ColumnLayout {
         spacing: 12
         Text {
             Layout.fillWidth: true
@@ -80,4 +81,5 @@ Popup {
             }
         }
     }
+    contentItem: body
 }

@@ -10,6 +10,8 @@ Item {
     id: root
     signal saved()
 
+    // Qt 6.4's lint knows no keys of a QVariantMap.
+    // qmllint disable type
     function load() {
         const form = AiChatBloc.settingsForm()
         contextInput.text = form.contextSize
@@ -17,6 +19,7 @@ Item {
         tokenInput.text = form.maxTokens
         temperatureInput.text = form.temperature
     }
+    // qmllint enable type
     Component.onCompleted: load()
     // The screen tour types a temperature and presses "保存设置".
     function tourSubmit(temperature) {

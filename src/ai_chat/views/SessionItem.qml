@@ -21,7 +21,12 @@ SwipeDelegate {
     background: Rectangle { color: "transparent" }
     onClicked: if (swipe.position === 0) row.opened()
 
-    contentItem: Item {
+    // The card: a type of its own, so the ids inside do not make the deferred content item immediate.
+    component Card: Item {
+        id: card
+        property string title
+        property string time
+        property string description
         Rectangle {
             anchors.fill: parent
             anchors.leftMargin: 12
@@ -35,7 +40,7 @@ SwipeDelegate {
                 x: 14
                 y: 10
                 width: parent.width - timeText.width - 40
-                text: row.title
+                text: card.title
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
                 font.bold: true
@@ -47,7 +52,7 @@ SwipeDelegate {
                 anchors.right: parent.right
                 anchors.rightMargin: 14
                 y: 11
-                text: row.time
+                text: card.time
                 color: Theme.grey
                 font.family: Theme.fontFamily
                 font.pixelSize: 12
@@ -57,7 +62,7 @@ SwipeDelegate {
                 anchors.top: titleText.bottom
                 anchors.topMargin: 4
                 width: parent.width - 28
-                text: row.description === "" ? "暂无消息" : row.description
+                text: card.description === "" ? "暂无消息" : card.description
                 color: Theme.grey
                 font.family: Theme.fontFamily
                 font.pixelSize: 12
@@ -67,7 +72,15 @@ SwipeDelegate {
             }
         }
     }
+    contentItem: Card {
+        title: row.title
+        time: row.time
+        description: row.description
+    }
 
+    // Qt 6.4's SwipeDelegate makes this in a context of its own, which a component bound to this
+    // file (pragma ComponentBehavior: Bound) refuses; unbound, qmllint does not see the ids from here.
+    // qmllint disable unqualified
     swipe.right: Row {
         anchors.right: parent.right
         // Behind the card's margins: shown only while the card is moved, and as high as the card.
@@ -94,4 +107,5 @@ SwipeDelegate {
             }
         }
     }
+    // qmllint enable unqualified
 }

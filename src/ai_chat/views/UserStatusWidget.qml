@@ -14,6 +14,8 @@ Item {
     implicitWidth: row.implicitWidth
     implicitHeight: Math.max(24, row.implicitHeight)
 
+    // Qt 6.4's lint knows none of a JavaScript array's methods.
+    // qmllint disable type
     function pickerItems() {
         const items = []
         if (visitor)
@@ -34,6 +36,7 @@ Item {
                          task: function () { UserBloc.toggleUseKey() } })
         return items
     }
+    // qmllint enable type
 
     Row {
         id: row

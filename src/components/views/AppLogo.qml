@@ -8,7 +8,8 @@ Column {
         anchors.horizontalCenter: parent.horizontalCenter
         width: 100
         height: 100
-        sourceSize: Qt.size(200, 200)
+        sourceSize.width: 200
+        sourceSize.height: 200
         source: "image://xy/logo"
     }
     Text {

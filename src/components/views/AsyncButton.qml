@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Xingyu.Components
@@ -23,9 +24,10 @@ Button {
             return
         busy = true
         runs++
+        const work = root.task
         let result
         try {
-            result = task()
+            result = work()
         } catch (e) {
             busy = false
             throw e
@@ -36,7 +38,8 @@ Button {
             busy = false
     }
 
-    contentItem: Item {
+    // A type of its own, so the label's id does not make the deferred content item immediate.
+    component Face: Item {
         implicitWidth: label.implicitWidth
         implicitHeight: label.implicitHeight
         Text {
@@ -56,6 +59,7 @@ Button {
             color: root.textColor
         }
     }
+    contentItem: Face {}
     background: Rectangle {
         implicitHeight: 32
         radius: root.stadium ? height / 2 : 4

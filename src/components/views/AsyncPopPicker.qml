@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Xingyu.Components
@@ -19,7 +20,8 @@ Popup {
     padding: 0
     background: Rectangle { color: "white" }
 
-    contentItem: Column {
+    // A type of its own, so the ids inside do not make the deferred content item immediate.
+    component Body: Column {
         Item {
             visible: root.message !== ""
             width: root.width
@@ -36,6 +38,7 @@ Popup {
         Repeater {
             model: root.items
             Item {
+                id: choice
                 required property var modelData
                 required property int index
                 width: root.width
@@ -44,28 +47,28 @@ Popup {
                     anchors.centerIn: parent
                     spacing: 8
                     Rectangle {
-                        visible: modelData.checked !== undefined
+                        visible: choice.modelData.checked !== undefined
                         anchors.verticalCenter: parent.verticalCenter
                         width: 16
                         height: 16
                         radius: 3
                         border.color: Theme.primary
-                        color: modelData.checked ? Theme.primary : "white"
+                        color: choice.modelData.checked ? Theme.primary : "white"
                         Icon { anchors.centerIn: parent; name: Icons.check; size: 12; color: "white" }
                     }
                     Column {
                         anchors.verticalCenter: parent.verticalCenter
                         Text {
                             anchors.horizontalCenter: parent.horizontalCenter
-                            text: modelData.label
+                            text: choice.modelData.label
                             color: "black"
                             font.family: Theme.fontFamily
                             font.pixelSize: 16
                         }
                         Text {
-                            visible: !!modelData.note
+                            visible: !!choice.modelData.note
                             anchors.horizontalCenter: parent.horizontalCenter
-                            text: modelData.note || ""
+                            text: choice.modelData.note || ""
                             color: Theme.grey
                             font.family: Theme.fontFamily
                             font.pixelSize: 11
@@ -73,7 +76,7 @@ Popup {
                     }
                 }
                 Rectangle {
-                    visible: index < root.items.length - 1
+                    visible: choice.index < root.items.length - 1
                     anchors.bottom: parent.bottom
                     width: parent.width
                     height: 1
@@ -81,7 +84,7 @@ Popup {
                 }
                 TapHandler {
                     onTapped: {
-                        const task = modelData.task
+                        const task = choice.modelData.task
                         root.close()
                         if (task)
                             task()
@@ -104,4 +107,5 @@ Popup {
             TapHandler { onTapped: root.close() }
         }
     }
+    contentItem: Body {}
 }

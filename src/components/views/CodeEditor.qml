@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Xingyu.Components
@@ -16,8 +17,9 @@ Rectangle {
     function leave() {
         const result = colours.text()
         root.done(result)
-        if (typeof root.onResult === "function")
-            root.onResult(result)
+        const handler = root.onResult
+        if (typeof handler === "function")
+            handler(result)
         Navigator.pop()
     }
     Keys.onBackPressed: leave()
@@ -57,6 +59,7 @@ Rectangle {
             Repeater {
                 model: edit.text.split("\n").length
                 delegate: Item {
+                    id: numbered
                     required property int index
                     readonly property rect line: edit.positionToRectangle(root.lineStart(index))
                     visible: line.height > 0
@@ -68,7 +71,7 @@ Rectangle {
                         anchors.right: parent.right
                         anchors.rightMargin: 22
                         anchors.verticalCenter: parent.verticalCenter
-                        text: index + 1
+                        text: numbered.index + 1
                         color: "#75715e"
                         font.family: Theme.monoFamily
                         font.pixelSize: 13
@@ -78,6 +81,7 @@ Rectangle {
             Repeater {
                 model: colours.folds
                 delegate: Text {
+                    id: handle
                     required property var modelData
                     objectName: "foldHandle"
                     x: 62
@@ -85,7 +89,7 @@ Rectangle {
                     text: modelData.folded ? "▸" : "▾"
                     color: "#f8f8f2"
                     font.pixelSize: 14
-                    TapHandler { onTapped: colours.toggleFold(modelData.first) }
+                    TapHandler { onTapped: colours.toggleFold(handle.modelData.first) }
                 }
             }
         }

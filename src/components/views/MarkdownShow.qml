@@ -28,7 +28,7 @@ ListView {
         required property int level
         required property string codeHtml
         width: ListView.view.width
-        height: loader.item ? loader.item.implicitHeight : 0
+        height: loader.item ? (loader.item as Item).implicitHeight : 0
 
         Loader {
             id: loader
@@ -37,6 +37,9 @@ ListView {
                            : row.kind === "rule" ? ruleBlock
                            : textBlock
         }
+        // Qt 6.4's Loader makes its item in a context of its own, which a component bound to this
+        // file (pragma ComponentBehavior: Bound) refuses; unbound, qmllint does not see the ids from here.
+        // qmllint disable unqualified
         Component {
             id: codeBlock
             CodeHighlightView {
@@ -85,5 +88,6 @@ ListView {
                 }
             }
         }
+        // qmllint enable unqualified
     }
 }

@@ -5,13 +5,15 @@ import Xingyu.Components
 // A modal dialog around a MessagePanel; "取消" closes it, the tasks close it when they are done.
 Popup {
     id: root
-    property alias title: panel.title
-    property alias content: panel.content
-    property alias confirmLabel: panel.confirmLabel
-    property alias confirmTask: panel.confirmTask
-    property alias isImage: panel.isImage
-    property alias otherText: panel.otherText
-    property alias otherTask: panel.otherTask
+    // Bound into the panel rather than aliased: an alias needs an id on it, and an id makes the
+    // deferred content item immediate.
+    property string title: ""
+    property string content: ""
+    property string confirmLabel: "确定"
+    property var confirmTask: null
+    property bool isImage: false
+    property string otherText: ""
+    property var otherTask: null
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -22,7 +24,13 @@ Popup {
         color: "white"
     }
     contentItem: MessagePanel {
-        id: panel
+        title: root.title
+        content: root.content
+        confirmLabel: root.confirmLabel
+        confirmTask: root.confirmTask
+        isImage: root.isImage
+        otherText: root.otherText
+        otherTask: root.otherTask
         onCancelled: root.close()
     }
 }

@@ -8,6 +8,7 @@ Popup {
     property int durationMs: 4000
     // Room kept free under the bar, e.g. for a page's own buttons at the bottom.
     property int bottomSpace: 24
+    property string message: ""
     parent: Overlay.overlay
     width: parent ? Math.min(parent.width - 32, 560) : 300
     x: parent ? (parent.width - width) / 2 : 0
@@ -18,8 +19,8 @@ Popup {
     closePolicy: Popup.NoAutoClose
     padding: 0
 
-    function show(message) {
-        label.text = message
+    function show(text) {
+        message = text
         open()
         timer.restart()
     }
@@ -29,7 +30,7 @@ Popup {
         color: "#323232"
     }
     contentItem: Text {
-        id: label
+        text: root.message
         leftPadding: 16
         rightPadding: 16
         topPadding: 14

@@ -23,7 +23,6 @@ Popup {
         color: Toasts.background
     }
     contentItem: Text {
-        id: label
         width: Math.min(implicitWidth, root.maxWidth - 32)
         leftPadding: 16
         rightPadding: 16

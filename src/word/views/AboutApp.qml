@@ -30,7 +30,8 @@ Rectangle {
                     source: "image://xy/logo"
                     width: 160
                     height: 160
-                    sourceSize: Qt.size(320, 320)
+                    sourceSize.width: 320
+                    sourceSize.height: 320
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter

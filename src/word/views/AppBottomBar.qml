@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Xingyu.Components
 import Xingyu.Word
@@ -20,6 +21,7 @@ Rectangle {
         Repeater {
             model: root.entries
             Item {
+                id: tab
                 required property var modelData
                 required property int index
                 width: root.width / root.entries.length
@@ -29,19 +31,19 @@ Rectangle {
                     spacing: 2
                     Icon {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        name: modelData.icon
+                        name: tab.modelData.icon
                         size: 24
-                        color: index === root.currentIndex ? Theme.primary : Theme.grey
+                        color: tab.index === root.currentIndex ? Theme.primary : Theme.grey
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: modelData.label
-                        color: index === root.currentIndex ? Theme.primary : Theme.grey
+                        text: tab.modelData.label
+                        color: tab.index === root.currentIndex ? Theme.primary : Theme.grey
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
                     }
                 }
-                TapHandler { onTapped: root.picked(index) }
+                TapHandler { onTapped: root.picked(tab.index) }
             }
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Xingyu.Components
@@ -28,6 +29,7 @@ Rectangle {
             Repeater {
                 model: ["微信扫码", "店铺二维码"]
                 Rectangle {
+                    id: choice
                     required property string modelData
                     required property int index
                     width: 110
@@ -36,12 +38,12 @@ Rectangle {
                     color: root.tab === index ? Theme.primary : Theme.lightGrey
                     Text {
                         anchors.centerIn: parent
-                        text: modelData
-                        color: root.tab === index ? "white" : "black"
+                        text: choice.modelData
+                        color: root.tab === choice.index ? "white" : "black"
                         font.family: Theme.fontFamily
                         font.pixelSize: 14
                     }
-                    MouseArea { anchors.fill: parent; onClicked: root.tab = index }
+                    MouseArea { anchors.fill: parent; onClicked: root.tab = choice.index }
                 }
             }
         }
@@ -75,7 +77,7 @@ Rectangle {
             MouseArea {
                 anchors.fill: parent
                 enabled: !Coins.saving
-                onClicked: Coins.savePicture(picture.source.toString())
+                onClicked: Coins.savePicture(String(picture.source))
             }
         }
     }

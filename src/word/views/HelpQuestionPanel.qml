@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Xingyu.Components
@@ -28,6 +29,7 @@ Item {
         Repeater {
             model: ["预置示例", "社区问答"]
             Item {
+                id: tabEntry
                 required property string modelData
                 required property int index
                 width: label.implicitWidth + 16
@@ -35,15 +37,15 @@ Item {
                 Text {
                     id: label
                     anchors.centerIn: parent
-                    text: modelData
-                    color: root.tab === index ? Theme.primary : "#555555"
+                    text: tabEntry.modelData
+                    color: root.tab === tabEntry.index ? Theme.primary : "#555555"
                     font.family: Theme.fontFamily
                     font.pixelSize: 15
-                    font.bold: root.tab === index
+                    font.bold: root.tab === tabEntry.index
                 }
                 // The round-cornered indicator under the current tab.
                 Rectangle {
-                    visible: root.tab === index
+                    visible: root.tab === tabEntry.index
                     anchors.bottom: parent.bottom
                     anchors.horizontalCenter: parent.horizontalCenter
                     width: 24
@@ -51,7 +53,7 @@ Item {
                     radius: 2
                     color: Theme.primary
                 }
-                TapHandler { onTapped: root.tab = index }
+                TapHandler { onTapped: root.tab = tabEntry.index }
             }
         }
     }
@@ -72,6 +74,7 @@ Item {
         model: root.tab === 0 ? root.prompts : root.questions
         ScrollBar.vertical: ScrollBar {}
         delegate: Item {
+            id: entry
             required property var modelData
             width: ListView.view.width
             height: text.implicitHeight + 24
@@ -80,7 +83,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 x: 16
                 width: parent.width - 32
-                text: modelData.question + "  →"
+                text: entry.modelData.question + "  →"
                 color: "#1F2329"
                 wrapMode: Text.Wrap
                 font.family: Theme.fontFamily
@@ -93,7 +96,7 @@ Item {
                 height: 1
                 color: Theme.divider
             }
-            TapHandler { onTapped: root.chosen(modelData) }
+            TapHandler { onTapped: root.chosen(entry.modelData) }
         }
     }
 }

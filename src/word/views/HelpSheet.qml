@@ -18,6 +18,7 @@ Popup {
     padding: 0
     onAboutToShow: {
         entry = null
+        const panel = contentItem as HelpQuestionPanel
         panel.load()
     }
     onClosed: if (entry) ChatPage.chooseHelp(entry.question, entry.answer, entry.isPrompt)
@@ -35,7 +36,6 @@ Popup {
         }
     }
     contentItem: HelpQuestionPanel {
-        id: panel
         onChosen: function (chosen) {
             root.entry = chosen
             root.close()

@@ -7,10 +7,22 @@ import Xingyu.Word
 Loader {
     id: root
     source: Platform.isDesk ? "DeskNavigation.qml" : "MobileNavigation.qml"
-    Component.onCompleted: if (ApplicationWindow.window) ApplicationWindow.window.home = root
-    Component.onDestruction: if (ApplicationWindow.window && ApplicationWindow.window.home === root) ApplicationWindow.window.home = null
+    Component.onCompleted: {
+        const window = ApplicationWindow.window as Main
+        if (window)
+            window.home = root
+    }
+    Component.onDestruction: {
+        const window = ApplicationWindow.window as Main
+        if (window && window.home === root)
+            window.home = null
+    }
     function tour(step) {
-        if (item)
-            item.tour(step)
+        if (!item)
+            return
+        if (Platform.isDesk)
+            (item as DeskNavigation).tour(step)
+        else
+            (item as MobileNavigation).tour(step)
     }
 }

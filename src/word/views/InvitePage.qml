@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Xingyu.Components
@@ -125,18 +126,19 @@ Rectangle {
                     Repeater {
                         model: Coins.invitedUsers
                         Item {
+                            id: invited
                             required property var modelData
                             width: history.width
                             height: 24
                             Text {
-                                text: modelData.date
+                                text: invited.modelData.date
                                 color: Theme.grey
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 13
                             }
                             Text {
                                 anchors.right: parent.right
-                                text: modelData.phone
+                                text: invited.modelData.phone
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 14
                                 font.bold: true

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
@@ -28,7 +29,8 @@ ApplicationWindow {
     visible: false
 
     // Shown after the first frame, so the window never flashes empty.
-    Component.onCompleted: Qt.callLater(function () {
+    // Qt 6.4's lint takes Qt.callLater for a property; it is a method.
+    Component.onCompleted: Qt.callLater(function () { // qmllint disable type
         if (!win)
             return
         win.visible = true
@@ -136,6 +138,7 @@ ApplicationWindow {
             { edges: Qt.BottomEdge | Qt.LeftEdge, x: 0, y: -12, w: 12, h: 12, cursor: Qt.SizeBDiagCursor }
         ] : []
         Item {
+            id: edge
             required property var modelData
             z: 2000
             parent: win.contentItem
@@ -143,10 +146,10 @@ ApplicationWindow {
             y: modelData.y < 0 ? win.height + modelData.y : modelData.y
             width: modelData.w <= 0 ? win.width + modelData.w : modelData.w
             height: modelData.h <= 0 ? win.height + modelData.h : modelData.h
-            HoverHandler { cursorShape: modelData.cursor }
+            HoverHandler { cursorShape: edge.modelData.cursor }
             DragHandler {
                 target: null
-                onActiveChanged: if (active) WindowOps.startResize(modelData.edges)
+                onActiveChanged: if (active) WindowOps.startResize(edge.modelData.edges)
             }
         }
     }

@@ -31,7 +31,7 @@ Item {
         else if (step === "settings")
             Navigator.push(Qt.resolvedUrl("../AiChat/OpenAiSettingPage.qml"))
         else if (step === "settings-invalid")
-            ApplicationWindow.window.currentPage().tourSubmit("1.5")
+            (ApplicationWindow.window as Main).currentPage().tourSubmit("1.5")
         else if (step === "key-page") {
             Navigator.pop()
             Navigator.push(Qt.resolvedUrl("../AiChat/OpenAiKeySettingPage.qml"))

@@ -20,6 +20,8 @@ QtObject {
     readonly property TourSpellSteps spellSteps: TourSpellSteps { tour: root }
     readonly property TourHistorySteps historySteps: TourHistorySteps { tour: root }
 
+    // Qt 6.4's lint knows none of a JavaScript array's methods.
+    // qmllint disable type
     function steps() {
         const common = ["home", "status-picker", "key-popup", "key-set", "chat-streaming", "chat-answer", "detail",
                         "detail-markdown", "detail-code", "detail-code-plain", "code-editor", "agreement",
@@ -47,6 +49,7 @@ QtObject {
         return login.concat(phone, ["user", "settings", "settings-invalid", "key-page"], accountSteps.steps, spells,
                             ["preview-web", "preview-local"], history)
     }
+    // qmllint enable type
     function goHome() {
         if (root.stack.depth > 1)
             root.stack.pop(null, StackView.Immediate)
@@ -170,6 +173,8 @@ QtObject {
     }
 
     // A rich answer for the tour's detail and editor steps: a table and code in three languages.
+    // Qt 6.4's lint knows none of a JavaScript array's methods.
+    // qmllint disable type
     function markdown() {
         return ["## 排序算法对比",
                 "",
@@ -205,4 +210,5 @@ QtObject {
                 "console.log(`结果: ${sorted}`);",
                 "```"].join("\n")
     }
+    // qmllint enable type
 }

@@ -85,7 +85,7 @@ Rectangle {
         title: "更换头像"
         nameFilters: ["图片 (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"]
         onAccepted: Navigator.push(Qt.resolvedUrl("ClipImagePage.qml"), "right2left", -1,
-                                   { source: selectedFile.toString() })
+                                   { source: String(selectedFile) })
     }
     AlertConformDialog {
         id: logoutDialog
