@@ -89,8 +89,7 @@ void TstAutoCodeExampleController::cleanup() {
 
 std::unique_ptr<AutoCodeExampleController> TstAutoCodeExampleController::controller(bool isRecommend,
                                                                                     const QString &userId) {
-    AutoCodeExampleController::Services services{
-        _repository.get(), &_device, &_device, [userId] { return userId; }, {}};
+    AutoCodeExampleController::Services services{_repository.get(), &_device, &_device, [userId] { return userId; }};
     return std::make_unique<AutoCodeExampleController>(isRecommend, services);
 }
 

@@ -32,7 +32,7 @@ public:
         // The logged-in user's id; "" for a visitor or while nobody is logged in.
         std::function<QString()> loggedInUserId;
         // Waits out the rest of the loading minimum; a timer when unset (tests hold it open).
-        std::function<QCoro::Task<>(std::chrono::milliseconds)> waitFor;
+        std::function<QCoro::Task<>(std::chrono::milliseconds)> waitFor{};
     };
 
     AutoCodeExampleController(bool isRecommend, Services services, QObject *parent = nullptr);
