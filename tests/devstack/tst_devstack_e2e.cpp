@@ -77,7 +77,7 @@ private slots:
     void gpt4AnswerThroughTheChatChargedWithTheMultiple();
 
 private:
-    bool startStack(StackProcess &stack);
+    bool startStack(StackProcess &stack, const QString &dataDir);
     void useStack();
     QString registerAccount(AppWriterRepository &repo, const QString &phone, const QString &inviteCode = {},
                             AuthResult *result = nullptr);
@@ -85,19 +85,18 @@ private:
                      ChatContext messages = {});
 
     QTemporaryDir _data;
-    int _portBase = -1;
+    int _refusedBase = -1;  // free ports for the stacks that are refused before they listen
     std::shared_ptr<ToastRecorder> _toasts;
 };
 
 void TstDevstackE2e::initTestCase() {
     QVERIFY(_data.isValid());
-    _portBase = StackProcess::freePortBase();
-    QVERIFY(_portBase > 0);
+    _refusedBase = StackProcess::freePortBase();
+    QVERIFY(_refusedBase > 0);
 }
 
 void TstDevstackE2e::init() {
     resetGlobals();
-    DeploymentSettings::install(StackProcess::deployment(_portBase));
     setAppClock(std::make_shared<SystemClock>());
     setAppPreferences(std::make_shared<MemoryPreferences>());
     setAppPlatform(std::make_shared<FixedPlatformInfo>(QStringLiteral("linux")));
@@ -105,8 +104,11 @@ void TstDevstackE2e::init() {
     setAppToastSink(_toasts);
 }
 
-bool TstDevstackE2e::startStack(StackProcess &stack) {
-    return stack.start(_data.path(), _portBase);
+// A stack on a block of its own, and the app pointed at it.
+bool TstDevstackE2e::startStack(StackProcess &stack, const QString &dataDir) {
+    if (!stack.start(dataDir)) return false;
+    DeploymentSettings::install(stack.deployment());
+    return true;
 }
 
 // The app's start: the configuration document from the fallback store, decoded by the product.
@@ -159,6 +161,8 @@ void TstDevstackE2e::refusesBadOptions_data() {
     QTest::newRow("clock offset not a number") << QStringList{"--clock-offset-hours", "soon"} << withinAYear;
     QTest::newRow("clock offset too far") << QStringList{"--clock-offset-hours", "9000"} << withinAYear;
     QTest::newRow("clock offset not finite") << QStringList{"--clock-offset-hours", "nan"} << withinAYear;
+    QTest::newRow("fixed clock not a time")
+        << QStringList{"--clock-fixed", "noon"} << QByteArray("--clock-fixed must be");
 }
 
 void TstDevstackE2e::refusesBadOptions() {
@@ -166,12 +170,12 @@ void TstDevstackE2e::refusesBadOptions() {
     QFETCH(QByteArray, message);
     QTemporaryDir dir;
     QProcess p;
-    p.start(QStringLiteral(XINGYU_DEVSTACK_BIN), StackProcess::baseArguments(dir.path(), _portBase) + options);
+    p.start(QStringLiteral(XINGYU_DEVSTACK_BIN), StackProcess::baseArguments(dir.path(), _refusedBase) + options);
     QVERIFY(p.waitForFinished(10000));
     QCOMPARE(p.exitCode(), 2);
     QVERIFY(p.readAllStandardError().contains(message));
     QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, quint16(_portBase + 1)));  // nothing was left listening
+    QVERIFY(probe.listen(QHostAddress::LocalHost, quint16(_refusedBase + 1)));  // nothing was left listening
 }
 
 void TstDevstackE2e::printsItsDeployment() {
@@ -195,7 +199,7 @@ void TstDevstackE2e::printsItsDeployment() {
 
 void TstDevstackE2e::wholeJourneySurvivesRestart() {
     StackProcess stack;
-    QVERIFY(startStack(stack));
+    QVERIFY(startStack(stack, _data.path()));
     useStack();
     AppWriterRepository repo;
     repo.setDelays({std::chrono::milliseconds(1), std::chrono::milliseconds(1)});
@@ -308,7 +312,7 @@ void TstDevstackE2e::wholeJourneySurvivesRestart() {
 
     // After a restart: the old password logs in, balances, the share and the object are still there.
     StackProcess again;
-    QVERIFY(startStack(again));
+    QVERIFY(again.startOn(_data.path(), stack.portBase()));
     AuthBloc auth(&repo);
     auth.add(
         AuthByUsername{QStringLiteral("13800000001") + DeploymentSettings::current().mailSuffix, kPassword, {}, {}});
@@ -363,7 +367,7 @@ void TstDevstackE2e::injectedFailures() {
     QFETCH(QString, toast);
     StackProcess stack;
     QTemporaryDir dir;
-    QVERIFY(stack.start(dir.path(), _portBase));
+    QVERIFY(startStack(stack, dir.path()));
     useStack();
     QCOMPARE(httpPost(stack.url(1, QStringLiteral("/__devstack/next")), QJsonObject{{"failures", QJsonArray{failure}}}),
              200);
@@ -379,7 +383,7 @@ void TstDevstackE2e::injectedFailures() {
 void TstDevstackE2e::foreignKeysAreRefused() {
     StackProcess stack;
     QTemporaryDir dir;
-    QVERIFY(stack.start(dir.path(), _portBase));
+    QVERIFY(startStack(stack, dir.path()));
     useStack();
     QCOMPARE(ask(QStringLiteral("你好"), QStringLiteral("sk-not-issued-here")).showResult,
              OpenAiMarkers::invalidApiKey);
@@ -396,7 +400,7 @@ void TstDevstackE2e::dailyRefillFollowsTheStackClock() {
     setAppClock(clock);
     StackProcess stack;
     QTemporaryDir dir;
-    QVERIFY(stack.start(dir.path(), _portBase));
+    QVERIFY(startStack(stack, dir.path()));
     useStack();
     AppWriterRepository repo;
     repo.setDelays({std::chrono::milliseconds(1), std::chrono::milliseconds(1)});
@@ -439,9 +443,9 @@ void TstDevstackE2e::dailyRefillFollowsTheStackClock() {
 void TstDevstackE2e::gpt4AnswerThroughTheChatChargedWithTheMultiple() {
     StackProcess stack;
     QTemporaryDir dir;
-    QVERIFY(stack.start(dir.path(), _portBase));
+    QVERIFY(stack.start(dir.path()));
     AppSession app;
-    QVERIFY(app.start(StackProcess::deployment(_portBase)));
+    QVERIFY(app.start(stack.deployment()));
     const QString userId = app.registerAndLogIn(QStringLiteral("13800000004"));
     QVERIFY(!userId.isEmpty());
     QVERIFY(!gpt4ApiKey().isEmpty());  // issued by the stack at login

@@ -59,7 +59,6 @@ private:
 
     QTemporaryDir _stackData;
     StackProcess _stack;
-    int _portBase = -1;
     DeploymentSettings _deployment;
     int _accounts = 0;
     std::unique_ptr<AppSession> _app;  // a fresh app per case
@@ -67,10 +66,8 @@ private:
 
 void TstDevstackFailures::initTestCase() {
     QVERIFY(_stackData.isValid());
-    _portBase = StackProcess::freePortBase();
-    QVERIFY(_portBase > 0);
-    _deployment = StackProcess::deployment(_portBase);
-    QVERIFY(_stack.start(_stackData.path(), _portBase));
+    QVERIFY(_stack.start(_stackData.path()));
+    _deployment = _stack.deployment();
 }
 
 void TstDevstackFailures::cleanupTestCase() {
