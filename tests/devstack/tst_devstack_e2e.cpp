@@ -34,6 +34,13 @@ namespace {
 
 const QString kPassword = AppSession::kPassword;
 
+// What the demo model's fixed answers cost: the compact JSON of the question list plus the answer
+// as a JSON string, in characters (fee 1.0). "你好": 32 + 404; "怎么用 rust 读取文件？": 44 + 387;
+// "用 python 写一个排序": 44 + 428.
+constexpr int kHelloAnswerCost = 436;
+constexpr int kRustAnswerCost = 431;
+constexpr int kPythonSortAnswerCost = 472;
+
 QByteArray httpGet(const QString &url, int *status = nullptr) {
     QNetworkAccessManager nam;
     QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(url)));
@@ -217,7 +224,7 @@ void TstDevstackE2e::wholeJourneySurvivesRestart() {
     const OpenAiAnswer answer = ask(QStringLiteral("怎么用 rust 读取文件？"), *key.data);
     QVERIFY2(answer.showResult.contains(QStringLiteral("```rust")), qPrintable(answer.showResult));
     QVERIFY(answer.showResult.contains(QStringLiteral("| 方法 |")));
-    QVERIFY(answer.costTokens > 0);
+    QCOMPARE(answer.costTokens, kRustAnswerCost);
     QVERIFY(waitForRethrow(repo.cutDownCoin(inviter, answer.costTokens)).has_value());
     QVERIFY(waitForRethrow(
                 repo.requestLog(answer.costTokens, 1.0, false, inviter, QStringLiteral("问题"), answer.showResult))
@@ -229,10 +236,12 @@ void TstDevstackE2e::wholeJourneySurvivesRestart() {
     QCOMPARE(gpt4.data->url, DeploymentSettings::current().proxyUrl);
     const OpenAiAnswer gpt4Answer = ask(QStringLiteral("你好"), gpt4.data->key, false, true);
     QVERIFY(!OpenAiMarkers::isMarker(gpt4Answer.showResult));
-    const qint64 gpt4Cost = qint64(gpt4Answer.costTokens) * remoteConfig().gpt4Fee;
+    QCOMPARE(gpt4Answer.costTokens, kHelloAnswerCost);
+    QCOMPARE(remoteConfig().gpt4Fee, 8);
+    const qint64 gpt4Cost = kHelloAnswerCost * 8;
     QVERIFY(waitForRethrow(repo.cutDownCoin(inviter, gpt4Cost)).has_value());
     coin = waitForRethrow(repo.getCoinOrFull(inviter));
-    QCOMPARE(coin.coin, 20000 - answer.costTokens - gpt4Cost);
+    QCOMPARE(coin.coin, 20000 - kRustAnswerCost - kHelloAnswerCost * 8);
 
     // Web search enrichment mentions the query.
     OpenAiRepository openAi;
@@ -320,7 +329,7 @@ void TstDevstackE2e::wholeJourneySurvivesRestart() {
     setCurrentUserId(inviter);
     coin = waitForRethrow(repo.getCoinOrFull(inviter));
     QCOMPARE(coin.coinVip, 1000 + 2000);
-    QCOMPARE(coin.coin, 20000 - answer.costTokens - gpt4Cost);
+    QCOMPARE(coin.coin, 20000 - kRustAnswerCost - kHelloAnswerCost * 8);
     gallery = waitForRethrow(repo.queryAutoCodeExample(inviter, false));
     QCOMPARE(gallery.data->autoCodeExampleList.size(), 1);
     QVERIFY(httpGet(shareUrl, &status).contains("<title>计算器</title>"));
@@ -457,14 +466,13 @@ void TstDevstackE2e::gpt4AnswerThroughTheChatChargedWithTheMultiple() {
     QVERIFY2(app.last().content.contains(QStringLiteral("```python")), qPrintable(app.last().content));
     QCOMPARE(remoteConfig().gpt4Fee, 8);
     QCOMPARE(app.last().multiple, 8);
-    const qint64 charged = qint64(app.last().cost) * 8;
-    QVERIFY(app.last().cost > 0);
-    QTRY_COMPARE(app.shownCoins(), 20000 - charged);
-    QCOMPARE(waitForRethrow(app.repository->getCoinOrFull(userId)).coin, 20000 - charged);
+    QCOMPARE(app.last().cost, kPythonSortAnswerCost);
+    QTRY_COMPARE(app.shownCoins(), 20000 - kPythonSortAnswerCost * 8);
+    QCOMPARE(waitForRethrow(app.repository->getCoinOrFull(userId)).coin, 20000 - kPythonSortAnswerCost * 8);
     const QList<MessagePo> rows = app.storedRows();
     QVERIFY(!rows.isEmpty());
     QCOMPARE(rows.last().multiple, 8);
-    QCOMPARE(rows.last().cost, app.last().cost);
+    QCOMPARE(rows.last().cost, kPythonSortAnswerCost);
     QCOMPARE(stack.stop(), 0);
 }
 
