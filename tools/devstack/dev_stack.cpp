@@ -5,7 +5,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
-#include "appwrite_double.h"
+#include "demo_appwrite.h"
 #include "demo_pictures.h"
 #include "object_store_double.h"
 #include "openai_double.h"
@@ -32,7 +32,7 @@ FakeResponse lcError(int status, int code, const QString &message) {
 DevStack::DevStack(DevStackOptions options, QObject *parent) : QObject(parent), _options(std::move(options)) {
     advanceClock(_options.clockOffsetMs);
     _openAi = std::make_unique<OpenAiDouble>(this);
-    _appwrite = std::make_unique<AppwriteDouble>(this);
+    _appwrite = std::make_unique<DemoAppwrite>(this);
     _objects = std::make_unique<ObjectStoreDouble>(this);
     for (FakeHttpServer *s : {&_proxy, &_securityProxy})
         s->handle("*", QStringLiteral("/"), [this](const RecordedRequest &r) { return _openAi->answer(r); });

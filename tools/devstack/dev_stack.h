@@ -12,7 +12,7 @@
 #include "support/fake_http_server.h"
 
 class OpenAiDouble;
-class AppwriteDouble;
+class DemoAppwrite;
 class ObjectStoreDouble;
 
 struct DevStackOptions {
@@ -83,6 +83,6 @@ private:
     DevStore _store;
     FakeHttpServer _proxy, _securityProxy, _search, _appwriteServer, _fallback, _objectServer, _site;
     std::unique_ptr<OpenAiDouble> _openAi;
-    std::unique_ptr<AppwriteDouble> _appwrite;
+    std::unique_ptr<DemoAppwrite> _appwrite;
     std::unique_ptr<ObjectStoreDouble> _objects;
 };
