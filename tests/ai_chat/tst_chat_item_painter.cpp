@@ -1,11 +1,12 @@
 // The chat picture: its height for a known set of messages, where bubbles, avatar and logo land,
-// and the QR band with the code of the website in the last 80 pixels.
+// and the QR band in the last 80 pixels, read back by a real decoder (zbar) as the website's address.
 #include <QFontMetricsF>
 #include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <zbar.h>
 
 #include "ai_chat/view_model/chat_item_painter.h"
 #include "ai_chat/view_model/qr_code.h"
@@ -38,6 +39,29 @@ int lineAdvance() {
     QFont font;
     font.setPixelSize(ChatItemPainter::kTextSize);
     return int(std::ceil(QFontMetricsF(font).height())) + ChatItemPainter::kMessageGap;
+}
+
+// The texts of every QR code zbar finds in an image.
+QStringList decodeQrCodes(const QImage &image) {
+    using namespace zbar;  // the C API, declared in a namespace when included from C++
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    QByteArray pixels;
+    for (int y = 0; y < grey.height(); ++y)
+        pixels.append(reinterpret_cast<const char *>(grey.constScanLine(y)), grey.width());
+    zbar_image_scanner_t *scanner = zbar_image_scanner_create();
+    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
+    zbar_image_t *frame = zbar_image_create();
+    zbar_image_set_format(frame, zbar_fourcc('Y', '8', '0', '0'));
+    zbar_image_set_size(frame, unsigned(grey.width()), unsigned(grey.height()));
+    zbar_image_set_data(frame, pixels.constData(), unsigned(pixels.size()), nullptr);
+    QStringList texts;
+    if (zbar_scan_image(scanner, frame) > 0)
+        for (const zbar_symbol_t *s = zbar_image_first_symbol(frame); s; s = zbar_symbol_next(s))
+            texts << QString::fromUtf8(zbar_symbol_get_data(s), int(zbar_symbol_get_data_length(s)));
+    zbar_image_destroy(frame);
+    zbar_image_scanner_destroy(scanner);
+    return texts;
 }
 
 // The colour at a logical point of a picture made at ratio r.
@@ -197,16 +221,10 @@ void TstChatItemPainter::bandCarriesTheWebsiteCode() {
     QCOMPARE(at(image, 5, band + 5), qRgb(255, 255, 255));
     QCOMPARE(at(image, 385, band + 75), qRgb(255, 255, 255));
     QCOMPARE(at(image, 5, band - 3), ChatItemPainter::kBackground);
-    // Every module of the website's code, sampled at its centre in the square (10,10)-(70,70).
-    const QrCode code = QrCode::encode(kWebsite);
-    const qreal module = 60.0 / code.width();
-    for (int y = 0; y < code.width(); ++y) {
-        for (int x = 0; x < code.width(); ++x) {
-            const QRgb pixel = at(image, 10 + (x + 0.5) * module, band + 10 + (y + 0.5) * module);
-            QVERIFY2((qGray(pixel) < 128) == code.isDark(x, y),
-                     qPrintable(QStringLiteral("module %1,%2").arg(x).arg(y)));
-        }
-    }
+    // A real decoder reads the website's address from the painted band.
+    const QImage bandImage = image.copy(
+        QRect(0, qRound(band * image.devicePixelRatio()), image.width(), qRound(80 * image.devicePixelRatio())));
+    QCOMPARE(decodeQrCodes(bandImage), QStringList{kWebsite});
     // The two grey lines of text from (80, 30) of the band.
     int grey = 0;
     for (int y = 30; y < 75; ++y)

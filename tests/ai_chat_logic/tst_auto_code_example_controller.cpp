@@ -1,5 +1,6 @@
 // The spell gallery without a display: who gets a list, the minimum loading time, the usage hint,
 // and the card actions against a real backend peer.
+#include <QCoroSignal>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QUrl>
@@ -8,6 +9,7 @@
 #include "ai_chat/repository/auto_code/auto_code_share.h"
 #include "ai_chat/view_model/auto_code_example_controller.h"
 #include "chat_fixture.h"
+#include "support/fake_http_server.h"
 
 namespace {
 
@@ -185,22 +187,33 @@ void TstAutoCodeExampleController::usageHintOnFirstTwoSuccessfulLoadsOnly() {
 }
 
 void TstAutoCodeExampleController::fastBackendStillShowsLoadingForMinimum() {
-    AutoCodeExampleController::secondUnit = std::chrono::milliseconds(300);
+    // A minimum far longer than any stall of the test, waited out until the test opens the gate.
+    AutoCodeExampleController::secondUnit = std::chrono::hours(1);
     AutoCodeParam param = remoteConfig().autoCodeParam;
     param.loadAutoCodeExampleMinDuration = 1;
     setRemoteConfig(remoteConfig().copyWith({.autoCodeParam = param}));
     answerList({spell("a", "计算器")});
-    auto c = controller(false);
+    FakeGate gate;
+    std::optional<std::chrono::milliseconds> waited;
+    AutoCodeExampleController::Peers peers{_repository.get(), &_device, &_device, [] { return QString("u1"); },
+                                           [&](std::chrono::milliseconds rest) -> QCoro::Task<> {
+                                               waited = rest;
+                                               if (!gate.isOpen()) co_await qCoro(&gate, &FakeGate::opened);
+                                           }};
+    AutoCodeExampleController c(_services->services(), false, peers);
     QElapsedTimer elapsed;
     elapsed.start();
-    auto task = c->load();
-    // The backend has answered, yet the page still shows the loading view.
+    auto task = c.load();
+    // The backend has answered, yet the page still shows the loading view for the rest of the minimum.
     QTRY_COMPARE_WITH_TIMEOUT(_appwrite->calls("Auto-Code-Example-Page").size(), 1, 5000);
-    QCOMPARE(c->phase(), AutoCodeExampleController::Phase::loading);
+    QTRY_VERIFY(waited.has_value());
+    const auto minimum = std::chrono::milliseconds(std::chrono::hours(1));
+    QVERIFY2(*waited <= minimum && *waited + std::chrono::milliseconds(elapsed.elapsed()) >= minimum,
+             qPrintable(QString::number(waited->count())));
+    QCOMPARE(c.phase(), AutoCodeExampleController::Phase::loading);
+    gate.open();
     waitForRethrow(std::move(task));
-    // Qt's coarse timers may wake up to 5 % early.
-    QVERIFY2(elapsed.elapsed() >= 285, qPrintable(QString::number(elapsed.elapsed())));
-    QCOMPARE(c->phase(), AutoCodeExampleController::Phase::list);
+    QCOMPARE(c.phase(), AutoCodeExampleController::Phase::list);
 }
 
 void TstAutoCodeExampleController::deleteAndPinChangeListWhateverBackendSays() {

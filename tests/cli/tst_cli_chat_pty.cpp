@@ -34,12 +34,11 @@ class TestCliChatPty : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(_tmp.isValid());
-        const int base = StackProcess::freePortBase();
-        QVERIFY(base > 0);
         QDir().mkpath(_tmp.filePath(QStringLiteral("stack")));
         // Slow pieces, so there is time to see the answer grow and to stop it.
-        QVERIFY(_stack.start(_tmp.filePath(QStringLiteral("stack")), base,
-                             {QStringLiteral("--pace-ms"), QStringLiteral("120")}));
+        QVERIFY(
+            _stack.start(_tmp.filePath(QStringLiteral("stack")), {QStringLiteral("--pace-ms"), QStringLiteral("120")}));
+        const int base = _stack.portBase();
         _deployment = _tmp.filePath(QStringLiteral("deployment.json"));
         QFile f(_deployment);
         QVERIFY(f.open(QIODevice::WriteOnly));

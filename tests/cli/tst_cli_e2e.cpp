@@ -60,9 +60,8 @@ class TestCliE2e : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(_tmp.isValid());
-        const int base = StackProcess::freePortBase();
-        QVERIFY(base > 0);
-        QVERIFY(_stack.start(dir(QStringLiteral("stack")), base, {QStringLiteral("--pace-ms"), QStringLiteral("15")}));
+        QVERIFY(_stack.start(dir(QStringLiteral("stack")), {QStringLiteral("--pace-ms"), QStringLiteral("15")}));
+        const int base = _stack.portBase();
         _deployment = _tmp.filePath(QStringLiteral("deployment.json"));
         writeFile(_deployment, QJsonDocument(StackProcess::deployment(base).toJson()).toJson());
         // A deployment whose services are all unreachable (nothing listens on port 1).
@@ -212,10 +211,8 @@ private slots:
     // Without coins the gate's notice takes the question's place: no answer, exit 1.
     void askWithoutCoinsIsANotice() {
         StackProcess poor;
-        const int base = StackProcess::freePortBase();
-        QVERIFY(base > 0);
-        QVERIFY(poor.start(dir(QStringLiteral("poor-stack")), base,
-                           {QStringLiteral("--daily-coins"), QStringLiteral("0")}));
+        QVERIFY(poor.start(dir(QStringLiteral("poor-stack")), {QStringLiteral("--daily-coins"), QStringLiteral("0")}));
+        const int base = poor.portBase();
         const QString deployment = _tmp.filePath(QStringLiteral("poor.json"));
         writeFile(deployment, QJsonDocument(StackProcess::deployment(base).toJson()).toJson());
         const QString data = dir(QStringLiteral("poor"));

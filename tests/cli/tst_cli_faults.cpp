@@ -52,10 +52,9 @@ class TestCliFaults : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(_tmp.isValid());
-        const int base = StackProcess::freePortBase();
-        QVERIFY(base > 0);
         // Slow pieces: an answer runs long enough to be stopped half-way.
-        QVERIFY(_stack.start(dir(QStringLiteral("stack")), base, {QStringLiteral("--pace-ms"), QStringLiteral("120")}));
+        QVERIFY(_stack.start(dir(QStringLiteral("stack")), {QStringLiteral("--pace-ms"), QStringLiteral("120")}));
+        const int base = _stack.portBase();
         _deployment = _tmp.filePath(QStringLiteral("deployment.json"));
         QFile f(_deployment);
         QVERIFY(f.open(QIODevice::WriteOnly));

@@ -70,9 +70,8 @@ class TestCliPage : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(_tmp.isValid());
-        const int base = StackProcess::freePortBase();
-        QVERIFY(base > 0);
-        QVERIFY(_stack.start(dir(QStringLiteral("stack")), base));
+        QVERIFY(_stack.start(dir(QStringLiteral("stack"))));
+        const int base = _stack.portBase();
         _deployment = _tmp.filePath(QStringLiteral("deployment.json"));
         QFile f(_deployment);
         QVERIFY(f.open(QIODevice::WriteOnly));

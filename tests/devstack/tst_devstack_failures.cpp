@@ -26,6 +26,10 @@ const QString kAnswered = QStringLiteral("answered");  // the demo model's answe
 const QString kPartial = QStringLiteral("部分回答");
 const QString kQuestion = QStringLiteral("你好");
 constexpr qint64 kDailyCoins = 20000;
+// What the demo model's answer to kQuestion costs: the compact JSON of the question list (32
+// characters) plus the answer as a JSON string (404); the partial answer: 32 + 6.
+constexpr qint64 kAnswerCost = 436;
+constexpr qint64 kPartialCost = 38;
 
 int httpSend(const QByteArray &method, const QString &url, const QJsonObject &body = {}) {
     QNetworkAccessManager nam;
@@ -59,7 +63,6 @@ private:
 
     QTemporaryDir _stackData;
     StackProcess _stack;
-    int _portBase = -1;
     DeploymentSettings _deployment;
     int _accounts = 0;
     std::unique_ptr<AppSession> _app;  // a fresh app per case
@@ -67,10 +70,8 @@ private:
 
 void TstDevstackFailures::initTestCase() {
     QVERIFY(_stackData.isValid());
-    _portBase = StackProcess::freePortBase();
-    QVERIFY(_portBase > 0);
-    _deployment = StackProcess::deployment(_portBase);
-    QVERIFY(_stack.start(_stackData.path(), _portBase));
+    QVERIFY(_stack.start(_stackData.path()));
+    _deployment = _stack.deployment();
 }
 
 void TstDevstackFailures::cleanupTestCase() {
@@ -99,33 +100,37 @@ void TstDevstackFailures::failureEndsAsTheSendPipelineSays_data() {
     QTest::addColumn<bool>("visitor");         // a visitor with the demo key instead of an account
     QTest::addColumn<QString>("outcome");      // kAnswered, or the text that takes the answer's place
     QTest::addColumn<QStringList>("toasts");
-    QTest::addColumn<bool>("charged");  // the account pays for what is shown
+    QTest::addColumn<qint64>("charge");  // what the account pays for what is shown
 
     // The service's error bodies name a key/request error: a fresh key from the backend, sent once more.
-    QTest::newRow("401: new key, resent") << QJsonArray{status(401)} << false << kAnswered << QStringList{} << true;
-    QTest::newRow("429: new key, resent") << QJsonArray{status(429)} << false << kAnswered << QStringList{} << true;
-    QTest::newRow("500: new key, resent") << QJsonArray{status(500)} << false << kAnswered << QStringList{} << true;
+    QTest::newRow("401: new key, resent")
+        << QJsonArray{status(401)} << false << kAnswered << QStringList{} << kAnswerCost;
+    QTest::newRow("429: new key, resent")
+        << QJsonArray{status(429)} << false << kAnswered << QStringList{} << kAnswerCost;
+    QTest::newRow("500: new key, resent")
+        << QJsonArray{status(500)} << false << kAnswered << QStringList{} << kAnswerCost;
     QTest::newRow("401 twice: notice") << QJsonArray{status(401), status(401)} << false << kInvalidKeyNotice
-                                       << QStringList{} << false;
+                                       << QStringList{} << qint64(0);
     QTest::newRow("401 visitor: notice") << QJsonArray{status(401)} << true << kInvalidKeyNotice << QStringList{}
-                                         << false;
+                                         << qint64(0);
     // A gateway's HTML page holds no text: an empty answer, resent once with the same key.
-    QTest::newRow("504: resent") << QJsonArray{status(504)} << false << kAnswered << QStringList{kResendToast} << true;
+    QTest::newRow("504: resent") << QJsonArray{status(504)} << false << kAnswered << QStringList{kResendToast}
+                                 << kAnswerCost;
     QTest::newRow("504 visitor: resent") << QJsonArray{status(504)} << true << kAnswered << QStringList{kResendToast}
-                                         << false;
-    QTest::newRow("504 twice: unreachable notice")
-        << QJsonArray{status(504), status(504)} << false << kUnreachableNotice << QStringList{kResendToast} << false;
+                                         << qint64(0);
+    QTest::newRow("504 twice: unreachable notice") << QJsonArray{status(504), status(504)} << false
+                                                   << kUnreachableNotice << QStringList{kResendToast} << qint64(0);
     QTest::newRow("empty answer: resent")
-        << QJsonArray{QJsonObject{{"empty", true}}} << false << kAnswered << QStringList{kResendToast} << true;
+        << QJsonArray{QJsonObject{{"empty", true}}} << false << kAnswered << QStringList{kResendToast} << kAnswerCost;
     QTest::newRow("empty answer twice: unreachable notice")
         << QJsonArray{QJsonObject{{"empty", true}}, QJsonObject{{"emptyBody", true}}} << false << kUnreachableNotice
-        << QStringList{kResendToast} << false;
+        << QStringList{kResendToast} << qint64(0);
     QTest::newRow("silence before text: time-out notice")
-        << QJsonArray{QJsonObject{{"silenceMs", 3000}}} << false << kTimeoutNotice << QStringList{} << false;
+        << QJsonArray{QJsonObject{{"silenceMs", 3000}}} << false << kTimeoutNotice << QStringList{} << qint64(0);
     // The text that arrived stays as the answer and is paid for.
     QTest::newRow("silence after text: partial answer kept")
         << QJsonArray{QJsonObject{{"silenceMs", 3000}, {"afterText", kPartial}}} << false << kPartial
-        << QStringList{kUnstableToast} << true;
+        << QStringList{kUnstableToast} << kPartialCost;
 }
 
 void TstDevstackFailures::failureEndsAsTheSendPipelineSays() {
@@ -133,7 +138,7 @@ void TstDevstackFailures::failureEndsAsTheSendPipelineSays() {
     QFETCH(bool, visitor);
     QFETCH(QString, outcome);
     QFETCH(QStringList, toasts);
-    QFETCH(bool, charged);
+    QFETCH(qint64, charge);
 
     // A new account, registered and logged in with its first refill; a visitor uses the demo key.
     const QString userId = _app->registerAndLogIn(QStringLiteral("139%1").arg(++_accounts, 8, 10, QLatin1Char('0')));
@@ -174,14 +179,13 @@ void TstDevstackFailures::failureEndsAsTheSendPipelineSays() {
     QCOMPARE(questions, 1);
 
     // Charged on the stack's backend: exactly what the shown answer cost, or nothing.
-    const qint64 cost = charged ? qint64(_app->last().cost) * _app->last().multiple : 0;
-    QVERIFY(!charged || cost > 0);
-    if (charged) {
-        QTRY_COMPARE(_app->shownCoins(), kDailyCoins - cost);
+    if (charge > 0) {
+        QCOMPARE(qint64(_app->last().cost) * _app->last().multiple, charge);
+        QTRY_COMPARE(_app->shownCoins(), kDailyCoins - charge);
     } else {
         QTest::qWait(200);  // a charge would have been sent by now
     }
-    QCOMPARE(stackCoins(userId), kDailyCoins - cost);
+    QCOMPARE(stackCoins(userId), kDailyCoins - charge);
 }
 
 QTEST_GUILESS_MAIN(TstDevstackFailures)

@@ -93,17 +93,14 @@ private slots:
 private:
     QTemporaryDir _data;
     StackProcess _stack;
-    int _portBase = -1;
     std::unique_ptr<AppSession> _session;
     QString _userId;
 };
 
 void TstGeneratedPagesBrowser::initTestCase() {
-    _portBase = StackProcess::freePortBase();
-    QVERIFY(_portBase > 0);
-    QVERIFY(_stack.start(_data.path(), _portBase));
+    QVERIFY(_stack.start(_data.path()));
     _session = std::make_unique<AppSession>();
-    QVERIFY(_session->start(StackProcess::deployment(_portBase)));
+    QVERIFY(_session->start(_stack.deployment()));
     _userId = _session->registerAndLogIn(QStringLiteral("13800000301"));
     QVERIFY(!_userId.isEmpty());
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// An Appwrite server (1.4 wire format) on FakeHttpServer, for tests of the backend repository:
-// accounts with e-mail sessions kept in a cookie, documents of any collection of one database,
+// An Appwrite server (1.4 wire format) on FakeHttpServer, for tests of the backend repository: the
+// shared AppwriteDouble over a store in memory, with documents of any collection open to everybody,
 // function executions answered by scripted handlers, and injectable HTTP errors in Appwrite's
 // error shape.
 //
@@ -22,48 +22,43 @@
 #include <QString>
 #include <functional>
 
+#include "support/appwrite_double.h"
 #include "support/fake_http_server.h"
+#include "support/memory_appwrite_store.h"
 
 class FakeAppwrite : public QObject {
     Q_OBJECT
 public:
-    static inline const QString kDatabaseId = QStringLiteral("TEST_DATABASE_ID");
+    static inline const QString kDatabaseId = AppwriteDouble::kDatabaseId;
 
-    struct Call {
-        QString functionId;
-        QJsonObject input;  // the execution's body text parsed ({} when not JSON)
-        QString inputText;
-        QString userId;  // the caller's session user, "" for a guest
-    };
-    struct Execution {
-        QString status = QStringLiteral("completed");
-        int statusCode = 200;
-        QString body;
-    };
+    using Call = AppwriteDouble::Call;
+    using Execution = AppwriteDouble::Execution;
     using FunctionHandler = std::function<Execution(const Call &)>;
 
     // {"code", "message", member: payload} as a completed execution.
     static Execution envelope(int code, const QString &message, const QString &member = {},
-                              const QJsonValue &payload = {});
-    static Execution raw(const QJsonObject &body);
-    static Execution failed();  // the function threw: "failed", 500, empty body
+                              const QJsonValue &payload = {}) {
+        return AppwriteDouble::envelope(code, message, member, payload);
+    }
+    static Execution raw(const QJsonObject &body) { return AppwriteDouble::raw(body); }
+    static Execution failed() { return AppwriteDouble::failed(); }  // the function threw: "failed", 500
 
     explicit FakeAppwrite(QString projectId = QStringLiteral("xingyudemoproject000"), QObject *parent = nullptr);
 
     bool start();
     QString endpoint() const;  // http://127.0.0.1:<port>/v1
-    QString projectId() const { return _projectId; }
+    QString projectId() const { return _double.projectId(); }
     FakeHttpServer &server() { return _server; }
 
-    // Accounts.
+    // Accounts (the record: email, passwordHash (the password as given), name, createdAt, prefs).
     QString addAccount(const QString &email, const QString &password, const QString &name,
                        const QJsonObject &prefs = {});
     void setPrefs(const QString &userId, const QJsonObject &prefs);
     QJsonObject account(const QString &userId) const;  // {} when unknown
-    QString userIdByEmail(const QString &email) const;
-    int activeSessions() const { return _sessions.size(); }
-    void expireAllSessions() { _sessions.clear(); }
-    void setSessionLifetimeMs(qint64 ms) { _sessionLifetimeMs = ms; }
+    QString userIdByEmail(const QString &email) const { return _double.userIdByEmail(email); }
+    int activeSessions() const { return _store.count(AppwriteDouble::kSessions); }
+    void expireAllSessions() { _store.clear(AppwriteDouble::kSessions); }
+    void setSessionLifetimeMs(qint64 ms) { _double.setSessionLifetimeMs(ms); }
 
     // Documents.
     QString addDocument(const QString &collectionId, const QJsonObject &data);
@@ -86,11 +81,6 @@ public:
     void clearTrace() { _trace.clear(); }
 
 private:
-    struct Session {
-        QString id;
-        QString userId;
-        qint64 expireMs = 0;
-    };
     struct Fault {
         QByteArray method;
         QString prefix;
@@ -100,26 +90,14 @@ private:
         int times;
     };
     FakeResponse answer(const RecordedRequest &request);
-    FakeResponse error(int status, const QString &type, const QString &message) const;
-    QString callerUserId(const RecordedRequest &request) const;
-    QString callerSecret(const RecordedRequest &request) const;
-    FakeResponse accountRoute(const RecordedRequest &request, const QString &path);
-    FakeResponse documentRoute(const RecordedRequest &request, const QStringList &parts);
-    FakeResponse functionRoute(const RecordedRequest &request, const QString &functionId);
-    QJsonObject userJson(const QString &userId) const;
-    QJsonObject sessionJson(const Session &session, bool current) const;
-    QString newId();
+    std::optional<Execution> run(const Call &call);
 
     FakeHttpServer _server;
-    QString _projectId;
-    QHash<QString, QJsonObject> _accounts;  // userId -> {email, password, name, prefs}
-    QHash<QString, Session> _sessions;      // secret -> session
-    QHash<QString, QList<QJsonObject>> _collections;
+    MemoryAppwriteStore _store;
+    AppwriteDouble _double;
     QHash<QString, FunctionHandler> _functions;
     QList<Call> _calls;
     QList<Fault> _faults;
     QStringList _trace;
     int _documentDelayMs = 0;
-    qint64 _sessionLifetimeMs = 365LL * 24 * 3600 * 1000;
-    int _serial = 0;
 };

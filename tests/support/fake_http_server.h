@@ -54,12 +54,36 @@ struct RecordedRequest {
     QJsonValue jsonValue() const;  // the body parsed as any JSON value (Undefined when malformed)
 };
 
+// A gate the test opens: a piece scripted after it is written only then, so a test decides when a
+// response goes on instead of a delay that a slow machine may outlast.
+//   auto gate = std::make_shared<FakeGate>();
+//   server.route("GET", "/pkg").piece(first).piece(rest, gate);
+//   ... check the state after `first` ...
+//   gate->open();
+class FakeGate : public QObject {
+    Q_OBJECT
+public:
+    bool isOpen() const { return _open; }
+    void open() {
+        if (_open) return;
+        _open = true;
+        emit opened();
+    }
+
+signals:
+    void opened();
+
+private:
+    bool _open = false;
+};
+
 // One scripted answer. Builder methods return *this so they chain.
 class FakeResponse {
 public:
     struct Piece {
         QByteArray bytes;
-        int delayMs = 0;  // wait before writing this piece
+        int delayMs = 0;                 // wait before writing this piece
+        std::shared_ptr<FakeGate> gate;  // and, when set, until it is open
     };
     enum class Framing {
         ContentLength,    // Content-Length header, connection kept alive (default)
@@ -95,6 +119,8 @@ public:
     FakeResponse &jsonBody(const QByteArray &rawJson);
     // Appends one piece written after delayMs.
     FakeResponse &piece(const QByteArray &bytes, int delayMs = 0);
+    // Appends one piece written once the gate is open.
+    FakeResponse &piece(const QByteArray &bytes, std::shared_ptr<FakeGate> gate);
     // Replaces the body by these pieces, each written delayMs after the previous one.
     FakeResponse &pieces(const QList<QByteArray> &parts, int delayMs = 0);
     // Re-splits the whole body at these byte offsets (any byte: inside UTF-8 sequences or JSON);

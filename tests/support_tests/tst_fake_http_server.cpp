@@ -108,6 +108,24 @@ private slots:
         QVERIFY(got.header("Content-Type").startsWith("text/event-stream"));
     }
 
+    // A gated piece waits however long the test takes, and goes out when the gate opens.
+    void gatedPieceWaitsForTheTest() {
+        auto gate = std::make_shared<FakeGate>();
+        server.route("GET", "/gated").piece("first,").piece("rest", gate);
+        QNetworkReply *reply = nam.get(QNetworkRequest(server.url("/gated")));
+        QByteArray got;
+        connect(reply, &QNetworkReply::readyRead, reply, [&got, reply] { got += reply->readAll(); });
+        QTRY_COMPARE(got, QByteArray("first,"));
+        QTest::qWait(300);
+        QCOMPARE(got, QByteArray("first,"));
+        QVERIFY(!reply->isFinished());
+        gate->open();
+        QTRY_VERIFY(reply->isFinished());
+        got += reply->readAll();
+        QCOMPARE(got, QByteArray("first,rest"));
+        reply->deleteLater();
+    }
+
     void closeAfterBodyBytesCutsTheAnswer() {
         server.route("GET", "/cut").body("0123456789").closeAfterBodyBytes(4);
         const auto got = fetch(nam, server.url("/cut"));

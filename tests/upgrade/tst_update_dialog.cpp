@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include "app/platform/storage_permission.h"
 #include "support/fake_http_server.h"
@@ -13,7 +14,9 @@
 
 namespace {
 
-// Records what the dialog asks of the system; the updater is driven by the test.
+// Records what the dialog asks of the system; the updater's events are driven by the test. Like
+// the real updater it starts only for an address it can fetch, and never a second download while
+// one runs (a start then is recorded and refused).
 class RecordingUpdatePlatform : public UpdatePlatform {
 public:
     explicit RecordingUpdatePlatform(QString dir) : dir(std::move(dir)) {}
@@ -22,14 +25,24 @@ public:
     QString downloadDir() const override { return dir; }
     bool startUpdater(const QString &url, const QString &fileName, OnUpdaterEvent handler) override {
         updaterStarts << url + QLatin1Char('|') + fileName;
-        onEvent = std::move(handler);
-        return updaterStarts.size() > 0;
+        const QUrl source(url);
+        if (!source.isValid() || source.scheme().isEmpty() || running) return false;
+        running = true;
+        onEvent = [this, handler = std::move(handler)](const AppUpdaterEvent &event) {
+            QVERIFY2(running, "an event of an updater that is not running");
+            handler(event);
+        };
+        return true;
     }
-    void stopUpdater() override { ++stops; }
+    void stopUpdater() override {
+        ++stops;
+        running = false;
+    }
 
     QString dir;
     QStringList opened, folders, updaterStarts;
     int stops = 0;
+    bool running = false;
     OnUpdaterEvent onEvent;
 };
 
@@ -82,9 +95,11 @@ private slots:
     // then "下载完成" with the folder, and "确定" opens it.
     void windowsDownloadRunsToTheFolder() {
         Env e(QStringLiteral("windows"));
+        // The rest of the package waits for the test: the dialog stays at a quarter meanwhile.
+        auto rest = std::make_shared<FakeGate>();
         e.server.route("GET", QStringLiteral("/pkg/xingyu-1.8.4.zip"))
             .piece(QByteArray(256 * 1024, 'a'))
-            .piece(QByteArray(768 * 1024, 'b'), 800);
+            .piece(QByteArray(768 * 1024, 'b'), rest);
         QSignalSpy closed(e.dialog.get(), &UpdateDialog::closeRequested);
         e.dialog->confirm();
         QCOMPARE(e.dialog->title(), QStringLiteral("下载中"));
@@ -100,7 +115,9 @@ private slots:
                  (QStringList{QStringLiteral("请等待下载完成"), QStringLiteral("请等待下载完成")}));
         QCOMPARE(closed.size(), 0);
         QCOMPARE(e.server.requestsTo(QStringLiteral("/pkg/xingyu-1.8.4.zip")).size(), 1);
+        QCOMPARE(e.dialog->progress(), 25.0);
 
+        rest->open();
         QTRY_COMPARE_WITH_TIMEOUT(e.dialog->progress(), 100.0, 5000);
         QCOMPARE(e.dialog->title(), QStringLiteral("下载完成"));
         QCOMPARE(e.dialog->body(), QStringLiteral("下载完成，点击确定，进入目录，解压使用新版本。\n") + e.platform.dir);
@@ -179,6 +196,25 @@ private slots:
         QCOMPARE(e.dialog->progress(), 100.0);
         QCOMPARE(closed.size(), 1);
         QCOMPARE(e.platform.stops, 1);
+    }
+
+    // An address the updater cannot fetch: it does not start, the dialog says so and stays open.
+    void androidUpdaterThatCannotStart() {
+        UpgradeFixture f(QStringLiteral("android"));
+        QTemporaryDir tmp;
+        RecordingUpdatePlatform platform(tmp.path());
+        RecordingStoragePermission storage{true};
+        AppUpdateCheckResult noAddress = result();
+        noAddress.url.clear();
+        UpdateDialog dialog(noAddress, &platform, &storage, f.prefs.get());
+        QSignalSpy closed(&dialog, &UpdateDialog::closeRequested);
+        dialog.confirm();
+        QCOMPARE(platform.updaterStarts, QStringList{QStringLiteral("|lumo.apk")});
+        QVERIFY(!platform.running);
+        QVERIFY(!dialog.downloading());
+        QCOMPARE(dialog.progress(), 0.0);
+        QCOMPARE(f.toasts->texts(), QStringList{UpdateDialog::kNoPermissionText});
+        QCOMPARE(closed.size(), 0);
     }
 
     void androidAsksForTheStoragePermission_data() {

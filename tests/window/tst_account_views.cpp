@@ -35,9 +35,8 @@ class TestAccountViews : public QObject {
 
 private slots:
     void initTestCase() {
-        const int port = StackProcess::freePortBase();
-        QVERIFY(stack.start(stackDir.path(), port));
-        QVERIFY(session.start(StackProcess::deployment(port)));
+        QVERIFY(stack.start(stackDir.path()));
+        QVERIFY(session.start(stack.deployment()));
         NetworkParam network = remoteConfig().networkParam;
         network.loadInviteDataMinDuration = 0;
         setRemoteConfig(remoteConfig().copyWith({.enableSMS = true, .networkParam = network}));

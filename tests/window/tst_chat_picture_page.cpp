@@ -1,6 +1,6 @@
 // The chat picture in the window: a saved session's messages open the preview page at the
-// window's width, the page shows the picture in tiles, and closing it drops the picture and ends
-// select mode; the desktop's "生成图片" without a selection does nothing.
+// window's width, the page shows the picture in as many tiles as its height needs, and closing it
+// drops the picture and ends the chat's select mode; the desktop's "生成图片" without a selection does nothing.
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlExtensionPlugin>
@@ -11,12 +11,14 @@
 #include <QTest>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
+#include "app/config/app_bloc.h"
 #include "ai_chat/views/chat_page_adaptor.h"
 #include "ai_chat/views/chat_picture_adaptor.h"
 #include "ai_chat/view_model/chat_item_painter.h"
 #include "app/platform/connectivity.h"
 #include "components/views/page_navigator.h"
 #include "word/views/gui_app.h"
+#include "support/coro_test.h"
 #include "support/unreachable_deployment.h"
 
 Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
@@ -36,6 +38,9 @@ private slots:
                                        std::make_shared<FakeConnectivity>());
         engine = std::make_unique<QQmlApplicationEngine>();
         engine->addImportPath(QStringLiteral("qrc:/"));
+        // The start opens the database the chat keeps its conversation in.
+        gui->start();
+        QTRY_VERIFY_WITH_TIMEOUT(gui->wrapper().appBloc().state().initialized.has_value(), 20000);
     }
     void cleanupTestCase() {
         engine.reset();
@@ -66,13 +71,40 @@ private slots:
         QVERIFY2(page, qPrintable(component.errorString()));
         auto *tiles = page->findChild<QQuickItem *>(QStringLiteral("pictureTiles"));
         QVERIFY(tiles);
-        QCOMPARE(tiles->property("count").toInt(), picture->tileCount());
+        QCOMPARE(tiles->property("count").toInt(), 1);  // 764 logical pixels fit one tile of 1024
         QVERIFY(page->findChild<QQuickItem *>(QStringLiteral("savePictureAction")));
 
+        // The chat is in select mode with one of its messages when the preview closes.
+        AiChatBloc &chat = gui->wrapper().aiChatBloc();
+        waitForRethrow(chat.useSession({Message::ask(QStringLiteral("问"))}));
+        chat.select(chat.state().session.messages.first());
+        QVERIFY(chat.state().selectMode);
         page.reset();  // the page closes
         QVERIFY(picture->picture().isNull());
         QCOMPARE(picture->tileCount(), 0);
-        QVERIFY(!gui->wrapper().aiChatBloc().state().selectMode);
+        QVERIFY(!chat.state().selectMode);
+        QVERIFY(chat.state().selects.isEmpty());
+    }
+
+    // A long conversation is shown in as many tiles as its height needs.
+    void tallPictureInTiles() {
+        ChatPictureAdaptor *picture = ChatPictureAdaptor::instance();
+        QVariantList messages;
+        for (int i = 0; i < 40; ++i)
+            messages << QVariantMap{{"content", QStringLiteral("第 %1 条消息，写得长一些，好让图片更高。").arg(i)},
+                                    {"type", i % 2}};
+        picture->makePicture(messages);
+        const QImage image = picture->picture();
+        const int height = qRound(image.height() / image.devicePixelRatio());
+        const int expected = (height + ChatPictureAdaptor::kTileHeight - 1) / ChatPictureAdaptor::kTileHeight;
+        QVERIFY2(expected >= 2, qPrintable(QString::number(height)));
+
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/AiChat/ChatPaintPage.qml")));
+        std::unique_ptr<QObject> page(component.create());
+        QVERIFY2(page, qPrintable(component.errorString()));
+        auto *tiles = page->findChild<QQuickItem *>(QStringLiteral("pictureTiles"));
+        QVERIFY(tiles);
+        QCOMPARE(tiles->property("count").toInt(), expected);
     }
 
     void desktopButtonWantsASelection() {

@@ -38,7 +38,12 @@ private slots:
         QCOMPARE(model.data(answer, MessageListModel::ContentRole).toString(), pieces.join(QString()));
         // A complete answer is done as soon as it is shown.
         QTRY_COMPARE(model.data(answer, MessageListModel::StatusRole).toString(), QStringLiteral("success"));
-        QCOMPARE(inserted.count() >= 1, true);
+        // One insertion each: the question's row, then the answer's.
+        QCOMPARE(inserted.count(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(inserted.at(i).at(1).toInt(), before + i);
+            QCOMPARE(inserted.at(i).at(2).toInt(), before + i);
+        }
 
         // Clearing swaps the conversation: one reset, the greeting types itself out.
         waitForRethrow(f.bloc->clear());

@@ -2,15 +2,20 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <algorithm>
 
-#include "appwrite_double.h"
+#include "demo_appwrite.h"
 #include "demo_pictures.h"
 #include "object_store_double.h"
 #include "openai_double.h"
 #include "stack_log.h"
 
 namespace {
+
+constexpr int kLowestBlock = 20000;
+constexpr int kBlockRange = 12000;  // blocks start below 32000, under the ephemeral ports
+constexpr int kBlockAttempts = 200;
 
 QString quoted(const QString &text) {
     // A JSON string literal: QJsonDocument writes the escapes, the brackets are cut away.
@@ -27,7 +32,7 @@ FakeResponse lcError(int status, int code, const QString &message) {
 DevStack::DevStack(DevStackOptions options, QObject *parent) : QObject(parent), _options(std::move(options)) {
     advanceClock(_options.clockOffsetMs);
     _openAi = std::make_unique<OpenAiDouble>(this);
-    _appwrite = std::make_unique<AppwriteDouble>(this);
+    _appwrite = std::make_unique<DemoAppwrite>(this);
     _objects = std::make_unique<ObjectStoreDouble>(this);
     for (FakeHttpServer *s : {&_proxy, &_securityProxy})
         s->handle("*", QStringLiteral("/"), [this](const RecordedRequest &r) { return _openAi->answer(r); });
@@ -43,7 +48,8 @@ DevStack::~DevStack() {
 }
 
 bool DevStack::start(QString *error) {
-    if (_options.portBase < 1 || _options.portBase + Website > 65535) {
+    const bool anyBlock = _options.portBase == 0;
+    if (!anyBlock && (_options.portBase < 1 || _options.portBase + Website > 65535)) {
         *error = QStringLiteral("port base out of range: %1").arg(_options.portBase);
         return false;
     }
@@ -51,6 +57,28 @@ bool DevStack::start(QString *error) {
         *error = QStringLiteral("cannot open the data folder %1").arg(_options.dataDir);
         return false;
     }
+    if (anyBlock) {
+        // Tried by binding, not by probing first: nothing can take a port between the check and
+        // the start. Ephemeral ports (32768 and up) are left to the machine's outgoing connections.
+        for (int attempt = 0; attempt < kBlockAttempts && _options.portBase == 0; ++attempt) {
+            const int base = kLowestBlock + int(QRandomGenerator::global()->bounded(kBlockRange));
+            if (listen(base)) _options.portBase = base;
+        }
+        if (_options.portBase == 0) {
+            *error = QStringLiteral("no free block of %1 ports found").arg(int(Website));
+            return false;
+        }
+    } else if (!listen(_options.portBase)) {
+        *error = QStringLiteral("cannot listen on 127.0.0.1:%1-%2")
+                     .arg(_options.portBase + 1)
+                     .arg(_options.portBase + Website);
+        return false;
+    }
+    _objects->seedExamples();
+    return true;
+}
+
+bool DevStack::listen(int portBase) {
     const QList<QPair<FakeHttpServer *, Port>> servers{{&_proxy, Proxy},
                                                        {&_securityProxy, SecurityProxy},
                                                        {&_search, WebSearch},
@@ -61,13 +89,11 @@ bool DevStack::start(QString *error) {
     for (const auto &[server, port] : servers) {
         // A demo app keeps its connections for as long as it runs.
         server->setConnectionLifetime(0);
-        if (!server->start(quint16(_options.portBase + port))) {
-            *error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(_options.portBase + port);
+        if (!server->start(quint16(portBase + port))) {
             stop();
             return false;
         }
     }
-    _objects->seedExamples();
     return true;
 }
 
@@ -77,7 +103,7 @@ void DevStack::stop() {
 }
 
 qint64 DevStack::nowMs() const {
-    return QDateTime::currentMSecsSinceEpoch() + _clockOffsetMs;
+    return _options.fixedClockMs.value_or(QDateTime::currentMSecsSinceEpoch()) + _clockOffsetMs;
 }
 
 QDateTime DevStack::now() const {

@@ -5,24 +5,29 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "app/settings/deployment_settings.h"
 #include "dev_store.h"
 #include "support/fake_http_server.h"
 
 class OpenAiDouble;
-class AppwriteDouble;
+class DemoAppwrite;
 class ObjectStoreDouble;
 
 struct DevStackOptions {
     QString dataDir;       // "" keeps everything in memory
-    int portBase = 38100;  // services on portBase + 1 .. portBase + 7
+    int portBase = 38100;  // services on portBase + 1 .. portBase + 7; 0: a free block chosen at start
     int paceMs = 33;       // between two streamed pieces (about 30 a second)
     qint64 dailyFreeCoins = 20000;
     QStringList demoKeys{QStringLiteral("sk-xingyu-demo")};  // model keys valid besides the issued ones
     qint64 clockOffsetMs = 0;  // the stack's clock runs this far ahead of the machine's (demos of the next day)
-    QString announceVersion;   // "" keeps the app's own version; else the newest version offered
-    bool guide = false;        // the ravo guide is switched on
+    // The stack's clock stands at this moment (ms since the epoch) instead of following the
+    // machine's, so day-dependent behaviour does not depend on when a test runs; moved only by
+    // the offset and the control route.
+    std::optional<qint64> fixedClockMs;
+    QString announceVersion;  // "" keeps the app's own version; else the newest version offered
+    bool guide = false;       // the ravo guide is switched on
 };
 
 // One local process that doubles every external service of the app on 127.0.0.1:
@@ -37,7 +42,9 @@ public:
     explicit DevStack(DevStackOptions options, QObject *parent = nullptr);
     ~DevStack() override;
 
-    // Opens the store and listens on every port; false with a reason when one cannot listen.
+    // Opens the store and listens on every port; false with a reason when one cannot listen. With
+    // port base 0 it takes the first free block of seven ports it finds (below the ephemeral range)
+    // and options().portBase tells which.
     bool start(QString *error);
     void stop();
 
@@ -45,7 +52,7 @@ public:
     DevStore &store() { return _store; }
     QString baseUrl(Port port) const;  // "http://127.0.0.1:<portBase + port>"
 
-    // The stack's own clock: the machine's time plus the development offset. Days of the coin
+    // The stack's own clock: the machine's time (or the fixed moment) plus the development offset. Days of the coin
     // refill, session and credential lifetimes and code expiries all follow it.
     qint64 nowMs() const;
     QDateTime now() const;  // local time, as the backend's day boundary is local
@@ -64,6 +71,7 @@ public:
     ObjectStoreDouble &objectStore() { return *_objects; }
 
 private:
+    bool listen(int portBase);
     FakeResponse fallbackStore(const RecordedRequest &request) const;
     FakeResponse webSearch(const RecordedRequest &request) const;
     FakeResponse website(const RecordedRequest &request) const;
@@ -75,6 +83,6 @@ private:
     DevStore _store;
     FakeHttpServer _proxy, _securityProxy, _search, _appwriteServer, _fallback, _objectServer, _site;
     std::unique_ptr<OpenAiDouble> _openAi;
-    std::unique_ptr<AppwriteDouble> _appwrite;
+    std::unique_ptr<DemoAppwrite> _appwrite;
     std::unique_ptr<ObjectStoreDouble> _objects;
 };

@@ -1,6 +1,7 @@
 // xingyu-devstack: every external service of the app, doubled on 127.0.0.1 for demos and tests.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QSocketNotifier>
@@ -43,7 +44,8 @@ int main(int argc, char *argv[]) {
                                         QStringLiteral("Folder of the SQLite state (default: memory only)."),
                                         QStringLiteral("DIR"));
     const QCommandLineOption portOption(QStringLiteral("port-base"),
-                                        QStringLiteral("Services listen on N+1..N+7 (default 38100)."),
+                                        QStringLiteral("Services listen on N+1..N+7 (default 38100); 0 takes a free "
+                                                       "block and prints it in the listening line."),
                                         QStringLiteral("N"), QStringLiteral("38100"));
     const QCommandLineOption bindOption(QStringLiteral("bind"),
                                         QStringLiteral("Listen address; only 127.0.0.1 is accepted."),
@@ -62,6 +64,11 @@ int main(int argc, char *argv[]) {
         QStringLiteral(
             "Run the stack's clock this many hours ahead (negative: behind), for demos of the next day (default 0)."),
         QStringLiteral("H"), QStringLiteral("0"));
+    const QCommandLineOption fixedClockOption(
+        QStringLiteral("clock-fixed"),
+        QStringLiteral("Stop the stack's clock at this local time: a date and time (2025-03-01T12:00) or a time of "
+                       "today (12:00), so day-dependent behaviour does not depend on when it runs."),
+        QStringLiteral("TIME"));
     const QCommandLineOption announceOption(
         QStringLiteral("announce-version"),
         QStringLiteral("Offer this newer version to the app (update dialog and a package to download)."),
@@ -70,17 +77,21 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption printOption(QStringLiteral("print-deployment"),
                                          QStringLiteral("Print the deployment settings for the app and exit."));
     parser.addOptions({dataOption, portOption, bindOption, paceOption, coinsOption, keyOption, clockOption,
-                       announceOption, guideOption, printOption});
+                       fixedClockOption, announceOption, guideOption, printOption});
     parser.process(app);
 
     DevStackOptions options;
     bool ok = false;
     options.portBase = parser.value(portOption).toInt(&ok);
-    if (!ok || options.portBase < 1 || options.portBase > 65535 - 7) {
-        std::fprintf(stderr, "xingyu-devstack: --port-base must be a number from 1 to 65528\n");
+    if (!ok || options.portBase < 0 || options.portBase > 65535 - 7) {
+        std::fprintf(stderr, "xingyu-devstack: --port-base must be a number from 0 to 65528\n");
         return 2;
     }
     if (parser.isSet(printOption)) {
+        if (options.portBase == 0) {
+            std::fprintf(stderr, "xingyu-devstack: --print-deployment needs the port base of a running stack\n");
+            return 2;
+        }
         QJsonObject json = DevStack::deploymentFor(options.portBase).toJson();
         // The stack uses the built-in secrets; leaving them out keeps them out of files and logs
         // (an absent field keeps its default).
@@ -105,6 +116,21 @@ int main(int argc, char *argv[]) {
         return 2;
     }
     options.clockOffsetMs = qint64(offsetHours * 3600 * 1000);
+    if (parser.isSet(fixedClockOption)) {
+        const QString value = parser.value(fixedClockOption);
+        QDateTime fixed = QDateTime::fromString(value, Qt::ISODate);
+        if (!fixed.isValid()) {
+            const QTime time = QTime::fromString(value, Qt::ISODate);
+            if (time.isValid()) fixed = QDateTime(QDate::currentDate(), time);
+        }
+        if (!fixed.isValid()) {
+            std::fprintf(stderr,
+                         "xingyu-devstack: --clock-fixed must be a local date and time (2025-03-01T12:00) "
+                         "or a time of today (12:00)\n");
+            return 2;
+        }
+        options.fixedClockMs = fixed.toMSecsSinceEpoch();
+    }
     options.announceVersion = parser.value(announceOption);
     options.guide = parser.isSet(guideOption);
 
@@ -132,8 +158,9 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "xingyu-devstack: %s\n", qPrintable(error));
         return 1;
     }
-    std::fprintf(stdout, "xingyu-devstack listening on 127.0.0.1:%d-%d (data: %s)\n", options.portBase + 1,
-                 options.portBase + 7, options.dataDir.isEmpty() ? "memory" : qPrintable(options.dataDir));
+    const int base = stack.options().portBase;
+    std::fprintf(stdout, "xingyu-devstack listening on 127.0.0.1:%d-%d (data: %s)\n", base + 1, base + 7,
+                 options.dataDir.isEmpty() ? "memory" : qPrintable(options.dataDir));
     std::fflush(stdout);
     const int rc = QCoreApplication::exec();
     stack.stop();

@@ -43,7 +43,11 @@ QCoro::Task<> AutoCodeExampleController::load() {
     // A fast backend still shows the loading view for the configured minimum.
     const auto minimum = secondUnit * remoteConfig().autoCodeParam.loadAutoCodeExampleMinDuration;
     const auto rest = minimum - std::chrono::milliseconds(started.elapsed());
-    if (rest.count() > 0) co_await QCoro::sleepFor(rest);
+    if (rest.count() > 0 && _peers.waitFor) {
+        co_await _peers.waitFor(rest);
+    } else if (rest.count() > 0) {
+        co_await QCoro::sleepFor(rest);
+    }
     if (!self || serial != _loadSerial) co_return;
 
     if (ok) {

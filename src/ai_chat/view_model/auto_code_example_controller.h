@@ -33,6 +33,8 @@ public:
         UrlOpener *urlOpener = nullptr;
         // The logged-in user's id; "" for a visitor or while nobody is logged in.
         std::function<QString()> loggedInUserId;
+        // Waits out the rest of the loading minimum; a timer when unset (tests hold it open).
+        std::function<QCoro::Task<>(std::chrono::milliseconds)> waitFor{};
     };
 
     AutoCodeExampleController(AppServices services, bool isRecommend, Peers peers, QObject *parent = nullptr);

@@ -163,7 +163,8 @@ ApplicationWindow {
         chatDialogs: chatDialogs
         upgradeDialogs: upgradeDialogs
     }
-    function tourSteps() {
+    function tourSteps(backupFolder) {
+        tour.backupFolder = backupFolder
         return tour.steps()
     }
     function tourShow(step) {

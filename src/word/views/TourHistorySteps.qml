@@ -66,7 +66,7 @@ QtObject {
         }
         if (step === "history-backup-done") {
             History.confirmBackup()
-            Qt.callLater(function () { tour.chatDialogs.tourAnswerFolder("/tmp") })
+            Qt.callLater(function () { tour.chatDialogs.tourAnswerFolder(tour.backupFolder) })
             return 600
         }
         if (step === "history-restore") {

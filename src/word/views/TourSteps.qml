@@ -15,6 +15,8 @@ QtObject {
     property var stack
     property var chatDialogs
     property var upgradeDialogs
+    // Where the backup step saves: a folder inside the tour's output, never a shared one.
+    property string backupFolder
 
     readonly property TourAccountSteps accountSteps: TourAccountSteps { tour: root }
     readonly property TourSpellSteps spellSteps: TourSpellSteps { tour: root }

@@ -53,8 +53,11 @@ void ScreenTour::shoot(const QString &step) {
 
 void ScreenTour::firstScreen() {
     shoot(QStringLiteral("first-screen"));
+    // The backup step answers the folder picker with a folder inside the tour's output.
+    const QString backups = _dir.filePath(_layout + QStringLiteral("-backup"));
+    QDir().mkpath(backups);
     QVariant steps;
-    QMetaObject::invokeMethod(_window, "tourSteps", Q_RETURN_ARG(QVariant, steps));
+    QMetaObject::invokeMethod(_window, "tourSteps", Q_RETURN_ARG(QVariant, steps), Q_ARG(QVariant, backups));
     _steps = steps.toStringList();
     nextStep();
 }

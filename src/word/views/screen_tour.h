@@ -11,9 +11,10 @@ class QQuickWindow;
 class AppRelations;
 
 // `xingyu --screen-tour DIR`: walks the screens for review without a display and writes one PNG
-// per screen, named <layout>-<nn>-<step>.png (layout "desk" or "phone"). The splash and the first
-// screen come from the real start; the rest are the steps Main.qml lists in tourSteps() and shows
-// in tourShow(step). A failed start writes the splash with its repair button and ends the tour.
+// per screen, named <layout>-<nn>-<step>.png (layout "desk" or "phone"), and the backup it makes
+// into DIR/<layout>-backup. The splash and the first screen come from the real start; the rest are
+// the steps Main.qml lists in tourSteps() and shows in tourShow(step). A failed start writes the
+// splash with its repair button and ends the tour.
 class ScreenTour : public QObject {
     Q_OBJECT
 public:

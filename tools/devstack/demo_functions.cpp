@@ -1,33 +1,37 @@
-// The server functions of the Appwrite double, with the envelope {"code", "message", payload}.
+// The server functions of the demo stack's Appwrite backend, with the envelope {"code", "message",
+// payload}.
+#include "demo_functions.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonArray>
-#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 
-#include "appwrite_double.h"
+#include "demo_appwrite.h"
+#include "dev_passwords.h"
 #include "dev_stack.h"
 #include "object_store_double.h"
-#include "stack_log.h"
 
 namespace {
 
-using Result = AppwriteDouble::Result;
+using Execution = AppwriteDouble::Execution;
+
+constexpr qint64 kInviteReward = DemoAppwrite::kInviteReward;
+const QString &kCoins = DemoAppwrite::kCoins;
+const QString &kInviteCodes = DemoAppwrite::kInviteCodes;
 
 QString docKind(const QString &collection) {
-    return QStringLiteral("doc:") + collection;
+    return AppwriteDouble::documentKind(collection);
 }
 
-Result envelope(int code, const QString &message, const QString &member = {}, const QJsonValue &payload = {}) {
-    QJsonObject body{{"code", code}, {"message", message}};
-    if (!member.isEmpty()) body.insert(member, payload);
-    return {body, false};
+Execution envelope(int code, const QString &message, const QString &member = {}, const QJsonValue &payload = {}) {
+    return AppwriteDouble::envelope(code, message, member, payload);
 }
 
-Result refusal(const QString &message) {
+Execution refusal(const QString &message) {
     return envelope(0, message);
 }
 
@@ -50,13 +54,17 @@ constexpr qint64 kSmsCodeLifetimeMs = 10 * 60 * 1000;
 
 }  // namespace
 
-QString AppwriteDouble::coinDocumentId(const QString &userId) const {
+DevStore &DemoFunctions::store() const {
+    return _stack->store();
+}
+
+QString DemoFunctions::coinDocumentId(const QString &userId) const {
     QString id;
     store().findBy(docKind(kCoins), QStringLiteral("userId"), userId, &id);
     return id;
 }
 
-QString AppwriteDouble::issuedKey(const QString &userId) {
+QString DemoFunctions::issuedKey(const QString &userId) {
     const QString owner = userId.isEmpty() ? QStringLiteral("guest") : userId;
     const QJsonObject known = store().get(QStringLiteral("keyOwners"), owner);
     if (!known.isEmpty()) return text(known, "key");
@@ -70,7 +78,7 @@ QString AppwriteDouble::issuedKey(const QString &userId) {
     return key;
 }
 
-AppwriteDouble::Result AppwriteDouble::runFunction(const Call &call) {
+std::optional<Execution> DemoFunctions::run(const Call &call) {
     const DeploymentSettings d = _stack->deployment();
     const QString &id = call.functionId;
     // Functions any visitor may run: the registration page works before a login.
@@ -134,10 +142,10 @@ AppwriteDouble::Result AppwriteDouble::runFunction(const Call &call) {
             return refusal(QStringLiteral("该邀请码注册数量达到上线，请重新获取！"));
         return envelope(1, QStringLiteral("邀请码可用"));
     }
-    return {};
+    return std::nullopt;
 }
 
-AppwriteDouble::Result AppwriteDouble::fullLumoCoin(const Call &call) {
+Execution DemoFunctions::fullLumoCoin(const Call &call) {
     const QString docId = text(call.input, "lumoCoinDocumentId");
     QJsonObject doc = store().get(docKind(kCoins), docId);
     if (doc.isEmpty() || text(doc, "userId") != call.userId) return refusal(QStringLiteral("屿值记录不存在"));
@@ -161,7 +169,7 @@ AppwriteDouble::Result AppwriteDouble::fullLumoCoin(const Call &call) {
                                 {"isFull", filled}});
 }
 
-AppwriteDouble::Result AppwriteDouble::inviteRegister(const Call &call) {
+Execution DemoFunctions::inviteRegister(const Call &call) {
     const QString code = text(call.input, "inviteCode").trimmed();
     // Registering without a code is the usual case and no refusal.
     if (code.isEmpty()) return envelope(1, QStringLiteral("注册成功"));
@@ -195,7 +203,7 @@ AppwriteDouble::Result AppwriteDouble::inviteRegister(const Call &call) {
     return envelope(1, QStringLiteral("邀请成功，双方各获得 %1 永久屿值").arg(kInviteReward));
 }
 
-AppwriteDouble::Result AppwriteDouble::rewardPage(const Call &call) {
+Execution DemoFunctions::rewardPage(const Call &call) {
     const QJsonObject codeDoc = store().findBy(docKind(kInviteCodes), QStringLiteral("userId"), call.userId);
     QJsonArray users;
     for (const QJsonObject &inv : store().all(QStringLiteral("invitations"))) {
@@ -220,7 +228,7 @@ AppwriteDouble::Result AppwriteDouble::rewardPage(const Call &call) {
             {"lumoCoinVipAdd", kInviteReward}});
 }
 
-AppwriteDouble::Result AppwriteDouble::redeem(const Call &call) {
+Execution DemoFunctions::redeem(const Call &call) {
     const QString code = text(call.input, "lumoCoinCode").trimmed().toUpper();
     qint64 amount = 0;
     for (const auto &[known, value] : kRedeemCodes)
@@ -237,42 +245,42 @@ AppwriteDouble::Result AppwriteDouble::redeem(const Call &call) {
     return envelope(1, QStringLiteral("兑换成功，获得 %1 永久屿值").arg(amount));
 }
 
-AppwriteDouble::Result AppwriteDouble::smsCode(const Call &call) {
+Execution DemoFunctions::smsCode(const Call &call) {
     const QString phone = text(call.input, "phoneNumber").trimmed();
     static const QRegularExpression digits(QStringLiteral("^1\\d{10}$"));
-    if (!digits.match(phone).hasMatch()) return {QJsonObject{{"error", "invalid phone number"}}, false};
+    if (!digits.match(phone).hasMatch()) return AppwriteDouble::raw(QJsonObject{{"error", "invalid phone number"}});
     const QString code = QString::number(QRandomGenerator::global()->bounded(100000, 1000000));
     // Kept as a digest: the change-password function accepts a recent code as proof of the number.
     store().put(
         QStringLiteral("smsCodes"), phone,
         QJsonObject{{"digest", digest(phone + u':' + code)}, {"expireMs", _stack->nowMs() + kSmsCodeLifetimeMs}});
-    return {QJsonObject{{"smsCode", code}}, false};
+    return AppwriteDouble::raw(QJsonObject{{"smsCode", code}});
 }
 
-AppwriteDouble::Result AppwriteDouble::changePassword(const Call &call) {
+Execution DemoFunctions::changePassword(const Call &call) {
     const QString email = text(call.input, "email");
     const QString password = text(call.input, "password");
     QString userId;
     QJsonObject account = store().findBy(QStringLiteral("accounts"), QStringLiteral("email"), email, &userId);
-    if (account.isEmpty() || password.size() < 8) return {QJsonObject(), true};
+    if (account.isEmpty() || password.size() < 8) return AppwriteDouble::failed();
     // The logged-in owner may change it; otherwise only a number that just received a code.
     const QString phone = email.section(u'$', 0, 0).section(u'@', 0, 0);
     const QJsonObject sms = store().get(QStringLiteral("smsCodes"), phone);
     const bool recentCode = !sms.isEmpty() && sms.value(QLatin1String("expireMs")).toInteger() > _stack->nowMs();
-    if (call.userId != userId && !recentCode) return {QJsonObject(), true};
+    if (call.userId != userId && !recentCode) return AppwriteDouble::failed();
     account.insert(QStringLiteral("passwordHash"), DevPasswords::hash(password));
     store().put(QStringLiteral("accounts"), userId, account);
     store().remove(QStringLiteral("smsCodes"), phone);
     return envelope(1, QStringLiteral("修改成功"));
 }
 
-AppwriteDouble::Result AppwriteDouble::deleteUser(const Call &call) {
+Execution DemoFunctions::deleteUser(const Call &call) {
     store().remove(QStringLiteral("accounts"), call.userId);
     store().remove(docKind(kCoins), coinDocumentId(call.userId));
     return envelope(1, QStringLiteral("删除成功"));
 }
 
-AppwriteDouble::Result AppwriteDouble::autoCodeShare(const Call &call) {
+Execution DemoFunctions::autoCodeShare(const Call &call) {
     const QString md5 = text(call.input, "md5");
     if (md5.isEmpty()) return refusal(QStringLiteral("缺少页面摘要"));
     const QString id = digest(call.userId + u'/' + md5);
@@ -296,7 +304,7 @@ AppwriteDouble::Result AppwriteDouble::autoCodeShare(const Call &call) {
     return envelope(1, QStringLiteral("分享成功"));
 }
 
-AppwriteDouble::Result AppwriteDouble::examplePage(const Call &call) {
+Execution DemoFunctions::examplePage(const Call &call) {
     const bool recommend = call.input.value(QLatin1String("isRecommend")).toBool();
     QJsonArray list;
     const auto add = [&list](const QJsonObject &s) {
@@ -323,7 +331,7 @@ AppwriteDouble::Result AppwriteDouble::examplePage(const Call &call) {
                     QJsonObject{{"autoCodeExampleList", list}, {"size", list.size()}, {"page", 0}});
 }
 
-AppwriteDouble::Result AppwriteDouble::ossCredentials(const Call &call) {
+Execution DemoFunctions::ossCredentials(const Call &call) {
     return envelope(1, QStringLiteral("ok"), QStringLiteral("data"),
                     _stack->objectStore().issueCredentials(call.userId));
 }
