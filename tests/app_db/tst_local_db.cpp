@@ -19,7 +19,7 @@ QStringList gLines;
 QtMessageHandler gPrevious = nullptr;
 
 void capture(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-    if (context.category && QByteArray(context.category) == "xingyu.app") gLines << message;
+    if (context.category && QByteArray(context.category) == "xingyu.app.db") gLines << message;
     if (gPrevious) gPrevious(type, context, message);
 }
 

@@ -4,7 +4,7 @@
 
 #include <QSqlError>
 
-Q_LOGGING_CATEGORY(lcLocalDb, "xingyu.app")
+Q_LOGGING_CATEGORY(lcLocalDb, "xingyu.app.db")
 
 namespace db_exec {
 
