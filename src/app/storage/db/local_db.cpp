@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QList>
 
 #include "utils/save_file.h"
 
@@ -53,6 +54,12 @@ void logLine(const QString &line) {
     qCInfo(lcLocalDb, "%s", qUtf8Printable(line));
 }
 
+// Every LocalDb alive: what is still open when the application object goes is closed then.
+QList<LocalDb *> &alive() {
+    static QList<LocalDb *> dbs;
+    return dbs;
+}
+
 }  // namespace
 
 LocalDb &LocalDb::instance() {
@@ -70,8 +77,20 @@ LocalDb::LocalDb() {
         return _onUpgrade(std::move(db), oldVersion, newVersion);
     };
     _options.onOpen = [this](QSqlDatabase db) { return _onOpen(std::move(db)); };
-    // Qt's connection registry is gone by the time statics die; release the file while it exists.
-    qAddPostRoutine([] { LocalDb::instance()._close(); });
+    // Qt's connection registry is gone by the time statics die; release the files while it exists.
+    static const bool closesAtExit = [] {
+        qAddPostRoutine([] {
+            for (LocalDb *db : alive()) db->_close();
+        });
+        return true;
+    }();
+    Q_UNUSED(closesAtExit);
+    alive().append(this);
+}
+
+LocalDb::~LocalDb() {
+    alive().removeOne(this);
+    _close();
 }
 
 QCoro::Task<QSqlDatabase> LocalDb::open(QString path) {
