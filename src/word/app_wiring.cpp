@@ -6,6 +6,7 @@
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/repository/auto_code/auto_code_steps.h"
 #include "app/config/app_bloc.h"
+#include "app/config/global_remote_config.h"
 #include "app/globals.h"
 #include "app/platform/analytics_sink.h"
 #include "app/platform/app_paths.h"
@@ -13,6 +14,7 @@
 #include "app/platform/preferences.h"
 #include "app/platform/toast_sink.h"
 #include "app/settings/deployment_settings.h"
+#include "app/storage/db/local_db.h"
 #include "app/toast/toast.h"
 #include "app/umeng/logging_uploader.h"
 #include "authentication/bloc/auth_bloc.h"
@@ -22,6 +24,12 @@
 #include "utils/coro.h"
 
 namespace {
+
+// The services of the process, from the process-wide ones installed above.
+AppServices wiringServices() {
+    return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
+                       appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
+}
 
 const QString kPlatformNames = QStringLiteral("android|ios|macos|windows|linux");
 
@@ -56,12 +64,14 @@ BlocWrapper::BlocWrapper(WiringOptions options, std::shared_ptr<ToastSink> toast
                          std::shared_ptr<AnalyticsSink> analytics, QObject *parent)
     : QObject(parent) {
     setAppPlatform(platformFor(options.platform));
+    setIsDesk(appPlatform().isDesk());
     _dataDir = dataDirFor(options.dataDir);
     try {
         DeploymentSettings::install(DeploymentSettings::load(options.deploymentFile, _dataDir));
     } catch (const DeploymentSettingsError &e) {
         throw WiringError(QStringLiteral("部署配置文件无法读取: %1").arg(QString::fromUtf8(e.what())).toStdString());
     }
+    setRemoteConfig(GlobalRemoteConfig(DeploymentSettings::current(), appPlatform().isIOS()));
     // Spell folders live with the rest of the data, not in the user's own application folder.
     AutoCodeSteps::setSupportDir(_dataDir);
     setAppPreferences(
@@ -70,7 +80,8 @@ BlocWrapper::BlocWrapper(WiringOptions options, std::shared_ptr<ToastSink> toast
     if (analytics) setAppAnalyticsSink(std::move(analytics));
 
     _repository = std::make_unique<AppWriterRepository>();
-    _appBloc = std::make_unique<AppBloc>(&_appRepository, _dataDir);
+    _appRepository = std::make_unique<AppRepositoryImpl>(wiringServices());
+    _appBloc = std::make_unique<AppBloc>(_appRepository.get(), _dataDir);
     _authBloc = std::make_unique<AuthBloc>(_repository.get());
     _userBloc = std::make_unique<UserBloc>(_repository.get());
     _aiChatBloc = std::make_unique<AiChatBloc>(_repository.get());
@@ -88,7 +99,7 @@ ChatLogicContext BlocWrapper::chatContext() {
     context.userBloc = _userBloc.get();
     context.aiChatBloc = _aiChatBloc.get();
     context.appWriterRepository = _repository.get();
-    context.appRepository = &_appRepository;
+    context.appRepository = _appRepository.get();
     context.sp = &appPreferences();
     return context;
 }

@@ -53,7 +53,7 @@ public:
     UserBloc &userBloc() const { return *_userBloc; }
     AiChatBloc &aiChatBloc() const { return *_aiChatBloc; }
     AppWriterRepository &repository() const { return *_repository; }
-    AppRepositoryImpl &appRepository() { return _appRepository; }
+    AppRepositoryImpl &appRepository() { return *_appRepository; }
     // The application-support folder in use.
     QString dataDir() const { return _dataDir; }
 
@@ -64,7 +64,7 @@ public:
 private:
     QString _dataDir;
     std::unique_ptr<AppWriterRepository> _repository;
-    AppRepositoryImpl _appRepository;
+    std::unique_ptr<AppRepositoryImpl> _appRepository;
     std::unique_ptr<AppBloc> _appBloc;
     std::unique_ptr<AuthBloc> _authBloc;
     std::unique_ptr<CountDownBloc> _countDownBloc;

@@ -64,6 +64,20 @@ private slots:
         QCOMPARE(waitForRethrow(LocalDb::instance().sessionDao().queryAll()).size(), 0);
     }
 
+    // A store its owner built: open beside the process default, its connection goes with it.
+    void ownedStoreReleasesItsConnection() {
+        const qsizetype before = QSqlDatabase::connectionNames().size();
+        {
+            LocalDb db;
+            waitForRethrow(db.open(_path));
+            QVERIFY(db.isOpen());
+            QCOMPARE(waitForRethrow(db.sessionDao().queryAll()).size(), 0);
+            QCOMPARE(QSqlDatabase::connectionNames().size(), before + 1);
+            QVERIFY(!LocalDb::instance().isOpen());
+        }
+        QCOMPARE(QSqlDatabase::connectionNames().size(), before);
+    }
+
     void oldFileIsUpgradedKeepingRowsAndBackup_data() {
         QTest::addColumn<int>("version");
         QTest::newRow("version 1") << 1;

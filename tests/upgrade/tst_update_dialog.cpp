@@ -60,7 +60,7 @@ class TestUpdateDialog : public QObject {
             f.config({.macUrl = QStringLiteral("https://x/mac.dmg"),
                       .windowsUrl = server.url(QStringLiteral("/pkg/xingyu-1.8.4.zip")).toString(),
                       .officialWebsite = QStringLiteral("https://xingyu.example")});
-            dialog = std::make_unique<UpdateDialog>(result(), &platform, &storage, f.prefs.get());
+            dialog = std::make_unique<UpdateDialog>(f.services, result(), &platform, &storage);
         }
         qint64 answeredAt() const { return f.prefs->getInt(UpgradeChecker::kLastShowDialogTimeKey, -1); }
     };

@@ -18,6 +18,7 @@
 #include "ai_chat/views/spell_actions_adaptor.h"
 #include "ai_chat_logic/chat_fixture.h"
 #include "app/platform/file_picker.h"
+#include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
 #include "authentication/bloc/auth_bloc.h"
 #include "authentication/user/user_bloc.h"
@@ -272,7 +273,7 @@ private slots:
     }
 
     void helpEntriesAskOrShow() {
-        initLocalSystemMessageNow(*f->prefs);  // the built-in list, as a start loads it
+        initLocalSystemMessageNow(*f->prefs, DeploymentSettings::current());  // the built-in list, as a start loads it
         const QVariantList prompts = page->helpEntries(true);
         const QVariantList questions = page->helpEntries(false);
         QVERIFY(!prompts.isEmpty() && !questions.isEmpty());

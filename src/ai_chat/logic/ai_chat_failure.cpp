@@ -5,6 +5,7 @@
 
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "app/config/global_remote_config.h"
+#include "app/config/proxy_choice.h"
 #include "app/globals.h"
 #include "app/platform/clock.h"
 #include "app/platform/preferences.h"
@@ -93,7 +94,7 @@ void AiChatBloc::_storeNotice(const QString &text) {
 
 QCoro::Task<> AiChatBloc::_handleRequestError(UserState userState, std::exception_ptr error, OnResend onResend,
                                               QString question, bool usePrivateKey, QString key, bool useGPT4) {
-    sp().setString(kDynamicProxyUrlSpKey, remoteConfig().randomOneProxyUrl());
+    sp().setString(kDynamicProxyUrlSpKey, remoteConfig().randomOneProxyUrl(appRandom(), DeploymentSettings::current()));
     if (isCancel(error)) {
         _handleCancel();
         co_return;
@@ -147,7 +148,8 @@ QCoro::Task<> AiChatBloc::_handleStreamRequestError(QString marker, UserState us
         }
     }
     if (marker == OpenAiMarkers::contentEmpty && onResend) {
-        LegacyToast::success(randomOneCopywritingMessage(QStringLiteral("kStreamResendCKey"), kResendToast));
+        LegacyToast::success(
+            randomOneCopywritingMessage(appPlatform(), appRandom(), QStringLiteral("kStreamResendCKey"), kResendToast));
         onResend(QString(), question, true);
         co_return;
     }
@@ -155,39 +157,44 @@ QCoro::Task<> AiChatBloc::_handleStreamRequestError(QString marker, UserState us
     const GlobalRemoteConfig config = remoteConfig();
     QString text =
         (useGPT4 ? kGPT4Prefix : QString()) + QStringLiteral("服务器请求异常，请联系开发人员。错误: ") + marker;
-    if (const auto remote = randomOneErrorMessageNoDefault(marker); remote && !remote->answer.isEmpty())
+    if (const auto remote = randomOneErrorMessageNoDefault(appPlatform(), appRandom(), marker);
+        remote && !remote->answer.isEmpty())
         text = remote->answer;
     if (marker == OpenAiMarkers::contentEmpty) {
-        const QString host = proxyHost(config.getProxyUrl(sp(), useGPT4));
-        if (config.usedSecurityMode(sp())) {
+        const QString host = proxyHost(
+            ProxyChoice(config, sp(), appRandom(), appPlatform(), DeploymentSettings::current()).getProxyUrl(useGPT4));
+        if (ProxyChoice(config, sp(), appRandom(), appPlatform(), DeploymentSettings::current()).usedSecurityMode()) {
             text = randomOneCopywritingMessage(
-                marker,
+                appPlatform(), appRandom(), marker,
                 host + QStringLiteral(
                            ", 无法访问星屿服务器，可以尝试到 <我的页面> 关闭 <安全模式> 或者 <切换网络，重启APP>"));
             // The automatic security mode did not help: leave it.
             sp().setBool(kAutoEnableSecuritySpKey, false);
             sp().setInt(kAutoEnableSecurityTimeSpKey, appClock().nowMs());
         } else {
-            xingyu::detach(config.touchSecurityMode(&sp()), "touchSecurityMode");
+            ProxyChoice(config, sp(), appRandom(), appPlatform(), DeploymentSettings::current())
+                .touchSecurityMode(appClock());
             text = randomOneCopywritingMessage(
-                marker,
+                appPlatform(), appRandom(), marker,
                 host + QStringLiteral(
                            ", 无法访问星屿服务器，可以尝试到 <我的页面> 切换到 <安全模式> 或者 <切换网络，重启APP>"));
         }
     } else if (marker == OpenAiMarkers::contextFull) {
         text = randomOneErrorMessage(
-            marker,
+            appPlatform(), appRandom(), marker,
             QStringLiteral(
                 "上下文容量已满，请 <右上角, 清空对话记录> 或者 <左上角, 关闭上下文对话> 或者 <降低问题复杂度> ~"));
     } else if (marker == OpenAiMarkers::connectTimeout) {
-        text = randomOneErrorMessage(marker, QStringLiteral("请求超时, 请更换网络或者稍后重试 ~"));
+        text = randomOneErrorMessage(appPlatform(), appRandom(), marker,
+                                     QStringLiteral("请求超时, 请更换网络或者稍后重试 ~"));
     } else if (marker == OpenAiMarkers::preCostError) {
         text = randomOneErrorMessage(
-            marker, QStringLiteral("当前屿值不足以支撑当前问题，请 <清空上下文> 或 <关闭GPT4> 或 <充值永久屿值> 或 "
-                                   "<明天再来体验>，Android/Windows/Mac 已支持充值 ~"));
+            appPlatform(), appRandom(), marker,
+            QStringLiteral("当前屿值不足以支撑当前问题，请 <清空上下文> 或 <关闭GPT4> 或 <充值永久屿值> 或 "
+                           "<明天再来体验>，Android/Windows/Mac 已支持充值 ~"));
     }
     if (marker != OpenAiMarkers::contextFull && marker != OpenAiMarkers::preCostError)
-        sp().setString(kDynamicProxyUrlSpKey, config.randomOneProxyUrl());
+        sp().setString(kDynamicProxyUrlSpKey, config.randomOneProxyUrl(appRandom(), DeploymentSettings::current()));
     _storeNotice(text);
 }
 

@@ -7,8 +7,10 @@
 #include "ai_chat/logic/send_call.h"
 #include "ai_chat/repository/impl/open_ai_repository.h"
 #include "app/config/global_remote_config.h"
+#include "app/config/proxy_choice.h"
 #include "app/globals.h"
 #include "app/platform/preferences.h"
+#include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
 #include "app/toast/toast.h"
 #include "app/umeng/logging_uploader.h"
@@ -98,10 +100,11 @@ QCoro::Task<> AiChatBloc::_loggedInChat(std::shared_ptr<SendCall> call, UserAuth
                                         bool autoResend, OnResend onResend) {
     QString key = user.usePrivateKey ? user.aiKeyState.value : user.serverKeyState.value;
     if (!user.serverKeyState.usable() && !user.aiKeyState.usable()) {
-        _lastMessageSave(Message::system(randomOneErrorMessage(QStringLiteral("::::||key_empty::::||"),
-                                                               QStringLiteral("服务器不稳定，请报告管理员并重启APP ~")),
-                                         MsgStatus::error),
-                         false);
+        _lastMessageSave(
+            Message::system(randomOneErrorMessage(appPlatform(), appRandom(), QStringLiteral("::::||key_empty::::||"),
+                                                  QStringLiteral("服务器不稳定，请报告管理员并重启APP ~")),
+                            MsgStatus::error),
+            false);
         co_return;
     }
     if (!autoResend) {
@@ -116,7 +119,9 @@ QCoro::Task<> AiChatBloc::_loggedInChat(std::shared_ptr<SendCall> call, UserAuth
     call->preCost = 0;
     if (autoResend) co_await _waitResendDelay(call->serial);
 
-    const QString proxyUrl = remoteConfig().getProxyUrl(sp(), user.useGPT4);
+    const QString proxyUrl =
+        ProxyChoice(remoteConfig(), sp(), appRandom(), appPlatform(), DeploymentSettings::current())
+            .getProxyUrl(user.useGPT4);
     OpenAiAnswer answer;
     if (_stopped(call->serial)) {
         answer = OpenAiAnswer::marker(OpenAiMarkers::cancel);
@@ -174,9 +179,11 @@ QCoro::Task<> AiChatBloc::_noneUserChat(VisitorState userState, bool autoResend,
         OpenAiAnswer answer = OpenAiAnswer::marker(OpenAiMarkers::cancel);
         if (!_stopped(serial)) {
             ChatProcessingCallback progress = [this](const ChatProgress &p) { onChatProcessing(p, 1); };
-            answer = co_await _openAiRepository->chatStream(_state.openAiConfig, {}, std::move(progress), context,
-                                                            remoteConfig().getProxyUrl(sp()), key, userState.useApp,
-                                                            false, userState.useNet);
+            answer = co_await _openAiRepository->chatStream(
+                _state.openAiConfig, {}, std::move(progress), context,
+                ProxyChoice(remoteConfig(), sp(), appRandom(), appPlatform(), DeploymentSettings::current())
+                    .getProxyUrl(),
+                key, userState.useApp, false, userState.useNet);
         }
         if (answer.showResult.startsWith(QStringLiteral("::"))) {
             co_await _handleStreamRequestError(answer.showResult, userState, std::move(onResend), question, false);
@@ -204,7 +211,8 @@ bool AiChatBloc::_checkMinAppVersionCanContinue() {
 bool AiChatBloc::_checkGPT4Limit(const UserState &userState) {
     const auto *user = std::get_if<UserAuthState>(&userState);
     if (!user) return true;
-    if (!remoteConfig().funcEnable(QStringLiteral("EnableNewGPT4ApiKeyRequest"), currentUserId())) return true;
+    if (!remoteConfig().funcEnable(QStringLiteral("EnableNewGPT4ApiKeyRequest"), currentUserId(), appPlatform()))
+        return true;
     GPT4DataModel record;
     try {
         const QString stored = sp().getString(AppWriterRepository::kGPT4RequestDataKey);
@@ -221,17 +229,17 @@ bool AiChatBloc::_checkGPT4Limit(const UserState &userState) {
     const qint64 permanent = user->performance.coinVip;
     QString text;
     if (daily < record.lumoCoinLimit) {
-        text = randomOneCopywritingMessageP(QStringLiteral("kGPT4Limit1CKey"),
+        text = randomOneCopywritingMessageP(appPlatform(), appRandom(), QStringLiteral("kGPT4Limit1CKey"),
                                             QStringLiteral("对不起，您的免费屿值，低于限制: xxxxx, 暂时无法使用 GPT4!"),
                                             QString::number(record.lumoCoinLimit));
     } else if (permanent < record.lumoCoinVipLimit) {
-        text = randomOneCopywritingMessageP(QStringLiteral("kGPT4Limit2CKey"),
+        text = randomOneCopywritingMessageP(appPlatform(), appRandom(), QStringLiteral("kGPT4Limit2CKey"),
                                             QStringLiteral("对不起，您的永久屿值，低于限制: xxxxx, 暂时无法使用 GPT4, "
                                                            "永久屿值可以在我的页面查看，可以通过邀请朋友获得!"),
                                             QString::number(record.lumoCoinVipLimit));
     } else if (daily + permanent < record.lumoCoinTotalLimit) {
         text = randomOneCopywritingMessageP(
-            QStringLiteral("kGPT4Limit3CKey"),
+            appPlatform(), appRandom(), QStringLiteral("kGPT4Limit3CKey"),
             QStringLiteral("对不起，您的 免费屿值 + 永久屿值，低于限制: xxxxx, 暂时无法使用 GPT4, "
                            "永久屿值可以在我的页面查看，可以通过邀请朋友获得!"),
             QString::number(record.lumoCoinTotalLimit));
@@ -262,7 +270,7 @@ std::optional<bool> AiChatBloc::onPreCost(const std::shared_ptr<SendCall> &call,
     if (isTest) return true;
     if (preLumoCost >= _state.openAiConfig.maxLumoCoinHintSize) {
         QString text = randomOneCopywritingMessage(
-            QStringLiteral("kLumoCoinHintCKey"),
+            appPlatform(), appRandom(), QStringLiteral("kLumoCoinHintCKey"),
             QStringLiteral("本次询问至少会扣除 xxxxx 屿值，已经达到您设置的限额。如果不需要提示，请到 "
                            "<我的->对话参数配置> 页面进行设置!"));
         LegacyToast::successD(text.replace(QStringLiteral("xxxxx"), QString::number(preLumoCost)), 6);

@@ -91,13 +91,13 @@ void AiChatBloc::sayHello() {
     if (!_state.session.messages.isEmpty()) return;
     if (useAppFlag()) {
         system(randomOneCopywritingMessage(
-                   QStringLiteral("kAutoCodeInitCKey"),
+                   appPlatform(), appRandom(), QStringLiteral("kAutoCodeInitCKey"),
                    QStringLiteral("试试发送：\"写一个计算器\" 吧！\n如果觉得有意思，可以分享给朋友哦！")),
                Message::kSubTypeAutoCodeHello);
         return;
     }
-    const std::optional<SystemMessage> hint = randomOneHint();
-    const std::optional<SystemMessage> end = randomOneHintEnd();
+    const std::optional<SystemMessage> hint = randomOneHint(appPlatform(), appRandom());
+    const std::optional<SystemMessage> end = randomOneHintEnd(appPlatform(), appRandom());
     QString text = helloText;
     if (hint && !hint->answer.isEmpty()) {
         text = hint->answer;
@@ -193,8 +193,8 @@ QCoro::Task<> AiChatBloc::editSessionTitle(qint64 id, QString title) {
 void AiChatBloc::delete_(const Message &message) {
     QList<Message> messages = _state.session.messages;
     if (messages.size() <= 1) {
-        LegacyToast::success(
-            randomOneCopywritingMessage(QStringLiteral("kDeleteLimitCKey"), QStringLiteral("最少留一个消息吧!")));
+        LegacyToast::success(randomOneCopywritingMessage(appPlatform(), appRandom(), QStringLiteral("kDeleteLimitCKey"),
+                                                         QStringLiteral("最少留一个消息吧!")));
         return;
     }
     const qsizetype index = _findMessage(messages, message);

@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "app/platform/clock.h"
 #include "app/platform/preferences.h"
+#include "app/settings/deployment_settings.h"
 #include "authentication/repository/app_writer_repository.h"
 #include "authentication/user/user_bloc.h"
 #include "utils/coro.h"
@@ -32,40 +33,46 @@ QCoro::Task<> runPass(AppWriterRepository *repository, Preferences *sp, AppRepos
     const int hours = std::max(1, network.chatUpdateHourDuration);
     const bool visitor = isVisitor(userBloc->state());
 
-    if (co_await GlobalRemoteConfig::checkKeyTime(kFullCoinSpKeyUpdateTime, {.hour = hours}) &&
+    if (co_await GlobalRemoteConfig::checkKeyTime(&appPreferences(), &appClock(), kFullCoinSpKeyUpdateTime,
+                                                  {.hour = hours}) &&
         !currentUserId().isEmpty()) {
         sp->setInt(kFullCoinSpKeyUpdateTime, appClock().nowMs());
         xingyu::detach(coinCheck(repository, currentUserId()), "chatUpdate getCoinOrFull");
     }
 
-    if (co_await GlobalRemoteConfig::checkKeyTime(AppRepositoryImpl::kRemoteConfigUpdateTimeSpKey, {.hour = hours})) {
+    if (co_await GlobalRemoteConfig::checkKeyTime(&appPreferences(), &appClock(),
+                                                  AppRepositoryImpl::kRemoteConfigUpdateTimeSpKey, {.hour = hours})) {
         AppRepositoryImpl::InitRequest fromBackend = [repository]() { return backendConfigText(repository); };
         co_await appRepository->initRemoteConfig(std::move(fromBackend), !visitor);
     }
 
     // Read after the load above: a new document may bring new proxies and windows.
     const GlobalRemoteConfig &config = remoteConfig();
-    if (co_await GlobalRemoteConfig::checkKeyTime(kDynamicProxyUrlUpdateTimeSpKey,
+    if (co_await GlobalRemoteConfig::checkKeyTime(&appPreferences(), &appClock(), kDynamicProxyUrlUpdateTimeSpKey,
                                                   {.hour = config.networkParam.proxyUrlUpdateHourDuration})) {
-        const QString proxy = config.randomOneProxyUrl();
+        const QString proxy = config.randomOneProxyUrl(appRandom(), DeploymentSettings::current());
         sp->setInt(kDynamicProxyUrlUpdateTimeSpKey, appClock().nowMs());
         sp->setString(kDynamicProxyUrlSpKey, proxy);
     }
 
-    if (co_await GlobalRemoteConfig::checkKeyTime(kAutoEnableSecurityTimeSpKey,
+    if (co_await GlobalRemoteConfig::checkKeyTime(&appPreferences(), &appClock(), kAutoEnableSecurityTimeSpKey,
                                                   {.day = remoteConfig().networkParam.autoSecurityModeLengthDay})) {
         sp->setInt(kAutoEnableSecurityTimeSpKey, appClock().nowMs());
         sp->setBool(kAutoEnableSecuritySpKey, false);
     }
 
     const int keyHours = remoteConfig().networkParam.keyUpdateHourDuration;
-    if (co_await GlobalRemoteConfig::checkKeyTime(k35KeyUpdateTime, {.hour = keyHours}) && !currentUserId().isEmpty()) {
+    if (co_await GlobalRemoteConfig::checkKeyTime(&appPreferences(), &appClock(), k35KeyUpdateTime,
+                                                  {.hour = keyHours}) &&
+        !currentUserId().isEmpty()) {
         sp->setInt(k35KeyUpdateTime, appClock().nowMs());
         const Result<QString> key = co_await repository->requestKey(false);
         if (key.status && key.data && !key.data->isEmpty()) co_await userBloc->updateKey(*key.data);
     }
 
-    if (co_await GlobalRemoteConfig::checkKeyTime(k4KeyUpdateTime, {.hour = keyHours}) && !currentUserId().isEmpty()) {
+    if (co_await GlobalRemoteConfig::checkKeyTime(&appPreferences(), &appClock(), k4KeyUpdateTime,
+                                                  {.hour = keyHours}) &&
+        !currentUserId().isEmpty()) {
         sp->setInt(k4KeyUpdateTime, appClock().nowMs());
         const Result<QString> key = co_await repository->requestKey(true);
         if (key.status && key.data && !key.data->isEmpty()) setGpt4ApiKey(*key.data);

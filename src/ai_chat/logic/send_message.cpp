@@ -37,7 +37,7 @@ SendCallbacks makeSendCallbacks(const ChatLogicContext &context, const QString &
                 realNumberText(multiple) + QStringLiteral(", \"useGPT4\": ") + boolText(useGPT4) + QStringLiteral("}"));
         if (!repository) return;
         const QString userId = currentUserId();
-        const bool newLog = remoteConfig().funcEnable(QStringLiteral("EnableNewLogRequest"), userId,
+        const bool newLog = remoteConfig().funcEnable(QStringLiteral("EnableNewLogRequest"), userId, appPlatform(),
                                                       {.defaultValue = false, .needLogin = true});
         if (newLog && !chat->state().realMessages().isEmpty()) {
             xingyu::detach(
@@ -74,10 +74,10 @@ QCoro::Task<> sendMessage(ChatLogicContext context, QString text) {
                        "chatUpdate");
     }
     if (context.checkAnnouncement) context.checkAnnouncement(QStringLiteral("question"));
-    LegacyLoggingUploader::onEventTwo(QStringLiteral("ask"), LoggingUploader::chatPageName(), 0,
-                                      QStringLiteral("{\"useGPT4\": ") +
-                                          boolText(GlobalRemoteConfig::sEnableGPT4(common(userState).useGPT4)) +
-                                          QStringLiteral("}"));
+    LegacyLoggingUploader::onEventTwo(
+        QStringLiteral("ask"), LoggingUploader::chatPageName(), 0,
+        QStringLiteral("{\"useGPT4\": ") +
+            boolText(GlobalRemoteConfig::sEnableGPT4(common(userState).useGPT4, appPlatform())) + QStringLiteral("}"));
     const SendCallbacks callbacks = makeSendCallbacks(context, text, userState);
     co_await context.aiChatBloc->send(text, callbacks.onCost, callbacks.onSuccess, userState, false,
                                       callbacks.onResend);

@@ -2,6 +2,7 @@
 
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/repository/auto_code/auto_code_steps.h"
+#include "app/globals.h"
 #include "app/system_message/system_message.h"
 #include "app/umeng/logging_uploader.h"
 
@@ -108,9 +109,9 @@ std::pair<QString, QString> MessageListModel::decoration(const Message &m) const
     auto found = _decorations.constFind(m.generateId);
     if (found != _decorations.cend()) return *found;
     std::pair<QString, QString> drawn;
-    if (const auto head = randomOneMessageHead(); head && !head->answer.isEmpty())
+    if (const auto head = randomOneMessageHead(appPlatform(), appRandom()); head && !head->answer.isEmpty())
         drawn.first = head->answer;
-    else if (const auto end = randomOneMessageEnd(); end && !end->answer.isEmpty())
+    else if (const auto end = randomOneMessageEnd(appPlatform(), appRandom()); end && !end->answer.isEmpty())
         drawn.second = end->answer;
     _decorations.insert(m.generateId, drawn);
     return drawn;

@@ -58,9 +58,9 @@ void AppWriterRepository::initAppWriter() {
 QString AppWriterRepository::commonErrorString(std::exception_ptr error) const {
     const ErrorInfo info = describe(error);
     if (info.backend && info.code != 0) {
-        const QString text =
-            randomOneCopywritingMessage(QStringLiteral("kCommonErrorCKey") + QString::number(info.code),
-                                        info.code == 429 ? QStringLiteral("操作太频繁，请稍后再试!") : QString());
+        const QString text = randomOneCopywritingMessage(
+            appPlatform(), appRandom(), QStringLiteral("kCommonErrorCKey") + QString::number(info.code),
+            info.code == 429 ? QStringLiteral("操作太频繁，请稍后再试!") : QString());
         if (!text.isEmpty()) return text;
     }
     return info.text;
@@ -71,7 +71,7 @@ bool AppWriterRepository::loginErrorAction(std::exception_ptr error, const QStri
     qCWarning(lcAuth).noquote() << tag << "failed:" << info.text;
     LegacyLoggingUploader::onError(tag, info.text);
     if (!info.backend || info.code != 401) return false;
-    if (!remoteConfig().funcEnable(QStringLiteral("EnableAuthAutoLogout"), currentUserId(),
+    if (!remoteConfig().funcEnable(QStringLiteral("EnableAuthAutoLogout"), currentUserId(), appPlatform(),
                                    {.defaultValue = true, .needLogin = true}))
         return false;
     if (isDesk()) {
@@ -127,7 +127,8 @@ QCoro::Task<Result<QString>> AppWriterRepository::initRequest() {
 }
 
 QCoro::Task<Result<QString>> AppWriterRepository::requestKey(bool requestGPT4) {
-    if (requestGPT4 && remoteConfig().funcEnable(QStringLiteral("EnableNewGPT4ApiKeyRequest"), currentUserId())) {
+    if (requestGPT4 &&
+        remoteConfig().funcEnable(QStringLiteral("EnableNewGPT4ApiKeyRequest"), currentUserId(), appPlatform())) {
         const Result<GPT4DataModel> r = co_await newGPT4ApiKeyRequest();
         if (r.status && r.data) co_return Result<QString>::ok(r.data->key, r.msg);
     }
@@ -165,7 +166,8 @@ QCoro::Task<Result<GPT4DataModel>> AppWriterRepository::newGPT4ApiKeyRequest() {
 
 QCoro::Task<std::optional<AliyunOSSModel>> AppWriterRepository::fetchAliOSSData(bool force) {
     const KeyTimeWindow window{.hour = remoteConfig().networkParam.fetchAliOSSDataHourDuration};
-    const bool windowPassed = co_await GlobalRemoteConfig::checkKeyTime(kFetchAliOSSDataTimeSpKey, window);
+    const bool windowPassed =
+        co_await GlobalRemoteConfig::checkKeyTime(&appPreferences(), &appClock(), kFetchAliOSSDataTimeSpKey, window);
     Preferences &sp = appPreferences();
     std::optional<AliyunOSSModel> cached;
     bool expired = false;

@@ -194,7 +194,8 @@ QCoro::Task<AuthState> AppWriterRepository::authByUsername(QString password, QSt
         } catch (const AppwriteException &e) {
             if (e.hasCode()) {
                 const int c = e.code();
-                message = randomOneCopywritingMessage(QStringLiteral("kLoginErrorCKey") + QString::number(c),
+                message = randomOneCopywritingMessage(appPlatform(), appRandom(),
+                                                      QStringLiteral("kLoginErrorCKey") + QString::number(c),
                                                       c == 401   ? QStringLiteral("用户名或密码错误!")
                                                       : c == 429 ? QStringLiteral("多次登录失败，请稍后再试!")
                                                                  : QString());
@@ -210,7 +211,7 @@ QCoro::Task<AuthState> AppWriterRepository::authByUsername(QString password, QSt
 
 QCoro::Task<> AppWriterRepository::showFirstLoginHintLater() {
     co_await QCoro::sleepFor(_delays.firstLoginHint);
-    LegacyToast::successD(randomOneCopywritingMessage(QStringLiteral("kFirstLoginCKey"),
+    LegacyToast::successD(randomOneCopywritingMessage(appPlatform(), appRandom(), QStringLiteral("kFirstLoginCKey"),
                                                       QStringLiteral("首次登录如果无法提问，可以重启应用！")),
                           5);
 }
@@ -219,8 +220,8 @@ QCoro::Task<AuthState> AppWriterRepository::registerByPhone(QString inviteCode, 
     initAppWriter();
     try {
         if (!inviteCode.isEmpty()) {
-            const bool blocking =
-                remoteConfig().funcEnable(QStringLiteral("InviteBlockRegister"), QString(), {.defaultValue = false});
+            const bool blocking = remoteConfig().funcEnable(QStringLiteral("InviteBlockRegister"), QString(),
+                                                            appPlatform(), {.defaultValue = false});
             const Result<bool> check = co_await existUserCode(inviteCode);
             if ((!check.status || !check.data) && blocking) co_return AuthFailure{check.msg};
         }
@@ -234,6 +235,7 @@ QCoro::Task<AuthState> AppWriterRepository::registerByPhone(QString inviteCode, 
         } catch (const AppwriteException &e) {
             qCWarning(lcAuth).noquote() << "registerByPhone failed:" << e.toString();
             refused = e.hasCode() ? AuthFailure{randomOneCopywritingMessage(
+                                        appPlatform(), appRandom(),
                                         QStringLiteral("kRpRegisterErrorCKey") + QString::number(e.code()),
                                         QStringLiteral("手机号已被注册，可以在忘记密码处找回密码!"))}
                                   : AuthFailure{QStringLiteral("注册失败")};

@@ -28,7 +28,8 @@ QCoro::Task<Coin> AppWriterRepository::getCoinOrFull(QString userId) {
     }
     if (!document) {
         qCWarning(lcAuth).noquote() << "getCoinOrFull: no coin document for user" << userId;
-        LegacyToast::error(randomOneCopywritingMessage(QStringLiteral("kLumoCoinInitErrorCKey"),
+        LegacyToast::error(randomOneCopywritingMessage(appPlatform(), appRandom(),
+                                                       QStringLiteral("kLumoCoinInitErrorCKey"),
                                                        QStringLiteral("数据初始化失败，请重新登录!")));
         co_return Coin{};
     }
@@ -41,7 +42,8 @@ QCoro::Task<LumoCoinModel> AppWriterRepository::fullLumoCoin(QJsonObject coinDoc
     const LumoCoinModel fromDocument{str(coinDocument, "$id"), integer(coinDocument, "lumoCoin"),
                                      integer(coinDocument, "lumoCoinVip"), false};
     const KeyTimeWindow window{.hour = remoteConfig().networkParam.fullCoinCheckHourDuration};
-    const bool due = co_await GlobalRemoteConfig::checkKeyTime(kFullCoinUpdateTimeSpKey, window);
+    const bool due =
+        co_await GlobalRemoteConfig::checkKeyTime(&appPreferences(), &appClock(), kFullCoinUpdateTimeSpKey, window);
     if (!due) co_return fromDocument;
     appPreferences().setInt(kFullCoinUpdateTimeSpKey, appClock().nowMs());
     // At login the balances are read before currentUserId is set: the document names its owner.
@@ -50,8 +52,9 @@ QCoro::Task<LumoCoinModel> AppWriterRepository::fullLumoCoin(QJsonObject coinDoc
     const Result<LumoCoinModel> r = co_await fullLumoCoinReal(fromDocument.documentId, userId);
     if (!r.status || !r.data) co_return fromDocument;
     if (r.data->isFull)
-        LegacyToast::successD(
-            randomOneCopywritingMessage(QStringLiteral("kFullCoinCKey"), QStringLiteral("今日的免费屿值已到账！")), 5);
+        LegacyToast::successD(randomOneCopywritingMessage(appPlatform(), appRandom(), QStringLiteral("kFullCoinCKey"),
+                                                          QStringLiteral("今日的免费屿值已到账！")),
+                              5);
     co_return *r.data;
 }
 

@@ -128,13 +128,15 @@ QCoro::Task<Result<bool>> AppWriterRepository::changePassword(QString newPasswor
         qCInfo(lcAuth).noquote() << "changePassword status:" << execution.status;
         if (execution.status == QLatin1String("failed"))
             co_return Result<bool>::error(randomOneCopywritingMessage(
-                QStringLiteral("kChangePasswordErrorCKey") + QStringLiteral("failed"), QStringLiteral("修改失败!")));
+                appPlatform(), appRandom(), QStringLiteral("kChangePasswordErrorCKey") + QStringLiteral("failed"),
+                QStringLiteral("修改失败!")));
         co_return Result<bool>::ok(true);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         if (loginErrorAction(error, QStringLiteral("changePassword"))) co_return Result<bool>::error(QString());
         co_return Result<bool>::error(randomOneCopywritingMessage(
-            QStringLiteral("kChangePasswordErrorCKey") + errorText(error), QStringLiteral("修改失败!")));
+            appPlatform(), appRandom(), QStringLiteral("kChangePasswordErrorCKey") + errorText(error),
+            QStringLiteral("修改失败!")));
     }
 }
 
@@ -153,8 +155,8 @@ QCoro::Task<Result<QString>> AppWriterRepository::sendSmsCode(QString phone) {
     } catch (...) {
         const QString text = errorText(std::current_exception());
         LegacyLoggingUploader::onError(QStringLiteral("sendSmsCode"), text);
-        co_return Result<QString>::error(
-            randomOneCopywritingMessage(QStringLiteral("kSmsSendErrorCKey") + text, QStringLiteral("验证码发送失败!")));
+        co_return Result<QString>::error(randomOneCopywritingMessage(
+            appPlatform(), appRandom(), QStringLiteral("kSmsSendErrorCKey") + text, QStringLiteral("验证码发送失败!")));
     }
 }
 
@@ -168,12 +170,13 @@ QCoro::Task<Result<bool>> AppWriterRepository::deleteUser(QString userId) {
         const std::exception_ptr error = std::current_exception();
         if (loginErrorAction(error, QStringLiteral("deleteUser"))) co_return Result<bool>::error(QString());
         co_return Result<bool>::error(randomOneCopywritingMessage(
-            QStringLiteral("kDeleteUserErrorCKey") + errorText(error), QStringLiteral("删除失败!")));
+            appPlatform(), appRandom(), QStringLiteral("kDeleteUserErrorCKey") + errorText(error),
+            QStringLiteral("删除失败!")));
     }
 }
 
 void AppWriterRepository::requestSystemMessageAndFill() {
-    if (!remoteConfig().funcEnable(QStringLiteral("EnableSystemMessageRequest"), currentUserId(),
+    if (!remoteConfig().funcEnable(QStringLiteral("EnableSystemMessageRequest"), currentUserId(), appPlatform(),
                                    {.defaultValue = false}))
         return;
     Preferences &sp = appPreferences();
@@ -218,7 +221,7 @@ QCoro::Task<AppWriterRepository::SystemMessageFetch> AppWriterRepository::fetchS
     } catch (...) {
         qCWarning(lcAuth).noquote() << "systemMessage failed:" << errorText(std::current_exception());
     }
-    if (text.isEmpty()) text = builtInSystemMessageJson();
+    if (text.isEmpty()) text = builtInSystemMessageJson(DeploymentSettings::current());
     if (text.isEmpty()) {
         LegacyLoggingUploader::onError(QStringLiteral("systemMessage"), QStringLiteral("empty system message list"));
         co_return SystemMessageFetch{R::error(message), false};
@@ -237,9 +240,11 @@ QCoro::Task<Result<QString>> AppWriterRepository::requestLog(qint64 cost, double
         Envelope e;
         if (!question.isEmpty() && !answer.isEmpty()) {
             const int length = remoteConfig().networkParam.requestLogLength;
-            const QString model =
-                useGPT4 ? getModelName(QStringLiteral("kGPT4ModelKey"), QStringLiteral("gpt-4-0613"))
-                        : getModelName(QStringLiteral("kGPT35TurboModelKey"), QStringLiteral("gpt-3.5-turbo-0613"));
+            const QString model = useGPT4
+                                      ? getModelName(appPlatform(), appRandom(), QStringLiteral("kGPT4ModelKey"),
+                                                     QStringLiteral("gpt-4-0613"))
+                                      : getModelName(appPlatform(), appRandom(), QStringLiteral("kGPT35TurboModelKey"),
+                                                     QStringLiteral("gpt-3.5-turbo-0613"));
             const QJsonObject input{{"cost", cost},
                                     {"multiple", multiple},
                                     {"model", model},

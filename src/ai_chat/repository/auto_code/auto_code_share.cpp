@@ -61,15 +61,18 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> AutoCodeShare::shareOrSa
 
     if (share) {
         const QString text = randomOneCopywritingMessageP(
-            QStringLiteral("kShareCopyCKey"), QStringLiteral("我用 星屿APP 做了一个 xxxxx 应用，快来看看吧：xxxxx"),
-            name, *link);
+            appPlatform(), appRandom(), QStringLiteral("kShareCopyCKey"),
+            QStringLiteral("我用 星屿APP 做了一个 xxxxx 应用，快来看看吧：xxxxx"), name, *link);
         if (adapters.clipboard) adapters.clipboard->setText(text);
         LegacyToast::successD(
-            randomOneCopywritingMessage(QStringLiteral("kShareLinkOkCKey"), QStringLiteral("分享链接已复制!")), 5);
+            randomOneCopywritingMessage(appPlatform(), appRandom(), QStringLiteral("kShareLinkOkCKey"),
+                                        QStringLiteral("分享链接已复制!")),
+            5);
     } else {
-        LegacyToast::successD(randomOneCopywritingMessage(QStringLiteral("kAutoCodeSaveCKey"),
-                                                          QStringLiteral("法术已保存，可以到 我的页面 查看!")),
-                              5);
+        LegacyToast::successD(
+            randomOneCopywritingMessage(appPlatform(), appRandom(), QStringLiteral("kAutoCodeSaveCKey"),
+                                        QStringLiteral("法术已保存，可以到 我的页面 查看!")),
+            5);
     }
     if (done) co_await done(name, *link);
     co_return std::make_pair(name, *link);
@@ -110,9 +113,10 @@ QString AutoCodeShare::mainPrompt(const QList<Message> &messages) {
 
 QCoro::Task<> AutoCodeShare::registerSpell(AppWriterRepository *repository, QString answerText, QList<Message> messages,
                                            bool useGPT4, QString name, QString link) {
-    const QString model =
-        useGPT4 ? getModelName(QStringLiteral("kGPT4ModelKey"), QStringLiteral("gpt-4-0613"))
-                : getModelName(QStringLiteral("kGPT35TurboModelKey"), QStringLiteral("gpt-3.5-turbo-0613"));
+    const QString model = useGPT4 ? getModelName(appPlatform(), appRandom(), QStringLiteral("kGPT4ModelKey"),
+                                                 QStringLiteral("gpt-4-0613"))
+                                  : getModelName(appPlatform(), appRandom(), QStringLiteral("kGPT35TurboModelKey"),
+                                                 QStringLiteral("gpt-3.5-turbo-0613"));
     const QString md5 =
         QString::fromLatin1(QCryptographicHash::hash(answerText.toUtf8(), QCryptographicHash::Md5).toHex());
     co_await repository->autoCodeShare(currentUserId(), name, link, mainPrompt(messages), model, md5, false);
