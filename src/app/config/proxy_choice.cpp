@@ -78,12 +78,12 @@ QString ProxyChoice::getProxyUrl(bool useGPT4) const {
             qCInfo(lcAppConfig) << "getProxyUrl: fixed proxy";
             return _config.proxy;
         }
-        const QString dynamic = _sp.getString(kDynamicProxyUrlSpKey);
+        QString dynamic = _sp.getString(kDynamicProxyUrlSpKey);
         if (!dynamic.isEmpty()) {
             qCInfo(lcAppConfig) << "getProxyUrl: rotating proxy";
             return dynamic;
         }
-        const QString drawn = _config.randomOneProxyUrl(_random, _deployment);
+        QString drawn = _config.randomOneProxyUrl(_random, _deployment);
         _sp.setString(kDynamicProxyUrlSpKey, drawn);
         qCInfo(lcAppConfig) << "getProxyUrl: rotating proxy drawn anew";
         return drawn;
