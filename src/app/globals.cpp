@@ -1,17 +1,12 @@
 #include "app/globals.h"
 
-#include "app/app_log.h"
-#include "app/config/global_remote_config.h"
 #include "app/platform/analytics_sink.h"
 #include "app/platform/clock.h"
-#include "app/platform/package_info.h"
 #include "app/platform/platform_info.h"
 #include "app/platform/preferences.h"
 #include "app/platform/random.h"
 #include "app/platform/toast_sink.h"
-#include "app/system_message/system_message.h"
-
-Q_LOGGING_CATEGORY(lcApp, "xingyu.app")
+#include "app/toast/toast_log.h"
 
 namespace {
 
@@ -19,29 +14,22 @@ namespace {
 class LogToastSink : public ToastSink {
 public:
     void show(ToastKind, const QString &text, double seconds, const QColor &) override {
-        qCInfo(lcApp).noquote() << "toast:" << text << seconds << "s";
+        qCInfo(lcAppToast).noquote() << "toast:" << text << seconds << "s";
     }
 };
 
-struct Globals {
+struct Services {
     std::shared_ptr<PlatformInfo> platform;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<Random> random;
     std::shared_ptr<Preferences> preferences;
     std::shared_ptr<ToastSink> toastSink;
     std::shared_ptr<AnalyticsSink> analyticsSink;
-    std::unique_ptr<GlobalRemoteConfig> remoteConfig;  // created on first use
-    QString appVersion = PackageInfo::version();
-    QString currentUserId;
-    bool privateKeyMode = false;
-    QString gpt4ApiKey;
-    bool useAppFlag = false;
-    QList<SystemMessage> systemMessages = initialSystemMessageList();
 };
 
-Globals &g() {
-    static Globals globals;
-    return globals;
+Services &g() {
+    static Services services;
+    return services;
 }
 
 template <typename T, typename Default>
@@ -51,66 +39,6 @@ T &service(std::shared_ptr<T> &slot) {
 }
 
 }  // namespace
-
-const GlobalRemoteConfig &remoteConfig() {
-    auto &globals = g();
-    if (!globals.remoteConfig) globals.remoteConfig = std::make_unique<GlobalRemoteConfig>();
-    return *globals.remoteConfig;
-}
-
-void setRemoteConfig(const GlobalRemoteConfig &config) {
-    auto &globals = g();
-    // Assign in place so references taken earlier stay valid and see the record now in force.
-    if (globals.remoteConfig) {
-        *globals.remoteConfig = config;
-    } else {
-        globals.remoteConfig = std::make_unique<GlobalRemoteConfig>(config);
-    }
-}
-
-bool isDesk() {
-    return appPlatform().isDesk();
-}
-
-QString appVersion() {
-    return g().appVersion;
-}
-void setAppVersion(const QString &version) {
-    g().appVersion = version;
-}
-
-QString currentUserId() {
-    return g().currentUserId;
-}
-void setCurrentUserId(const QString &userId) {
-    g().currentUserId = userId;
-}
-
-bool privateKeyMode() {
-    return g().privateKeyMode;
-}
-void setPrivateKeyMode(bool enabled) {
-    g().privateKeyMode = enabled;
-}
-QString gpt4ApiKey() {
-    return g().gpt4ApiKey;
-}
-void setGpt4ApiKey(const QString &key) {
-    g().gpt4ApiKey = key;
-}
-bool useAppFlag() {
-    return g().useAppFlag;
-}
-void setUseAppFlag(bool enabled) {
-    g().useAppFlag = enabled;
-}
-
-const QList<SystemMessage> &systemMessageList() {
-    return g().systemMessages;
-}
-void setSystemMessageList(QList<SystemMessage> list) {
-    g().systemMessages = std::move(list);
-}
 
 PlatformInfo &appPlatform() {
     return service<PlatformInfo, QtPlatformInfo>(g().platform);
@@ -150,19 +78,8 @@ void setAppAnalyticsSink(std::shared_ptr<AnalyticsSink> sink) {
 }
 
 void resetGlobals() {
-    auto &globals = g();
-    globals.platform.reset();
-    globals.clock.reset();
-    globals.random.reset();
-    globals.preferences.reset();
-    globals.toastSink.reset();
-    globals.analyticsSink.reset();
-    // Replaced in place: references handed out earlier stay valid.
-    if (globals.remoteConfig) *globals.remoteConfig = GlobalRemoteConfig();
-    globals.appVersion = PackageInfo::version();
-    globals.currentUserId.clear();
-    globals.privateKeyMode = false;
-    globals.gpt4ApiKey.clear();
-    globals.useAppFlag = false;
-    globals.systemMessages = initialSystemMessageList();
+    g() = Services{};
+    resetProcessValues();
+    resetRemoteConfig();
+    resetSystemMessageList();
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <memory>
 
+#include "app/process/process_values.h"
+
 class GlobalRemoteConfig;
 class PlatformInfo;
 class Clock;
@@ -13,37 +15,21 @@ class ToastSink;
 class AnalyticsSink;
 struct SystemMessage;
 
-// The process-wide values the product names, and the platform services behind its static-style
-// operations (toasts, analytics, time windows, draws). Everything else is passed through
-// constructors. Single-threaded like the rest of the app: no locking.
+// The process-wide values the product names (process_values.h), the configuration record and the
+// system-message list in force, and the platform services of code not yet handed its services.
+// Single-threaded like the rest of the app: no locking.
 
-// The configuration record in force; created on first use with the built-in defaults and isIOS
-// taken from the platform. Replaced as a whole when a document is applied.
+// The configuration record in force (defined with the record in app/config); created on first use
+// with the built-in defaults, replaced by the wiring with the deployment's and as a whole when a
+// document is applied.
 const GlobalRemoteConfig &remoteConfig();
 void setRemoteConfig(const GlobalRemoteConfig &config);
+void resetRemoteConfig();
 
-// True on Windows, macOS and Linux (from the installed PlatformInfo).
-bool isDesk();
-
-// Version of the running app; PackageInfo::version() until a configuration load sets it.
-QString appVersion();
-void setAppVersion(const QString &version);
-
-// Id of the logged-in user; "" when nobody is logged in.
-QString currentUserId();
-void setCurrentUserId(const QString &userId);
-
-// User-state values owned by the user controller; held here so every package can read them.
-bool privateKeyMode();
-void setPrivateKeyMode(bool enabled);
-QString gpt4ApiKey();
-void setGpt4ApiKey(const QString &key);
-bool useAppFlag();
-void setUseAppFlag(bool enabled);
-
-// The in-memory system-message list (see system_message.h for its lookups).
+// The in-memory system-message list (defined in app/system_message, with its lookups).
 const QList<SystemMessage> &systemMessageList();
 void setSystemMessageList(QList<SystemMessage> list);
+void resetSystemMessageList();
 
 // Platform services. Defaults: QtPlatformInfo, SystemClock, an OS-seeded Random, MemoryPreferences,
 // a toast sink that logs, and NullAnalyticsSink. The app installs the real ones at start.

@@ -10,6 +10,7 @@
 #include "ai_chat/logic/chat_backup.h"
 #include "ai_chat/repository/impl/open_ai_repository.h"
 #include "app/config/global_remote_config.h"
+#include "app/config/proxy_choice.h"
 #include "app/globals.h"
 #include "app/platform/preferences.h"
 #include "app/services.h"
@@ -197,8 +198,12 @@ int status(CliApp *app) {
     out().out(QStringLiteral("GPT4 密钥 key: %1")
                   .arg(gpt4ApiKey().isEmpty() ? QStringLiteral("empty") : QStringLiteral("exist")));
     Preferences &sp = appPreferences();
-    out().out(QStringLiteral("代理 proxy: %1").arg(remoteConfig().getProxyUrl(sp, c.useGPT4)));
-    out().out(QStringLiteral("安全模式 security: %1").arg(onOff(remoteConfig().usedSecurityMode(sp))));
+    out().out(QStringLiteral("代理 proxy: %1")
+                  .arg(ProxyChoice(remoteConfig(), sp, appRandom(), appPlatform(), DeploymentSettings::current())
+                           .getProxyUrl(c.useGPT4)));
+    out().out(QStringLiteral("安全模式 security: %1")
+                  .arg(onOff(ProxyChoice(remoteConfig(), sp, appRandom(), appPlatform(), DeploymentSettings::current())
+                                 .usedSecurityMode())));
     return kExitOk;
 }
 
@@ -376,7 +381,10 @@ QCoro::Task<int> runCommand(CliApp *app, QString command, QStringList args) {
             out().out(QStringLiteral("配置已重新加载"));
         } else if (args.value(0) == QLatin1String("show")) {
             out().out(QString::fromUtf8(QJsonDocument(DeploymentSettings::current().toRedactedJson()).toJson()));
-            out().out(QStringLiteral("代理 proxy: %1").arg(remoteConfig().getProxyUrl(appPreferences())));
+            out().out(QStringLiteral("代理 proxy: %1")
+                          .arg(ProxyChoice(remoteConfig(), appPreferences(), appRandom(), appPlatform(),
+                                           DeploymentSettings::current())
+                                   .getProxyUrl()));
             out().out(QStringLiteral("GPT4Fee: %1").arg(remoteConfig().gpt4Fee));
         } else {
             co_return usageError(QStringLiteral("用法: config show|reload"));
@@ -387,7 +395,8 @@ QCoro::Task<int> runCommand(CliApp *app, QString command, QStringList args) {
         const QString v = args.value(0);
         if (v != QLatin1String("on") && v != QLatin1String("off"))
             co_return usageError(QStringLiteral("用法: security on|off"));
-        co_await remoteConfig().changeSecurityMode(&appPreferences(), v == QLatin1String("on"));
+        ProxyChoice(remoteConfig(), appPreferences(), appRandom(), appPlatform(), DeploymentSettings::current())
+            .changeSecurityMode(v == QLatin1String("on"));
         out().out(QStringLiteral("安全模式 security: %1").arg(onOff(v == QLatin1String("on"))));
         co_return kExitOk;
     }

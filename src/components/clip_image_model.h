@@ -21,10 +21,8 @@ public:
     // The area available to the picture, at every layout.
     void setViewSize(QSizeF size);
 
-    QSizeF viewSize() const { return _viewSize; }
     double frameSide() const;
     QRectF frameRect() const;
-    QRectF baseImageRect() const { return _base; }
     QRectF imageRect() const;  // the zero rectangle until a picture and a view are known
     const QTransform &transform() const { return _transform; }
     // The largest scale factor of the transform on either axis.

@@ -16,11 +16,12 @@ std::optional<AnnouncementPanel> AnnouncementChecker::checkMinAppVersion(const G
 }
 
 std::optional<AnnouncementPanel> AnnouncementChecker::checkAnnouncement(const GlobalRemoteConfig &config,
-                                                                        Preferences &sp, const QString &currentScene) {
+                                                                        const QString &currentScene) const {
+    Preferences &sp = _services.preferences;
     const AnnouncementRemoteConfig &a = config.announcementRemoteConfig;
     const QString scene = a.showScene.isEmpty() ? QStringLiteral("login") : a.showScene;
     if (scene != currentScene) return std::nullopt;
-    if (a.platform != QLatin1String("all") && !a.platform.contains(appPlatform().os())) return std::nullopt;
+    if (a.platform != QLatin1String("all") && !a.platform.contains(_services.platform.os())) return std::nullopt;
     if (a.popTimes <= 0) return std::nullopt;
     const QString key = kAnnouncementSpKey + a.key;
     const qint64 shown = sp.getInt(key, 0);
@@ -29,9 +30,10 @@ std::optional<AnnouncementPanel> AnnouncementChecker::checkAnnouncement(const Gl
     return AnnouncementPanel{kAnnouncementTitle, a.value, kConfirm};
 }
 
-std::optional<AnnouncementPanel> AnnouncementChecker::checkAutoCodeGuild(const GlobalRemoteConfig &config,
-                                                                         Preferences &sp) {
-    if (!config.funcEnable(QStringLiteral("EnableAutoCode"), currentUserId(), {.needLogin = true})) return std::nullopt;
+std::optional<AnnouncementPanel> AnnouncementChecker::checkAutoCodeGuild(const GlobalRemoteConfig &config) const {
+    if (!config.funcEnable(QStringLiteral("EnableAutoCode"), currentUserId(), _services.platform, {.needLogin = true}))
+        return std::nullopt;
+    Preferences &sp = _services.preferences;
     if (!config.autoCodeParam.enableGuild) return std::nullopt;
     const qint64 shown = sp.getInt(kAutoCodeGuildSpKey, 0);
     if (shown >= config.autoCodeParam.guildShowTimes) return std::nullopt;

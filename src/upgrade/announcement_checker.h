@@ -3,8 +3,9 @@
 #include <QString>
 #include <optional>
 
+#include "app/services.h"
+
 class GlobalRemoteConfig;
-class Preferences;
 
 // One message panel to open: title, a text (or a picture's address when isImage) and one button.
 struct AnnouncementPanel {
@@ -17,7 +18,7 @@ struct AnnouncementPanel {
 
 // The notices the operators steer: the unusable-version notice, the announcement by scene,
 // platform and number of showings, and the one-time introduction of ravo. Each returns the panel to
-// open, and counts the showing in sp where it is limited.
+// open, and counts the showing in the preferences of its services where it is limited.
 class AnnouncementChecker {
 public:
     static inline const QString kAnnouncementSpKey = QStringLiteral("announcementRemoteConfigSpKey");
@@ -30,9 +31,14 @@ public:
     static inline const QString kGuildClosedText = QStringLiteral("点击右下角 “ravo” 按钮，开启功能！");
     static constexpr double kGuildClosedSeconds = 5.0;
 
+    explicit AnnouncementChecker(AppServices services) : _services(services) {}
+
     static std::optional<AnnouncementPanel> checkMinAppVersion(const GlobalRemoteConfig &config);
     // currentScene: "login" (navigation shell), "init" (login page) or "question" (each send).
-    static std::optional<AnnouncementPanel> checkAnnouncement(const GlobalRemoteConfig &config, Preferences &sp,
-                                                              const QString &currentScene = QStringLiteral("login"));
-    static std::optional<AnnouncementPanel> checkAutoCodeGuild(const GlobalRemoteConfig &config, Preferences &sp);
+    std::optional<AnnouncementPanel> checkAnnouncement(const GlobalRemoteConfig &config,
+                                                       const QString &currentScene = QStringLiteral("login")) const;
+    std::optional<AnnouncementPanel> checkAutoCodeGuild(const GlobalRemoteConfig &config) const;
+
+private:
+    AppServices _services;
 };

@@ -25,7 +25,6 @@ public:
     // Stops the download in progress; nothing is reported and nothing is written.
     void abort();
     bool running() const { return _reply != nullptr; }
-    void setInactivityMs(int ms) { _inactivity.setInterval(ms); }
 
 signals:
     // total is -1 while the size is unknown.

@@ -15,9 +15,9 @@
 #include "upgrade/update_platform.h"
 #include "utils/coro.h"
 
-UpdateDialog::UpdateDialog(AppUpdateCheckResult result, UpdatePlatform *platform, StoragePermission *storage,
-                           Preferences *sp, QObject *parent)
-    : QObject(parent), _result(std::move(result)), _platform(platform), _storage(storage), _sp(sp) {}
+UpdateDialog::UpdateDialog(AppServices services, AppUpdateCheckResult result, UpdatePlatform *platform,
+                           StoragePermission *storage, QObject *parent)
+    : QObject(parent), _services(services), _result(std::move(result)), _platform(platform), _storage(storage) {}
 
 UpdateDialog::~UpdateDialog() {
     if (_updaterRunning) _platform->stopUpdater();
@@ -32,7 +32,7 @@ QString UpdateDialog::convertFileSize(qint64 bytes) {
 
 QString UpdateDialog::title() const {
     if (_progress == 0) return QStringLiteral("发现新版本");
-    if (_progress == 100 && appPlatform().isDesk()) return QStringLiteral("下载完成");
+    if (_progress == 100 && _services.platform.isDesk()) return QStringLiteral("下载完成");
     return QStringLiteral("下载中");
 }
 
@@ -44,7 +44,7 @@ QString UpdateDialog::body() const {
             text += QStringLiteral("\n") + kFailedText + QStringLiteral(" (") + _failure + QStringLiteral(")");
         return text;
     }
-    if (_progress == 100 && appPlatform().isDesk())
+    if (_progress == 100 && _services.platform.isDesk())
         return QStringLiteral("下载完成，点击确定，进入目录，解压使用新版本。\n") + _downloadDir;
     return {};
 }
@@ -59,13 +59,13 @@ QString UpdateDialog::sizeText() const {
 }
 
 void UpdateDialog::storeAnswer() {
-    _sp->setInt(UpgradeChecker::kLastShowDialogTimeKey, appClock().nowMs());
+    _services.preferences.setInt(UpgradeChecker::kLastShowDialogTimeKey, _services.clock.nowMs());
 }
 
 void UpdateDialog::cancel() {
     storeAnswer();
     if (downloading()) {
-        LegacyToast::warning(kWaitText);
+        _services.toast().warning(kWaitText);
         return;
     }
     emit closeRequested();
@@ -73,12 +73,12 @@ void UpdateDialog::cancel() {
 
 bool UpdateDialog::back() {
     if (_progress == 0) return true;
-    LegacyToast::warning(kWaitText);
+    _services.toast().warning(kWaitText);
     return false;
 }
 
 void UpdateDialog::confirm() {
-    const PlatformInfo &platform = appPlatform();
+    const PlatformInfo &platform = _services.platform;
     if (_progress == 100 && platform.isDesk()) {
         _platform->openFolder(_downloadDir);
         emit closeRequested();
@@ -88,7 +88,7 @@ void UpdateDialog::confirm() {
     storeAnswer();
     const GlobalRemoteConfig &config = remoteConfig();
     if (platform.isMacOS()) {
-        LegacyToast::successLong();
+        _services.toast().successLong(config.officialWebsite);
         _platform->openUrl(config.macUrl);
         emit closeRequested();
     } else if (platform.isWindows()) {
@@ -136,13 +136,13 @@ QCoro::Task<> UpdateDialog::startAndroidUpdate() {
         const bool granted = co_await storage->request();
         if (!self) co_return;
         if (!granted) {
-            if (!_storage->granted()) LegacyToast::warning(kNoPermissionText);
+            if (!_storage->granted()) _services.toast().warning(kNoPermissionText);
             emit closeRequested();
             co_return;
         }
     }
     if (_updaterRunning) {
-        LegacyToast::warning(kDownloadingText);
+        _services.toast().warning(kDownloadingText);
         co_return;
     }
     _failure.clear();
@@ -163,13 +163,13 @@ QCoro::Task<> UpdateDialog::startAndroidUpdate() {
     });
     if (!_updaterRunning) {
         setProgress(0, 0);
-        LegacyToast::warning(kNoPermissionText);
+        _services.toast().warning(kNoPermissionText);
     }
 }
 
 void UpdateDialog::onFailed(const QString &error) {
     _failure = error.isEmpty() ? QStringLiteral("?") : error;
-    LegacyToast::error(kFailedText);
+    _services.toast().error(kFailedText);
     _progress = -1;  // force the change below even from an unchanged state
     setProgress(0, 0);
 }

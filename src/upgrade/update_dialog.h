@@ -8,13 +8,13 @@
 #include "upgrade/upgrade_checker.h"
 
 class FileDownloader;
-class Preferences;
 class StoragePermission;
 class UpdatePlatform;
 
 // The update dialog's state and rules: not started (progress 0) → downloading → finished (100,
 // desktops; Android closes at 100). macOS, iOS and Linux hand over to the browser and close. A
 // failed download goes back to "not started" with the reason shown, so the dialog can be closed.
+// The answer goes to the preferences of its services, notices to their toasts.
 class UpdateDialog : public QObject {
     Q_OBJECT
 public:
@@ -26,8 +26,8 @@ public:
     // Progress of a download that started but has reported nothing yet.
     static constexpr double kStarted = 0.001;
 
-    UpdateDialog(AppUpdateCheckResult result, UpdatePlatform *platform, StoragePermission *storage, Preferences *sp,
-                 QObject *parent = nullptr);
+    UpdateDialog(AppServices services, AppUpdateCheckResult result, UpdatePlatform *platform,
+                 StoragePermission *storage, QObject *parent = nullptr);
     ~UpdateDialog() override;
 
     const AppUpdateCheckResult &result() const { return _result; }
@@ -64,10 +64,10 @@ private:
     void onFailed(const QString &error);
     void storeAnswer();
 
+    AppServices _services;
     AppUpdateCheckResult _result;
     UpdatePlatform *_platform;
     StoragePermission *_storage;
-    Preferences *_sp;
     double _progress = 0;
     qint64 _totalBytes = 0;
     QString _downloadDir;

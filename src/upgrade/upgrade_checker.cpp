@@ -14,17 +14,16 @@ qint64 UpgradeChecker::nextShowTime(qint64 lastAnswerMs) {
     return day.addDays(1).startOfDay().toMSecsSinceEpoch();
 }
 
-std::optional<AppUpdateCheckResult> UpgradeChecker::checkUpgrade(const GlobalRemoteConfig &config,
-                                                                 const Preferences &sp, bool force,
-                                                                 bool showToastLast) {
+std::optional<AppUpdateCheckResult> UpgradeChecker::checkUpgrade(const GlobalRemoteConfig &config, bool force,
+                                                                 bool showToastLast) const {
     const QString current = appVersion();
-    const QString latest = appPlatform().isIOS() ? config.iOSVersion : config.version;
+    const QString latest = _services.platform.isIOS() ? config.iOSVersion : config.version;
     if (!GlobalRemoteConfig::checkVersion(current, latest)) {
-        if (showToastLast) LegacyToast::success(kUpToDateText);
+        if (showToastLast) _services.toast().success(kUpToDateText);
         return std::nullopt;
     }
-    const qint64 last = sp.getInt(kLastShowDialogTimeKey, 0);
-    if (!force && appClock().nowMs() < nextShowTime(last)) return std::nullopt;
+    const qint64 last = _services.preferences.getInt(kLastShowDialogTimeKey, 0);
+    if (!force && _services.clock.nowMs() < nextShowTime(last)) return std::nullopt;
     AppUpdateCheckResult result;
     result.shouldUpdate = true;
     result.currentVersion = current;

@@ -3,16 +3,14 @@
 #include <QByteArray>
 #include <QString>
 
-// Keeps API keys and cached credentials out of the preference store in plain form.
-// Key (32 bytes) and vector (8 bytes) are deployment settings; the app configures them at start
-// (DeploymentSettings does so when it is installed). Using the cipher unconfigured throws.
+// The process-wide Salsa20Cipher, configured when DeploymentSettings are installed, for code that
+// is not yet handed the deployment (DeploymentSettings::cipher() is the form to use). Using the
+// cipher unconfigured throws std::logic_error.
 class Salsa20Util {
 public:
     static void configure(const QByteArray &key, const QByteArray &iv);
     static bool isConfigured();
 
-    // UTF-8 bytes of text, Salsa20-encrypted, as standard Base64.
     static QString encrypt(const QString &text);
-    // Reverse of encrypt; throws std::invalid_argument on text that is not Base64.
     static QString decrypt(const QString &text);
 };

@@ -7,6 +7,7 @@
 #include "ai_chat/repository/auto_code/auto_code_context.h"
 #include "ai_chat/repository/auto_code/auto_code_share.h"
 #include "app/config/app_bloc.h"
+#include "app/config/global_remote_config.h"
 #include "app/globals.h"
 #include "app/platform/analytics_sink.h"
 #include "app/platform/app_paths.h"
@@ -67,19 +68,22 @@ BlocWrapper::BlocWrapper(WiringOptions options, std::shared_ptr<ToastSink> toast
                          std::shared_ptr<AnalyticsSink> analytics, QObject *parent)
     : QObject(parent) {
     setAppPlatform(platformFor(options.platform));
+    setIsDesk(appPlatform().isDesk());
     _dataDir = dataDirFor(options.dataDir);
     try {
         DeploymentSettings::install(DeploymentSettings::load(options.deploymentFile, _dataDir));
     } catch (const DeploymentSettingsError &e) {
         throw WiringError(QStringLiteral("部署配置文件无法读取: %1").arg(QString::fromUtf8(e.what())).toStdString());
     }
+    setRemoteConfig(GlobalRemoteConfig(DeploymentSettings::current(), appPlatform().isIOS()));
     setAppPreferences(
         std::make_shared<JsonFilePreferences>(QDir(_dataDir).filePath(QStringLiteral("preferences.json"))));
     if (toasts) setAppToastSink(std::move(toasts));
     if (analytics) setAppAnalyticsSink(std::move(analytics));
 
     _repository = std::make_unique<AppWriterRepository>(wiringServices());
-    _appBloc = std::make_unique<AppBloc>(&_appRepository, _dataDir);
+    _appRepository = std::make_unique<AppRepositoryImpl>(wiringServices());
+    _appBloc = std::make_unique<AppBloc>(_appRepository.get(), _dataDir);
     _authBloc = std::make_unique<AuthBloc>(wiringServices(), _repository.get());
     _userBloc = std::make_unique<UserBloc>(wiringServices(), _repository.get());
     // Spell folders live with the rest of the data, not in the user's own application folder.
@@ -100,7 +104,7 @@ ChatLogicContext BlocWrapper::chatContext() {
     context.userBloc = _userBloc.get();
     context.aiChatBloc = _aiChatBloc.get();
     context.appWriterRepository = _repository.get();
-    context.appRepository = &_appRepository;
+    context.appRepository = _appRepository.get();
     return context;
 }
 

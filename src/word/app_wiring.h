@@ -55,7 +55,7 @@ public:
     UserBloc &userBloc() const { return *_userBloc; }
     AiChatBloc &aiChatBloc() const { return *_aiChatBloc; }
     AppWriterRepository &repository() const { return *_repository; }
-    AppRepositoryImpl &appRepository() { return _appRepository; }
+    AppRepositoryImpl &appRepository() { return *_appRepository; }
     // The spell procedures (share, save, previews) over the data folder's spell folders.
     AutoCodeShare &autoCodeShare() const { return *_autoCodeShare; }
     // The application-support folder in use.
@@ -68,7 +68,7 @@ public:
 private:
     QString _dataDir;
     std::unique_ptr<AppWriterRepository> _repository;
-    AppRepositoryImpl _appRepository;
+    std::unique_ptr<AppRepositoryImpl> _appRepository;
     std::unique_ptr<AppBloc> _appBloc;
     std::unique_ptr<AuthBloc> _authBloc;
     std::unique_ptr<CountDownBloc> _countDownBloc;

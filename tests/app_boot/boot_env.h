@@ -18,6 +18,7 @@
 #include "app/platform/random.h"
 #include "app/settings/deployment_settings.h"
 #include "support/fake_fallback_store.h"
+#include "support/test_services.h"
 
 inline const QString kStoreAppId = QStringLiteral("AbCdEfGh12345678IjKlMnOp-MdYXbMMI");
 inline const QString kStoreAppKey = QStringLiteral("lcKeySecret0123456789abc");

@@ -12,6 +12,7 @@
 #include "app/system_message/system_message.h"
 #include "app/system_message/system_message.h"
 #include "boot_env.h"
+#include "support/process_services.h"
 #include "support/coro_test.h"
 
 namespace {
@@ -29,7 +30,7 @@ class tst_AppBoot : public QObject {
     BootEnv env;
 
     void load(AppRepositoryImpl::InitRequest initRequest = {}, bool isLogin = false) {
-        AppRepositoryImpl repository;
+        AppRepositoryImpl repository(processServices());
         waitForRethrow(repository.initRemoteConfig(std::move(initRequest), isLogin));
     }
 
@@ -45,7 +46,7 @@ private slots:
     void initAppReportsReady() {
         QTemporaryDir dir;
         env.store->setInitJson(documentWithFee(11));
-        AppRepositoryImpl repository;
+        AppRepositoryImpl repository(processServices());
         AppBloc bloc(&repository, dir.path());
         QSignalSpy spy(&bloc, &AppBloc::stateChanged);
 
@@ -67,7 +68,7 @@ private slots:
     // A database that cannot be opened still ends start-up with one state, marked failed.
     void initAppReportsFailure() {
         QTemporaryDir dir;
-        AppRepositoryImpl repository;
+        AppRepositoryImpl repository(processServices());
         AppBloc bloc(&repository, dir.path());
         QVERIFY(QDir(dir.path()).mkdir(PackageInfo::appName() + ".db"));  // a folder where the file belongs
         QSignalSpy spy(&bloc, &AppBloc::stateChanged);
@@ -89,7 +90,7 @@ private slots:
         QTest::addColumn<bool>("onlineWritten");
         QTest::newRow("proxy") << "http://127.0.0.1:9/p"
                                << "http://127.0.0.1:9/p" << true;
-        QTest::newRow("empty proxy") << "" << GlobalRemoteConfig::defaultProxyUrl() << false;
+        QTest::newRow("empty proxy") << "" << DeploymentSettings::current().proxyUrl << false;
     }
     void loadFromStore() {
         QFETCH(QString, proxy);
@@ -156,7 +157,7 @@ private slots:
         QCOMPARE(env.prefs->contains("lumo_proxy_server"), loadCompleted);
         QVERIFY(env.prefs->contains("remoteConfigUpdateTimeSpKey"));
         // Whatever became of the document, the built-in messages serve: the greeting has its tips.
-        const std::optional<SystemMessage> hint = randomOneHint();
+        const std::optional<SystemMessage> hint = randomOneHint(appPlatform(), appRandom());
         QVERIFY(hint && !hint->answer.isEmpty());
     }
 

@@ -31,10 +31,11 @@ class tst_ChatUpdate : public QObject {
     std::unique_ptr<FakeAppwrite> appwrite;
     std::unique_ptr<AppWriterRepository> repository;
     std::unique_ptr<UserBloc> userBloc;
-    AppRepositoryImpl appRepository;
+    std::unique_ptr<AppRepositoryImpl> appRepository;
 
     void fresh() {
         env.reset();
+        appRepository = std::make_unique<AppRepositoryImpl>(processServices());
         appwrite = std::make_unique<FakeAppwrite>(QStringLiteral("testproject000000001"));
         QVERIFY(appwrite->start());
         // The store's document keeps the backend's address: absent scalars keep the record in force.
@@ -67,7 +68,7 @@ class tst_ChatUpdate : public QObject {
     }
 
     void runPass() {
-        waitForRethrow(chatUpdate(repository.get(), env.prefs.get(), env.clock.get(), &appRepository, userBloc.get()));
+        waitForRethrow(chatUpdate(processServices(), repository.get(), appRepository.get(), userBloc.get()));
     }
 
     int backendCalls(const QString &function) const { return appwrite->calls(function).size(); }
@@ -99,7 +100,7 @@ private slots:
         QCOMPARE(env.store->reads().size(), 1);
         QCOMPARE(remoteConfig().gpt4Fee, 12);
         // "Porxy" alone leaves the list empty: the draw falls back to the default proxy server.
-        QCOMPARE(env.prefs->getString(kDynamicProxyUrlSpKey), GlobalRemoteConfig::defaultProxyUrl());
+        QCOMPARE(env.prefs->getString(kDynamicProxyUrlSpKey), DeploymentSettings::current().proxyUrl);
         QCOMPARE(env.prefs->getInt(kDynamicProxyUrlUpdateTimeSpKey), env.clock->nowMs());
         QCOMPARE(env.prefs->getBool(kAutoEnableSecuritySpKey, true), false);
         QVERIFY(!env.prefs->contains(k35KeyUpdateTime));

@@ -9,18 +9,8 @@
 
 namespace {
 
-struct RecordingAnalytics : AnalyticsSink {
-    QList<std::pair<QString, QVariantMap>> events;
-    QStringList errors, pages;
-    void event(const QString &id, const QVariantMap &attributes) override { events.append({id, attributes}); }
-    void reportError(const QString &text) override { errors << text; }
-    void signIn(const QString &) override {}
-    void signOff() override {}
-    void pageStart(const QString &page) override { pages << "start:" + page; }
-    void pageEnd(const QString &page) override { pages << "end:" + page; }
-};
-
-struct ThrowingAnalytics : RecordingAnalytics {
+// An analytics SDK that fails on every call.
+struct ThrowingAnalytics : AnalyticsSink {
     int attempts = 0;
     void event(const QString &, const QVariantMap &) override {
         ++attempts;
@@ -30,19 +20,10 @@ struct ThrowingAnalytics : RecordingAnalytics {
         ++attempts;
         throw std::runtime_error("sdk down");
     }
-};
-
-struct RecordingToasts : ToastSink {
-    struct Shown {
-        ToastKind kind;
-        QString text;
-        double seconds;
-        QColor background;
-    };
-    QList<Shown> shown;
-    void show(ToastKind kind, const QString &text, double seconds, const QColor &background) override {
-        shown.append({kind, text, seconds, background});
-    }
+    void signIn(const QString &) override {}
+    void signOff() override {}
+    void pageStart(const QString &) override {}
+    void pageEnd(const QString &) override {}
 };
 
 }  // namespace
@@ -66,31 +47,31 @@ private slots:
         QFETCH(QString, os);
         QFETCH(bool, sent);
         AppGlobalsFixture f(os);
-        auto sink = std::make_shared<RecordingAnalytics>();
-        setAppAnalyticsSink(sink);
-        LegacyLoggingUploader::onEventTwo(QStringLiteral("ask"), QStringLiteral("chatpage_online"), 0,
-                                          QStringLiteral("{\"useGPT4\":true}"));
-        LegacyLoggingUploader::onEvent(QStringLiteral("check_update"), QStringLiteral("about"));
-        LegacyLoggingUploader::onError(QStringLiteral("systemMessage"), QStringLiteral("boom"));
-        LegacyUmengMixin::startPage(QStringLiteral("my"));
+        const auto &sink = f.services.analytics;
+        const AppServices services = f.services;
+        services.analytics().onEventTwo(QStringLiteral("ask"), QStringLiteral("chatpage_online"), 0,
+                                        QStringLiteral("{\"useGPT4\":true}"));
+        services.analytics().onEvent(QStringLiteral("check_update"), QStringLiteral("about"));
+        services.analytics().onError(QStringLiteral("systemMessage"), QStringLiteral("boom"));
+        services.umengMixin().startPage(QStringLiteral("my"));
         QCOMPARE(sink->events.size(), sent ? 2 : 0);
         QCOMPARE(sink->errors, sent ? QStringList{QStringLiteral("systemMessage:boom")} : QStringList{});
-        QCOMPARE(sink->pages.size(), sent ? 1 : 0);
+        QCOMPARE(sink->pageStarts.size(), sent ? 1 : 0);
     }
 
     void eventCarriesFourMembers() {
         AppGlobalsFixture f(QStringLiteral("android"));
-        auto sink = std::make_shared<RecordingAnalytics>();
-        setAppAnalyticsSink(sink);
-        LegacyLoggingUploader::onEventOne(QStringLiteral("clean"), QStringLiteral("chatpage_online"), 0);
+        const auto &sink = f.services.analytics;
+        const LoggingUploader uploader = f.services.services().analytics();
+        uploader.onEventOne(QStringLiteral("clean"), QStringLiteral("chatpage_online"), 0);
         const QVariantMap visitor{{"page_name", "chatpage_online"}, {"status", 0}, {"extra_info", ""}, {"user_id", ""}};
-        QCOMPARE(sink->events.at(0).first, QStringLiteral("clean"));
-        QCOMPARE(sink->events.at(0).second, visitor);
+        QCOMPARE(sink->events.at(0).id, QStringLiteral("clean"));
+        QCOMPARE(sink->events.at(0).attributes, visitor);
 
         setCurrentUserId(QStringLiteral("u42"));
-        LegacyLoggingUploader::onEvent(QStringLiteral("log_out"), QStringLiteral("my"));
+        uploader.onEvent(QStringLiteral("log_out"), QStringLiteral("my"));
         const QVariantMap user{{"page_name", "my"}, {"status", 1}, {"extra_info", ""}, {"user_id", "u42"}};
-        QCOMPARE(sink->events.at(1).second, user);
+        QCOMPARE(sink->events.at(1).attributes, user);
 
         QCOMPARE(LoggingUploader::chatPageName(), QStringLiteral("chatpage_online"));
         setPrivateKeyMode(true);
@@ -99,13 +80,13 @@ private slots:
 
     void umActions() {
         AppGlobalsFixture f(QStringLiteral("ios"));
-        auto sink = std::make_shared<RecordingAnalytics>();
-        setAppAnalyticsSink(sink);
-        LegacyUmActions::saveHistory();
-        LegacyUmActions::shareSaveSession();
-        LegacyUmActions::editHistory();
-        LegacyUmActions::deleteHistory();
-        LegacyUmActions::useHistory();
+        const auto &sink = f.services.analytics;
+        const UmActions actions = f.services.services().umActions();
+        actions.saveHistory();
+        actions.shareSaveSession();
+        actions.editHistory();
+        actions.deleteHistory();
+        actions.useHistory();
         QStringList sent;
         for (const auto &[id, map] : sink->events) sent << id + "@" + map.value("page_name").toString();
         QCOMPARE(sent, (QStringList{"save_chatlog@chatpage_online", "export_chatlog_directly@chatpage_online",
@@ -116,24 +97,23 @@ private slots:
     void sdkFailuresAreSwallowed() {
         AppGlobalsFixture f(QStringLiteral("android"));
         auto sink = std::make_shared<ThrowingAnalytics>();
-        setAppAnalyticsSink(sink);
-        QVERIFY_THROWS_NO_EXCEPTION(
-            LegacyLoggingUploader::onEvent(QStringLiteral("copy"), QStringLiteral("chatpage_online")));
-        QVERIFY_THROWS_NO_EXCEPTION(LegacyLoggingUploader::onError(QStringLiteral("tag"), QStringLiteral("text")));
+        const LoggingUploader uploader(*sink, *f.platform);
+        QVERIFY_THROWS_NO_EXCEPTION(uploader.onEvent(QStringLiteral("copy"), QStringLiteral("chatpage_online")));
+        QVERIFY_THROWS_NO_EXCEPTION(uploader.onError(QStringLiteral("tag"), QStringLiteral("text")));
         QCOMPARE(sink->attempts, 2);  // both reached the SDK, which threw
     }
 
     void toasts() {
         AppGlobalsFixture f;
-        auto sink = std::make_shared<RecordingToasts>();
-        setAppToastSink(sink);
-        LegacyToast::success(QStringLiteral("保存成功"));
-        LegacyToast::error(QStringLiteral("失败"));
-        LegacyToast::warning(QStringLiteral("注意"));
-        LegacyToast::toast(QStringLiteral("普通"));
-        LegacyToast::toast(QStringLiteral("蓝色"), QColor(Qt::blue), 3);
-        LegacyToast::successD(QStringLiteral("久一点"), 5);
-        LegacyToast::successLong();
+        const auto &sink = f.services.toasts;
+        const Toast toast = f.services.services().toast();
+        toast.success(QStringLiteral("保存成功"));
+        toast.error(QStringLiteral("失败"));
+        toast.warning(QStringLiteral("注意"));
+        toast.toast(QStringLiteral("普通"));
+        toast.toast(QStringLiteral("蓝色"), QColor(Qt::blue), 3);
+        toast.successD(QStringLiteral("久一点"), 5);
+        toast.successLong(remoteConfig().officialWebsite);
         QCOMPARE(sink->shown.size(), 7);
         const auto &s = sink->shown;
         QCOMPARE(s[0].kind, ToastKind::Success);

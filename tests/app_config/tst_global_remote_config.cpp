@@ -16,7 +16,7 @@ private slots:
 
     void defaultsComeFromDeployment() {
         AppGlobalsFixture f(QStringLiteral("ios"));
-        const GlobalRemoteConfig c;
+        const GlobalRemoteConfig c = f.defaults();
         const auto &s = DeploymentSettings::current();
         QCOMPARE(c.proxy, s.proxyUrl);
         QCOMPARE(c.proxyUrlList, QStringList{s.proxyUrl});
@@ -108,7 +108,7 @@ private slots:
         QFETCH(bool, on);
         AppGlobalsFixture f(os, QStringLiteral("1.9.0"));
         useFunctions(entries);
-        QCOMPARE(remoteConfig().funcEnable(QStringLiteral("K"), userId,
+        QCOMPARE(remoteConfig().funcEnable(QStringLiteral("K"), userId, *f.platform,
                                            {.defaultValue = defaultValue, .needLogin = needLogin}),
                  on);
     }
@@ -130,8 +130,8 @@ private slots:
         // through funcEnable: a share just above the bucket reaches the user, one at it does not
         AppGlobalsFixture f;
         useFunctions({fn("Above", (bucket + 1) / 100.0 + 0.001), fn("At", bucket / 100.0 + 0.001)});
-        QVERIFY(remoteConfig().funcEnable(QStringLiteral("Above"), user, {.defaultValue = false}));
-        QVERIFY(!remoteConfig().funcEnable(QStringLiteral("At"), user));
+        QVERIFY(remoteConfig().funcEnable(QStringLiteral("Above"), user, *f.platform, {.defaultValue = false}));
+        QVERIFY(!remoteConfig().funcEnable(QStringLiteral("At"), user, *f.platform));
     }
 
     void timeWindows() {
@@ -139,22 +139,24 @@ private slots:
         auto &sp = *f.prefs;
         const qint64 t0 = 1700000000000;  // whole second
         f.clock->set(t0);
-        QVERIFY(waitForRethrow(GlobalRemoteConfig::checkKeyTime(QStringLiteral("neverWritten"), {.hour = 12})));
+        QVERIFY(waitForRethrow(GlobalRemoteConfig::checkKeyTime(f.prefs.get(), f.clock.get(),
+                                                                QStringLiteral("neverWritten"), {.hour = 12})));
 
         sp.setInt(QStringLiteral("k"), t0);
-        QVERIFY(!GlobalRemoteConfig::checkKeyTimeSP(QStringLiteral("k"), sp, 0, 0, 300));
+        QVERIFY(!GlobalRemoteConfig::checkKeyTimeSP(QStringLiteral("k"), sp, *f.clock, 0, 0, 300));
         f.clock->set(t0 + 299999);
-        QVERIFY(!GlobalRemoteConfig::checkKeyTimeSP(QStringLiteral("k"), sp, 0, 0, 300));
+        QVERIFY(!GlobalRemoteConfig::checkKeyTimeSP(QStringLiteral("k"), sp, *f.clock, 0, 0, 300));
         f.clock->set(t0 + 300000);  // at the instant counts as passed
-        QVERIFY(GlobalRemoteConfig::checkKeyTimeSP(QStringLiteral("k"), sp, 0, 0, 300));
+        QVERIFY(GlobalRemoteConfig::checkKeyTimeSP(QStringLiteral("k"), sp, *f.clock, 0, 0, 300));
 
         // days and hours add up; milliseconds of the end are dropped
         sp.setInt(QStringLiteral("k"), t0 + 999);
         f.clock->set(t0 + (24 + 2) * 3600000LL);
-        QVERIFY(GlobalRemoteConfig::checkKeyTimeSP(QStringLiteral("k"), sp, 1, 2, 0));
+        QVERIFY(GlobalRemoteConfig::checkKeyTimeSP(QStringLiteral("k"), sp, *f.clock, 1, 2, 0));
         f.clock->set(t0 + (24 + 2) * 3600000LL - 1);
-        QVERIFY(!GlobalRemoteConfig::checkKeyTimeSP(QStringLiteral("k"), sp, 1, 2, 0));
-        QVERIFY(!waitForRethrow(GlobalRemoteConfig::checkKeyTime(QStringLiteral("k"), {.day = 1, .hour = 2})));
+        QVERIFY(!GlobalRemoteConfig::checkKeyTimeSP(QStringLiteral("k"), sp, *f.clock, 1, 2, 0));
+        QVERIFY(!waitForRethrow(GlobalRemoteConfig::checkKeyTime(f.prefs.get(), f.clock.get(), QStringLiteral("k"),
+                                                                 {.day = 1, .hour = 2})));
     }
 
     void spTimesEnableCountsShowings() {
@@ -174,24 +176,24 @@ private slots:
         const QString dynamicKey = QStringLiteral("dynamicProxyUrlSpKey");
 
         setRemoteConfig(remoteConfig().copyWith({.proxyUrlList = QStringList{}, .netUrlList = QStringList{}}));
-        QCOMPARE(remoteConfig().randomOneProxyUrl(), fallback);
-        QCOMPARE(remoteConfig().getNetUrl(), QString());
-        QCOMPARE(remoteConfig().getProxyUrl(sp), fallback);
+        QCOMPARE(remoteConfig().randomOneProxyUrl(f.random(), f.services.deployment), fallback);
+        QCOMPARE(remoteConfig().getNetUrl(f.random()), QString());
+        QCOMPARE(f.proxyChoice().getProxyUrl(), fallback);
         QCOMPARE(sp.getString(dynamicKey), fallback);  // the draw is kept for the next requests
 
         const QStringList list{QStringLiteral("http://p1"), QStringLiteral("http://p2")};
         setRemoteConfig(remoteConfig().copyWith(
             {.proxy = QStringLiteral("http://fixed"), .proxyUrlList = list, .netUrlList = list}));
-        QVERIFY(list.contains(remoteConfig().getNetUrl()));
+        QVERIFY(list.contains(remoteConfig().getNetUrl(f.random())));
         sp.setString(dynamicKey, QStringLiteral("http://stored"));
-        QCOMPARE(remoteConfig().getProxyUrl(sp), QStringLiteral("http://stored"));
+        QCOMPARE(f.proxyChoice().getProxyUrl(), QStringLiteral("http://stored"));
         sp.remove(dynamicKey);
-        const QString drawn = remoteConfig().getProxyUrl(sp);
+        const QString drawn = f.proxyChoice().getProxyUrl();
         QVERIFY(list.contains(drawn));
         QCOMPARE(sp.getString(dynamicKey), drawn);
 
         useFunctions({fn("EnableProxyAutoSwitch", 0.0)});
-        QCOMPARE(remoteConfig().getProxyUrl(sp), QStringLiteral("http://fixed"));
+        QCOMPARE(f.proxyChoice().getProxyUrl(), QStringLiteral("http://fixed"));
     }
 
     void gpt4RequestDataSteersGpt4Traffic() {
@@ -203,24 +205,24 @@ private slots:
                          Salsa20Util::encrypt(QString::fromUtf8(QJsonDocument(json).toJson())));
         };
         store({{"key", "k"}, {"url", "http://gpt4"}, {"securityUrl", "http://gpt4-secure"}});
-        QCOMPARE(remoteConfig().getProxyUrl(sp, true), QStringLiteral("http://gpt4"));
-        QCOMPARE(remoteConfig().getProxyUrl(sp, false), QStringLiteral("http://rotating"));
+        QCOMPARE(f.proxyChoice().getProxyUrl(true), QStringLiteral("http://gpt4"));
+        QCOMPARE(f.proxyChoice().getProxyUrl(false), QStringLiteral("http://rotating"));
 
         sp.setBool(QStringLiteral("kEnableSecuritySpKey"), true);
-        QCOMPARE(remoteConfig().getProxyUrl(sp, true), QStringLiteral("http://gpt4-secure"));
+        QCOMPARE(f.proxyChoice().getProxyUrl(true), QStringLiteral("http://gpt4-secure"));
         store({{"url", "http://gpt4"}});  // no security URL: the normal one even in security mode
-        QCOMPARE(remoteConfig().getProxyUrl(sp, true), QStringLiteral("http://gpt4"));
+        QCOMPARE(f.proxyChoice().getProxyUrl(true), QStringLiteral("http://gpt4"));
         sp.setBool(QStringLiteral("kEnableSecuritySpKey"), false);
 
         useFunctions({fn("EnableNewGPT4ApiKeyRequest", 0.0)});
-        QCOMPARE(remoteConfig().getProxyUrl(sp, true), QStringLiteral("http://rotating"));
+        QCOMPARE(f.proxyChoice().getProxyUrl(true), QStringLiteral("http://rotating"));
         useFunctions({});
 
         // a record that does not decode is ignored
         sp.setString(QStringLiteral("kGPT4RequestDataKey"), QStringLiteral("%%% not base64 %%%"));
-        QCOMPARE(remoteConfig().getProxyUrl(sp, true), QStringLiteral("http://rotating"));
+        QCOMPARE(f.proxyChoice().getProxyUrl(true), QStringLiteral("http://rotating"));
         sp.setString(QStringLiteral("kGPT4RequestDataKey"), Salsa20Util::encrypt(QStringLiteral("not json")));
-        QCOMPARE(remoteConfig().getProxyUrl(sp, true), QStringLiteral("http://rotating"));
+        QCOMPARE(f.proxyChoice().getProxyUrl(true), QStringLiteral("http://rotating"));
     }
 
     void securityModeNeedsProxies() {
@@ -228,15 +230,15 @@ private slots:
         auto &sp = *f.prefs;
         sp.setString(QStringLiteral("dynamicProxyUrlSpKey"), QStringLiteral("http://rotating"));
         sp.setBool(QStringLiteral("kAutoEnableSecuritySpKey"), true);
-        QVERIFY(remoteConfig().usedSecurityMode(sp));
-        QCOMPARE(remoteConfig().getProxyUrl(sp), DeploymentSettings::current().securityProxyUrl);
+        QVERIFY(f.proxyChoice().usedSecurityMode());
+        QCOMPARE(f.proxyChoice().getProxyUrl(), DeploymentSettings::current().securityProxyUrl);
 
         auto network = remoteConfig().networkParam;
         network.securityProxyUrl = {};
         setRemoteConfig(remoteConfig().copyWith({.networkParam = network}));
-        QVERIFY(!remoteConfig().usedSecurityMode(sp));
-        QCOMPARE(remoteConfig().getSecurityProxyUrl(sp), std::nullopt);
-        QCOMPARE(remoteConfig().getProxyUrl(sp), QStringLiteral("http://rotating"));
+        QVERIFY(!f.proxyChoice().usedSecurityMode());
+        QCOMPARE(f.proxyChoice().getSecurityProxyUrl(), std::nullopt);
+        QCOMPARE(f.proxyChoice().getProxyUrl(), QStringLiteral("http://rotating"));
     }
 
     void securityModeStateMachine() {
@@ -246,29 +248,29 @@ private slots:
         const qint64 t0 = f.clock->nowMs();
 
         // two empty answers more than 300 s apart: still off
-        waitForRethrow(config.touchSecurityMode(&sp));
+        f.proxyChoice(config).touchSecurityMode(*f.clock);
         QCOMPARE(sp.getInt(QStringLiteral("kTouchSecurityTimesSpKey")), 1);
         f.clock->advance(301000);
-        waitForRethrow(config.touchSecurityMode(&sp));
+        f.proxyChoice(config).touchSecurityMode(*f.clock);
         QCOMPARE(sp.getInt(QStringLiteral("kTouchSecurityTimesSpKey")), 1);
-        QVERIFY(!config.usedSecurityMode(sp));
+        QVERIFY(!f.proxyChoice(config).usedSecurityMode());
 
         // the next one within the window switches the automatic mode on
         f.clock->advance(299000);
-        waitForRethrow(config.touchSecurityMode(&sp));
+        f.proxyChoice(config).touchSecurityMode(*f.clock);
         QVERIFY(sp.getBool(QStringLiteral("kAutoEnableSecuritySpKey")));
         QCOMPARE(sp.getInt(QStringLiteral("kAutoEnableSecurityTimeSpKey")), t0 + 600000);
         QCOMPARE(sp.getInt(QStringLiteral("kTouchSecurityTimesSpKey")), 0);
         QCOMPARE(sp.getInt(QStringLiteral("kLastTouchSecurityTimeSpKey")), t0 + 600000);
-        QVERIFY(config.usedSecurityMode(sp));
+        QVERIFY(f.proxyChoice(config).usedSecurityMode());
 
         // the user's switch is a flag of its own
         sp.setBool(QStringLiteral("kAutoEnableSecuritySpKey"), false);
-        QVERIFY(!config.usedSecurityMode(sp));
-        waitForRethrow(config.changeSecurityMode(&sp, true));
-        QVERIFY(config.usedSecurityMode(sp));
-        config.changeSecurityModeNow(sp, false);
-        QVERIFY(!config.usedSecurityMode(sp));
+        QVERIFY(!f.proxyChoice(config).usedSecurityMode());
+        f.proxyChoice(config).changeSecurityMode(true);
+        QVERIFY(f.proxyChoice(config).usedSecurityMode());
+        f.proxyChoice(config).changeSecurityMode(false);
+        QVERIFY(!f.proxyChoice(config).usedSecurityMode());
     }
 
     void securityModeSwitchedOff() {
@@ -277,23 +279,23 @@ private slots:
         useFunctions({fn("EnableSecurityModeSwitch", 0.0)});
         sp.setBool(QStringLiteral("kEnableSecuritySpKey"), true);
         QTest::ignoreMessage(QtInfoMsg, "getSecurityProxyUrl disable");
-        QCOMPARE(remoteConfig().getSecurityProxyUrl(sp), std::nullopt);
+        QCOMPARE(f.proxyChoice().getSecurityProxyUrl(), std::nullopt);
         QTest::ignoreMessage(QtInfoMsg, "touchSecurityMode disable");
-        remoteConfig().touchSecurityModeNow(sp);
+        f.proxyChoice().touchSecurityMode(*f.clock);
         QVERIFY(!sp.contains(QStringLiteral("kLastTouchSecurityTimeSpKey")));
         QTest::ignoreMessage(QtInfoMsg, "changeSecurityMode disable");
-        remoteConfig().changeSecurityModeNow(sp, false);
+        f.proxyChoice().changeSecurityMode(false);
         QVERIFY(sp.getBool(QStringLiteral("kEnableSecuritySpKey")));
     }
 
     void sEnableGPT4() {
         AppGlobalsFixture f;
-        QVERIFY(GlobalRemoteConfig::sEnableGPT4(false));  // no entry: on
+        QVERIFY(GlobalRemoteConfig::sEnableGPT4(false, *f.platform));  // no entry: on
         useFunctions({fn("EnableGPT4", 1.0)});
-        QVERIFY(!GlobalRemoteConfig::sEnableGPT4(false));  // visitor: needLogin
-        QVERIFY(GlobalRemoteConfig::sEnableGPT4(true));    // the account's own flag
+        QVERIFY(!GlobalRemoteConfig::sEnableGPT4(false, *f.platform));  // visitor: needLogin
+        QVERIFY(GlobalRemoteConfig::sEnableGPT4(true, *f.platform));    // the account's own flag
         setCurrentUserId(QStringLiteral("u1"));
-        QVERIFY(GlobalRemoteConfig::sEnableGPT4(false));
+        QVERIFY(GlobalRemoteConfig::sEnableGPT4(false, *f.platform));
     }
 
     void getLastNElements() {

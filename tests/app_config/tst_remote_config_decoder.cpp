@@ -21,9 +21,9 @@ private slots:
     void everyKeyFillsItsField() {
         AppGlobalsFixture f(QStringLiteral("ios"));
         const QString text = QString::fromUtf8(kFullDocument);
-        const GlobalRemoteConfig c = RemoteConfigDecoder::apply(GlobalRemoteConfig(), text);
+        const GlobalRemoteConfig c = f.decoder().apply(f.defaults(), text);
 
-        GlobalRemoteConfig expected;
+        GlobalRemoteConfig expected = f.defaults();
         expected = expected.copyWith({
             .version = QStringLiteral("2.1.0"),
             .projectId = QStringLiteral("p1"),
@@ -126,9 +126,9 @@ private slots:
         QFETCH(QString, text);
         AppGlobalsFixture f;
         const GlobalRemoteConfig inForce = remoteConfig().copyWith({.gpt4Fee = 42});
-        QVERIFY_THROWS_EXCEPTION(RemoteConfigRejected, RemoteConfigDecoder::apply(inForce, text));
+        QVERIFY_THROWS_EXCEPTION(RemoteConfigRejected, f.decoder().apply(inForce, text));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^remote config rejected")));
-        QCOMPARE(RemoteConfigDecoder::tryApply(inForce, text), std::nullopt);
+        QCOMPARE(f.decoder().tryApply(inForce, text), std::nullopt);
     }
 
     void accepted_data() {
@@ -143,22 +143,22 @@ private slots:
     void accepted() {
         QFETCH(QString, text);
         AppGlobalsFixture f;
-        QVERIFY(RemoteConfigDecoder::tryApply(remoteConfig(), text).has_value());
+        QVERIFY(f.decoder().tryApply(remoteConfig(), text).has_value());
     }
 
     void porxyWithoutList() {
         AppGlobalsFixture f;
-        const auto c = RemoteConfigDecoder::apply(remoteConfig(), doc(""));
+        const auto c = f.decoder().apply(remoteConfig(), doc(""));
         QCOMPARE(c.proxy, QStringLiteral("http://porxy"));
         QVERIFY(c.proxyUrlList.isEmpty());
-        QCOMPARE(c.randomOneProxyUrl(), DeploymentSettings::current().proxyUrl);
-        QCOMPARE(RemoteConfigDecoder::apply(remoteConfig(), QString::fromUtf8(kEscapedPorxy)).proxy,
+        QCOMPARE(c.randomOneProxyUrl(f.random(), f.services.deployment), DeploymentSettings::current().proxyUrl);
+        QCOMPARE(f.decoder().apply(remoteConfig(), QString::fromUtf8(kEscapedPorxy)).proxy,
                  QStringLiteral("http://p屿"));
     }
 
     void proxyDrawnFromList() {
         AppGlobalsFixture f;
-        const auto c = RemoteConfigDecoder::apply(remoteConfig(), QString::fromUtf8(kTwoProxies));
+        const auto c = f.decoder().apply(remoteConfig(), QString::fromUtf8(kTwoProxies));
         QCOMPARE(c.proxyUrlList, (QStringList{QStringLiteral("http://a"), QStringLiteral("http://b")}));
         QVERIFY(c.proxyUrlList.contains(c.proxy));
     }
@@ -166,33 +166,49 @@ private slots:
     void securityProxyUrlOnlyWithNetworkParam() {
         AppGlobalsFixture f;
         const QStringList fallback{DeploymentSettings::current().securityProxyUrl};
-        auto c = RemoteConfigDecoder::apply(remoteConfig(), doc(kSecurityProxiesAlone));
+        auto c = f.decoder().apply(remoteConfig(), doc(kSecurityProxiesAlone));
         QCOMPARE(c.networkParam.securityProxyUrl, fallback);
-        c = RemoteConfigDecoder::apply(remoteConfig(), doc(kSecurityProxiesWithNetworkParam));
+        c = f.decoder().apply(remoteConfig(), doc(kSecurityProxiesWithNetworkParam));
         QCOMPARE(c.networkParam.securityProxyUrl, QStringList{QStringLiteral("http://s")});
-        c = RemoteConfigDecoder::apply(remoteConfig(), doc(kNetworkParamWithoutProxies));
+        c = f.decoder().apply(remoteConfig(), doc(kNetworkParamWithoutProxies));
         QCOMPARE(c.networkParam.securityProxyUrl, fallback);
         QCOMPARE(c.networkParam.resendDelay, 9);
         QCOMPARE(c.networkParam.securityModeDurationSec, 300);
     }
 
+    // A record and a decoder for another deployment take its hosts, not the built-in ones.
+    void hostsComeFromTheDeploymentGiven() {
+        AppGlobalsFixture f;
+        DeploymentSettings other;
+        other.proxyUrl = QStringLiteral("http://proxy.elsewhere");
+        other.securityProxyUrl = QStringLiteral("http://secure.elsewhere");
+        other.shareBaseUrl = QStringLiteral("http://share.elsewhere/");
+        const GlobalRemoteConfig defaults(other, false);
+        QCOMPARE(defaults.proxy, other.proxyUrl);
+        QCOMPARE(defaults.networkParam.securityProxyUrl, QStringList{other.securityProxyUrl});
+        const auto c = RemoteConfigDecoder(other, false, f.random()).apply(defaults, doc(kNetworkParamWithoutProxies));
+        QCOMPARE(c.networkParam.securityProxyUrl, QStringList{other.securityProxyUrl});
+        QCOMPARE(c.autoCodeParam.shareBaseUrl, other.shareBaseUrl);
+        QCOMPARE(c.randomOneProxyUrl(f.random(), other), other.proxyUrl);  // "Porxy" alone: no list to draw from
+    }
+
     void absentMembersByKind() {
         AppGlobalsFixture f;
         // a first document sets scalars, lists and objects
-        const auto first = RemoteConfigDecoder::apply(remoteConfig(), doc(kFirstDocumentMembers));
-        QVERIFY(!first.funcEnable(QStringLiteral("EnableNet"), QStringLiteral("u1")));
+        const auto first = f.decoder().apply(remoteConfig(), doc(kFirstDocumentMembers));
+        QVERIFY(!first.funcEnable(QStringLiteral("EnableNet"), QStringLiteral("u1"), *f.platform));
         // a second without them: scalars stay, lists empty, objects back to defaults
-        const auto second = RemoteConfigDecoder::apply(first, doc(""));
+        const auto second = f.decoder().apply(first, doc(""));
         QCOMPARE(second.gpt4Fee, 11);
         QCOMPARE(second.enableSMS, false);
         QVERIFY(second.netUrlList.isEmpty());
         QVERIFY(second.newFunctionList.isEmpty());
-        QVERIFY(second.funcEnable(QStringLiteral("EnableNet"), QStringLiteral("u1")));
+        QVERIFY(second.funcEnable(QStringLiteral("EnableNet"), QStringLiteral("u1"), *f.platform));
         QCOMPARE(second.limitParam, LimitParam());
         QCOMPARE(second.announcementRemoteConfig, AnnouncementRemoteConfig());
         // and the platform decides isIOS on every application
         f.platform->setOs(QStringLiteral("ios"));
-        QVERIFY(RemoteConfigDecoder::apply(first, doc("")).isIOS);
+        QVERIFY(f.decoder().apply(first, doc("")).isIOS);
     }
 
     void openAiConfigJson() {

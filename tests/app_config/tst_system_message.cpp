@@ -21,7 +21,7 @@ SystemMessage msg(const char *type, const char *question, const char *answer) {
 // Globals for os and version with the built-in list loaded as a configuration load does.
 struct Loaded : AppGlobalsFixture {
     Loaded(const QString &os, const QString &version) : AppGlobalsFixture(os, version) {
-        waitForRethrow(initLocalSystemMessage(prefs.get()));
+        waitForRethrow(initLocalSystemMessage(prefs.get(), &services.deployment));
     }
 };
 
@@ -34,7 +34,7 @@ private slots:
     void initTestCase() { DeploymentSettings::current(); }
 
     void builtInList() {
-        const auto list = builtInSystemMessages();
+        const auto list = builtInSystemMessages(DeploymentSettings::current());
         QCOMPARE(list.size(), 54);
         QCOMPARE(list.at(0).minAppVersionString, QStringLiteral(" 0"));
         QCOMPARE(list.at(4).question, QStringLiteral("版本太低！"));
@@ -50,24 +50,25 @@ private slots:
                      qPrintable(m.question));
         }
         QCOMPARE(prompts, 13);
-        QCOMPARE(SystemMessage::listFromJsonText(builtInSystemMessageJson()), list);
+        QCOMPARE(SystemMessage::listFromJsonText(builtInSystemMessageJson(DeploymentSettings::current())), list);
     }
 
     void startsWithOneEmptyEntry() {
         AppGlobalsFixture f;
-        const auto hint = randomOneHint();
+        const auto hint = randomOneHint(*f.platform, f.random());
         QVERIFY(hint);
         QCOMPARE(hint->type, QStringLiteral("all"));
         QCOMPARE(hint->question, QString());
         // a keyed lookup needs the key in the question: the empty entry never answers it
-        QCOMPARE(randomOneCopywritingMessage(QStringLiteral("kClearHintCKey"), QStringLiteral("默认")),
+        QCOMPARE(randomOneCopywritingMessage(*f.platform, f.random(), QStringLiteral("kClearHintCKey"),
+                                             QStringLiteral("默认")),
                  QStringLiteral("默认"));
     }
 
     void initLocalStoresVersionAndList() {
         AppGlobalsFixture f;
         auto &sp = *f.prefs;
-        initLocalSystemMessageNow(sp);
+        initLocalSystemMessageNow(sp, f.services.deployment);
         QCOMPARE(sp.getInt(QStringLiteral("systemMessageVersionKey")), 13);
         QCOMPARE(systemMessageList().size(), 54);
 
@@ -75,21 +76,22 @@ private slots:
         const QList<SystemMessage> remote{msg("hint", "remote", "远程提示")};
         sp.setString(QStringLiteral("systemMessageKey"),
                      QString::fromUtf8(QJsonDocument(SystemMessage::listToJson(remote)).toJson()));
-        initLocalSystemMessageNow(sp);
+        initLocalSystemMessageNow(sp, f.services.deployment);
         QCOMPARE(systemMessageList(), remote);
 
         // a malformed stored list leaves the list in force and ends the load
         sp.setString(QStringLiteral("systemMessageKey"), QStringLiteral("[{\"question\": \"q\", \"answer\": \"a\"}]"));
-        QVERIFY_THROWS_EXCEPTION(SystemMessageFormatError, waitForRethrow(initLocalSystemMessage(&sp)));
+        QVERIFY_THROWS_EXCEPTION(SystemMessageFormatError,
+                                 waitForRethrow(initLocalSystemMessage(&sp, &f.services.deployment)));
         QCOMPARE(systemMessageList(), remote);
         sp.setString(QStringLiteral("systemMessageKey"), QStringLiteral("not json"));
-        QVERIFY_THROWS_EXCEPTION(SystemMessageFormatError, initLocalSystemMessageNow(sp));
+        QVERIFY_THROWS_EXCEPTION(SystemMessageFormatError, initLocalSystemMessageNow(sp, f.services.deployment));
         QCOMPARE(systemMessageList(), remote);
 
         // an older stored version brings the built-in list back
         sp.setInt(QStringLiteral("systemMessageVersionKey"), 12);
-        initLocalSystemMessageNow(sp);
-        QCOMPARE(systemMessageList(), builtInSystemMessages());
+        initLocalSystemMessageNow(sp, f.services.deployment);
+        QCOMPARE(systemMessageList(), builtInSystemMessages(DeploymentSettings::current()));
 
         fillSystemMessage(remote);
         QCOMPARE(systemMessageList(), remote);
@@ -157,10 +159,10 @@ private slots:
         QFETCH(QString, question);
         QFETCH(bool, found);
         Loaded f(os, version);
-        QCOMPARE(questions(getValidSystemMessage(type)).contains(question), found);
+        QCOMPARE(questions(getValidSystemMessage(*f.platform, type)).contains(question), found);
         // the drawn hint is one of the matches: over many draws the excluded one never appears
         if (type == QLatin1String("hint") && !found) {
-            for (int i = 0; i < 200; ++i) QVERIFY(randomOneHint()->question != question);
+            for (int i = 0; i < 200; ++i) QVERIFY(randomOneHint(*f.platform, f.random())->question != question);
         }
     }
 
@@ -178,41 +180,48 @@ private slots:
         QFETCH(QString, os);
         QFETCH(QString, text);
         Loaded f(os, QStringLiteral("1.9.0"));
-        QCOMPARE(randomOneCopywritingMessage(QStringLiteral("::::||content_empty::::||"), QStringLiteral("默认")),
+        QCOMPARE(randomOneCopywritingMessage(*f.platform, f.random(), QStringLiteral("::::||content_empty::::||"),
+                                             QStringLiteral("默认")),
                  text);
     }
 
     void keyedLookups() {
         Loaded f(QStringLiteral("linux"), QStringLiteral("1.9.1"));
-        QCOMPARE(getModelName(QStringLiteral("kGPT35TurboModelKey"), QStringLiteral("x")),
+        QCOMPARE(getModelName(*f.platform, f.random(), QStringLiteral("kGPT35TurboModelKey"), QStringLiteral("x")),
                  QStringLiteral("gpt-3.5-turbo-0613"));
-        QCOMPARE(getModelName(QStringLiteral("kGPT35TurboBigModelKey"), QStringLiteral("x")),
+        QCOMPARE(getModelName(*f.platform, f.random(), QStringLiteral("kGPT35TurboBigModelKey"), QStringLiteral("x")),
                  QStringLiteral("gpt-3.5-turbo-16k-0613"));
-        QCOMPARE(randomOneErrorMessage(QStringLiteral("::::||connect_timeout::::||"), QStringLiteral("d")),
+        QCOMPARE(randomOneErrorMessage(*f.platform, f.random(), QStringLiteral("::::||connect_timeout::::||"),
+                                       QStringLiteral("d")),
                  QStringLiteral("请求超时, 请更换网络或者稍后重试。"));
-        QCOMPARE(randomOneErrorMessage(QStringLiteral("::::||unknown::::||"), QStringLiteral("d")),
-                 QStringLiteral("d"));
+        QCOMPARE(
+            randomOneErrorMessage(*f.platform, f.random(), QStringLiteral("::::||unknown::::||"), QStringLiteral("d")),
+            QStringLiteral("d"));
         // the invalid-key texts name android, macOS, Windows and iOS only
-        QCOMPARE(randomOneErrorMessageNoDefault(QStringLiteral("::::||invalid_api_key::::||")), std::nullopt);
+        QCOMPARE(randomOneErrorMessageNoDefault(*f.platform, f.random(), QStringLiteral("::::||invalid_api_key::::||")),
+                 std::nullopt);
         f.platform->setOs(QStringLiteral("ios"));
-        QCOMPARE(randomOneErrorMessageNoDefault(QStringLiteral("::::||invalid_api_key::::||"))->answer,
+        QCOMPARE(randomOneErrorMessageNoDefault(*f.platform, f.random(), QStringLiteral("::::||invalid_api_key::::||"))
+                     ->answer,
                  QStringLiteral("GPT4 暂时不可用，请等待服务器修复！"));
     }
 
     void copywritingTemplates() {
         AppGlobalsFixture f;
         const QString tpl = QStringLiteral("对不起，您的免费屿值，低于限制: xxxxx, 暂时无法使用 GPT4!");
-        QCOMPARE(randomOneCopywritingMessageP(QStringLiteral("kGPT4Limit1CKey"), tpl, QStringLiteral("300")),
+        QCOMPARE(randomOneCopywritingMessageP(*f.platform, f.random(), QStringLiteral("kGPT4Limit1CKey"), tpl,
+                                              QStringLiteral("300")),
                  QStringLiteral("对不起，您的免费屿值，低于限制: 300, 暂时无法使用 GPT4!"));
         fillSystemMessage({msg("copywriting", "kPGenerateValueGPT351CKey", "第xxxxx到第xxxxx个")});
-        QCOMPARE(randomOneCopywritingMessageP(QStringLiteral("kPGenerateValueGPT351CKey"), tpl, QStringLiteral("1"),
-                                              QStringLiteral("2")),
+        QCOMPARE(randomOneCopywritingMessageP(*f.platform, f.random(), QStringLiteral("kPGenerateValueGPT351CKey"), tpl,
+                                              QStringLiteral("1"), QStringLiteral("2")),
                  QStringLiteral("第1到第2个"));
         // a replacement that itself holds the marker is not replaced again
-        QCOMPARE(randomOneCopywritingMessageP(QStringLiteral("kPGenerateValueGPT351CKey"), tpl, QStringLiteral("xxxxx"),
-                                              QStringLiteral("2")),
+        QCOMPARE(randomOneCopywritingMessageP(*f.platform, f.random(), QStringLiteral("kPGenerateValueGPT351CKey"), tpl,
+                                              QStringLiteral("xxxxx"), QStringLiteral("2")),
                  QStringLiteral("第xxxxx到第2个"));
-        QCOMPARE(randomOneCopywritingMessageP(QStringLiteral("none"), QStringLiteral("无标记"), QStringLiteral("1")),
+        QCOMPARE(randomOneCopywritingMessageP(*f.platform, f.random(), QStringLiteral("none"), QStringLiteral("无标记"),
+                                              QStringLiteral("1")),
                  QStringLiteral("无标记"));
     }
 
@@ -220,14 +229,14 @@ private slots:
         AppGlobalsFixture f;
         fillSystemMessage({msg("hint", "a", "1"), msg("error", "e", "x"), msg("question|hint", "b", "2")});
         QSet<QString> seen;
-        for (int i = 0; i < 100; ++i) seen.insert(randomOneHint()->question);
+        for (int i = 0; i < 100; ++i) seen.insert(randomOneHint(*f.platform, f.random())->question);
         QCOMPARE(seen, (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
-        QCOMPARE(randomOneMessageEnd(), std::nullopt);
+        QCOMPARE(randomOneMessageEnd(*f.platform, f.random()), std::nullopt);
     }
 
     void helpItems() {
         Loaded f(QStringLiteral("android"), QStringLiteral("1.9.0"));
-        const auto items = helpQAData();
+        const auto items = helpQAData(*f.platform);
         const auto find = [&items](const QString &q) {
             for (const auto &item : items)
                 if (item.question == q) return std::optional<QAData>(item);

@@ -19,7 +19,7 @@ QStringList gLines;
 QtMessageHandler gPrevious = nullptr;
 
 void capture(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-    if (context.category && QByteArray(context.category) == "xingyu.app") gLines << message;
+    if (context.category && QByteArray(context.category) == "xingyu.app.db") gLines << message;
     if (gPrevious) gPrevious(type, context, message);
 }
 
@@ -62,6 +62,20 @@ private slots:
         QCOMPARE(QDir(_dir.path()).entryList({"*.bak"}), QStringList());
         QVERIFY(LocalDb::instance().isOpen());
         QCOMPARE(waitForRethrow(LocalDb::instance().sessionDao().queryAll()).size(), 0);
+    }
+
+    // A store its owner built: open beside the process default, its connection goes with it.
+    void ownedStoreReleasesItsConnection() {
+        const qsizetype before = QSqlDatabase::connectionNames().size();
+        {
+            LocalDb db;
+            waitForRethrow(db.open(_path));
+            QVERIFY(db.isOpen());
+            QCOMPARE(waitForRethrow(db.sessionDao().queryAll()).size(), 0);
+            QCOMPARE(QSqlDatabase::connectionNames().size(), before + 1);
+            QVERIFY(!LocalDb::instance().isOpen());
+        }
+        QCOMPARE(QSqlDatabase::connectionNames().size(), before);
     }
 
     void oldFileIsUpgradedKeepingRowsAndBackup_data() {

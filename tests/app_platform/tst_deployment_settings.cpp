@@ -54,6 +54,7 @@ void TestDeploymentSettings::installReplacesSettingsAndCipher() {
     DeploymentSettings::install(other);
     QCOMPARE(DeploymentSettings::current().proxyUrl, QStringLiteral("http://127.0.0.1:9"));
     QVERIFY(Salsa20Util::encrypt("sk-abc") != withDefaults);
+    QCOMPARE(other.cipher().encrypt("sk-abc"), Salsa20Util::encrypt("sk-abc"));  // the record's own cipher
     DeploymentSettings::install(DeploymentSettings{});
     QCOMPARE(Salsa20Util::encrypt("sk-abc"), withDefaults);
 }

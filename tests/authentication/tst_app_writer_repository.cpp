@@ -272,6 +272,7 @@ private slots:
         QFETCH(int, closes);
         fresh({autoLogout ? AuthTestEnv::on("EnableAuthAutoLogout") : AuthTestEnv::off("EnableAuthAutoLogout")});
         env.platform->setOs(os);
+        setIsDesk(env.platform->isDesk());
         env.appwrite->onFunction("Api-Key-Request", [](const FakeAppwrite::Call &) {
             return FakeAppwrite::envelope(1, "ok", "apiKeys", QJsonArray{"sk-server-35-key"});
         });

@@ -30,6 +30,7 @@
 #include "authentication/user/user_bloc.h"
 #include "support/coro_test.h"
 #include "support/process_services.h"
+#include "support/test_services.h"
 #include "utils/salsa20_util.h"
 
 class ToastRecorder : public ToastSink {
@@ -64,7 +65,8 @@ public:
         setAppPlatform(std::make_shared<FixedPlatformInfo>(QStringLiteral("linux")));
         setAppToastSink(toasts);
         if (!data.isValid()) return false;
-        app = std::make_unique<AppBloc>(&appRepository, data.path());
+        appRepository = std::make_unique<AppRepositoryImpl>(processServices());
+        app = std::make_unique<AppBloc>(appRepository.get(), data.path());
         waitForRethrow(app->initApp(), std::chrono::seconds(20));
         if (app->state().initialized != true) return false;
         NetworkParam network = remoteConfig().networkParam;
@@ -124,7 +126,7 @@ public:
 
     QTemporaryDir data;
     std::shared_ptr<ToastRecorder> toasts = std::make_shared<ToastRecorder>();
-    AppRepositoryImpl appRepository;
+    std::unique_ptr<AppRepositoryImpl> appRepository;
     std::unique_ptr<AppBloc> app;
     std::unique_ptr<AppWriterRepository> repository;
     std::unique_ptr<AuthBloc> auth;

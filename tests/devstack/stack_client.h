@@ -68,8 +68,11 @@ public:
 
     // The app's start: the configuration document from the fallback store, decoded by the product.
     void useStack() {
-        const QString document = waitForRethrow(RequestChange::initRequest(), std::chrono::seconds(10));
-        const std::optional<GlobalRemoteConfig> config = RemoteConfigDecoder::tryApply(remoteConfig(), document);
+        const QString document = waitForRethrow(
+            RequestChange::initRequest(&appPreferences(), &DeploymentSettings::current()), std::chrono::seconds(10));
+        const std::optional<GlobalRemoteConfig> config =
+            RemoteConfigDecoder(DeploymentSettings::current(), appPlatform().isIOS(), appRandom())
+                .tryApply(remoteConfig(), document);
         QVERIFY2(config.has_value(), qPrintable(document));
         QCOMPARE(config->proxyUrlList, QStringList{DeploymentSettings::current().proxyUrl});
         QCOMPARE(config->projectServer, DeploymentSettings::current().backendEndpoint);

@@ -90,7 +90,10 @@ public:
     }
     operator AppServices() const { return services(); }
 
-    void setOs(const QString &os) { platform->setOs(os); }
+    void setOs(const QString &os) {
+        platform->setOs(os);
+        setIsDesk(platform->isDesk());
+    }
 
     std::shared_ptr<FixedPlatformInfo> platform;
     std::shared_ptr<FakeClock> clock;
@@ -110,5 +113,6 @@ private:
         setAppPreferences(preferences);
         setAppToastSink(toasts);
         setAppAnalyticsSink(analytics);
+        setIsDesk(platform->isDesk());
     }
 };

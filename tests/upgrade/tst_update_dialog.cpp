@@ -73,7 +73,7 @@ class TestUpdateDialog : public QObject {
             f.config({.macUrl = QStringLiteral("https://x/mac.dmg"),
                       .windowsUrl = server.url(QStringLiteral("/pkg/xingyu-1.8.4.zip")).toString(),
                       .officialWebsite = QStringLiteral("https://xingyu.example")});
-            dialog = std::make_unique<UpdateDialog>(result(), &platform, &storage, f.prefs.get());
+            dialog = std::make_unique<UpdateDialog>(f.services, result(), &platform, &storage);
         }
         qint64 answeredAt() const { return f.prefs->getInt(UpgradeChecker::kLastShowDialogTimeKey, -1); }
     };
@@ -206,7 +206,7 @@ private slots:
         RecordingStoragePermission storage{true};
         AppUpdateCheckResult noAddress = result();
         noAddress.url.clear();
-        UpdateDialog dialog(noAddress, &platform, &storage, f.prefs.get());
+        UpdateDialog dialog(f.services, noAddress, &platform, &storage);
         QSignalSpy closed(&dialog, &UpdateDialog::closeRequested);
         dialog.confirm();
         QCOMPARE(platform.updaterStarts, QStringList{QStringLiteral("|lumo.apk")});

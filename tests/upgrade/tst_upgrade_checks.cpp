@@ -14,8 +14,8 @@ class TestUpgradeChecks : public QObject {
     static qint64 localMs(int day, int hour, int minute = 0) {
         return QDateTime(QDate(2026, 3, day), QTime(hour, minute)).toMSecsSinceEpoch();
     }
-    static std::optional<AppUpdateCheckResult> check(bool force = false, bool toast = false) {
-        return UpgradeChecker::checkUpgrade(remoteConfig(), appPreferences(), force, toast);
+    static std::optional<AppUpdateCheckResult> check(const UpgradeFixture &f, bool force = false, bool toast = false) {
+        return UpgradeChecker(f.services).checkUpgrade(remoteConfig(), force, toast);
     }
 
 private slots:
@@ -24,7 +24,7 @@ private slots:
         f.config({.version = QStringLiteral("1.8.4"),
                   .androidUrl = QStringLiteral("https://x/a.apk"),
                   .versionExtraContent = QStringLiteral("修复若干问题")});
-        const auto result = check();
+        const auto result = check(f);
         QVERIFY(result);
         QVERIFY(result->shouldUpdate);
         QCOMPARE(result->currentVersion, QStringLiteral("1.8.3"));
@@ -37,9 +37,9 @@ private slots:
     void iosReadsItsOwnVersion() {
         UpgradeFixture f(QStringLiteral("ios"));
         f.config({.version = QStringLiteral("1.8.4"), .iOSVersion = QStringLiteral("1.8.3")});
-        QVERIFY(!check());
+        QVERIFY(!check(f));
         f.config({.version = QStringLiteral("1.8.3"), .iOSVersion = QStringLiteral("1.9.0")});
-        QCOMPARE(check()->latestVersion, QStringLiteral("1.9.0"));
+        QCOMPARE(check(f)->latestVersion, QStringLiteral("1.9.0"));
     }
 
     // An answer at 23:50 keeps the dialog away until midnight, not for 24 hours; force ignores it.
@@ -58,16 +58,16 @@ private slots:
         };
         for (const auto &c : cases) {
             f.clock->set(c.now);
-            QCOMPARE(bool(check(c.force)), c.opens);
+            QCOMPARE(bool(check(f, c.force)), c.opens);
         }
     }
 
     void upToDateSaysSoOnlyWhenAsked() {
         UpgradeFixture f(QStringLiteral("windows"), QStringLiteral("1.8.4"));
         f.config({.version = QStringLiteral("1.8.4")});
-        QVERIFY(!check(true, false));
+        QVERIFY(!check(f, true, false));
         QVERIFY(f.toasts->shown.isEmpty());
-        QVERIFY(!check(true, true));
+        QVERIFY(!check(f, true, true));
         QCOMPARE(f.toasts->texts(), QStringList{QStringLiteral("当前已是最新版本!")});
         QCOMPARE(f.toasts->shown.first().kind, ToastKind::Success);
     }
@@ -141,7 +141,7 @@ private slots:
         f.config({.announcementRemoteConfig = a});
         int shown = 0;
         for (int i = 0; i < 4; ++i) {
-            const auto panel = AnnouncementChecker::checkAnnouncement(remoteConfig(), *f.prefs, scene);
+            const auto panel = AnnouncementChecker(f.services).checkAnnouncement(remoteConfig(), scene);
             if (!panel) continue;
             ++shown;
             QCOMPARE(*panel, (AnnouncementPanel{QStringLiteral("星屿公告"), QStringLiteral("新功能上线"),
@@ -155,12 +155,12 @@ private slots:
         UpgradeFixture f(QStringLiteral("linux"));
         f.config({.announcementRemoteConfig = AnnouncementRemoteConfig{
                       QStringLiteral("a"), QStringLiteral("x"), 1, QStringLiteral("all"), {}}});
-        QVERIFY(AnnouncementChecker::checkAnnouncement(remoteConfig(), *f.prefs));
-        QVERIFY(!AnnouncementChecker::checkAnnouncement(remoteConfig(), *f.prefs));
+        QVERIFY(AnnouncementChecker(f.services).checkAnnouncement(remoteConfig()));
+        QVERIFY(!AnnouncementChecker(f.services).checkAnnouncement(remoteConfig()));
         QCOMPARE(f.prefs->getInt(QStringLiteral("announcementRemoteConfigSpKeya")), 1);
         f.config({.announcementRemoteConfig = AnnouncementRemoteConfig{
                       QStringLiteral("b"), QStringLiteral("y"), 1, QStringLiteral("all"), {}}});
-        QVERIFY(AnnouncementChecker::checkAnnouncement(remoteConfig(), *f.prefs));
+        QVERIFY(AnnouncementChecker(f.services).checkAnnouncement(remoteConfig()));
     }
 
     void autoCodeGuide() {
@@ -170,23 +170,23 @@ private slots:
         param.guildShowTimes = 2;
         param.guildImageUrl = QStringLiteral("http://127.0.0.1/static/guide.png");
         f.config({.autoCodeParam = param});
-        const auto first = AnnouncementChecker::checkAutoCodeGuild(remoteConfig(), *f.prefs);
+        const auto first = AnnouncementChecker(f.services).checkAutoCodeGuild(remoteConfig());
         QVERIFY(first);
         QCOMPARE(first->title, QStringLiteral("全新“ravo\"，创建专属应用！"));
         QCOMPARE(first->button, QStringLiteral("知道了"));
         QVERIFY(first->isImage);
         QCOMPARE(first->content, param.guildImageUrl);
-        QVERIFY(AnnouncementChecker::checkAutoCodeGuild(remoteConfig(), *f.prefs));
-        QVERIFY(!AnnouncementChecker::checkAutoCodeGuild(remoteConfig(), *f.prefs));
+        QVERIFY(AnnouncementChecker(f.services).checkAutoCodeGuild(remoteConfig()));
+        QVERIFY(!AnnouncementChecker(f.services).checkAutoCodeGuild(remoteConfig()));
 
         // Off: the guide switched off, or the "EnableAutoCode" switch off for a visitor.
         f.prefs->remove(AnnouncementChecker::kAutoCodeGuildSpKey);
         param.enableGuild = false;
         f.config({.autoCodeParam = param});
-        QVERIFY(!AnnouncementChecker::checkAutoCodeGuild(remoteConfig(), *f.prefs));
+        QVERIFY(!AnnouncementChecker(f.services).checkAutoCodeGuild(remoteConfig()));
         param.enableGuild = true;
         f.config({.newFunctionList = QList<NewFunction>{fn("EnableAutoCode", 1.0)}, .autoCodeParam = param});
-        QVERIFY(!AnnouncementChecker::checkAutoCodeGuild(remoteConfig(), *f.prefs));
+        QVERIFY(!AnnouncementChecker(f.services).checkAutoCodeGuild(remoteConfig()));
         QCOMPARE(f.prefs->getInt(AnnouncementChecker::kAutoCodeGuildSpKey), 0);
     }
 

@@ -1,6 +1,7 @@
 #include <QTest>
 #include <stdexcept>
 
+#include "utils/salsa20_cipher.h"
 #include "utils/salsa20_util.h"
 
 // Expected cipher texts were computed with a separate, independent Salsa20 implementation; the
@@ -36,6 +37,10 @@ private slots:
         Salsa20Util::configure(QByteArray::fromHex(keyHex), QByteArray::fromHex(ivHex));
         QCOMPARE(Salsa20Util::encrypt(plain), QString::fromLatin1(cipherBase64));
         QCOMPARE(Salsa20Util::decrypt(QString::fromLatin1(cipherBase64)), plain);
+        // the cipher object with the same key and vector is the same cipher
+        const Salsa20Cipher cipher(QByteArray::fromHex(keyHex), QByteArray::fromHex(ivHex));
+        QCOMPARE(cipher.encrypt(plain), QString::fromLatin1(cipherBase64));
+        QCOMPARE(cipher.decrypt(QString::fromLatin1(cipherBase64)), plain);
     }
 
     void roundTrips_data() {
@@ -65,10 +70,15 @@ private slots:
     }
 
     void configureChecksSizes() {
+        Salsa20Util::configure(QByteArray(32, 'k'), QByteArray(8, 'v'));
+        const QString before = Salsa20Util::encrypt(QStringLiteral("sk"));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
                                  Salsa20Util::configure(QByteArray(31, 'k'), QByteArray(8, 'v')));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
                                  Salsa20Util::configure(QByteArray(32, 'k'), QByteArray(12, 'v')));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Salsa20Cipher(QByteArray(31, 'k'), QByteArray(8, 'v')));
+        // a refused key leaves the one configured before
+        QCOMPARE(Salsa20Util::encrypt(QStringLiteral("sk")), before);
     }
 };
 

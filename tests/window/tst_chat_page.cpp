@@ -286,7 +286,7 @@ private slots:
     }
 
     void helpEntriesAskOrShow() {
-        initLocalSystemMessageNow(*f->prefs);  // the built-in list, as a start loads it
+        initLocalSystemMessageNow(*f->prefs, DeploymentSettings::current());  // the built-in list, as a start loads it
         const QVariantList prompts = page->helpEntries(true);
         const QVariantList questions = page->helpEntries(false);
         QVERIFY(!prompts.isEmpty() && !questions.isEmpty());

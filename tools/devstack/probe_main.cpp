@@ -8,6 +8,7 @@
 #include "app/config/remote_config_decoder.h"
 #include "app/config/request_change.h"
 #include "app/globals.h"
+#include "app/platform/platform_info.h"
 #include "app/platform/preferences.h"
 #include "app/settings/deployment_settings.h"
 #include "utils/coro.h"
@@ -16,8 +17,10 @@ namespace {
 
 QCoro::Task<> probe(int *rc) {
     try {
-        const QString document = co_await RequestChange::initRequest();
-        const std::optional<GlobalRemoteConfig> config = RemoteConfigDecoder::tryApply(remoteConfig(), document);
+        const QString document = co_await RequestChange::initRequest(&appPreferences(), &DeploymentSettings::current());
+        const std::optional<GlobalRemoteConfig> config =
+            RemoteConfigDecoder(DeploymentSettings::current(), appPlatform().isIOS(), appRandom())
+                .tryApply(GlobalRemoteConfig(DeploymentSettings::current(), appPlatform().isIOS()), document);
         if (!config) {
             std::fprintf(stderr, "probe: the configuration document was rejected\n");
         } else {

@@ -107,13 +107,13 @@ void AiChatBloc::sayHello() {
     if (!_state.session.messages.isEmpty()) return;
     if (useAppFlag()) {
         system(randomOneCopywritingMessage(
-                   QStringLiteral("kAutoCodeInitCKey"),
+                   _services.platform, _services.random, QStringLiteral("kAutoCodeInitCKey"),
                    QStringLiteral("试试发送：\"写一个计算器\" 吧！\n如果觉得有意思，可以分享给朋友哦！")),
                Message::kSubTypeAutoCodeHello);
         return;
     }
-    const std::optional<SystemMessage> hint = randomOneHint();
-    const std::optional<SystemMessage> end = randomOneHintEnd();
+    const std::optional<SystemMessage> hint = randomOneHint(_services.platform, _services.random);
+    const std::optional<SystemMessage> end = randomOneHintEnd(_services.platform, _services.random);
     QString text = kHelloText;
     if (hint && !hint->answer.isEmpty()) {
         text = hint->answer;

@@ -8,6 +8,8 @@
 #include "ai_chat/logic/chat_log.h"
 #include "ai_chat/logic/chat_session_store.h"
 #include "app/config/global_remote_config.h"
+#include "app/config/proxy_choice.h"
+#include "app/globals.h"
 #include "app/platform/clock.h"
 #include "app/platform/preferences.h"
 #include "app/settings/deployment_settings.h"
@@ -98,7 +100,8 @@ void ChatFailureHandler::storeNotice(const QString &text) {
 QCoro::Task<> ChatFailureHandler::handleRequestError(UserState userState, std::exception_ptr error,
                                                      AiChatBloc::OnResend onResend, QString question,
                                                      bool usePrivateKey, QString key, bool useGPT4) {
-    _services.preferences.setString(AiChatBloc::kDynamicProxyUrlSpKey, remoteConfig().randomOneProxyUrl());
+    _services.preferences.setString(AiChatBloc::kDynamicProxyUrlSpKey,
+                                    remoteConfig().randomOneProxyUrl(_services.random, _services.deployment));
     if (isCancel(error)) {
         handleCancel();
         co_return;
@@ -153,7 +156,8 @@ QCoro::Task<> ChatFailureHandler::handleStreamRequestError(QString marker, UserS
         }
     }
     if (marker == OpenAiMarkers::contentEmpty && onResend) {
-        _services.toast().success(randomOneCopywritingMessage(QStringLiteral("kStreamResendCKey"), kResendToast));
+        _services.toast().success(randomOneCopywritingMessage(_services.platform, _services.random,
+                                                              QStringLiteral("kStreamResendCKey"), kResendToast));
         onResend(QString(), question, true);
         co_return;
     }
@@ -161,40 +165,44 @@ QCoro::Task<> ChatFailureHandler::handleStreamRequestError(QString marker, UserS
     const GlobalRemoteConfig config = remoteConfig();
     QString text =
         (useGPT4 ? kGPT4Prefix : QString()) + QStringLiteral("服务器请求异常，请联系开发人员。错误: ") + marker;
-    if (const auto remote = randomOneErrorMessageNoDefault(marker); remote && !remote->answer.isEmpty())
+    if (const auto remote = randomOneErrorMessageNoDefault(appPlatform(), appRandom(), marker);
+        remote && !remote->answer.isEmpty())
         text = remote->answer;
     if (marker == OpenAiMarkers::contentEmpty) {
-        const QString host =
-            proxyHost(config.getProxyUrl(_services.preferences, useGPT4), _services.deployment.serviceDomainSuffix);
-        if (config.usedSecurityMode(_services.preferences)) {
+        const ProxyChoice proxies = proxyChoice(config);
+        const QString host = proxyHost(proxies.getProxyUrl(useGPT4), _services.deployment.serviceDomainSuffix);
+        if (proxies.usedSecurityMode()) {
             text = randomOneCopywritingMessage(
-                marker,
+                appPlatform(), appRandom(), marker,
                 host + QStringLiteral(
                            ", 无法访问星屿服务器，可以尝试到 <我的页面> 关闭 <安全模式> 或者 <切换网络，重启APP>"));
             // The automatic security mode did not help: leave it.
             _services.preferences.setBool(AiChatBloc::kAutoEnableSecuritySpKey, false);
             _services.preferences.setInt(AiChatBloc::kAutoEnableSecurityTimeSpKey, _services.clock.nowMs());
         } else {
-            xingyu::detach(config.touchSecurityMode(&_services.preferences), "touchSecurityMode");
+            proxies.touchSecurityMode(_services.clock);
             text = randomOneCopywritingMessage(
-                marker,
+                appPlatform(), appRandom(), marker,
                 host + QStringLiteral(
                            ", 无法访问星屿服务器，可以尝试到 <我的页面> 切换到 <安全模式> 或者 <切换网络，重启APP>"));
         }
     } else if (marker == OpenAiMarkers::contextFull) {
         text = randomOneErrorMessage(
-            marker,
+            appPlatform(), appRandom(), marker,
             QStringLiteral(
                 "上下文容量已满，请 <右上角, 清空对话记录> 或者 <左上角, 关闭上下文对话> 或者 <降低问题复杂度> ~"));
     } else if (marker == OpenAiMarkers::connectTimeout) {
-        text = randomOneErrorMessage(marker, QStringLiteral("请求超时, 请更换网络或者稍后重试 ~"));
+        text = randomOneErrorMessage(appPlatform(), appRandom(), marker,
+                                     QStringLiteral("请求超时, 请更换网络或者稍后重试 ~"));
     } else if (marker == OpenAiMarkers::preCostError) {
         text = randomOneErrorMessage(
-            marker, QStringLiteral("当前屿值不足以支撑当前问题，请 <清空上下文> 或 <关闭GPT4> 或 <充值永久屿值> 或 "
-                                   "<明天再来体验>，Android/Windows/Mac 已支持充值 ~"));
+            appPlatform(), appRandom(), marker,
+            QStringLiteral("当前屿值不足以支撑当前问题，请 <清空上下文> 或 <关闭GPT4> 或 <充值永久屿值> 或 "
+                           "<明天再来体验>，Android/Windows/Mac 已支持充值 ~"));
     }
     if (marker != OpenAiMarkers::contextFull && marker != OpenAiMarkers::preCostError)
-        _services.preferences.setString(AiChatBloc::kDynamicProxyUrlSpKey, config.randomOneProxyUrl());
+        _services.preferences.setString(AiChatBloc::kDynamicProxyUrlSpKey,
+                                        config.randomOneProxyUrl(_services.random, _services.deployment));
     storeNotice(text);
 }
 
@@ -204,4 +212,8 @@ void ChatFailureHandler::handleCancel(OnErrorFinal onErrorFinal) {
     if (messages.isEmpty()) return;
     // The partial answer stays and is typed out; typeDone makes it a success.
     _store.saveLast(messages.last().copyWith({.status = MsgStatus::typing}), false);
+}
+
+ProxyChoice ChatFailureHandler::proxyChoice(const GlobalRemoteConfig &config) const {
+    return ProxyChoice(config, _services.preferences, _services.random, _services.platform, _services.deployment);
 }

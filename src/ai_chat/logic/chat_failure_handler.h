@@ -9,6 +9,8 @@
 #include "app/services.h"
 
 class ChatSessionStore;
+class GlobalRemoteConfig;
+class ProxyChoice;
 
 // The send pipeline's failure handling: what the user sees of a failed request, whether the
 // question is sent again, whether a fresh server key is fetched and whether the next request goes
@@ -30,6 +32,8 @@ public:
     void handleCancel(OnErrorFinal onErrorFinal = {});
 
 private:
+    // The proxy decisions under config with this controller's services.
+    ProxyChoice proxyChoice(const GlobalRemoteConfig &config) const;
     void storeNotice(const QString &text);
     // Users never see the service's own host names.
     QString withoutServiceDomain(QString text) const;

@@ -12,8 +12,10 @@
 #include "ai_chat/logic/send_call.h"
 #include "ai_chat/repository/impl/open_ai_repository.h"
 #include "app/config/global_remote_config.h"
+#include "app/config/proxy_choice.h"
 #include "app/globals.h"
 #include "app/platform/preferences.h"
+#include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
 #include "app/toast/toast.h"
 #include "app/umeng/logging_uploader.h"
@@ -121,7 +123,8 @@ QCoro::Task<> ChatSendPipeline::loggedInChat(std::shared_ptr<SendCall> call, Use
                                              bool autoResend, AiChatBloc::OnResend onResend) {
     QString key = user.usePrivateKey ? user.aiKeyState.value : user.serverKeyState.value;
     if (!user.serverKeyState.usable() && !user.aiKeyState.usable()) {
-        _store.saveLast(Message::system(randomOneErrorMessage(QStringLiteral("::::||key_empty::::||"),
+        _store.saveLast(Message::system(randomOneErrorMessage(_services.platform, _services.random,
+                                                              QStringLiteral("::::||key_empty::::||"),
                                                               QStringLiteral("服务器不稳定，请报告管理员并重启APP ~")),
                                         MsgStatus::error),
                         false);
@@ -134,7 +137,7 @@ QCoro::Task<> ChatSendPipeline::loggedInChat(std::shared_ptr<SendCall> call, Use
     call->preCost = 0;
     if (autoResend) co_await waitResendDelay(call->serial);
 
-    const QString proxyUrl = remoteConfig().getProxyUrl(_services.preferences, user.useGPT4);
+    const QString proxyUrl = proxyChoice().getProxyUrl(user.useGPT4);
     OpenAiAnswer answer;
     if (stopped(call->serial)) {
         answer = OpenAiAnswer::marker(OpenAiMarkers::cancel);
@@ -189,9 +192,9 @@ QCoro::Task<> ChatSendPipeline::visitorChat(VisitorState userState, bool autoRes
         OpenAiAnswer answer = OpenAiAnswer::marker(OpenAiMarkers::cancel);
         if (!stopped(serial)) {
             ChatProcessingCallback progress = [this](const ChatProgress &p) { onChatProcessing(p, 1); };
-            answer = co_await _chat.openAiRepository()->chatStream(
-                _chat.state().openAiConfig, {}, std::move(progress), context,
-                remoteConfig().getProxyUrl(_services.preferences), key, userState.useApp, false, userState.useNet);
+            answer = co_await _chat.openAiRepository()->chatStream(_chat.state().openAiConfig, {}, std::move(progress),
+                                                                   context, proxyChoice().getProxyUrl(), key,
+                                                                   userState.useApp, false, userState.useNet);
         }
         if (answer.showResult.startsWith(QStringLiteral("::"))) {
             co_await _failures.handleStreamRequestError(answer.showResult, userState, std::move(onResend), question,
@@ -222,7 +225,8 @@ bool ChatSendPipeline::checkMinAppVersionCanContinue() {
 bool ChatSendPipeline::checkGPT4Limit(const UserState &userState) {
     const auto *user = std::get_if<UserAuthState>(&userState);
     if (!user) return true;
-    if (!remoteConfig().funcEnable(QStringLiteral("EnableNewGPT4ApiKeyRequest"), currentUserId())) return true;
+    if (!remoteConfig().funcEnable(QStringLiteral("EnableNewGPT4ApiKeyRequest"), currentUserId(), appPlatform()))
+        return true;
     GPT4DataModel record;
     try {
         const QString stored = _services.preferences.getString(AppWriterRepository::kGPT4RequestDataKey);
@@ -239,17 +243,17 @@ bool ChatSendPipeline::checkGPT4Limit(const UserState &userState) {
     const qint64 permanent = user->performance.coinVip;
     QString text;
     if (daily < record.lumoCoinLimit) {
-        text = randomOneCopywritingMessageP(QStringLiteral("kGPT4Limit1CKey"),
+        text = randomOneCopywritingMessageP(appPlatform(), appRandom(), QStringLiteral("kGPT4Limit1CKey"),
                                             QStringLiteral("对不起，您的免费屿值，低于限制: xxxxx, 暂时无法使用 GPT4!"),
                                             QString::number(record.lumoCoinLimit));
     } else if (permanent < record.lumoCoinVipLimit) {
-        text = randomOneCopywritingMessageP(QStringLiteral("kGPT4Limit2CKey"),
+        text = randomOneCopywritingMessageP(appPlatform(), appRandom(), QStringLiteral("kGPT4Limit2CKey"),
                                             QStringLiteral("对不起，您的永久屿值，低于限制: xxxxx, 暂时无法使用 GPT4, "
                                                            "永久屿值可以在我的页面查看，可以通过邀请朋友获得!"),
                                             QString::number(record.lumoCoinVipLimit));
     } else if (daily + permanent < record.lumoCoinTotalLimit) {
         text = randomOneCopywritingMessageP(
-            QStringLiteral("kGPT4Limit3CKey"),
+            appPlatform(), appRandom(), QStringLiteral("kGPT4Limit3CKey"),
             QStringLiteral("对不起，您的 免费屿值 + 永久屿值，低于限制: xxxxx, 暂时无法使用 GPT4, "
                            "永久屿值可以在我的页面查看，可以通过邀请朋友获得!"),
             QString::number(record.lumoCoinTotalLimit));
@@ -280,7 +284,7 @@ std::optional<bool> ChatSendPipeline::onPreCost(const std::shared_ptr<SendCall> 
     if (isTest) return true;
     if (preLumoCost >= _chat.state().openAiConfig.maxLumoCoinHintSize) {
         QString text = randomOneCopywritingMessage(
-            QStringLiteral("kLumoCoinHintCKey"),
+            appPlatform(), appRandom(), QStringLiteral("kLumoCoinHintCKey"),
             QStringLiteral("本次询问至少会扣除 xxxxx 屿值，已经达到您设置的限额。如果不需要提示，请到 "
                            "<我的->对话参数配置> 页面进行设置!"));
         _services.toast().successD(text.replace(QStringLiteral("xxxxx"), QString::number(preLumoCost)), 6);
@@ -337,4 +341,9 @@ void ChatSendPipeline::cancel() {
     _chat.openAiRepository()->cancelRequest();
     _autoCode->cancel();
     emit _chat.sendStopped();
+}
+
+ProxyChoice ChatSendPipeline::proxyChoice() const {
+    return ProxyChoice(remoteConfig(), _services.preferences, _services.random, _services.platform,
+                       _services.deployment);
 }

@@ -9,6 +9,7 @@
 #include "app/services.h"
 
 class AutoCodeContext;
+class ProxyChoice;
 class ChatAutoCodeTurn;
 class ChatFailureHandler;
 class ChatSessionStore;
@@ -38,6 +39,8 @@ public:
     bool stopped(quint64 serial) const { return _stoppedSerial == serial; }
 
 private:
+    // The proxy decisions under the record in force with this controller's services.
+    ProxyChoice proxyChoice() const;
     bool checkMinAppVersionCanContinue();
     bool checkGPT4Limit(const UserState &userState);
     bool checkLumoCoinCanContinue(const UserAuthState &user);

@@ -246,8 +246,9 @@ QCoro::Task<> ChatSessionStore::editSessionTitle(qint64 id, QString title) {
 void ChatSessionStore::deleteMessage(const Message &message) {
     QList<Message> messages = _chat.state().session.messages;
     if (messages.size() <= 1) {
-        _services.toast().success(
-            randomOneCopywritingMessage(QStringLiteral("kDeleteLimitCKey"), QStringLiteral("最少留一个消息吧!")));
+        _services.toast().success(randomOneCopywritingMessage(_services.platform, _services.random,
+                                                              QStringLiteral("kDeleteLimitCKey"),
+                                                              QStringLiteral("最少留一个消息吧!")));
         return;
     }
     const qsizetype index = findMessage(messages, message);

@@ -3,10 +3,10 @@
 #include <QCoroTask>
 #include <QString>
 
+#include "app/services.h"
+
 class AppRepositoryImpl;
 class AppWriterRepository;
-class Clock;
-class Preferences;
 class UserBloc;
 
 // Preference keys of the refresh pass's time windows.
@@ -22,6 +22,6 @@ inline constexpr const char *k4KeyUpdateTime = "k4KeyUpdateTime";
 // coin refill, the configuration, the rotating proxy, the automatic security mode, the two server
 // keys, and finally the system messages. A visitor never reaches the backend's configuration call,
 // keys or coins. Never throws: a failing step is logged and ends the pass. Started without waiting.
-// The windows' times are read from and written to sp, at clock's time.
-QCoro::Task<> chatUpdate(AppWriterRepository *repository, Preferences *sp, Clock *clock,
-                         AppRepositoryImpl *appRepository, UserBloc *userBloc);
+// The windows' times are read from and written to the services' preferences, at their clock's time.
+QCoro::Task<> chatUpdate(AppServices services, AppWriterRepository *repository, AppRepositoryImpl *appRepository,
+                         UserBloc *userBloc);

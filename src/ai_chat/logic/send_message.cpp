@@ -42,7 +42,7 @@ SendCallbacks makeSendCallbacks(const AppServices &services, const ChatLogicCont
                                  QStringLiteral(", \"useGPT4\": ") + boolText(useGPT4) + QStringLiteral("}"));
         if (!repository) return;
         const QString userId = currentUserId();
-        const bool newLog = remoteConfig().funcEnable(QStringLiteral("EnableNewLogRequest"), userId,
+        const bool newLog = remoteConfig().funcEnable(QStringLiteral("EnableNewLogRequest"), userId, appPlatform(),
                                                       {.defaultValue = false, .needLogin = true});
         if (newLog && !chat->state().realMessages().isEmpty()) {
             xingyu::detach(
@@ -74,14 +74,14 @@ SendCallbacks makeSendCallbacks(const AppServices &services, const ChatLogicCont
 QCoro::Task<> sendMessage(AppServices services, ChatLogicContext context, QString text) {
     const UserState userState = context.userBloc->state();
     if (context.appRepository)
-        xingyu::detach(chatUpdate(context.appWriterRepository, &services.preferences, &services.clock,
-                                  context.appRepository, context.userBloc),
+        xingyu::detach(chatUpdate(services, context.appWriterRepository, context.appRepository, context.userBloc),
                        "chatUpdate");
     if (context.checkAnnouncement) context.checkAnnouncement(QStringLiteral("question"));
-    services.analytics().onEventTwo(QStringLiteral("ask"), LoggingUploader::chatPageName(), 0,
-                                    QStringLiteral("{\"useGPT4\": ") +
-                                        boolText(GlobalRemoteConfig::sEnableGPT4(common(userState).useGPT4)) +
-                                        QStringLiteral("}"));
+    services.analytics().onEventTwo(
+        QStringLiteral("ask"), LoggingUploader::chatPageName(), 0,
+        QStringLiteral("{\"useGPT4\": ") +
+            boolText(GlobalRemoteConfig::sEnableGPT4(common(userState).useGPT4, services.platform)) +
+            QStringLiteral("}"));
     const SendCallbacks callbacks = makeSendCallbacks(services, context, text, userState);
     co_await context.aiChatBloc->send(text, callbacks.onCost, callbacks.onSuccess, userState, false,
                                       callbacks.onResend);

@@ -39,7 +39,7 @@ std::optional<std::pair<double, double>> AiChatState::mayNextTokenCost(bool useC
                                                                        bool usePrivateKey, bool useApp) const {
     if (!((!usePrivateKey || useGPT4) && !useApp)) return std::nullopt;
     const GlobalRemoteConfig &config = remoteConfig();
-    if (!config.funcEnable(QStringLiteral("EnableLumoCoinCostHint"), QString(),
+    if (!config.funcEnable(QStringLiteral("EnableLumoCoinCostHint"), QString(), appPlatform(),
                            {.defaultValue = true, .needLogin = true})) {
         return std::nullopt;
     }

@@ -69,7 +69,7 @@ QCoro::Task<> AutoCodeExampleController::load() {
     prefs.setInt(kGuildSpKey, shown + 1);
     emit hintRequested(
         QStringLiteral("提示"),
-        randomOneCopywritingMessage(QStringLiteral("kAutoCodeExamplePageGuildCKey"),
+        randomOneCopywritingMessage(appPlatform(), appRandom(), QStringLiteral("kAutoCodeExamplePageGuildCKey"),
                                     QStringLiteral("列表左滑可以触发更多功能：例如完整预览、分享、删除、置顶等等")),
         QStringLiteral("确定"));
 }

@@ -17,15 +17,16 @@ const QString kBusyText = QStringLiteral("当前有未完成的对话，请先�
 
 bool gpt4Available(const UserState &state) {
     const auto *user = std::get_if<UserAuthState>(&state);
-    return GlobalRemoteConfig::sEnableGPT4(user && user->performance.enableGPT4);
+    return GlobalRemoteConfig::sEnableGPT4(user && user->performance.enableGPT4, appPlatform());
 }
 
 bool netEnabled() {
-    return remoteConfig().funcEnable(QStringLiteral("EnableNet"), currentUserId());
+    return remoteConfig().funcEnable(QStringLiteral("EnableNet"), currentUserId(), appPlatform());
 }
 
 bool autoCodeEnabled() {
-    return remoteConfig().funcEnable(QStringLiteral("EnableAutoCode"), currentUserId(), {.needLogin = true});
+    return remoteConfig().funcEnable(QStringLiteral("EnableAutoCode"), currentUserId(), appPlatform(),
+                                     {.needLogin = true});
 }
 
 // Why a switch is not offered, as the warning a press on it gets.
@@ -178,16 +179,16 @@ QCoro::Task<bool> ChatPageModel::toggle(Switch which) {
             }
             if (!c.useGPT4) {
                 _services.toast().success(randomOneCopywritingMessage(
-                    QStringLiteral("kUseGPT4HintCKey"), QStringLiteral("GPT4更聪明，但费用是GPT3.5的") +
-                                                            QString::number(remoteConfig().gpt4Fee) +
-                                                            QStringLiteral("倍左右，默认关闭上下文，请谨慎使用！")));
+                    _services.platform, _services.random, QStringLiteral("kUseGPT4HintCKey"),
+                    QStringLiteral("GPT4更聪明，但费用是GPT3.5的") + QString::number(remoteConfig().gpt4Fee) +
+                        QStringLiteral("倍左右，默认关闭上下文，请谨慎使用！")));
             }
             _user->toggleUseGPT4();
             co_return true;
         case Switch::net:
             if (!c.useNet)
                 _services.toast().success(randomOneCopywritingMessage(
-                    QStringLiteral("kUseNetHintCKey"),
+                    _services.platform, _services.random, QStringLiteral("kUseNetHintCKey"),
                     QStringLiteral("联网后, 将无法联系上下文, 请依照自己的需求进行调整！")));
             _user->toggleUseNet();
             co_return true;
@@ -214,7 +215,8 @@ QCoro::Task<bool> ChatPageModel::toggleApp() {
     auto answer = waitForAppChoice();
     emit appChoiceRequested(
         QStringLiteral("清空提示"),
-        randomOneCopywritingMessage(before.useApp ? QStringLiteral("kCloseAppCKey") : QStringLiteral("kUseAppCKey"),
+        randomOneCopywritingMessage(_services.platform, _services.random,
+                                    before.useApp ? QStringLiteral("kCloseAppCKey") : QStringLiteral("kUseAppCKey"),
                                     QStringLiteral("需要清空或者保存当前消息，是否继续？")));
     const AppChoice choice = co_await answer;
     if (choice == AppChoice::cancel) co_return false;
@@ -251,15 +253,16 @@ QCoro::Task<bool> ChatPageModel::saveSession(std::function<void()> confrim) {
     auto answer = waitForSaveTitle();
     emit saveTitleRequested(
         QStringLiteral("保存对话"),
-        randomOneCopywritingMessage(QStringLiteral("kSaveHintCKey"),
+        randomOneCopywritingMessage(_services.platform, _services.random, QStringLiteral("kSaveHintCKey"),
                                     QStringLiteral("点击确定，会将当前对话保存到本地，同时清空页面，是否继续？")),
         real.first().content.left(20), QStringLiteral("输入对话标题"));
     const std::optional<QString> title = co_await answer;
     if (!title) co_return false;
     // Stored before the success is told, so a front end that ends right after it loses nothing.
     co_await _chat->saveSessionAndNewSession(*title);
-    _services.toast().success(
-        randomOneCopywritingMessage(QStringLiteral("kSaveSuccessCKey"), QStringLiteral("保存成功，可到我的页面查看!")));
+    _services.toast().success(randomOneCopywritingMessage(_services.platform, _services.random,
+                                                          QStringLiteral("kSaveSuccessCKey"),
+                                                          QStringLiteral("保存成功，可到我的页面查看!")));
     _services.umActions().saveHistory();
     if (confrim) confrim();
     co_return true;

@@ -68,7 +68,7 @@ void ChatPageAdaptor::showClearDialog() {
     }
     emit clearDialogRequested(
         QStringLiteral("清空提示"),
-        randomOneCopywritingMessage(QStringLiteral("kClearHintCKey"),
+        randomOneCopywritingMessage(_services.platform, _services.random, QStringLiteral("kClearHintCKey"),
                                     QStringLiteral("即将清除当前对话记录，是否保存对话到本地？")));
 }
 
@@ -187,7 +187,7 @@ void ChatPageAdaptor::markdownSwitched() {
 
 QVariantList ChatPageAdaptor::helpEntries(bool prompts) const {
     QVariantList out;
-    for (const QAData &entry : helpQAData()) {
+    for (const QAData &entry : helpQAData(_services.platform)) {
         if (entry.isPrompt != prompts) continue;
         out << QVariantMap{{QStringLiteral("question"), entry.question},
                            {QStringLiteral("answer"), entry.answer},

@@ -2,6 +2,7 @@
 
 #include <QJSEngine>
 
+#include "app/globals.h"
 #include "app/system_message/system_message.h"
 
 CopywritingAdaptor *CopywritingAdaptor::create(QQmlEngine *, QJSEngine *) {
@@ -11,5 +12,5 @@ CopywritingAdaptor *CopywritingAdaptor::create(QQmlEngine *, QJSEngine *) {
 }
 
 QString CopywritingAdaptor::text(const QString &key, const QString &defaultText) const {
-    return randomOneCopywritingMessage(key, defaultText);
+    return randomOneCopywritingMessage(appPlatform(), appRandom(), key, defaultText);
 }

@@ -109,9 +109,9 @@ std::pair<QString, QString> MessageListModel::decoration(const Message &m) const
     auto found = _decorations.constFind(m.generateId);
     if (found != _decorations.cend()) return *found;
     std::pair<QString, QString> drawn;
-    if (const auto head = randomOneMessageHead(); head && !head->answer.isEmpty())
+    if (const auto head = randomOneMessageHead(_services.platform, _services.random); head && !head->answer.isEmpty())
         drawn.first = head->answer;
-    else if (const auto end = randomOneMessageEnd(); end && !end->answer.isEmpty())
+    else if (const auto end = randomOneMessageEnd(_services.platform, _services.random); end && !end->answer.isEmpty())
         drawn.second = end->answer;
     _decorations.insert(m.generateId, drawn);
     return drawn;

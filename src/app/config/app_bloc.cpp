@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-#include "app/app_log.h"
+#include "app/config/config_log.h"
 #include "app/config/app_repository_impl.h"
 #include "app/platform/package_info.h"
 
@@ -19,10 +19,10 @@ QCoro::Task<> AppBloc::initApp() {
     try {
         next = co_await _repository->initApp(dbPath);
     } catch (const std::exception &e) {
-        qCWarning(lcApp).noquote() << "initApp failed:" << QString::fromUtf8(e.what());
+        qCWarning(lcAppConfig).noquote() << "the app could not start:" << QString::fromUtf8(e.what());
         next = _state.copyWith({.dbPath = dbPath, .initialized = false});
     } catch (...) {
-        qCWarning(lcApp) << "initApp failed: unknown error";
+        qCWarning(lcAppConfig) << "the app could not start: unknown error";
         next = _state.copyWith({.dbPath = dbPath, .initialized = false});
     }
     emitState(std::move(next));

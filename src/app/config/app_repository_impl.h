@@ -5,10 +5,11 @@
 #include <functional>
 
 #include "app/config/app_state.h"
+#include "app/services.h"
 
-class LocalDb;
-
-// Start-up work of the app package: the database and the configuration document.
+// Start-up work of the app package: the database and the configuration document. Writes the
+// preferences, reads the clock, draws the proxy server and takes the platform's isIOS and the
+// deployment's hosts from its services.
 class AppRepositoryImpl {
 public:
     // Preference keys written by a load.
@@ -20,7 +21,7 @@ public:
     // Another source of the document text; "" means none.
     using InitRequest = std::function<QCoro::Task<QString>()>;
 
-    explicit AppRepositoryImpl(LocalDb *db = nullptr);  // nullptr: LocalDb::instance()
+    explicit AppRepositoryImpl(AppServices services);
 
     // Opens the database at dbPath and loads the configuration; the state of a finished start-up.
     // Throws when the database cannot be opened.
@@ -34,5 +35,5 @@ public:
 private:
     QCoro::Task<> loadRemoteConfig(InitRequest initRequest, bool isLogin);
 
-    LocalDb *_db;
+    AppServices _services;
 };

@@ -1,47 +1,64 @@
 #include "app/config/global_remote_config.h"
 
-#include "app/app_log.h"
 #include "app/platform/clock.h"
 #include "app/platform/platform_info.h"
 #include "app/platform/preferences.h"
+#include "app/platform/random.h"
 #include "app/settings/deployment_settings.h"
+#include "utils/version_check.h"
 
 #include <QDateTime>
 #include <QStringList>
+#include <memory>
 
-QStringList NetworkParam::defaultSecurityProxyUrl() {
-    return {GlobalRemoteConfig::defaultSecurityProxyUrl()};
-}
-
-AutoCodeParam::HostDefaults AutoCodeParam::defaults() {
-    const auto &settings = DeploymentSettings::current();
-    return {settings.autoCodeExampleLink, settings.shareTitleDefaultImageUrl, settings.shareBaseUrl,
-            settings.guildImageUrl};
-}
-
-GlobalRemoteConfig::GlobalRemoteConfig() {
-    const auto &settings = DeploymentSettings::current();
-    projectId = settings.projectId;
-    projectServer = settings.backendEndpoint;
-    officialWebsite = settings.officialWebsite;
-    proxy = settings.proxyUrl;
-    isIOS = appPlatform().isIOS();
-    proxyUrlList = {settings.proxyUrl};
-    netUrlList = {settings.webSearchUrl};
-    payUrlWX = settings.payUrlWX;
-    payUrlOther = settings.payUrlOther;
-    commentLink = settings.feedbackPage;
-    invitePassCode = settings.invitePassCode;
+GlobalRemoteConfig::GlobalRemoteConfig(const DeploymentSettings &deployment, bool ios) : isIOS(ios) {
+    projectId = deployment.projectId;
+    projectServer = deployment.backendEndpoint;
+    officialWebsite = deployment.officialWebsite;
+    proxy = deployment.proxyUrl;
+    proxyUrlList = {deployment.proxyUrl};
+    netUrlList = {deployment.webSearchUrl};
+    payUrlWX = deployment.payUrlWX;
+    payUrlOther = deployment.payUrlOther;
+    commentLink = deployment.feedbackPage;
+    invitePassCode = deployment.invitePassCode;
+    networkParam.securityProxyUrl = {deployment.securityProxyUrl};
+    autoCodeParam.autoCodeExampleLink = deployment.autoCodeExampleLink;
+    autoCodeParam.shareTitleDefaultImageUrl = deployment.shareTitleDefaultImageUrl;
+    autoCodeParam.shareBaseUrl = deployment.shareBaseUrl;
+    autoCodeParam.guildImageUrl = deployment.guildImageUrl;
 }
 
-QString GlobalRemoteConfig::defaultProxyUrl() {
-    return DeploymentSettings::current().proxyUrl;
+GlobalRemoteConfig::GlobalRemoteConfig() : GlobalRemoteConfig(DeploymentSettings{}, false) {}
+
+namespace {
+
+std::unique_ptr<GlobalRemoteConfig> &inForce() {
+    static std::unique_ptr<GlobalRemoteConfig> config;  // created on first use
+    return config;
 }
-QString GlobalRemoteConfig::defaultSecurityProxyUrl() {
-    return DeploymentSettings::current().securityProxyUrl;
+
+}  // namespace
+
+const GlobalRemoteConfig &remoteConfig() {
+    auto &config = inForce();
+    if (!config) config = std::make_unique<GlobalRemoteConfig>();
+    return *config;
 }
-QString GlobalRemoteConfig::defaultNetUrl() {
-    return DeploymentSettings::current().webSearchUrl;
+
+void setRemoteConfig(const GlobalRemoteConfig &config) {
+    auto &current = inForce();
+    // Assign in place so references taken earlier stay valid and see the record now in force.
+    if (current) {
+        *current = config;
+    } else {
+        current = std::make_unique<GlobalRemoteConfig>(config);
+    }
+}
+
+void resetRemoteConfig() {
+    // Replaced in place: references handed out earlier stay valid.
+    if (inForce()) *inForce() = GlobalRemoteConfig();
 }
 
 GlobalRemoteConfig GlobalRemoteConfig::copyWith(const GlobalRemoteConfigChanges &c) const {
@@ -90,31 +107,12 @@ GlobalRemoteConfig GlobalRemoteConfig::copyWith(const GlobalRemoteConfigChanges 
     return n;
 }
 
-namespace {
-
-// Numeric parts of a version; a missing or unreadable part counts as 0, so a malformed version
-// never throws (callers are expected to pass three numbers).
-int versionPart(const QStringList &parts, int index) {
-    if (index >= parts.size()) return 0;
-    bool ok = false;
-    const int value = parts.at(index).trimmed().toInt(&ok);
-    return ok ? value : 0;
-}
-
-}  // namespace
-
 bool GlobalRemoteConfig::checkVersion(const QString &current, const QString &other) {
-    const QStringList c = current.split(QLatin1Char('.'));
-    const QStringList o = other.split(QLatin1Char('.'));
-    for (int i = 0; i < 3; ++i) {
-        const int ci = versionPart(c, i);
-        const int oi = versionPart(o, i);
-        if (oi != ci) return oi > ci;
-    }
-    return false;
+    return xingyu::isNewerVersion(current, other);
 }
 
-bool GlobalRemoteConfig::funcEnable(const QString &key, const QString &userId, FuncEnableOptions options) const {
+bool GlobalRemoteConfig::funcEnable(const QString &key, const QString &userId, const PlatformInfo &platform,
+                                    FuncEnableOptions options) const {
     const NewFunction *entry = nullptr;
     for (const auto &function : newFunctionList) {
         if (function.key == key) entry = &function;  // the last one decides
@@ -122,7 +120,7 @@ bool GlobalRemoteConfig::funcEnable(const QString &key, const QString &userId, F
     if (!entry) return options.defaultValue;
     if (options.needLogin && userId.isEmpty()) return false;
     if (entry->enablePercent <= 0) return false;
-    const QString os = appPlatform().os();
+    const QString os = platform.os();
     if (entry->enablePlatform != QLatin1String("all") && !entry->enablePlatform.contains(os)) return false;
     if (checkVersion(appVersion(), entry->minAppVersionString)) return false;
     // A share far above 1.0 must not overflow the conversion: anything above 100 % switches on for none.
@@ -146,16 +144,18 @@ bool GlobalRemoteConfig::hitEnableFunc(const QString &userId, int percent) {
     return userBucket(userId) < percent;
 }
 
-bool GlobalRemoteConfig::checkKeyTimeSP(const QString &key, const Preferences &sp, int day, int hour, int seconds) {
+bool GlobalRemoteConfig::checkKeyTimeSP(const QString &key, const Preferences &sp, const Clock &clock, int day,
+                                        int hour, int seconds) {
     const qint64 stamp = sp.getInt(key, 0);
     const qint64 windowMs = (qint64(day) * 24 * 3600 + qint64(hour) * 3600 + qint64(seconds)) * 1000;
     QDateTime end = QDateTime::fromMSecsSinceEpoch(stamp, Qt::LocalTime).addMSecs(windowMs);
     end = end.addMSecs(-end.time().msec());  // whole seconds, as the window has always been measured
-    return appClock().nowMs() >= end.toMSecsSinceEpoch();
+    return clock.nowMs() >= end.toMSecsSinceEpoch();
 }
 
-QCoro::Task<bool> GlobalRemoteConfig::checkKeyTime(QString key, KeyTimeWindow window) {
-    co_return checkKeyTimeSP(key, appPreferences(), window.day, window.hour, window.seconds);
+QCoro::Task<bool> GlobalRemoteConfig::checkKeyTime(const Preferences *sp, const Clock *clock, QString key,
+                                                   KeyTimeWindow window) {
+    co_return checkKeyTimeSP(key, *sp, *clock, window.day, window.hour, window.seconds);
 }
 
 bool GlobalRemoteConfig::spTimesEnable(Preferences &sp, const QString &key, int maximum) {
@@ -165,8 +165,18 @@ bool GlobalRemoteConfig::spTimesEnable(Preferences &sp, const QString &key, int 
     return true;
 }
 
-bool GlobalRemoteConfig::sEnableGPT4(bool enableGPT4) {
-    if (remoteConfig().funcEnable(QStringLiteral("EnableGPT4"), currentUserId(),
+QString GlobalRemoteConfig::randomOneProxyUrl(Random &random, const DeploymentSettings &deployment) const {
+    if (proxyUrlList.isEmpty()) return deployment.proxyUrl;
+    return proxyUrlList.at(random.nextInt(int(proxyUrlList.size())));
+}
+
+QString GlobalRemoteConfig::getNetUrl(Random &random) const {
+    if (netUrlList.isEmpty()) return {};
+    return netUrlList.at(random.nextInt(int(netUrlList.size())));
+}
+
+bool GlobalRemoteConfig::sEnableGPT4(bool enableGPT4, const PlatformInfo &platform) {
+    if (remoteConfig().funcEnable(QStringLiteral("EnableGPT4"), currentUserId(), platform,
                                   {.defaultValue = true, .needLogin = true})) {
         return true;
     }

@@ -9,7 +9,11 @@
 #include <QStringList>
 #include <optional>
 
+class Clock;
+class PlatformInfo;
 class Preferences;
+class Random;
+struct DeploymentSettings;
 
 // Time-outs, intervals and the security proxies ("NetworkParam"; "SecurityProxyUrl" is a
 // top-level document member read only together with it).
@@ -24,12 +28,11 @@ struct NetworkParam {
     int fullCoinCheckHourDuration = 12;
     int securityModeErrorSize = 2;
     int securityModeDurationSec = 300;
-    QStringList securityProxyUrl = defaultSecurityProxyUrl();
+    QStringList securityProxyUrl;  // the deployment's security proxy in a record built from one
     int autoSecurityModeLengthDay = 7;
     int keyUpdateHourDuration = 20;
     int fetchAliOSSDataHourDuration = 2;
 
-    static QStringList defaultSecurityProxyUrl();
     bool operator==(const NetworkParam &) const = default;
 };
 
@@ -45,32 +48,27 @@ struct LimitParam {
     bool operator==(const LimitParam &) const = default;
 };
 
-// Page generation settings ("AutoCodeParam"). Host defaults come from DeploymentSettings.
+// Page generation settings ("AutoCodeParam"). The four addresses are the deployment's in a record
+// built from one.
 struct AutoCodeParam {
     double gpt4AutoCodeStreamFee = 1.0;
     double gpt35AutoCodeStreamFee = 0.4;
     int maxToken = 5500;
     double temperature = 0.5;
-    QString autoCodeExampleLink = defaults().autoCodeExampleLink;
+    QString autoCodeExampleLink;
     int autoCodeShareDayLimit = 50;
     QString shareBottomCopy = QStringLiteral("本页面由，星屿APP，一键生成\n点击链接，立即制作!");
-    QString shareTitleDefaultImageUrl = defaults().shareTitleDefaultImageUrl;
+    QString shareTitleDefaultImageUrl;
     int loadAutoCodeExampleMinDuration = 1;
     int userFeedBackHintTimes = 2;
-    QString shareBaseUrl = defaults().shareBaseUrl;
+    QString shareBaseUrl;
     bool enableUserChange = false;
     double chatItemPreviewHeight = 500.0;
     bool enableGuild = true;
-    QString guildImageUrl = defaults().guildImageUrl;
+    QString guildImageUrl;
     int guildShowTimes = 1;
 
     bool operator==(const AutoCodeParam &) const = default;
-
-private:
-    struct HostDefaults {
-        QString autoCodeExampleLink, shareTitleDefaultImageUrl, shareBaseUrl, guildImageUrl;
-    };
-    static HostDefaults defaults();
 };
 
 // The announcement ("Announcement"); showScene "" counts as "login".
@@ -111,10 +109,14 @@ struct GlobalRemoteConfigChanges;
 
 // The record through which the operators steer every client. Immutable by convention: the one in
 // force is remoteConfig() (globals.h), replaced as a whole; build changed copies with copyWith.
-// Draws use the process-wide appRandom() (seedable in tests).
+// The decisions read the platform, the preferences, the clock and the draws from their arguments.
+// The choice of the proxy server and the security mode is ProxyChoice's.
 class GlobalRemoteConfig {
 public:
-    GlobalRemoteConfig();  // built-in defaults; isIOS from the installed platform
+    // The built-in defaults with the hosts of deployment; ios: the platform is iOS.
+    GlobalRemoteConfig(const DeploymentSettings &deployment, bool ios);
+    // The same for the built-in deployment (DeploymentSettings{}), not iOS.
+    GlobalRemoteConfig();
 
     QString version = QStringLiteral("1.8.8");
     QString projectId;
@@ -158,51 +160,39 @@ public:
     GlobalRemoteConfig copyWith(const GlobalRemoteConfigChanges &changes) const;
     bool operator==(const GlobalRemoteConfig &) const = default;
 
-    // The default hosts of the deployment.
-    static QString defaultProxyUrl();
-    static QString defaultSecurityProxyUrl();
-    static QString defaultNetUrl();
-
     // ---- decisions ----
 
     // True when other is strictly newer than current (first three dot-separated numbers).
     static bool checkVersion(const QString &current, const QString &other);
 
-    // Whether the function switch named key is on for this user, platform and app version; the
-    // last entry with the key decides, no entry gives options.defaultValue.
-    bool funcEnable(const QString &key, const QString &userId, FuncEnableOptions options = {}) const;
+    // Whether the function switch named key is on for this user, platform and the running app
+    // version; the last entry with the key decides, no entry gives options.defaultValue.
+    bool funcEnable(const QString &key, const QString &userId, const PlatformInfo &platform,
+                    FuncEnableOptions options = {}) const;
 
     // Whether the user's bucket (0..99, from a stable hash of the user id) is below percent.
     static bool hitEnableFunc(const QString &userId, int percent);
     // The bucket itself: 32-bit FNV-1a over the UTF-8 bytes of the id, modulo 100.
     static int userBucket(const QString &userId);
 
-    // Whether the window measured from the millisecond stamp under key has passed (or nothing
-    // was stored). checkKeyTime uses appPreferences(); both read time from appClock().
-    static QCoro::Task<bool> checkKeyTime(QString key, KeyTimeWindow window = {});
-    static bool checkKeyTimeSP(const QString &key, const Preferences &sp, int day, int hour, int seconds);
+    // Whether the window measured from the millisecond stamp under key in sp has passed at the
+    // clock's time (or nothing was stored).
+    static QCoro::Task<bool> checkKeyTime(const Preferences *sp, const Clock *clock, QString key,
+                                          KeyTimeWindow window = {});
+    static bool checkKeyTimeSP(const QString &key, const Preferences &sp, const Clock &clock, int day, int hour,
+                               int seconds);
 
     // Counts a showing under key; false once maximum showings were counted.
     static bool spTimesEnable(Preferences &sp, const QString &key, int maximum);
 
-    QString randomOneProxyUrl() const;
-    QString getNetUrl() const;
-    // Base URL for a completion request; never fails (falls back to the default proxy server).
-    QString getProxyUrl(Preferences &sp, bool useGPT4 = false) const;
+    // One of proxyUrlList drawn with random; the deployment's proxy server when the list is empty.
+    QString randomOneProxyUrl(Random &random, const DeploymentSettings &deployment) const;
+    // One of netUrlList drawn with random; "" when the list is empty.
+    QString getNetUrl(Random &random) const;
 
-    // A security proxy when security mode is in force; a failure gives the default proxy server.
-    std::optional<QString> getSecurityProxyUrl(const Preferences &sp) const;
-    bool usedSecurityMode(const Preferences &sp) const;
-    // Counts an empty answer towards automatic security mode; failures are swallowed.
-    QCoro::Task<> touchSecurityMode(Preferences *sp) const;
-    // The user's switch.
-    QCoro::Task<> changeSecurityMode(Preferences *sp, bool enabled) const;
-    // Same work as the two above, for callers outside coroutines.
-    void touchSecurityModeNow(Preferences &sp) const;
-    void changeSecurityModeNow(Preferences &sp, bool enabled) const;
-
-    // GPT-4 offered: the "EnableGPT4" switch of remoteConfig(), else the account's own flag.
-    static bool sEnableGPT4(bool enableGPT4);
+    // GPT-4 offered on the platform: the "EnableGPT4" switch of remoteConfig(), else the account's
+    // own flag.
+    static bool sEnableGPT4(bool enableGPT4, const PlatformInfo &platform);
 
     // The last n elements when the list is longer than n, else the list itself.
     template <typename T>

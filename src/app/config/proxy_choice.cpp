@@ -1,10 +1,11 @@
-// Choice of the proxy server and the security mode of GlobalRemoteConfig.
-#include "app/app_log.h"
-#include "app/config/global_remote_config.h"
+#include "app/config/proxy_choice.h"
+
+#include "app/config/config_log.h"
 #include "app/platform/clock.h"
 #include "app/platform/preferences.h"
 #include "app/platform/random.h"
-#include "utils/salsa20_util.h"
+#include "app/settings/deployment_settings.h"
+#include "utils/salsa20_cipher.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,149 +21,130 @@ const QString kTouchSecurityTimesSpKey = QStringLiteral("kTouchSecurityTimesSpKe
 const QString kLastTouchSecurityTimeSpKey = QStringLiteral("kLastTouchSecurityTimeSpKey");
 const QString kGPT4RequestDataKey = QStringLiteral("kGPT4RequestDataKey");
 
-QString drawOne(const QStringList &list) {
-    return list.at(appRandom().nextInt(int(list.size())));
+}  // namespace
+
+ProxyChoice::ProxyChoice(const GlobalRemoteConfig &config, Preferences &sp, Random &random,
+                         const PlatformInfo &platform, const DeploymentSettings &deployment)
+    : _config(config), _sp(sp), _random(random), _platform(platform), _deployment(deployment) {}
+
+QString ProxyChoice::_drawOne(const QStringList &list) const {
+    return list.at(_random.nextInt(int(list.size())));
+}
+
+bool ProxyChoice::_switchOn(const QString &key) const {
+    return _config.funcEnable(key, currentUserId(), _platform);
 }
 
 // The GPT-4 URLs stored (encrypted) with the GPT-4 key record; none when absent or unreadable.
-struct Gpt4Urls {
-    QString url;
-    QString securityUrl;
-};
-
-std::optional<Gpt4Urls> readGpt4Urls(const Preferences &sp) {
-    const QString stored = sp.getString(kGPT4RequestDataKey);
+std::optional<ProxyChoice::Gpt4Urls> ProxyChoice::_readGpt4Urls() const {
+    const QString stored = _sp.getString(kGPT4RequestDataKey);
     if (stored.isEmpty()) return std::nullopt;
     try {
         QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(Salsa20Util::decrypt(stored).toUtf8(), &error);
+        const QJsonDocument doc = QJsonDocument::fromJson(_deployment.cipher().decrypt(stored).toUtf8(), &error);
         if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-            qCInfo(lcApp) << "getProxyUrl: GPT4 request data unreadable, ignored";
+            qCInfo(lcAppConfig) << "getProxyUrl: GPT4 request data unreadable, ignored";
             return std::nullopt;
         }
         const QJsonObject json = doc.object();
         return Gpt4Urls{json.value(QLatin1String("url")).toString(),
                         json.value(QLatin1String("securityUrl")).toString()};
     } catch (const std::exception &e) {
-        qCInfo(lcApp) << "getProxyUrl: GPT4 request data not decoded, ignored:" << e.what();
+        qCInfo(lcAppConfig) << "getProxyUrl: GPT4 request data not decoded, ignored:" << e.what();
         return std::nullopt;
     }
 }
 
-}  // namespace
-
-QString GlobalRemoteConfig::randomOneProxyUrl() const {
-    if (proxyUrlList.isEmpty()) return defaultProxyUrl();
-    return drawOne(proxyUrlList);
-}
-
-QString GlobalRemoteConfig::getNetUrl() const {
-    if (netUrlList.isEmpty()) return {};
-    return drawOne(netUrlList);
-}
-
-QString GlobalRemoteConfig::getProxyUrl(Preferences &sp, bool useGPT4) const {
-    const QString userId = currentUserId();
-    if (useGPT4 && funcEnable(QStringLiteral("EnableNewGPT4ApiKeyRequest"), userId)) {
-        if (const auto urls = readGpt4Urls(sp)) {
-            if (usedSecurityMode(sp) && !urls->securityUrl.isEmpty()) {
-                qCInfo(lcApp) << "getProxyUrl: GPT4 security url";
+QString ProxyChoice::getProxyUrl(bool useGPT4) const {
+    if (useGPT4 && _switchOn(QStringLiteral("EnableNewGPT4ApiKeyRequest"))) {
+        if (const auto urls = _readGpt4Urls()) {
+            if (usedSecurityMode() && !urls->securityUrl.isEmpty()) {
+                qCInfo(lcAppConfig) << "getProxyUrl: GPT4 security url";
                 return urls->securityUrl;
             }
             if (!urls->url.isEmpty()) {
-                qCInfo(lcApp) << "getProxyUrl: GPT4 url";
+                qCInfo(lcAppConfig) << "getProxyUrl: GPT4 url";
                 return urls->url;
             }
         }
     }
-    const auto security = getSecurityProxyUrl(sp);
+    const auto security = getSecurityProxyUrl();
     if (security && !security->isEmpty()) {
-        qCInfo(lcApp) << "getProxyUrl: security proxy";
+        qCInfo(lcAppConfig) << "getProxyUrl: security proxy";
         return *security;
     }
     try {
-        if (!funcEnable(QStringLiteral("EnableProxyAutoSwitch"), userId)) {
-            qCInfo(lcApp) << "getProxyUrl: fixed proxy";
-            return proxy;
+        if (!_switchOn(QStringLiteral("EnableProxyAutoSwitch"))) {
+            qCInfo(lcAppConfig) << "getProxyUrl: fixed proxy";
+            return _config.proxy;
         }
-        const QString dynamic = sp.getString(kDynamicProxyUrlSpKey);
+        QString dynamic = _sp.getString(kDynamicProxyUrlSpKey);
         if (!dynamic.isEmpty()) {
-            qCInfo(lcApp) << "getProxyUrl: rotating proxy";
+            qCInfo(lcAppConfig) << "getProxyUrl: rotating proxy";
             return dynamic;
         }
-        const QString drawn = randomOneProxyUrl();
-        sp.setString(kDynamicProxyUrlSpKey, drawn);
-        qCInfo(lcApp) << "getProxyUrl: rotating proxy drawn anew";
+        QString drawn = _config.randomOneProxyUrl(_random, _deployment);
+        _sp.setString(kDynamicProxyUrlSpKey, drawn);
+        qCInfo(lcAppConfig) << "getProxyUrl: rotating proxy drawn anew";
         return drawn;
     } catch (const std::exception &e) {
-        qCWarning(lcApp) << "getProxyUrl failed, default proxy:" << e.what();
-        return defaultProxyUrl();
+        qCWarning(lcAppConfig) << "choosing the proxy server failed, the default one is used:" << e.what();
+        return _deployment.proxyUrl;
     }
 }
 
-std::optional<QString> GlobalRemoteConfig::getSecurityProxyUrl(const Preferences &sp) const {
+std::optional<QString> ProxyChoice::getSecurityProxyUrl() const {
     try {
-        if (!funcEnable(QStringLiteral("EnableSecurityModeSwitch"), currentUserId())) {
-            qCInfo(lcApp) << "getSecurityProxyUrl disable";
+        if (!_switchOn(QStringLiteral("EnableSecurityModeSwitch"))) {
+            qCInfo(lcAppConfig) << "getSecurityProxyUrl disable";
             return std::nullopt;
         }
-        const bool on = sp.getBool(kEnableSecuritySpKey, false) || sp.getBool(kAutoEnableSecuritySpKey, false);
-        if (on && !networkParam.securityProxyUrl.isEmpty()) return drawOne(networkParam.securityProxyUrl);
+        const bool on = _sp.getBool(kEnableSecuritySpKey, false) || _sp.getBool(kAutoEnableSecuritySpKey, false);
+        const QStringList &proxies = _config.networkParam.securityProxyUrl;
+        if (on && !proxies.isEmpty()) return _drawOne(proxies);
         return std::nullopt;
     } catch (const std::exception &e) {
-        qCWarning(lcApp) << "getSecurityProxyUrl failed, default proxy:" << e.what();
-        return defaultProxyUrl();
+        qCWarning(lcAppConfig) << "choosing the security proxy failed, the default proxy server is used:" << e.what();
+        return _deployment.proxyUrl;
     }
 }
 
-bool GlobalRemoteConfig::usedSecurityMode(const Preferences &sp) const {
-    const auto url = getSecurityProxyUrl(sp);
+bool ProxyChoice::usedSecurityMode() const {
+    const auto url = getSecurityProxyUrl();
     return url && !url->isEmpty();
 }
 
-void GlobalRemoteConfig::touchSecurityModeNow(Preferences &sp) const {
+void ProxyChoice::touchSecurityMode(const Clock &clock) const {
     try {
-        if (!funcEnable(QStringLiteral("EnableSecurityModeSwitch"), currentUserId())) {
-            qCInfo(lcApp) << "touchSecurityMode disable";
+        if (!_switchOn(QStringLiteral("EnableSecurityModeSwitch"))) {
+            qCInfo(lcAppConfig) << "touchSecurityMode disable";
             return;
         }
-        const bool recent =
-            !checkKeyTimeSP(kLastTouchSecurityTimeSpKey, sp, 0, 0, networkParam.securityModeDurationSec);
+        const NetworkParam &network = _config.networkParam;
+        const bool recent = !GlobalRemoteConfig::checkKeyTimeSP(kLastTouchSecurityTimeSpKey, _sp, clock, 0, 0,
+                                                                network.securityModeDurationSec);
         if (recent) {
-            const qint64 count = sp.getInt(kTouchSecurityTimesSpKey, 0) + 1;
-            if (count < networkParam.securityModeErrorSize) {
-                sp.setInt(kTouchSecurityTimesSpKey, count);
+            const qint64 count = _sp.getInt(kTouchSecurityTimesSpKey, 0) + 1;
+            if (count < network.securityModeErrorSize) {
+                _sp.setInt(kTouchSecurityTimesSpKey, count);
             } else {
-                sp.setInt(kTouchSecurityTimesSpKey, 0);
-                sp.setBool(kAutoEnableSecuritySpKey, true);
-                sp.setInt(kAutoEnableSecurityTimeSpKey, appClock().nowMs());
+                _sp.setInt(kTouchSecurityTimesSpKey, 0);
+                _sp.setBool(kAutoEnableSecuritySpKey, true);
+                _sp.setInt(kAutoEnableSecurityTimeSpKey, clock.nowMs());
             }
         } else {
-            sp.setInt(kTouchSecurityTimesSpKey, 1);
+            _sp.setInt(kTouchSecurityTimesSpKey, 1);
         }
-        sp.setInt(kLastTouchSecurityTimeSpKey, appClock().nowMs());
+        _sp.setInt(kLastTouchSecurityTimeSpKey, clock.nowMs());
     } catch (const std::exception &e) {
-        qCWarning(lcApp) << "touchSecurityMode failed:" << e.what();
+        qCWarning(lcAppConfig) << "counting a failed answer towards the security mode failed:" << e.what();
     }
 }
 
-void GlobalRemoteConfig::changeSecurityModeNow(Preferences &sp, bool enabled) const {
-    if (!funcEnable(QStringLiteral("EnableSecurityModeSwitch"), currentUserId())) {
-        qCInfo(lcApp) << "changeSecurityMode disable";
+void ProxyChoice::changeSecurityMode(bool enabled) const {
+    if (!_switchOn(QStringLiteral("EnableSecurityModeSwitch"))) {
+        qCInfo(lcAppConfig) << "changeSecurityMode disable";
         return;
     }
-    sp.setBool(kEnableSecuritySpKey, enabled);
-}
-
-// Copies of the record: the global may be replaced while a caller waits.
-QCoro::Task<> GlobalRemoteConfig::touchSecurityMode(Preferences *sp) const {
-    const GlobalRemoteConfig config = *this;
-    config.touchSecurityModeNow(*sp);
-    co_return;
-}
-
-QCoro::Task<> GlobalRemoteConfig::changeSecurityMode(Preferences *sp, bool enabled) const {
-    const GlobalRemoteConfig config = *this;
-    config.changeSecurityModeNow(*sp, enabled);
-    co_return;
+    _sp.setBool(kEnableSecuritySpKey, enabled);
 }

@@ -1,9 +1,9 @@
 #include "app/config/remote_config_decoder.h"
 
-#include "app/app_log.h"
+#include "app/config/config_log.h"
 #include "app/config/strict_json.h"
-#include "app/platform/platform_info.h"
 #include "app/platform/random.h"
+#include "app/settings/deployment_settings.h"
 
 #include <limits>
 
@@ -94,8 +94,8 @@ AnnouncementRemoteConfig readAnnouncement(const StrictJsonValue *json) {
     return a;
 }
 
-NetworkParam readNetworkParam(const StrictJsonValue *json, const Reader &top) {
-    NetworkParam p;
+NetworkParam readNetworkParam(const StrictJsonValue *json, const Reader &top, const NetworkParam &defaults) {
+    NetworkParam p = defaults;
     if (!json) return p;  // "SecurityProxyUrl" counts only together with "NetworkParam"
     const Reader r(*json, QStringLiteral("NetworkParam"));
     r.integer("StreamRequestTimeOutMil", p.streamRequestTimeOutMil);
@@ -128,8 +128,8 @@ LimitParam readLimitParam(const StrictJsonValue *json) {
     return p;
 }
 
-AutoCodeParam readAutoCodeParam(const StrictJsonValue *json) {
-    AutoCodeParam p;
+AutoCodeParam readAutoCodeParam(const StrictJsonValue *json, const AutoCodeParam &defaults) {
+    AutoCodeParam p = defaults;
     if (!json) return p;
     const Reader r(*json, QStringLiteral("AutoCodeParam"));
     r.real("Gpt4AutoCodeStreamFee", p.gpt4AutoCodeStreamFee);
@@ -183,7 +183,10 @@ QList<NewFunction> readNewFunctionList(const StrictJsonValue *json) {
 
 }  // namespace
 
-GlobalRemoteConfig RemoteConfigDecoder::apply(const GlobalRemoteConfig &inForce, const QString &document) {
+RemoteConfigDecoder::RemoteConfigDecoder(const DeploymentSettings &deployment, bool isIOS, Random &random)
+    : _defaults(deployment, isIOS), _random(random) {}
+
+GlobalRemoteConfig RemoteConfigDecoder::apply(const GlobalRemoteConfig &inForce, const QString &document) const {
     StrictJsonValue json;
     try {
         json = parseStrictJson(document);
@@ -205,7 +208,7 @@ GlobalRemoteConfig RemoteConfigDecoder::apply(const GlobalRemoteConfig &inForce,
 
     c.proxyUrlList = r.textList("ProxyUrlList");
     if (!c.proxyUrlList.isEmpty()) {
-        c.proxy = c.proxyUrlList.at(appRandom().nextInt(int(c.proxyUrlList.size())));
+        c.proxy = c.proxyUrlList.at(_random.nextInt(int(c.proxyUrlList.size())));
     } else {
         r.required("Porxy");  // spelled so in the document
         r.string("Porxy", c.proxy);
@@ -214,7 +217,7 @@ GlobalRemoteConfig RemoteConfigDecoder::apply(const GlobalRemoteConfig &inForce,
     r.integer("LumoCoinDayLimit", c.lumoCoinDayLimit);
     r.string("IOSAppVersionString", c.iOSVersion);
     r.string("VersionExtraContent", c.versionExtraContent);
-    c.isIOS = appPlatform().isIOS();
+    c.isIOS = _defaults.isIOS;
     r.integer("RandomACSize", c.randomACSize);
     r.integer("DefaultNetResultSize", c.defaultNetResultSize);
     c.netUrlList = r.textList("NetUrlList");
@@ -234,20 +237,20 @@ GlobalRemoteConfig RemoteConfigDecoder::apply(const GlobalRemoteConfig &inForce,
     r.integer("StreamUsedMaxTokenLimitGPT35", c.streamUsedMaxTokenLimitGPT35);
     r.integer("StreamUsedMaxTokenLimitGPT4", c.streamUsedMaxTokenLimitGPT4);
     c.newOpenAiConfig = readOpenAiConfig(r.object("NewOpenAiConfig"));
-    c.networkParam = readNetworkParam(r.object("NetworkParam"), r);
+    c.networkParam = readNetworkParam(r.object("NetworkParam"), r, _defaults.networkParam);
     c.limitParam = readLimitParam(r.object("LimitParam"));
     r.real("Gpt4StreamFee", c.gpt4StreamFee);
     r.real("Gpt35StreamFee", c.gpt35StreamFee);
-    c.autoCodeParam = readAutoCodeParam(r.object("AutoCodeParam"));
+    c.autoCodeParam = readAutoCodeParam(r.object("AutoCodeParam"), _defaults.autoCodeParam);
     return c;
 }
 
 std::optional<GlobalRemoteConfig> RemoteConfigDecoder::tryApply(const GlobalRemoteConfig &inForce,
-                                                                const QString &document) {
+                                                                const QString &document) const {
     try {
         return apply(inForce, document);
     } catch (const RemoteConfigRejected &e) {
-        qCWarning(lcApp).noquote() << "remote config rejected, the record in force stays:" << e.what();
+        qCWarning(lcAppConfig).noquote() << "remote config rejected, the record in force stays:" << e.what();
         return std::nullopt;
     }
 }

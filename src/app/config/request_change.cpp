@@ -5,8 +5,7 @@
 #include <QJsonObject>
 #include <QUrl>
 
-#include "app/app_log.h"
-#include "app/globals.h"
+#include "app/config/config_log.h"
 #include "app/platform/preferences.h"
 #include "app/settings/deployment_settings.h"
 
@@ -53,16 +52,15 @@ QString RequestChange::loggable(const QString &document) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-QCoro::Task<QString> RequestChange::initRequest() {
-    const DeploymentSettings &settings = DeploymentSettings::current();
+QCoro::Task<QString> RequestChange::initRequest(Preferences *sp, const DeploymentSettings *deployment) {
+    const DeploymentSettings &settings = *deployment;
     // Interceptors would log the headers; the application key stays out of every log line.
     HttpClient client(gTimeouts);
     const HttpHeaders headers{{"X-LC-Id", settings.fallbackStoreAppId.toUtf8()},
                               {"X-LC-Key", settings.fallbackStoreAppKey.toUtf8()}};
 
-    Preferences &sp = appPreferences();
-    const QString old = sp.getString(kRemoteConfigKey, QString());
-    qCInfo(lcApp).noquote() << "initRequest old:" << loggable(old);
+    const QString old = sp->getString(kRemoteConfigKey, QString());
+    qCDebug(lcAppConfig).noquote() << "initRequest old:" << loggable(old);
 
     QUrl url(settings.fallbackStoreEndpoint);
     url.setPath(url.path().chopped(url.path().endsWith(QLatin1Char('/')) ? 1 : 0) + kStorePath);
@@ -73,29 +71,34 @@ QCoro::Task<QString> RequestChange::initRequest() {
         response = co_await client.get(url, headers);
     } catch (const HttpError &error) {
         if (error.hasResponse()) {
-            qCInfo(lcApp) << "initRequest status:" << error.status() << "- keeping the cached document";
+            qCInfo(lcAppConfig) << "initRequest status:" << error.status() << "- keeping the cached document";
             co_return old;
         }
-        qCWarning(lcApp).noquote() << "initRequest failed:" << error.message();
-        if (!old.isEmpty()) co_return old;
-        throw;
+        if (old.isEmpty()) throw;  // the caller reports it
+        qCWarning(lcAppConfig).noquote() << "the configuration store" << settings.fallbackStoreEndpoint
+                                         << "cannot be reached (" + error.message() +
+                                                "); the configuration saved earlier stays in use";
+        co_return old;
     }
     if (response.status != 200) {
-        qCInfo(lcApp) << "initRequest status:" << response.status << "- keeping the cached document";
+        qCInfo(lcAppConfig) << "initRequest status:" << response.status << "- keeping the cached document";
         co_return old;
     }
     const std::optional<QString> initJson = initJsonOf(response.body);
     if (!initJson) {
         // A store that answers without the record is as good as unreachable.
-        qCWarning(lcApp) << "initRequest: the answer holds no document";
-        if (!old.isEmpty()) co_return old;
+        if (!old.isEmpty()) {
+            qCWarning(lcAppConfig).noquote() << "the configuration store" << settings.fallbackStoreEndpoint
+                                             << "answered without a configuration; the one saved earlier stays in use";
+            co_return old;
+        }
         throw HttpError(HttpError::Kind::Status, QStringLiteral("the fallback store answered without a document"),
                         response.status, response.body);
     }
     QString text = *initJson;
     text.remove(QLatin1Char('\n'));
-    sp.setString(kRemoteConfigKey, text);
+    sp->setString(kRemoteConfigKey, text);
     gFallbackConfigFetched = true;
-    qCInfo(lcApp).noquote() << "initRequest new:" << loggable(text);
+    qCDebug(lcAppConfig).noquote() << "initRequest new:" << loggable(text);
     co_return text;
 }

@@ -6,13 +6,17 @@
 
 #include "zhttp/zhttp.h"
 
+class Preferences;
+struct DeploymentSettings;
+
 // Set the first time the fallback store delivers a document during this run; from then on the
 // refresh pass no longer asks the backend for the configuration.
 bool fallbackConfigFetched();
 void setFallbackConfigFetched(bool fetched);
 
 // Reads the configuration document from the LeanCloud-style fallback store named by the deployment
-// settings, keeping the last good text under "remoteConfigKey" for times without network.
+// settings, keeping the last good text under "remoteConfigKey" of the preferences for times without
+// network.
 class RequestChange {
 public:
     static inline const QString kRemoteConfigKey = QStringLiteral("remoteConfigKey");
@@ -25,8 +29,8 @@ public:
 
     // The document text ("InitJson" of the first result, line feeds removed), or the cached text
     // when the store answers with another status or cannot be reached. Throws the request's
-    // HttpError only when it failed and nothing is cached.
-    static QCoro::Task<QString> initRequest();
+    // HttpError only when it failed and nothing is cached. Both must outlive the request.
+    static QCoro::Task<QString> initRequest(Preferences *sp, const DeploymentSettings *deployment);
 
     // The document as a log line: "InvitePassCode" hidden; a text that is not JSON by its size.
     static QString loggable(const QString &document);

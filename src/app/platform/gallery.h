@@ -34,7 +34,6 @@ public:
         _saved.append(path);
         co_return QVariantMap{{QStringLiteral("isSuccess"), _succeed}};
     }
-    void setSucceed(bool succeed) { _succeed = succeed; }
     const QStringList &saved() const { return _saved; }
 
 private:

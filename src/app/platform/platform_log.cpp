@@ -1,3 +1,3 @@
 #include "app/platform/platform_log.h"
 
-Q_LOGGING_CATEGORY(lcAppPlatform, "xingyu.app")
+Q_LOGGING_CATEGORY(lcAppPlatform, "xingyu.app.platform")

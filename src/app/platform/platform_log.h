@@ -2,5 +2,5 @@
 
 #include <QLoggingCategory>
 
-// Log lines of the platform adapters and deployment settings (category "xingyu.app").
+// Log lines of the platform adapters: paths, preferences (category "xingyu.app.platform").
 Q_DECLARE_LOGGING_CATEGORY(lcAppPlatform)

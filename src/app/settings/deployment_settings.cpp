@@ -4,14 +4,17 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QUrl>
 #include <optional>
 
-#include "app/platform/platform_log.h"
+#include "utils/salsa20_cipher.h"
 #include "utils/salsa20_util.h"
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcDeployment, "xingyu.app.deployment")
 
 enum class Kind { Text, Url, Hex32, Hex8 };
 
@@ -186,11 +189,15 @@ QString DeploymentSettings::locate(const QString &explicitPath, const QString &a
 DeploymentSettings DeploymentSettings::load(const QString &explicitPath, const QString &appSupportDir) {
     const QString path = locate(explicitPath, appSupportDir);
     if (path.isEmpty()) {
-        qCInfo(lcAppPlatform, "deployment settings: built-in defaults (local demo stack)");
+        qCInfo(lcDeployment, "deployment settings: built-in defaults (local demo stack)");
         return {};
     }
-    qCInfo(lcAppPlatform, "deployment settings: %s", qUtf8Printable(QDir::toNativeSeparators(path)));
+    qCInfo(lcDeployment, "deployment settings: %s", qUtf8Printable(QDir::toNativeSeparators(path)));
     return fromJsonFile(path);
+}
+
+Salsa20Cipher DeploymentSettings::cipher() const {
+    return Salsa20Cipher(QByteArray::fromHex(salsa20KeyHex.toLatin1()), QByteArray::fromHex(salsa20IvHex.toLatin1()));
 }
 
 const DeploymentSettings &DeploymentSettings::current() {

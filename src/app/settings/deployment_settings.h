@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <stdexcept>
 
+#include "utils/salsa20_cipher.h"
+
 // Every value that a deployment of the product sets rather than the code: hosts of the external
 // services, identifiers, keys of the analytics service, the cipher key of the preference store.
 // Built-in defaults point at the local demo stack (xingyu-devstack) on 127.0.0.1, so a fresh
@@ -84,8 +86,12 @@ struct DeploymentSettings {
     // locate() and read: the file's settings, or the built-in defaults when there is none.
     static DeploymentSettings load(const QString &explicitPath, const QString &appSupportDir);
 
-    // The settings of this process. install() validates, configures Salsa20Util and keeps the
-    // record; current() installs the built-in defaults on first use.
+    // The cipher of the preference store with this deployment's key and vector.
+    Salsa20Cipher cipher() const;
+
+    // The settings of this process, for code not yet handed its own. install() validates,
+    // configures the process-wide Salsa20Util and keeps the record; current() installs the
+    // built-in defaults on first use.
     static const DeploymentSettings &current();
     static void install(const DeploymentSettings &settings);
 };

@@ -20,11 +20,11 @@ QString u(const char *text) {
 
 }  // namespace
 
-QList<SystemMessage> builtInSystemMessages() {
+QList<SystemMessage> builtInSystemMessages(const DeploymentSettings &deployment) {
     const QString invalidKeyOther =
         u("由于系统升级，如果无法使用 GPT4，请将 APP 升级到最新版本，其他问题，请重启 APP。");
     const QString invalidKeyIOS = u("GPT4 暂时不可用，请等待服务器修复！");
-    const QString website = DeploymentSettings::current().officialWebsite;
+    const QString website = deployment.officialWebsite;
     return {
         // 1
         entry("hint|question", "屿值用光了怎么办？",
@@ -171,7 +171,7 @@ QList<SystemMessage> builtInSystemMessages() {
     };
 }
 
-QString builtInSystemMessageJson() {
+QString builtInSystemMessageJson(const DeploymentSettings &deployment) {
     return QString::fromUtf8(
-        QJsonDocument(SystemMessage::listToJson(builtInSystemMessages())).toJson(QJsonDocument::Compact));
+        QJsonDocument(SystemMessage::listToJson(builtInSystemMessages(deployment))).toJson(QJsonDocument::Compact));
 }

@@ -1,16 +1,18 @@
 #include "app/system_message/system_message.h"
 
-#include "app/app_log.h"
-#include "app/config/global_remote_config.h"
 #include "app/globals.h"
 #include "app/platform/platform_info.h"
 #include "app/platform/preferences.h"
 #include "app/platform/random.h"
+#include "utils/version_check.h"
 
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <exception>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcAppSystemMessage, "xingyu.app.system_message")
 
 const char *const kMemberNames[] = {"question", "answer",  "minAppVersionString", "maxAppVersionString",
                                     "type",     "platform"};
@@ -23,27 +25,35 @@ bool matches(const SystemMessage &m, const QString &os, const QString &version, 
              const QString &questionContains) {
     if (m.platform != QLatin1String("all") && !m.platform.contains(os)) return false;
     if (m.type != QLatin1String("all") && !m.type.contains(type)) return false;
-    if (!noBound(m.minAppVersionString) && !GlobalRemoteConfig::checkVersion(m.minAppVersionString, version)) {
+    if (!noBound(m.minAppVersionString) && !xingyu::isNewerVersion(m.minAppVersionString, version)) {
         return false;
     }
-    if (!noBound(m.maxAppVersionString) && !GlobalRemoteConfig::checkVersion(version, m.maxAppVersionString)) {
+    if (!noBound(m.maxAppVersionString) && !xingyu::isNewerVersion(version, m.maxAppVersionString)) {
         return false;
     }
     return questionContains.isEmpty() || m.question.contains(questionContains);
 }
 
+QList<SystemMessage> &inForce() {
+    static QList<SystemMessage> list = initialSystemMessageList();
+    return list;
+}
+
 // One match of type (and key) drawn uniformly; none without a match or on any failure.
-std::optional<SystemMessage> drawOne(const char *type, const QString &key) {
+std::optional<SystemMessage> drawOne(const PlatformInfo &platform, Random &random, const char *type,
+                                     const QString &key) {
     try {
-        const QList<SystemMessage> found = getValidSystemMessage(QLatin1String(type), key);
-        qCDebug(lcApp).noquote() << "system message" << type << key << "matches:" << found.size();
+        const QList<SystemMessage> found = getValidSystemMessage(platform, QLatin1String(type), key);
+        qCDebug(lcAppSystemMessage).noquote() << "system message" << type << key << "matches:" << found.size();
         if (found.isEmpty()) return std::nullopt;
-        return found.at(appRandom().nextInt(int(found.size())));
+        return found.at(random.nextInt(int(found.size())));
     } catch (const std::exception &e) {
-        qCWarning(lcApp).noquote() << "system message lookup failed:" << type << key << e.what();
+        qCWarning(lcAppSystemMessage).noquote()
+            << "a tip or message could not be looked up, the default text is shown:" << type << key << e.what();
         return std::nullopt;
     } catch (...) {
-        qCWarning(lcApp).noquote() << "system message lookup failed:" << type << key;
+        qCWarning(lcAppSystemMessage).noquote()
+            << "a tip or message could not be looked up, the default text is shown:" << type << key;
         return std::nullopt;
     }
 }
@@ -105,9 +115,20 @@ QList<SystemMessage> initialSystemMessageList() {
     return {SystemMessage{QString(), QString(), zero, zero, all, all}};
 }
 
-QList<SystemMessage> getValidSystemMessage(const QString &type, const QString &questionContains) {
+const QList<SystemMessage> &systemMessageList() {
+    return inForce();
+}
+void setSystemMessageList(QList<SystemMessage> list) {
+    inForce() = std::move(list);
+}
+void resetSystemMessageList() {
+    inForce() = initialSystemMessageList();
+}
+
+QList<SystemMessage> getValidSystemMessage(const PlatformInfo &platform, const QString &type,
+                                           const QString &questionContains) {
     const QList<SystemMessage> list = systemMessageList();  // one consistent list per lookup
-    const QString os = appPlatform().os();
+    const QString os = platform.os();
     const QString version = appVersion();
     QList<SystemMessage> found;
     for (const auto &message : list) {
@@ -116,14 +137,15 @@ QList<SystemMessage> getValidSystemMessage(const QString &type, const QString &q
     return found;
 }
 
-QString randomOneCopywritingMessage(const QString &key, const QString &defaultText) {
-    const auto drawn = drawOne("copywriting", key);
+QString randomOneCopywritingMessage(const PlatformInfo &platform, Random &random, const QString &key,
+                                    const QString &defaultText) {
+    const auto drawn = drawOne(platform, random, "copywriting", key);
     return drawn ? drawn->answer : defaultText;
 }
 
-QString randomOneCopywritingMessageP(const QString &key, const QString &templateText, const QString &replace1,
-                                     const QString &replace2) {
-    const auto drawn = drawOne("copywriting", key);
+QString randomOneCopywritingMessageP(const PlatformInfo &platform, Random &random, const QString &key,
+                                     const QString &templateText, const QString &replace1, const QString &replace2) {
+    const auto drawn = drawOne(platform, random, "copywriting", key);
     QString text = drawn ? drawn->answer : templateText;
     const QString marker = QStringLiteral("xxxxx");
     qsizetype at = text.indexOf(marker);
@@ -135,37 +157,39 @@ QString randomOneCopywritingMessageP(const QString &key, const QString &template
     return text;
 }
 
-QString randomOneErrorMessage(const QString &key, const QString &defaultText) {
-    const auto drawn = drawOne("error", key);
+QString randomOneErrorMessage(const PlatformInfo &platform, Random &random, const QString &key,
+                              const QString &defaultText) {
+    const auto drawn = drawOne(platform, random, "error", key);
     return drawn ? drawn->answer : defaultText;
 }
 
-std::optional<SystemMessage> randomOneErrorMessageNoDefault(const QString &key) {
-    return drawOne("error", key);
+std::optional<SystemMessage> randomOneErrorMessageNoDefault(const PlatformInfo &platform, Random &random,
+                                                            const QString &key) {
+    return drawOne(platform, random, "error", key);
 }
 
-QString getModelName(const QString &key, const QString &defaultName) {
-    const auto drawn = drawOne("gpt_model_name", key);
+QString getModelName(const PlatformInfo &platform, Random &random, const QString &key, const QString &defaultName) {
+    const auto drawn = drawOne(platform, random, "gpt_model_name", key);
     return drawn ? drawn->answer : defaultName;
 }
 
-std::optional<SystemMessage> randomOneHint() {
-    return drawOne("hint", {});
+std::optional<SystemMessage> randomOneHint(const PlatformInfo &platform, Random &random) {
+    return drawOne(platform, random, "hint", {});
 }
-std::optional<SystemMessage> randomOneHintEnd() {
-    return drawOne("hi_end", {});
+std::optional<SystemMessage> randomOneHintEnd(const PlatformInfo &platform, Random &random) {
+    return drawOne(platform, random, "hi_end", {});
 }
-std::optional<SystemMessage> randomOneMessageHead() {
-    return drawOne("message_head", {});
+std::optional<SystemMessage> randomOneMessageHead(const PlatformInfo &platform, Random &random) {
+    return drawOne(platform, random, "message_head", {});
 }
-std::optional<SystemMessage> randomOneMessageEnd() {
-    return drawOne("message_end", {});
+std::optional<SystemMessage> randomOneMessageEnd(const PlatformInfo &platform, Random &random) {
+    return drawOne(platform, random, "message_end", {});
 }
 
-QList<QAData> helpQAData() {
+QList<QAData> helpQAData(const PlatformInfo &platform) {
     QList<QAData> items;
     try {
-        const QString os = appPlatform().os();
+        const QString os = platform.os();
         const QString version = appVersion();
         for (const auto &m : systemMessageList()) {
             if (m.type == QLatin1String("all")) continue;  // the empty start entry is no help item
@@ -174,25 +198,25 @@ QList<QAData> helpQAData() {
             if (question || prompt) items << QAData{m.question, m.answer, !question};
         }
     } catch (const std::exception &e) {
-        qCWarning(lcApp) << "help items failed:" << e.what();
+        qCWarning(lcAppSystemMessage) << "the help list could not be built:" << e.what();
     }
     return items;
 }
 
-void initLocalSystemMessageNow(Preferences &sp) {
+void initLocalSystemMessageNow(Preferences &sp, const DeploymentSettings &deployment) {
     const QString key = QLatin1String(kSystemMessageKey);
     const QString versionKey = QLatin1String(kSystemMessageVersionKey);
     if (sp.getInt(versionKey, 0) < kLocalSystemMessageVersion) {
         sp.setInt(versionKey, kLocalSystemMessageVersion);
-        sp.setString(key, builtInSystemMessageJson());
+        sp.setString(key, builtInSystemMessageJson(deployment));
     }
-    const QString text = sp.contains(key) ? sp.getString(key) : builtInSystemMessageJson();
+    const QString text = sp.contains(key) ? sp.getString(key) : builtInSystemMessageJson(deployment);
     // Decoded whole before the list is replaced: a malformed text leaves the list in force.
     setSystemMessageList(SystemMessage::listFromJsonText(text));
 }
 
-QCoro::Task<> initLocalSystemMessage(Preferences *sp) {
-    initLocalSystemMessageNow(*sp);
+QCoro::Task<> initLocalSystemMessage(Preferences *sp, const DeploymentSettings *deployment) {
+    initLocalSystemMessageNow(*sp, *deployment);
     co_return;
 }
 

@@ -1,9 +1,7 @@
 #include "app/toast/toast.h"
 
-#include "app/app_log.h"
-#include "app/config/global_remote_config.h"
-#include "app/globals.h"
 #include "app/platform/toast_sink.h"
+#include "app/toast/toast_log.h"
 
 #include <exception>
 
@@ -14,7 +12,7 @@ void show(ToastSink &sink, ToastKind kind, const QString &text, double seconds, 
     try {
         sink.show(kind, text, seconds, background);
     } catch (const std::exception &e) {
-        qCWarning(lcApp) << "toast failed:" << e.what();
+        qCWarning(lcAppToast) << "a notice could not be shown:" << e.what();
     }
 }
 
@@ -50,31 +48,12 @@ void Toast::successD(const QString &text, double seconds) const {
     show(*_sink, ToastKind::Success, text, seconds, successColor());
 }
 
-QString Toast::successLongText() {
+QString Toast::successLongText(const QString &officialWebsite) {
     return QStringLiteral(
                "正在跳转浏览器，自动下载最新版本应用，请允许浏览器下载。如果下载失败，请到官网下载最新版本：") +
-           remoteConfig().officialWebsite;
+           officialWebsite;
 }
 
-void Toast::successLong() const {
-    show(*_sink, ToastKind::Success, successLongText(), kLongSeconds, successColor());
-}
-
-void LegacyToast::toast(const QString &text, std::optional<QColor> color, double d) {
-    Toast(appToastSink()).toast(text, color, d);
-}
-void LegacyToast::success(const QString &text) {
-    Toast(appToastSink()).success(text);
-}
-void LegacyToast::error(const QString &text) {
-    Toast(appToastSink()).error(text);
-}
-void LegacyToast::warning(const QString &text) {
-    Toast(appToastSink()).warning(text);
-}
-void LegacyToast::successD(const QString &text, double seconds) {
-    Toast(appToastSink()).successD(text, seconds);
-}
-void LegacyToast::successLong() {
-    Toast(appToastSink()).successLong();
+void Toast::successLong(const QString &officialWebsite) const {
+    show(*_sink, ToastKind::Success, successLongText(officialWebsite), kLongSeconds, successColor());
 }

@@ -26,8 +26,8 @@ public:
     void warning(const QString &text) const;
     void successD(const QString &text, double seconds) const;
     // The fixed "downloading in the browser" notice with the official website, 10 s.
-    void successLong() const;
-    static QString successLongText();
+    void successLong(const QString &officialWebsite) const;
+    static QString successLongText(const QString &officialWebsite);
 
 private:
     ToastSink *_sink;
@@ -42,5 +42,4 @@ public:
     static void error(const QString &text);
     static void warning(const QString &text);
     static void successD(const QString &text, double seconds);
-    static void successLong();
 };

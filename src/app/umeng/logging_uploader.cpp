@@ -1,13 +1,15 @@
 #include "app/umeng/logging_uploader.h"
 
-#include "app/app_log.h"
-#include "app/globals.h"
 #include "app/platform/analytics_sink.h"
 #include "app/platform/platform_info.h"
+#include "app/process/process_values.h"
 
+#include <QLoggingCategory>
 #include <exception>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcAppAnalytics, "xingyu.app.analytics")
 
 // Analytics must never disturb its caller: every failure ends here.
 template <typename Work>
@@ -16,9 +18,9 @@ void guarded(const LoggingUploader &uploader, const char *what, Work work) {
         if (!uploader.enabled()) return;
         work();
     } catch (const std::exception &e) {
-        qCDebug(lcApp) << what << "not sent:" << e.what();
+        qCDebug(lcAppAnalytics) << what << "not sent:" << e.what();
     } catch (...) {
-        qCDebug(lcApp) << what << "not sent";
+        qCDebug(lcAppAnalytics) << what << "not sent";
     }
 }
 
@@ -58,30 +60,10 @@ void LoggingUploader::onError(const QString &tag, const QString &text) const {
     guarded(*this, "error report", [&] { _sink->reportError(tag + QLatin1Char(':') + text); });
 }
 
-void UmengMixin::startPage(const QString &pageName) const {
-    guarded(_uploader, "page start", [&] { _uploader.sink().pageStart(pageName); });
+void LoggingUploader::onPageStart(const QString &pageName) const {
+    guarded(*this, "page start", [&] { _sink->pageStart(pageName); });
 }
 
-void UmengMixin::endPage(const QString &pageName) const {
-    guarded(_uploader, "page end", [&] { _uploader.sink().pageEnd(pageName); });
-}
-
-void UmActions::saveHistory() const {
-    _uploader.onEvent(QStringLiteral("save_chatlog"), QStringLiteral("chatpage_online"));
-}
-void UmActions::shareSaveSession() const {
-    _uploader.onEvent(QStringLiteral("export_chatlog_directly"), QStringLiteral("chatpage_online"));
-}
-void UmActions::editHistory() const {
-    _uploader.onEvent(QStringLiteral("edit_chatlog"), QStringLiteral("history_log"));
-}
-void UmActions::deleteHistory() const {
-    _uploader.onEvent(QStringLiteral("delete_chatlog"), QStringLiteral("history_log"));
-}
-void UmActions::useHistory() const {
-    _uploader.onEvent(QStringLiteral("use_saved_chatlog"), QStringLiteral("read_history_log"));
-}
-
-LoggingUploader LegacyLoggingUploader::get() {
-    return LoggingUploader(appAnalyticsSink(), appPlatform());
+void LoggingUploader::onPageEnd(const QString &pageName) const {
+    guarded(*this, "page end", [&] { _sink->pageEnd(pageName); });
 }

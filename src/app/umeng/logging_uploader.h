@@ -18,13 +18,14 @@ public:
     void onEvent(const QString &event, const QString &pageName) const;  // status 1
     // Reports "tag:text".
     void onError(const QString &tag, const QString &text) const;
+    // Page views.
+    void onPageStart(const QString &pageName) const;
+    void onPageEnd(const QString &pageName) const;
     // The map sent with an event (user_id is currentUserId()).
     static QVariantMap eventMap(const QString &pageName, int status, const QString &extraInfo);
     // "chatpage_offline" while privateKeyMode() is on, else "chatpage_online".
     static QString chatPageName();
     bool enabled() const;  // Android or iOS
-
-    AnalyticsSink &sink() const { return *_sink; }
 
 private:
     AnalyticsSink *_sink;

@@ -204,7 +204,8 @@ QCoro::Task<AuthState> AccountApi::authByUsername(QString password, QString emai
         } catch (const AppwriteException &e) {
             if (e.hasCode()) {
                 const int c = e.code();
-                message = randomOneCopywritingMessage(QStringLiteral("kLoginErrorCKey") + QString::number(c),
+                message = randomOneCopywritingMessage(_backend.services().platform, _backend.services().random,
+                                                      QStringLiteral("kLoginErrorCKey") + QString::number(c),
                                                       c == 401   ? QStringLiteral("用户名或密码错误!")
                                                       : c == 429 ? QStringLiteral("多次登录失败，请稍后再试!")
                                                                  : QString());
@@ -220,7 +221,8 @@ QCoro::Task<AuthState> AccountApi::authByUsername(QString password, QString emai
 QCoro::Task<> AccountApi::_showFirstLoginHintLater() {
     co_await QCoro::sleepFor(_backend.delays().firstLoginHint);
     _backend.services().toast().successD(
-        randomOneCopywritingMessage(QStringLiteral("kFirstLoginCKey"),
+        randomOneCopywritingMessage(_backend.services().platform, _backend.services().random,
+                                    QStringLiteral("kFirstLoginCKey"),
                                     QStringLiteral("首次登录如果无法提问，可以重启应用！")),
         5);
 }
@@ -230,8 +232,8 @@ QCoro::Task<AuthState> AccountApi::registerByPhone(QString inviteCode, QString p
     const AppServices &services = _backend.services();
     try {
         if (!inviteCode.isEmpty()) {
-            const bool blocking =
-                remoteConfig().funcEnable(QStringLiteral("InviteBlockRegister"), QString(), {.defaultValue = false});
+            const bool blocking = remoteConfig().funcEnable(QStringLiteral("InviteBlockRegister"), QString(),
+                                                            _backend.services().platform, {.defaultValue = false});
             const Result<bool> check = co_await existUserCode(inviteCode);
             if ((!check.status || !check.data) && blocking) co_return AuthFailure{check.msg};
         }
@@ -245,6 +247,7 @@ QCoro::Task<AuthState> AccountApi::registerByPhone(QString inviteCode, QString p
         } catch (const AppwriteException &e) {
             AppwriteBackend::warnFailure(QStringLiteral("create the account"), std::current_exception());
             refused = e.hasCode() ? AuthFailure{randomOneCopywritingMessage(
+                                        _backend.services().platform, _backend.services().random,
                                         QStringLiteral("kRpRegisterErrorCKey") + QString::number(e.code()),
                                         QStringLiteral("手机号已被注册，可以在忘记密码处找回密码!"))}
                                   : AuthFailure{QStringLiteral("注册失败")};
@@ -309,6 +312,7 @@ QCoro::Task<Result<bool>> AccountApi::changePassword(QString newPassword, QStrin
         qCInfo(lcAuthRepository).noquote() << "changePassword status:" << execution.status;
         if (execution.status == QLatin1String("failed"))
             co_return Result<bool>::error(randomOneCopywritingMessage(
+                _backend.services().platform, _backend.services().random,
                 QStringLiteral("kChangePasswordErrorCKey") + QStringLiteral("failed"), QStringLiteral("修改失败!")));
         co_return Result<bool>::ok(true);
     } catch (...) {
@@ -316,6 +320,7 @@ QCoro::Task<Result<bool>> AccountApi::changePassword(QString newPassword, QStrin
         if (_backend.loginErrorAction(error, QStringLiteral("changePassword"), QStringLiteral("change the password")))
             co_return Result<bool>::error(QString());
         co_return Result<bool>::error(randomOneCopywritingMessage(
+            _backend.services().platform, _backend.services().random,
             QStringLiteral("kChangePasswordErrorCKey") + errorText(error), QStringLiteral("修改失败!")));
     }
 }
@@ -337,7 +342,8 @@ QCoro::Task<Result<QString>> AccountApi::sendSmsCode(QString phone) {
         const QString text = errorText(std::current_exception());
         _backend.services().analytics().onError(QStringLiteral("sendSmsCode"), text);
         co_return Result<QString>::error(
-            randomOneCopywritingMessage(QStringLiteral("kSmsSendErrorCKey") + text, QStringLiteral("验证码发送失败!")));
+            randomOneCopywritingMessage(_backend.services().platform, _backend.services().random,
+                                        QStringLiteral("kSmsSendErrorCKey") + text, QStringLiteral("验证码发送失败!")));
     }
 }
 
@@ -352,6 +358,7 @@ QCoro::Task<Result<bool>> AccountApi::deleteUser(QString userId) {
         if (_backend.loginErrorAction(error, QStringLiteral("deleteUser"), QStringLiteral("delete the account")))
             co_return Result<bool>::error(QString());
         co_return Result<bool>::error(randomOneCopywritingMessage(
+            _backend.services().platform, _backend.services().random,
             QStringLiteral("kDeleteUserErrorCKey") + errorText(error), QStringLiteral("删除失败!")));
     }
 }

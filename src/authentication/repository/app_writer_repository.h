@@ -35,5 +35,6 @@ public:
     using AppwriteBackend::initAppWriter;
     using AppwriteBackend::kDatabaseId;
     using AppwriteBackend::loginErrorAction;
+    using AppwriteBackend::services;
     using AppwriteBackend::setDelays;
 };

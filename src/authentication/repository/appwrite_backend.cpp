@@ -85,9 +85,9 @@ void AppwriteBackend::warnFailure(const QString &what, std::exception_ptr error)
 QString AppwriteBackend::commonErrorString(std::exception_ptr error) const {
     const ErrorInfo info = describe(error);
     if (info.backend && info.code != 0) {
-        const QString text =
-            randomOneCopywritingMessage(QStringLiteral("kCommonErrorCKey") + QString::number(info.code),
-                                        info.code == 429 ? QStringLiteral("操作太频繁，请稍后再试!") : QString());
+        const QString text = randomOneCopywritingMessage(
+            _services.platform, _services.random, QStringLiteral("kCommonErrorCKey") + QString::number(info.code),
+            info.code == 429 ? QStringLiteral("操作太频繁，请稍后再试!") : QString());
         if (!text.isEmpty()) return text;
     }
     return info.text;
@@ -98,7 +98,7 @@ bool AppwriteBackend::loginErrorAction(std::exception_ptr error, const QString &
     warnFailure(what.isEmpty() ? tag : what, error);
     _services.analytics().onError(tag, info.text);
     if (!info.backend || info.code != 401) return false;
-    if (!remoteConfig().funcEnable(QStringLiteral("EnableAuthAutoLogout"), currentUserId(),
+    if (!remoteConfig().funcEnable(QStringLiteral("EnableAuthAutoLogout"), currentUserId(), _services.platform,
                                    {.defaultValue = true, .needLogin = true}))
         return false;
     if (isDesk()) {

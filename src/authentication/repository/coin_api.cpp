@@ -40,8 +40,9 @@ QCoro::Task<Coin> CoinApi::getCoinOrFull(QString userId) {
     if (!document) {
         qCWarning(lcAuthRepository).noquote() << "Could not read the coin balances: the server has none for user " +
                                                      userId + "; log in again, or tell the operator if it stays so";
-        _backend.services().toast().error(randomOneCopywritingMessage(QStringLiteral("kLumoCoinInitErrorCKey"),
-                                                                      QStringLiteral("数据初始化失败，请重新登录!")));
+        _backend.services().toast().error(randomOneCopywritingMessage(
+            _backend.services().platform, _backend.services().random, QStringLiteral("kLumoCoinInitErrorCKey"),
+            QStringLiteral("数据初始化失败，请重新登录!")));
         co_return Coin{};
     }
     const LumoCoinModel m = co_await fullLumoCoin(*document);
@@ -53,8 +54,9 @@ QCoro::Task<LumoCoinModel> CoinApi::fullLumoCoin(QJsonObject coinDocument) {
     const AppServices &services = _backend.services();
     const LumoCoinModel fromDocument{str(coinDocument, "$id"), integer(coinDocument, "lumoCoin"),
                                      integer(coinDocument, "lumoCoinVip"), false};
-    const bool due = GlobalRemoteConfig::checkKeyTimeSP(kFullCoinUpdateTimeSpKey, services.preferences, 0,
-                                                        remoteConfig().networkParam.fullCoinCheckHourDuration, 0);
+    const bool due =
+        GlobalRemoteConfig::checkKeyTimeSP(kFullCoinUpdateTimeSpKey, services.preferences, _backend.services().clock, 0,
+                                           remoteConfig().networkParam.fullCoinCheckHourDuration, 0);
     if (!due) co_return fromDocument;
     services.preferences.setInt(kFullCoinUpdateTimeSpKey, services.clock.nowMs());
     // At login the balances are read before currentUserId is set: the document names its owner.
@@ -64,7 +66,9 @@ QCoro::Task<LumoCoinModel> CoinApi::fullLumoCoin(QJsonObject coinDocument) {
     if (!r.status || !r.data) co_return fromDocument;
     if (r.data->isFull)
         services.toast().successD(
-            randomOneCopywritingMessage(QStringLiteral("kFullCoinCKey"), QStringLiteral("今日的免费屿值已到账！")), 5);
+            randomOneCopywritingMessage(_backend.services().platform, _backend.services().random,
+                                        QStringLiteral("kFullCoinCKey"), QStringLiteral("今日的免费屿值已到账！")),
+            5);
     co_return *r.data;
 }
 
@@ -133,8 +137,10 @@ QCoro::Task<Result<QString>> CoinApi::requestLog(qint64 cost, double multiple, b
         if (!question.isEmpty() && !answer.isEmpty()) {
             const int length = remoteConfig().networkParam.requestLogLength;
             const QString model =
-                useGPT4 ? getModelName(QStringLiteral("kGPT4ModelKey"), QStringLiteral("gpt-4-0613"))
-                        : getModelName(QStringLiteral("kGPT35TurboModelKey"), QStringLiteral("gpt-3.5-turbo-0613"));
+                useGPT4 ? getModelName(_backend.services().platform, _backend.services().random,
+                                       QStringLiteral("kGPT4ModelKey"), QStringLiteral("gpt-4-0613"))
+                        : getModelName(_backend.services().platform, _backend.services().random,
+                                       QStringLiteral("kGPT35TurboModelKey"), QStringLiteral("gpt-3.5-turbo-0613"));
             const QJsonObject input{{"cost", cost},
                                     {"multiple", multiple},
                                     {"model", model},
@@ -158,7 +164,8 @@ QCoro::Task<Result<QString>> CoinApi::requestLog(qint64 cost, double multiple, b
 }
 
 QCoro::Task<Result<QString>> CoinApi::requestKey(bool requestGPT4) {
-    if (requestGPT4 && remoteConfig().funcEnable(QStringLiteral("EnableNewGPT4ApiKeyRequest"), currentUserId())) {
+    if (requestGPT4 && remoteConfig().funcEnable(QStringLiteral("EnableNewGPT4ApiKeyRequest"), currentUserId(),
+                                                 _backend.services().platform)) {
         const Result<GPT4DataModel> r = co_await newGPT4ApiKeyRequest();
         if (r.status && r.data) co_return Result<QString>::ok(r.data->key, r.msg);
     }

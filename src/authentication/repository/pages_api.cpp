@@ -86,8 +86,9 @@ QCoro::Task<Result<QString>> PagesApi::autoCodeShare(QString userId, QString tit
 QCoro::Task<std::optional<AliyunOSSModel>> PagesApi::fetchAliOSSData(bool force) {
     const AppServices &services = _backend.services();
     Preferences &sp = services.preferences;
-    const bool windowPassed = GlobalRemoteConfig::checkKeyTimeSP(
-        kFetchAliOSSDataTimeSpKey, sp, 0, remoteConfig().networkParam.fetchAliOSSDataHourDuration, 0);
+    const bool windowPassed =
+        GlobalRemoteConfig::checkKeyTimeSP(kFetchAliOSSDataTimeSpKey, sp, _backend.services().clock, 0,
+                                           remoteConfig().networkParam.fetchAliOSSDataHourDuration, 0);
     std::optional<AliyunOSSModel> cached;
     bool expired = false;
     const QString stored = sp.getString(kAliOSSDataSpKey);
@@ -131,7 +132,7 @@ QCoro::Task<Result<AliyunOSSModel>> PagesApi::fetchAliOSSDataReal(QString userId
 
 void PagesApi::requestSystemMessageAndFill() {
     if (!remoteConfig().funcEnable(QStringLiteral("EnableSystemMessageRequest"), currentUserId(),
-                                   {.defaultValue = false}))
+                                   _backend.services().platform, {.defaultValue = false}))
         return;
     const qint64 applied =
         std::max<qint64>(_backend.services().preferences.getInt(QString::fromLatin1(kSystemMessageVersionKey), 0),
@@ -177,7 +178,7 @@ QCoro::Task<PagesApi::SystemMessageFetch> PagesApi::_fetchSystemMessage(QString 
         AppwriteBackend::warnFailure(QStringLiteral("load the help messages (the stored ones stay)"),
                                      std::current_exception());
     }
-    if (text.isEmpty()) text = builtInSystemMessageJson();
+    if (text.isEmpty()) text = builtInSystemMessageJson(_backend.services().deployment);
     if (text.isEmpty()) {
         services.analytics().onError(QStringLiteral("systemMessage"), QStringLiteral("empty system message list"));
         co_return SystemMessageFetch{R::error(message), false};

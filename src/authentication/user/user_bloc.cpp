@@ -90,7 +90,8 @@ QCoro::Task<> UserBloc::init(UserState start) {
 
     AiKeyState serverKeyState;
     if (!usePrivate) {
-        const bool dayPassed = GlobalRemoteConfig::checkKeyTimeSP(kServerKeyUpdateTimeKey, sp, 1, 0, 0);
+        const bool dayPassed =
+            GlobalRemoteConfig::checkKeyTimeSP(kServerKeyUpdateTimeKey, sp, _services.clock, 1, 0, 0);
         if (serverKey.isEmpty() || dayPassed) {
             if (dayPassed) sp.setInt(kServerKeyUpdateTimeKey, _services.clock.nowMs());
             const Result<QString> r = co_await _coins->requestKey();
@@ -104,10 +105,10 @@ QCoro::Task<> UserBloc::init(UserState start) {
     }
 
     const QString userId = currentUserId();
-    const bool netAllowed = remoteConfig().funcEnable(QStringLiteral("EnableNet"), userId);
-    const bool gpt4Allowed = GlobalRemoteConfig::sEnableGPT4(performance.enableGPT4);
-    const bool appAllowed =
-        remoteConfig().funcEnable(QStringLiteral("EnableAutoCode"), userId, {.defaultValue = true, .needLogin = true});
+    const bool netAllowed = remoteConfig().funcEnable(QStringLiteral("EnableNet"), userId, appPlatform());
+    const bool gpt4Allowed = GlobalRemoteConfig::sEnableGPT4(performance.enableGPT4, appPlatform());
+    const bool appAllowed = remoteConfig().funcEnable(QStringLiteral("EnableAutoCode"), userId, appPlatform(),
+                                                      {.defaultValue = true, .needLogin = true});
 
     if (gpt4Allowed) {
         const Result<QString> r = co_await _coins->requestKey(true);

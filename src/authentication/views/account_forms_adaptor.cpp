@@ -32,7 +32,7 @@ QString AccountFormsAdaptor::invitePassCode() const {
     return remoteConfig().invitePassCode;
 }
 bool AccountFormsAdaptor::inviteFieldShown() const {
-    return remoteConfig().funcEnable(QStringLiteral("EnableInvite"), QString(),
+    return remoteConfig().funcEnable(QStringLiteral("EnableInvite"), QString(), appPlatform(),
                                      {.defaultValue = true, .needLogin = false});
 }
 bool AccountFormsAdaptor::counting() const {

@@ -3,12 +3,15 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "components/highlight/highlight_log.h"
+
 namespace {
 
 QString readResource(const QString &path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        qWarning("code theme: cannot read %s", qPrintable(path));
+        qCWarning(lcHighlight, "code is shown in plain colours: the theme %s is missing from the build",
+                  qPrintable(path));
         return {};
     }
     return QString::fromUtf8(f.readAll());

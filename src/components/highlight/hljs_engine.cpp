@@ -4,6 +4,7 @@
 #include <QLoggingCategory>
 #include <atomic>
 
+#include "components/highlight/highlight_log.h"
 #include "components/highlight/styled_code.h"
 
 namespace {
@@ -39,12 +40,13 @@ HljsEngine::HljsEngine() {
     const QuietCompiler quiet;
     QFile bundle(QStringLiteral(":/xingyu/hljs/hljs.js"));
     if (!bundle.open(QIODevice::ReadOnly)) {
-        qWarning("highlight: the highlight.js bundle is missing");
+        qCWarning(lcHighlight, "code is shown without colours: the highlight.js bundle is missing from the build");
         return;
     }
     const QJSValue loaded = _engine.evaluate(QString::fromUtf8(bundle.readAll()), QStringLiteral("hljs.js"));
     if (loaded.isError()) {
-        qWarning("highlight: loading highlight.js failed: %s", qPrintable(loaded.toString()));
+        qCWarning(lcHighlight, "code is shown without colours: highlight.js did not load (%s)",
+                  qPrintable(loaded.toString()));
         return;
     }
     _language = _engine.evaluate(
@@ -69,7 +71,8 @@ QString HljsEngine::highlightHtml(const QString &code, const QString &language) 
     if (name.isEmpty()) return CodeText::escapeHtml(code);
     const QJSValue r = _highlight.call({QJSValue(code), QJSValue(name)});
     if (r.isError()) {
-        qWarning("highlight: %s failed: %s", qPrintable(name), qPrintable(r.toString()));
+        qCWarning(lcHighlight, "%s code is shown without colours: highlighting failed (%s)", qPrintable(name),
+                  qPrintable(r.toString()));
         return CodeText::escapeHtml(code);
     }
     return r.toString();

@@ -8,9 +8,13 @@
 #include "upgrade/upgrade_checker.h"
 #include "utils/coro.h"
 
-UpgradeAdaptor::UpgradeAdaptor(Preferences *sp, std::unique_ptr<UpdatePlatform> platform, StoragePermission *storage,
-                               ReloadConfig reload, QObject *parent)
-    : QObject(parent), _sp(sp), _platform(std::move(platform)), _storage(storage), _reload(std::move(reload)) {}
+UpgradeAdaptor::UpgradeAdaptor(AppServices services, std::unique_ptr<UpdatePlatform> platform,
+                               StoragePermission *storage, ReloadConfig reload, QObject *parent)
+    : QObject(parent),
+      _services(services),
+      _platform(std::move(platform)),
+      _storage(storage),
+      _reload(std::move(reload)) {}
 
 UpgradeAdaptor::~UpgradeAdaptor() = default;
 
@@ -34,11 +38,11 @@ void UpgradeAdaptor::shellShown() {
     checkUpgrade(false, false);
     checkAnnouncement(QStringLiteral("login"));
     openPanel(AnnouncementChecker::checkMinAppVersion(remoteConfig()));
-    openPanel(AnnouncementChecker::checkAutoCodeGuild(remoteConfig(), *_sp), true);
+    openPanel(AnnouncementChecker(_services).checkAutoCodeGuild(remoteConfig()), true);
 }
 
 void UpgradeAdaptor::checkAnnouncement(const QString &scene) {
-    openPanel(AnnouncementChecker::checkAnnouncement(remoteConfig(), *_sp, scene));
+    openPanel(AnnouncementChecker(_services).checkAnnouncement(remoteConfig(), scene));
 }
 
 void UpgradeAdaptor::showGuide() {
@@ -59,9 +63,9 @@ QCoro::Task<> UpgradeAdaptor::reloadAndCheck() {
 void UpgradeAdaptor::checkUpgrade(bool force, bool showToastLast) {
     if (_dialog) return;  // one update dialog at a time
     std::optional<AppUpdateCheckResult> result =
-        UpgradeChecker::checkUpgrade(remoteConfig(), *_sp, force, showToastLast);
+        UpgradeChecker(_services).checkUpgrade(remoteConfig(), force, showToastLast);
     if (!result) return;
-    _dialog = std::make_unique<UpdateDialog>(std::move(*result), _platform.get(), _storage, _sp);
+    _dialog = std::make_unique<UpdateDialog>(_services, std::move(*result), _platform.get(), _storage);
     connect(_dialog.get(), &UpdateDialog::changed, this, &UpgradeAdaptor::dialogChanged);
     connect(_dialog.get(), &UpdateDialog::closeRequested, this, &UpgradeAdaptor::closeDialog, Qt::QueuedConnection);
     emit dialogChanged();
@@ -90,7 +94,7 @@ void UpgradeAdaptor::closeDialog() {
 
 void UpgradeAdaptor::panelClosed(bool fromShellGuide) {
     if (fromShellGuide)
-        LegacyToast::successD(AnnouncementChecker::kGuildClosedText, AnnouncementChecker::kGuildClosedSeconds);
+        _services.toast().successD(AnnouncementChecker::kGuildClosedText, AnnouncementChecker::kGuildClosedSeconds);
 }
 
 void UpgradeAdaptor::openPanel(const std::optional<AnnouncementPanel> &panel, bool shellGuide) {

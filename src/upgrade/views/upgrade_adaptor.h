@@ -7,10 +7,10 @@
 #include <memory>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/services.h"
 #include "components/views/qml_singleton.h"
 #include "upgrade/announcement_checker.h"
 
-class Preferences;
 class StoragePermission;
 class UpdateDialog;
 class UpdatePlatform;
@@ -32,7 +32,7 @@ public:
     // Loads the remote configuration afresh (the about page's check runs after it).
     using ReloadConfig = std::function<QCoro::Task<>()>;
 
-    UpgradeAdaptor(Preferences *sp, std::unique_ptr<UpdatePlatform> platform, StoragePermission *storage,
+    UpgradeAdaptor(AppServices services, std::unique_ptr<UpdatePlatform> platform, StoragePermission *storage,
                    ReloadConfig reload, QObject *parent = nullptr);
     ~UpgradeAdaptor() override;
 
@@ -71,7 +71,7 @@ private:
     void closeDialog();
     QCoro::Task<> reloadAndCheck();
 
-    Preferences *_sp;
+    AppServices _services;
     std::unique_ptr<UpdatePlatform> _platform;
     StoragePermission *_storage;
     ReloadConfig _reload;

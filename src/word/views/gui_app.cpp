@@ -33,6 +33,10 @@
 #include "upgrade/update_platform.h"
 #include "upgrade/views/upgrade_adaptor.h"
 #include "ai_chat/views/analytics_page.h"
+#include "app/platform/clock.h"
+#include "app/platform/preferences.h"
+#include "app/platform/random.h"
+#include "app/platform/toast_sink.h"
 #include "app/services.h"
 #include "app/settings/deployment_settings.h"
 #include "app/storage/db/local_db.h"
@@ -95,7 +99,7 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     AiChatBlocAdaptor::install(_chatAdaptor.get());
     KeySettingAdaptor::install(_keyAdaptor.get());
     _upgrade = std::make_unique<UpgradeAdaptor>(
-        &appPreferences(), std::make_unique<QtUpdatePlatform>(_wrapper->dataDir()), _storage.get(),
+        wiringServices(), std::make_unique<QtUpdatePlatform>(_wrapper->dataDir()), _storage.get(),
         [this]() -> QCoro::Task<> { return _wrapper->appRepository().initRemoteConfig(); });
     UpgradeAdaptor::install(_upgrade.get());
     _sessions = std::make_unique<SessionListModel>(&_wrapper->aiChatBloc());

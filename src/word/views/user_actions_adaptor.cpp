@@ -4,8 +4,11 @@
 #include <QUrl>
 
 #include "app/config/global_remote_config.h"
+#include "app/config/proxy_choice.h"
+#include "app/globals.h"
 #include "app/platform/clock.h"
 #include "app/platform/preferences.h"
+#include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
 #include "app/toast/toast.h"
 #include "app/umeng/logging_uploader.h"
@@ -20,7 +23,7 @@ const QString kAutoEnableSecuritySpKey = QStringLiteral("kAutoEnableSecuritySpKe
 const QString kAutoEnableSecurityTimeSpKey = QStringLiteral("kAutoEnableSecurityTimeSpKey");
 
 bool enabled(const QString &name, FuncEnableOptions options = {}) {
-    return remoteConfig().funcEnable(name, currentUserId(), options);
+    return remoteConfig().funcEnable(name, currentUserId(), appPlatform(), options);
 }
 
 }  // namespace
@@ -53,7 +56,8 @@ bool UserActionsAdaptor::payEnabled() const {
     return enabled(QStringLiteral("Pay"));
 }
 bool UserActionsAdaptor::securityMode() const {
-    return remoteConfig().usedSecurityMode(appPreferences());
+    return ProxyChoice(remoteConfig(), appPreferences(), appRandom(), appPlatform(), DeploymentSettings::current())
+        .usedSecurityMode();
 }
 QString UserActionsAdaptor::version() const {
     return appVersion();
@@ -70,10 +74,11 @@ void UserActionsAdaptor::track(const QString &event, const QString &page) {
 }
 
 void UserActionsAdaptor::setSecurityMode(bool on) {
-    remoteConfig().changeSecurityModeNow(appPreferences(), on);
+    ProxyChoice(remoteConfig(), appPreferences(), appRandom(), appPlatform(), DeploymentSettings::current())
+        .changeSecurityMode(on);
     if (on) {
         LegacyToast::successD(
-            randomOneCopywritingMessage(QStringLiteral("kTouchSecurityModeCKey"),
+            randomOneCopywritingMessage(appPlatform(), appRandom(), QStringLiteral("kTouchSecurityModeCKey"),
                                         QStringLiteral("开启安全模式可以解决：无法连接星屿服务器 的问题！")),
             5);
     } else {

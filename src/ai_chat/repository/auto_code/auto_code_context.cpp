@@ -52,7 +52,8 @@ const char *const kGeneratePromptTail =
 
 OpenAiAnswer failedAnswer(const OpenAiAnswer &answer, const QString &modelText) {
     return answer.copyWith(Message::kSubTypeAutoCodeFailed,
-                           {.showResult = randomOneCopywritingMessage(QStringLiteral("kSystemResultErrorHintCKey"),
+                           {.showResult = randomOneCopywritingMessage(appPlatform(), appRandom(),
+                                                                      QStringLiteral("kSystemResultErrorHintCKey"),
                                                                       QStringLiteral("法术生成失败，请检查咒语！")),
                             .realResult = modelText});
 }
@@ -69,7 +70,8 @@ QString AutoCodeContext::defaultGeneratePrompt() {
 }
 
 QString AutoCodeContext::generatePrompt() {
-    return randomOneCopywritingMessage(QStringLiteral("kPGenerateValueGPT351CKey"), defaultGeneratePrompt());
+    return randomOneCopywritingMessage(appPlatform(), appRandom(), QStringLiteral("kPGenerateValueGPT351CKey"),
+                                       defaultGeneratePrompt());
 }
 
 QString AutoCodeContext::requirementPrompt(const QString &input) {
@@ -78,7 +80,7 @@ QString AutoCodeContext::requirementPrompt(const QString &input) {
 
 QString AutoCodeContext::feedbackPrompt(const QString &input) {
     return randomOneCopywritingMessageP(
-        QStringLiteral("kUserFeedbackPromptCKey"),
+        appPlatform(), appRandom(), QStringLiteral("kUserFeedbackPromptCKey"),
         QStringLiteral(
             "Based on the code you provided above, I have these feedbacks and requests:\nxxxxx\nPlease solve "
             "these issues and fix the code bugs. Please directly write out the complete code. Do not to give "
@@ -92,11 +94,11 @@ QString AutoCodeContext::resultHint(int feedBackTimes) {
     const int r = feedBackTimes % every;
     const QString button = AutoCodeTexts::newSpellButton;
     if (r != 0 || feedBackTimes < 1)
-        return randomOneCopywritingMessageP(QStringLiteral("kSystemResultHintKey"),
+        return randomOneCopywritingMessageP(appPlatform(), appRandom(), QStringLiteral("kSystemResultHintKey"),
                                             QStringLiteral("法术雏形已生成！\n\n如果有问题，可以继续发送消息，对法术进"
                                                            "行调整！\n\n如果没问题，可以点击 “xxxxx” 按钮！"),
                                             button);
-    return randomOneCopywritingMessageP(QStringLiteral("kSystemResultHint2CKey"),
+    return randomOneCopywritingMessageP(appPlatform(), appRandom(), QStringLiteral("kSystemResultHint2CKey"),
                                         QStringLiteral("提示：要开始新的法术，请点击 “xxxxx” 按钮！"), button);
 }
 

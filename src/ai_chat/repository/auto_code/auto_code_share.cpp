@@ -63,15 +63,18 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> AutoCodeShare::shareOrSa
 
     if (share) {
         const QString text = randomOneCopywritingMessageP(
-            QStringLiteral("kShareCopyCKey"), QStringLiteral("我用 星屿APP 做了一个 xxxxx 应用，快来看看吧：xxxxx"),
-            name, *link);
+            _services.platform, _services.random, QStringLiteral("kShareCopyCKey"),
+            QStringLiteral("我用 星屿APP 做了一个 xxxxx 应用，快来看看吧：xxxxx"), name, *link);
         if (adapters.clipboard) adapters.clipboard->setText(text);
         _services.toast().successD(
-            randomOneCopywritingMessage(QStringLiteral("kShareLinkOkCKey"), QStringLiteral("分享链接已复制!")), 5);
+            randomOneCopywritingMessage(_services.platform, _services.random, QStringLiteral("kShareLinkOkCKey"),
+                                        QStringLiteral("分享链接已复制!")),
+            5);
     } else {
-        _services.toast().successD(randomOneCopywritingMessage(QStringLiteral("kAutoCodeSaveCKey"),
-                                                               QStringLiteral("法术已保存，可以到 我的页面 查看!")),
-                                   5);
+        _services.toast().successD(
+            randomOneCopywritingMessage(_services.platform, _services.random, QStringLiteral("kAutoCodeSaveCKey"),
+                                        QStringLiteral("法术已保存，可以到 我的页面 查看!")),
+            5);
     }
     if (done) co_await done(name, *link);
     co_return std::make_pair(name, *link);
@@ -112,9 +115,13 @@ QString AutoCodeShare::mainPrompt(const QList<Message> &messages) {
 
 QCoro::Task<> AutoCodeShare::registerSpell(AppWriterRepository *repository, QString answerText, QList<Message> messages,
                                            bool useGPT4, QString name, QString link) {
-    const QString model =
-        useGPT4 ? getModelName(QStringLiteral("kGPT4ModelKey"), QStringLiteral("gpt-4-0613"))
-                : getModelName(QStringLiteral("kGPT35TurboModelKey"), QStringLiteral("gpt-3.5-turbo-0613"));
+    // The repository's services: this step runs after the dialogue that asked for the name.
+    const AppServices &services = repository->services();
+    const QString model = useGPT4
+                              ? getModelName(services.platform, services.random, QStringLiteral("kGPT4ModelKey"),
+                                             QStringLiteral("gpt-4-0613"))
+                              : getModelName(services.platform, services.random, QStringLiteral("kGPT35TurboModelKey"),
+                                             QStringLiteral("gpt-3.5-turbo-0613"));
     const QString md5 =
         QString::fromLatin1(QCryptographicHash::hash(answerText.toUtf8(), QCryptographicHash::Md5).toHex());
     co_await repository->autoCodeShare(currentUserId(), name, link, mainPrompt(messages), model, md5, false);

@@ -37,9 +37,14 @@ OpenAiRepository::OpenAiRepository(AppServices services, QObject *parent) : QObj
 OpenAiRepository::~OpenAiRepository() = default;
 
 QString OpenAiRepository::systemPrompt(bool useApp, bool useGPT4) {
-    if (useApp) return randomOneCopywritingMessage(QStringLiteral("kAppContentPromptKey"), kAppPromptDefault);
-    if (useGPT4) return randomOneCopywritingMessage(QStringLiteral("kGPT4SystemPromptKey"), kGPT4PromptDefault);
-    return randomOneCopywritingMessage(QStringLiteral("kGPT35SystemPromptKey"), kGPT35PromptDefault);
+    if (useApp)
+        return randomOneCopywritingMessage(appPlatform(), appRandom(), QStringLiteral("kAppContentPromptKey"),
+                                           kAppPromptDefault);
+    if (useGPT4)
+        return randomOneCopywritingMessage(appPlatform(), appRandom(), QStringLiteral("kGPT4SystemPromptKey"),
+                                           kGPT4PromptDefault);
+    return randomOneCopywritingMessage(appPlatform(), appRandom(), QStringLiteral("kGPT35SystemPromptKey"),
+                                       kGPT35PromptDefault);
 }
 
 bool OpenAiRepository::isOwnEndpoint(const QString &proxyUrl, const DeploymentSettings &deployment) {
@@ -110,10 +115,12 @@ QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig
     QString model;
     if (useGPT4) {
         model = getModelName(
+            appPlatform(), appRandom(),
             total < limits.gpt4BigDivide ? QStringLiteral("kGPT4ModelKey") : QStringLiteral("kGPT4ModelBigKey"),
             QStringLiteral("gpt-4-0613"));
     } else {
-        model = getModelName(total < limits.gpt35BigDivide ? QStringLiteral("kGPT35TurboModelKey")
+        model = getModelName(appPlatform(), appRandom(),
+                             total < limits.gpt35BigDivide ? QStringLiteral("kGPT35TurboModelKey")
                                                            : QStringLiteral("kGPT35TurboBigModelKey"),
                              QStringLiteral("gpt-3.5-turbo-0613"));
     }
@@ -139,7 +146,7 @@ QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig
 
 QCoro::Task<QString> OpenAiRepository::getNetContent(QString query, int maxResults) {
     try {
-        const QString base = remoteConfig().getNetUrl();
+        const QString base = remoteConfig().getNetUrl(appRandom());
         const QByteArray target = base.toUtf8() + "/search?q=" + QUrl::toPercentEncoding(query) +
                                   "&max_results=" + QByteArray::number(maxResults);
         const HttpResponse response = co_await ZHttp::instance().shortClient()->get(QUrl::fromEncoded(target));
@@ -163,7 +170,8 @@ QCoro::Task<QString> OpenAiRepository::getNetContent(QString query, int maxResul
 }
 
 QCoro::Task<OpenAiAnswer> OpenAiRepository::question(QString key) {
-    const QString url = remoteConfig().randomOneProxyUrl() + QStringLiteral("/v1/completions");
+    const QString url = remoteConfig().randomOneProxyUrl(appRandom(), DeploymentSettings::current()) +
+                        QStringLiteral("/v1/completions");
     QString body = QStringLiteral("{\"model\":");
     appendJsonString(body, _services.deployment.keyTestModel);
     body += QLatin1String(

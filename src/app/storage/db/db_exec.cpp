@@ -4,7 +4,7 @@
 
 #include <QSqlError>
 
-Q_LOGGING_CATEGORY(lcLocalDb, "xingyu.app")
+Q_LOGGING_CATEGORY(lcLocalDb, "xingyu.app.db")
 
 namespace db_exec {
 
@@ -25,7 +25,7 @@ void execSql(const QSqlDatabase &db, const QString &sql) {
     exec(query);
 }
 
-Transaction::Transaction(QSqlDatabase db) : _db(std::move(db)) {
+Transaction::Transaction(QSqlDatabase db) : _db(db) {
     if (!_db.transaction()) throw DbError(_db.lastError().text(), QStringLiteral("BEGIN"));
     _open = true;
 }

@@ -13,7 +13,7 @@ QCoro::Task<> runStatements(QSqlDatabase database, QStringList statements) {
 }
 
 DbMigration::Step statementsStep(QStringList statements) {
-    return [statements](QSqlDatabase database) { return runStatements(std::move(database), statements); };
+    return [statements](QSqlDatabase database) { return runStatements(database, statements); };
 }
 
 }  // namespace
@@ -37,5 +37,5 @@ DbMigration DbUpdater::migrations() {
 
 QCoro::Task<> DbUpdater::update(QSqlDatabase database, int oldVersion, int newVersion) {
     DbMigration m = migrations();
-    co_await m.migration(std::move(database), oldVersion, newVersion);
+    co_await m.migration(database, oldVersion, newVersion);
 }

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QList>
 
 #include "utils/save_file.h"
 
@@ -53,6 +54,12 @@ void logLine(const QString &line) {
     qCInfo(lcLocalDb, "%s", qUtf8Printable(line));
 }
 
+// Every LocalDb alive: what is still open when the application object goes is closed then.
+QList<LocalDb *> &alive() {
+    static QList<LocalDb *> dbs;
+    return dbs;
+}
+
 }  // namespace
 
 LocalDb &LocalDb::instance() {
@@ -65,13 +72,25 @@ LocalDb::LocalDb() {
     _options.readOnly = false;
     _options.singleInstance = true;
     // Plain lambdas handing over to the member coroutines: the instance lives for the process.
-    _options.onCreate = [this](QSqlDatabase db, int version) { return _onCreate(std::move(db), version); };
+    _options.onCreate = [this](QSqlDatabase db, int version) { return _onCreate(db, version); };
     _options.onUpgrade = [this](QSqlDatabase db, int oldVersion, int newVersion) {
-        return _onUpgrade(std::move(db), oldVersion, newVersion);
+        return _onUpgrade(db, oldVersion, newVersion);
     };
-    _options.onOpen = [this](QSqlDatabase db) { return _onOpen(std::move(db)); };
-    // Qt's connection registry is gone by the time statics die; release the file while it exists.
-    qAddPostRoutine([] { LocalDb::instance()._close(); });
+    _options.onOpen = [this](QSqlDatabase db) { return _onOpen(db); };
+    // Qt's connection registry is gone by the time statics die; release the files while it exists.
+    static const bool closesAtExit = [] {
+        qAddPostRoutine([] {
+            for (LocalDb *db : alive()) db->_close();
+        });
+        return true;
+    }();
+    Q_UNUSED(closesAtExit);
+    alive().append(this);
+}
+
+LocalDb::~LocalDb() {
+    alive().removeOne(this);
+    _close();
 }
 
 QCoro::Task<QSqlDatabase> LocalDb::open(QString path) {
@@ -90,7 +109,7 @@ QCoro::Task<> LocalDb::_onCreate(QSqlDatabase database, int version) {
 QCoro::Task<> LocalDb::_onUpgrade(QSqlDatabase database, int oldVersion, int newVersion) {
     logLine(QStringLiteral("数据库更新....") + QString::number(oldVersion) + QStringLiteral(" -> ") +
             QString::number(newVersion));
-    co_await updater.update(std::move(database), oldVersion, newVersion);
+    co_await updater.update(database, oldVersion, newVersion);
 }
 
 QCoro::Task<> LocalDb::_onOpen(QSqlDatabase database) {

@@ -9,13 +9,18 @@
 #include <QSqlDatabase>
 #include <memory>
 
-// The one owner of the chat history database and of its two data-access objects.
+// The owner of one chat history database and of its two data-access objects. Whoever builds the
+// services owns one; an open database is closed when its owner goes, and at the latest when the
+// application object goes (Qt's connection registry must still exist then).
 class LocalDb {
 public:
     static constexpr int kVersion = 4;
 
+    // The process default, for code not yet handed its services.
     static LocalDb &instance();
 
+    LocalDb();
+    ~LocalDb();
     LocalDb(const LocalDb &) = delete;
     LocalDb &operator=(const LocalDb &) = delete;
 
@@ -38,9 +43,6 @@ public:
     DbUpdater updater;
 
 private:
-    LocalDb();
-    ~LocalDb() = default;
-
     QCoro::Task<> _onCreate(QSqlDatabase database, int version);
     QCoro::Task<> _onUpgrade(QSqlDatabase database, int oldVersion, int newVersion);
     QCoro::Task<> _onOpen(QSqlDatabase database);

@@ -15,7 +15,7 @@ struct sqlite3_stmt;
 // Callers pass the message as a MessagePo (the chat engine maps its Message onto one).
 class MessageDao {
 public:
-    explicit MessageDao(QSqlDatabase db) : _db(std::move(db)) {}
+    explicit MessageDao(QSqlDatabase db) : _db(db) {}
 
     // Inserts rows one after another through one prepared statement: for batches inside a
     // transaction (db_exec::Transaction). Gone before the transaction commits. The statement runs

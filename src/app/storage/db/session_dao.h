@@ -18,7 +18,7 @@ public:
         std::optional<qint64> time{};
     };
 
-    explicit SessionDao(QSqlDatabase db) : _db(std::move(db)) {}
+    explicit SessionDao(QSqlDatabase db) : _db(db) {}
 
     // Insert or replace po.toJson; returns the row id the engine used.
     QCoro::Task<qint64> insert(SessionPo po);

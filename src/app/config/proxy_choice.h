@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "app/config/global_remote_config.h"
+
+class Clock;
+class PlatformInfo;
+class Preferences;
+class Random;
+struct DeploymentSettings;
+
+// Which proxy server a completion request goes to, and the security mode, under one configuration
+// record: reads and writes the user's preferences sp, draws with random, checks the function
+// switches for the platform, and falls back to the deployment's hosts (whose cipher also reads the
+// stored GPT-4 record). Built for one decision and dropped: it holds references.
+class ProxyChoice {
+public:
+    ProxyChoice(const GlobalRemoteConfig &config, Preferences &sp, Random &random, const PlatformInfo &platform,
+                const DeploymentSettings &deployment);
+
+    // Base URL for a completion request; never fails (falls back to the default proxy server).
+    QString getProxyUrl(bool useGPT4 = false) const;
+
+    // A security proxy when security mode is in force; a failure gives the default proxy server.
+    std::optional<QString> getSecurityProxyUrl() const;
+    bool usedSecurityMode() const;
+    // Counts an empty answer towards automatic security mode at the clock's time; failures are
+    // swallowed.
+    void touchSecurityMode(const Clock &clock) const;
+    // The user's switch.
+    void changeSecurityMode(bool enabled) const;
+
+private:
+    struct Gpt4Urls {
+        QString url;
+        QString securityUrl;
+    };
+    std::optional<Gpt4Urls> _readGpt4Urls() const;
+    bool _switchOn(const QString &key) const;
+    QString _drawOne(const QStringList &list) const;
+
+    GlobalRemoteConfig _config;  // a copy: the record in force may be replaced meanwhile
+    Preferences &_sp;
+    Random &_random;
+    const PlatformInfo &_platform;
+    const DeploymentSettings &_deployment;
+};

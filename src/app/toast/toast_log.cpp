@@ -1,0 +1,3 @@
+#include "app/toast/toast_log.h"
+
+Q_LOGGING_CATEGORY(lcAppToast, "xingyu.app.toast")

@@ -1,0 +1,3 @@
+#include "components/highlight/highlight_log.h"
+
+Q_LOGGING_CATEGORY(lcHighlight, "xingyu.components.highlight")
