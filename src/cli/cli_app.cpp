@@ -8,7 +8,9 @@
 #include "app/config/app_bloc.h"
 #include "authentication/bloc/auth_bloc.h"
 #include "authentication/user/user_bloc.h"
+#include "cli/cli_analytics_sink.h"
 #include "cli/cli_output.h"
+#include "cli/cli_toast_sink.h"
 
 using namespace std::chrono_literals;
 

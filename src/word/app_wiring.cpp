@@ -1,18 +1,8 @@
 #include "word/app_wiring.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include "ai_chat/logic/ai_chat_bloc.h"
-#include "ai_chat/repository/auto_code/auto_code_steps.h"
 #include "app/config/app_bloc.h"
 #include "app/globals.h"
-#include "app/platform/analytics_sink.h"
-#include "app/platform/app_paths.h"
-#include "app/platform/platform_info.h"
-#include "app/platform/preferences.h"
-#include "app/platform/toast_sink.h"
-#include "app/settings/deployment_settings.h"
 #include "app/toast/toast.h"
 #include "app/umeng/logging_uploader.h"
 #include "authentication/bloc/auth_bloc.h"
@@ -20,78 +10,6 @@
 #include "authentication/repository/app_writer_repository.h"
 #include "authentication/user/user_bloc.h"
 #include "utils/coro.h"
-
-namespace {
-
-const QString kPlatformNames = QStringLiteral("android|ios|macos|windows|linux");
-
-std::shared_ptr<PlatformInfo> platformFor(const QString &name) {
-    // Named here rather than in the platform's own message, so the user reads which value to fix.
-    const QString given = name.trimmed().isEmpty() ? qEnvironmentVariable("XINGYU_PLATFORM").trimmed() : name.trimmed();
-    try {
-        return std::make_shared<QtPlatformInfo>(name);
-    } catch (const std::invalid_argument &) {
-        const QString what = name.trimmed().isEmpty() ? QStringLiteral("XINGYU_PLATFORM=") + given : given;
-        throw WiringError(QStringLiteral("未知平台: %1 (%2)").arg(what, kPlatformNames).toStdString());
-    }
-}
-
-QString dataDirFor(const QString &requested) {
-    const QString shown = requested.isEmpty() ? qEnvironmentVariable("XINGYU_DATA_DIR") : requested;
-    if (!shown.isEmpty() && QFileInfo(shown).exists() && !QFileInfo(shown).isDir())
-        throw WiringError(QStringLiteral("无法使用数据目录: %1 (不是目录 not a folder)").arg(shown).toStdString());
-    try {
-        const AppPaths paths(requested);
-        const QString dir = paths.appSupportDir();
-        if (dir.isEmpty() || !QDir(dir).exists()) throw std::runtime_error("missing");
-        return dir;
-    } catch (const std::runtime_error &) {
-        throw WiringError(QStringLiteral("无法使用数据目录: %1").arg(shown).toStdString());
-    }
-}
-
-}  // namespace
-
-BlocWrapper::BlocWrapper(WiringOptions options, std::shared_ptr<ToastSink> toasts,
-                         std::shared_ptr<AnalyticsSink> analytics, QObject *parent)
-    : QObject(parent) {
-    setAppPlatform(platformFor(options.platform));
-    _dataDir = dataDirFor(options.dataDir);
-    try {
-        DeploymentSettings::install(DeploymentSettings::load(options.deploymentFile, _dataDir));
-    } catch (const DeploymentSettingsError &e) {
-        throw WiringError(QStringLiteral("部署配置文件无法读取: %1").arg(QString::fromUtf8(e.what())).toStdString());
-    }
-    // Spell folders live with the rest of the data, not in the user's own application folder.
-    AutoCodeSteps::setSupportDir(_dataDir);
-    setAppPreferences(
-        std::make_shared<JsonFilePreferences>(QDir(_dataDir).filePath(QStringLiteral("preferences.json"))));
-    if (toasts) setAppToastSink(std::move(toasts));
-    if (analytics) setAppAnalyticsSink(std::move(analytics));
-
-    _repository = std::make_unique<AppWriterRepository>();
-    _appBloc = std::make_unique<AppBloc>(&_appRepository, _dataDir);
-    _authBloc = std::make_unique<AuthBloc>(_repository.get());
-    _userBloc = std::make_unique<UserBloc>(_repository.get());
-    _aiChatBloc = std::make_unique<AiChatBloc>(_repository.get());
-}
-
-BlocWrapper::~BlocWrapper() = default;
-
-CountDownBloc &BlocWrapper::countDownBloc() {
-    if (!_countDownBloc) _countDownBloc = std::make_unique<CountDownBloc>();
-    return *_countDownBloc;
-}
-
-ChatLogicContext BlocWrapper::chatContext() {
-    ChatLogicContext context;
-    context.userBloc = _userBloc.get();
-    context.aiChatBloc = _aiChatBloc.get();
-    context.appWriterRepository = _repository.get();
-    context.appRepository = &_appRepository;
-    context.sp = &appPreferences();
-    return context;
-}
 
 AppRelations::AppRelations(BlocWrapper &wrapper, Navigator *navigator, QObject *parent)
     : QObject(parent), _wrapper(wrapper), _navigator(navigator) {
@@ -142,7 +60,7 @@ void AppRelations::onAuthState(const AuthState &current) {
     if (!loginScreenShown()) return;
     // Login result while a login screen shows.
     if (const auto *failure = std::get_if<AuthFailure>(&current)) {
-        LegacyToast::error(failure->message);
+        _wrapper.services().toast().error(failure->message);
     } else if (const auto *success = std::get_if<AuthSuccess>(&current)) {
         _wrapper.countDownBloc().add(ResetCountDown{});
         UserState loggedIn = UserBloc::loggedInState(success->result);
@@ -227,7 +145,7 @@ void AppRelations::continueAsVisitor() {
 QCoro::Task<> AppRelations::logout() {
     setCurrentUserId(QString());
     setGpt4ApiKey(QString());
-    LegacyLoggingUploader::onEvent(QStringLiteral("log_out"), QStringLiteral("my"));
+    _wrapper.services().analytics().onEvent(QStringLiteral("log_out"), QStringLiteral("my"));
     co_await _wrapper.aiChatBloc().clear();
     co_await toLoginAsVisitor();
 }

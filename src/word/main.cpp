@@ -13,7 +13,6 @@
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <cstdio>
 
-#include "app/globals.h"
 #include "app/platform/platform_info.h"
 #include "components/views/app_image_provider.h"
 #include "components/views/platform_flags.h"
@@ -22,6 +21,7 @@
 #include "word/views/gui_app.h"
 #include "word/views/screen_tour.h"
 #include "word/views/startup_report.h"
+#include "word/views/tour_actions.h"
 
 Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_UpgradePlugin)
@@ -76,7 +76,7 @@ int main(int argc, char *argv[]) {
         fprintf(stderr, "%s\n", e.what());
         return 2;
     }
-    PlatformFlags::instance()->setOs(appPlatform().os());
+    PlatformFlags::instance()->setOs(gui->wrapper().services().platform.os());
 
     auto engine = std::make_unique<QQmlApplicationEngine>();
     engine->addImageProvider(QStringLiteral("xy"), new AppImageProvider);
@@ -86,16 +86,21 @@ int main(int argc, char *argv[]) {
     auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
     WindowOps::instance()->setWindow(window);
 
+    std::unique_ptr<TourActions> tourActions;
     std::unique_ptr<ScreenTour> screenTour;
-    if (parser.isSet(tour))
-        screenTour = std::make_unique<ScreenTour>(window, &gui->relations(), parser.value(tour),
-                                                  [&gui](const QString &step) { return gui->tourStep(step); });
+    if (parser.isSet(tour)) {
+        tourActions = std::make_unique<TourActions>(gui->wrapper());
+        screenTour =
+            std::make_unique<ScreenTour>(window, &gui->relations(), parser.value(tour),
+                                         [&tourActions](const QString &step) { return tourActions->step(step); });
+    }
     std::unique_ptr<StartupReport> startupReport;
     if (parser.isSet(report)) startupReport = std::make_unique<StartupReport>(window, &gui->relations(), sinceStart);
     gui->start();
     const int code = application.exec();
     // The QML engine goes first: its bindings still read the adaptors the wiring owns.
     screenTour.reset();
+    tourActions.reset();
     startupReport.reset();
     engine.reset();
     gui.reset();

@@ -23,7 +23,6 @@
 #include "word/views/coins_adaptor.h"
 #include "word/views/user_actions_adaptor.h"
 #include "word/views/qml_toast_sink.h"
-#include "app/globals.h"
 #include "app/platform/platform_info.h"
 #include "ai_chat/view_model/history_controller.h"
 #include "ai_chat/view_model/session_list_model.h"
@@ -38,9 +37,10 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
       _wrapper(std::make_unique<BlocWrapper>(std::move(options), std::make_shared<QmlToastSink>(),
                                              std::make_shared<NullAnalyticsSink>())),
       _connectivity(connectivity ? std::move(connectivity) : std::make_shared<QtConnectivity>()) {
+    const AppServices services = _wrapper->services();
     _relations = std::make_unique<AppRelations>(*_wrapper, &_navigator);
     _keySetting = std::make_unique<KeySettingModel>(&_wrapper->userBloc(), &_wrapper->aiChatBloc());
-    _appAdaptor = std::make_unique<AppBlocAdaptor>(&_wrapper->appBloc(), &_windowManager);
+    _appAdaptor = std::make_unique<AppBlocAdaptor>(services, &_wrapper->appBloc(), &_windowManager);
     _authAdaptor = std::make_unique<AuthBlocAdaptor>(&_wrapper->authBloc(), _connectivity.get());
     _accountForms = std::make_unique<AccountFormsAdaptor>(
         &_wrapper->authBloc(), &_wrapper->countDownBloc(), &_wrapper->repository(),
@@ -51,7 +51,7 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     _chatPage = std::make_unique<ChatPageModel>(&_wrapper->aiChatBloc(), &_wrapper->userBloc());
     _filePicker = std::make_unique<SignalFilePicker>();
     // The Android layout asks for the storage permission before its first backup or download.
-    _storage = std::make_unique<DesktopStoragePermission>(appPlatform().isAndroid());
+    _storage = std::make_unique<DesktopStoragePermission>(services.platform.isAndroid());
     _chatPageAdaptor = std::make_unique<ChatPageAdaptor>(
         _chatPage.get(), &_wrapper->aiChatBloc(), &_wrapper->authBloc(), _filePicker.get(),
         [this](const QString &text) { xingyu::detach(_relations->sendMessage(text), "send-message"); });
@@ -66,7 +66,7 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     UserActionsAdaptor::install(_userActions.get());
     _downloader = std::make_unique<FileDownloader>();
     _gallery = std::make_unique<FolderGallery>(_filePicker.get());
-    _coins = std::make_unique<CoinsAdaptor>(&_wrapper->repository(), &_wrapper->userBloc(), _downloader.get(),
+    _coins = std::make_unique<CoinsAdaptor>(services, &_wrapper->repository(), &_wrapper->userBloc(), _downloader.get(),
                                             _gallery.get(), _wrapper->dataDir());
     CoinsAdaptor::install(_coins.get());
     _messages = std::make_unique<MessageListModel>(&_wrapper->aiChatBloc());
@@ -78,7 +78,7 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     AiChatBlocAdaptor::install(_chatAdaptor.get());
     KeySettingAdaptor::install(_keyAdaptor.get());
     _upgrade = std::make_unique<UpgradeAdaptor>(
-        &appPreferences(), std::make_unique<QtUpdatePlatform>(_wrapper->dataDir()), _storage.get(),
+        &services.preferences, std::make_unique<QtUpdatePlatform>(_wrapper->dataDir()), _storage.get(),
         [this]() -> QCoro::Task<> { return _wrapper->appRepository().initRemoteConfig(); });
     UpgradeAdaptor::install(_upgrade.get());
     _sessions = std::make_unique<SessionListModel>(&_wrapper->aiChatBloc());
