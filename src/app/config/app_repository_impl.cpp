@@ -31,9 +31,9 @@ QCoro::Task<> AppRepositoryImpl::initRemoteConfig(InitRequest initRequest, bool 
         failed = false;
     } catch (const std::exception &e) {
         // Without a usable document the record in force simply stays.
-        qCWarning(lcApp).noquote() << "initRemoteConfig failed:" << QString::fromUtf8(e.what());
+        qCDebug(lcApp).noquote() << "initRemoteConfig failed:" << QString::fromUtf8(e.what());
     } catch (...) {
-        qCWarning(lcApp) << "initRemoteConfig failed: unknown error";
+        qCDebug(lcApp) << "initRemoteConfig failed: unknown error";
     }
     // A failed first load (a first start without network) must not leave the tips, error texts and
     // model names empty: the stored or built-in messages serve until a load completes.

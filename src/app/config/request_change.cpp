@@ -76,7 +76,7 @@ QCoro::Task<QString> RequestChange::initRequest() {
             qCInfo(lcApp) << "initRequest status:" << error.status() << "- keeping the cached document";
             co_return old;
         }
-        qCWarning(lcApp).noquote() << "initRequest failed:" << error.message();
+        qCDebug(lcApp).noquote() << "initRequest failed:" << error.message();
         if (!old.isEmpty()) co_return old;
         throw;
     }

@@ -68,7 +68,7 @@ QString AppWriterRepository::commonErrorString(std::exception_ptr error) const {
 
 bool AppWriterRepository::loginErrorAction(std::exception_ptr error, const QString &tag) {
     const ErrorInfo info = describe(error);
-    qCWarning(lcAuth).noquote() << tag << "failed:" << info.text;
+    qCDebug(lcAuth).noquote() << tag << "failed:" << info.text;
     LegacyLoggingUploader::onError(tag, info.text);
     if (!info.backend || info.code != 401) return false;
     if (!remoteConfig().funcEnable(QStringLiteral("EnableAuthAutoLogout"), currentUserId(),

@@ -129,7 +129,7 @@ QCoro::Task<AuthState> AppWriterRepository::checkStoredLogin() {
         co_return AuthSuccess{updated};
     } catch (...) {
         const QString text = errorText(std::current_exception());
-        qCWarning(lcAuth).noquote() << "initAppAuth failed:" << text;
+        qCDebug(lcAuth).noquote() << "initAppAuth failed:" << text;
         LegacyLoggingUploader::onError(QStringLiteral("initAppAuth"), text);
         co_return AuthInitial{false};
     }
@@ -202,7 +202,7 @@ QCoro::Task<AuthState> AppWriterRepository::authByUsername(QString password, QSt
         } catch (...) {
         }
         const QString text = errorText(error);
-        qCWarning(lcAuth).noquote() << "authByUsername failed:" << text;
+        qCDebug(lcAuth).noquote() << "authByUsername failed:" << text;
         LegacyLoggingUploader::onError(QStringLiteral("authByUsername"), text + message);
         co_return AuthFailure{message};
     }
@@ -232,13 +232,13 @@ QCoro::Task<AuthState> AppWriterRepository::registerByPhone(QString inviteCode, 
                 co_await _client->createAccount(QStringLiteral("unique()"), email, password, phone);
             qCInfo(lcAuth).noquote() << "registerByPhone created user:" << user.id;
         } catch (const AppwriteException &e) {
-            qCWarning(lcAuth).noquote() << "registerByPhone failed:" << e.toString();
+            qCDebug(lcAuth).noquote() << "registerByPhone failed:" << e.toString();
             refused = e.hasCode() ? AuthFailure{randomOneCopywritingMessage(
                                         QStringLiteral("kRpRegisterErrorCKey") + QString::number(e.code()),
                                         QStringLiteral("手机号已被注册，可以在忘记密码处找回密码!"))}
                                   : AuthFailure{QStringLiteral("注册失败")};
         } catch (const std::exception &e) {
-            qCWarning(lcAuth) << "registerByPhone failed:" << e.what();
+            qCDebug(lcAuth) << "registerByPhone failed:" << e.what();
             refused = AuthFailure{QStringLiteral("注册失败")};
         }
         if (refused) co_return *refused;

@@ -216,7 +216,7 @@ QCoro::Task<AppWriterRepository::SystemMessageFetch> AppWriterRepository::fetchS
             fetched = true;
         }
     } catch (...) {
-        qCWarning(lcAuth).noquote() << "systemMessage failed:" << errorText(std::current_exception());
+        qCDebug(lcAuth).noquote() << "systemMessage failed:" << errorText(std::current_exception());
     }
     if (text.isEmpty()) text = builtInSystemMessageJson();
     if (text.isEmpty()) {
