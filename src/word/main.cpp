@@ -17,6 +17,7 @@
 #include "components/views/app_image_provider.h"
 #include "components/views/platform_flags.h"
 #include "components/views/window_ops.h"
+#include "word/log_rules.h"
 #include "word/views/app_fonts.h"
 #include "word/views/gui_app.h"
 #include "word/views/screen_tour.h"
@@ -32,6 +33,8 @@ Q_IMPORT_QML_PLUGIN(Xingyu_WordPlugin)
 int main(int argc, char *argv[]) {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    // Quiet from the first line on; --verbose is read below, once the arguments are parsed.
+    installLogRules(false);
     // The browser engine of the in-app pages shares the GL context; it must be set up first.
     QtWebEngineQuick::initialize();
     QGuiApplication application(argc, argv);
@@ -57,8 +60,12 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption report(
         QStringLiteral("startup-report"),
         QStringLiteral("报告启动时间和内存后退出 (print start-up time and memory, then quit)"));
-    parser.addOptions({dataDir, deployment, platform, tour, report});
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"),
+        QStringLiteral("输出调试日志 (debug and info log lines on stderr; QT_LOGGING_RULES still decides)"));
+    parser.addOptions({dataDir, deployment, platform, tour, report, verbose});
     parser.process(application);
+    if (parser.isSet(verbose)) installLogRules(true);
 
     QString fontProblem = installAppFonts();
     if (!fontProblem.isEmpty()) fprintf(stderr, "%s\n", qUtf8Printable(fontProblem));
