@@ -108,8 +108,8 @@ QCoro::Task<> AiChatBloc::_handleRequestError(UserState userState, std::exceptio
     } else if (c.status == 504) {
         c.retry = true;
     }
-    qCWarning(lcAiChat).noquote() << "_handleRequestError status:" << c.status << "keyError:" << c.keyError
-                                  << "retry:" << c.retry;
+    qCDebug(lcAiChat).noquote() << "_handleRequestError status:" << c.status << "keyError:" << c.keyError
+                                << "retry:" << c.retry;
 
     const auto *user = std::get_if<UserAuthState>(&userState);
     if (user && onResend && (c.keyError || c.retry)) {

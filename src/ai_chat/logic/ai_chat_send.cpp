@@ -89,7 +89,7 @@ QCoro::Task<> AiChatBloc::send(QString question, OnCost onCost, OnSuccess onSucc
     }
     if (!failure) co_return;
     const QString text = failureText(failure);
-    qCWarning(lcAiChat).noquote() << "send failed:" << text;
+    qCDebug(lcAiChat).noquote() << "send failed:" << text;
     LegacyLoggingUploader::onError(QStringLiteral("send"), text);
     co_await _handleRequestError(user, failure, std::move(onResend), question, user.usePrivateKey, key, user.useGPT4);
 }

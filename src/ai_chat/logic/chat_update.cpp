@@ -81,8 +81,8 @@ QCoro::Task<> chatUpdate(AppWriterRepository *repository, Preferences *sp, AppRe
     try {
         co_await runPass(repository, sp, appRepository, userBloc);
     } catch (const std::exception &e) {
-        qCWarning(lcChatUpdate).noquote() << "chatUpdate failed:" << QString::fromUtf8(e.what());
+        qCDebug(lcChatUpdate).noquote() << "chatUpdate failed:" << QString::fromUtf8(e.what());
     } catch (...) {
-        qCWarning(lcChatUpdate) << "chatUpdate failed: unknown error";
+        qCDebug(lcChatUpdate) << "chatUpdate failed: unknown error";
     }
 }

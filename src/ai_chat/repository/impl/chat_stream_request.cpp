@@ -96,7 +96,7 @@ void ChatStreamRequest::onConnectionLost(const QString &error) {
     if (completed()) return;
     // The text that arrived stays the answer; the broken connection is told beside it.
     if (!_content.isEmpty()) {
-        qCWarning(lcOpenAi).noquote() << "connection lost after text:" << error;
+        qCDebug(lcOpenAi).noquote() << "connection lost after text:" << error;
         LegacyToast::error(kUnstableToast);
         complete(OpenAiMarkers::cancel);
         return;
