@@ -108,6 +108,24 @@ private slots:
         QVERIFY2(logLines(r.err).isEmpty(), qPrintable(explain(r)));
     }
 
+    // The stack gone between two commands: the question ends with its notice, and the failed search
+    // and request stay out of the output.
+    void askWithTheStackGone() {
+        StackProcess gone;
+        const int base = StackProcess::freePortBase();
+        QVERIFY(base > 0);
+        QVERIFY(gone.start(dir(QStringLiteral("gone-stack")), base));
+        const QString deployment = _tmp.filePath(QStringLiteral("gone.json"));
+        writeFile(deployment, QJsonDocument(StackProcess::deployment(base).toJson()).toJson());
+        const QString data = QStringLiteral("gone");
+        QCOMPARE(cli(data, {QStringLiteral("key"), QStringLiteral("set"), kKey}, {kPattern}, deployment).code, 0);
+        QCOMPARE(cli(data, {QStringLiteral("toggle"), QStringLiteral("net")}, {kPattern}, deployment).code, 0);
+        QCOMPARE(gone.stop(), 0);
+        const CliRun r = cli(data, {QStringLiteral("ask"), QStringLiteral("你好")}, {kPattern}, deployment);
+        QVERIFY2(r.code == 1 && r.err.contains(QStringLiteral("无法访问星屿服务器")), qPrintable(explain(r)));
+        QVERIFY2(logLines(r.err).isEmpty(), qPrintable(explain(r)));
+    }
+
     // --verbose shows the log; a rule selects one category; neither shows the password or the key.
     void verboseAndRulesShowTheLog() {
         CliRun r =
