@@ -64,7 +64,7 @@ struct Fixture {
     }
 
     void fill() {
-        LocalDb &db = LocalDb::instance();
+        LocalDb &db = gui->wrapper().services().db;
         waitForRethrow(db.open(dir.filePath(QStringLiteral("history.db"))));
         QSqlDatabase sql = db.database();
         sql.transaction();
@@ -171,7 +171,7 @@ int main(int argc, char **argv) {  // NOLINT(bugprone-exception-escape)
         gFixture = &f;
         benchmark::RunSpecifiedBenchmarks();
         gFixture = nullptr;
-        waitForRethrow(LocalDb::instance().closeDb());
+        waitForRethrow(f.gui->wrapper().services().db.closeDb());
     }
     benchmark::Shutdown();
     return 0;

@@ -13,7 +13,9 @@
 #include "app/storage/db/local_db.h"
 #include "authentication/bloc/auth_bloc.h"
 #include "authentication/user/user_bloc.h"
+#include "cli/cli_analytics_sink.h"
 #include "cli/cli_output.h"
+#include "cli/cli_toast_sink.h"
 
 using namespace std::chrono_literals;
 

@@ -39,6 +39,8 @@ public:
     QCoro::Task<bool> start();
 
     const CliOptions &options() const { return _options; }
+    // The process's services, as the wiring built them.
+    AppServices services() const { return _wrapper->services(); }
     AppBloc &appBloc() const { return _wrapper->appBloc(); }
     AuthBloc &authBloc() const { return _wrapper->authBloc(); }
     UserBloc &userBloc() const { return _wrapper->userBloc(); }

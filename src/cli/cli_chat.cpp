@@ -92,7 +92,7 @@ void CliChat::readInput() {
         _buffer.remove(0, newline + 1);
         // Typing while an answer runs: the input bar warns instead of sending (piped input waits).
         if (_running && isatty(STDIN_FILENO) && !line.startsWith(QLatin1Char('/')) && _app->busy()) {
-            LegacyToast::warning(QStringLiteral("当前有未完成的发送请求，请先停止发送或等待！"));
+            _app->services().toast().warning(QStringLiteral("当前有未完成的发送请求，请先停止发送或等待！"));
             continue;
         }
         _queue.append(line);
@@ -134,7 +134,7 @@ QCoro::Task<> CliChat::handleLine(QString line) {
         const QString command = words.isEmpty() ? QString() : words.takeFirst();
         co_await slash(command, words);
     } else if (line.isEmpty()) {
-        LegacyToast::warning(QStringLiteral("请先输入信息!"));
+        _app->services().toast().warning(QStringLiteral("请先输入信息!"));
     } else {
         co_await _app->send(line);
     }

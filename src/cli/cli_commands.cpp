@@ -113,10 +113,10 @@ QCoro::Task<int> ask(CliApp *app, QString text) {
     co_return kExitFailed;
 }
 
-bool checkPassword(const QString &phone, const QString &password) {
+bool checkPassword(const Toast &toast, const QString &phone, const QString &password) {
     // The login form's checks; running the command is accepting the agreement.
     if (const FormCheck problem = AuthForms::checkLogin({phone, password, true})) {
-        LegacyToast::warning(problem->text);
+        toast.warning(problem->text);
         return false;
     }
     return true;
@@ -134,10 +134,10 @@ QCoro::Task<int> finishAuth(CliApp *app, AuthEvent event) {
 
 QCoro::Task<int> login(CliApp *app, QString phone, QString password) {
     out().addSecret(password);
-    if (!checkPassword(phone, password)) co_return kExitUsage;
-    appPreferences().setBool(QStringLiteral("lumo_is_accept_server"), true);
-    AuthEvent event =
-        AuthByUsername{phone + DeploymentSettings::current().mailSuffix, password, QString(), std::nullopt};
+    const AppServices services = app->services();
+    if (!checkPassword(services.toast(), phone, password)) co_return kExitUsage;
+    services.preferences.setBool(QStringLiteral("lumo_is_accept_server"), true);
+    AuthEvent event = AuthByUsername{phone + services.deployment.mailSuffix, password, QString(), std::nullopt};
     co_return co_await finishAuth(app, std::move(event));
 }
 
@@ -150,9 +150,10 @@ QCoro::Task<int> registerUser(CliApp *app, QStringList args) {
         invite = args.at(3).toUpper();
     else if (args.size() != 2)
         co_return usageError(QStringLiteral("用法: register PHONE PASSWORD [--invite CODE]"));
-    if (!checkPassword(phone, password)) co_return kExitUsage;
+    const Toast toast = app->services().toast();
+    if (!checkPassword(toast, phone, password)) co_return kExitUsage;
     if (!Checker::isPhone(phone)) {
-        LegacyToast::warning(QStringLiteral("手机号格式不正确"));
+        toast.warning(QStringLiteral("手机号格式不正确"));
         co_return kExitUsage;
     }
     QString smsCode;
@@ -160,7 +161,7 @@ QCoro::Task<int> registerUser(CliApp *app, QStringList args) {
         // The registration page asks for the code and compares it; here the code is used as sent.
         const Result<QString> sms = co_await app->repository().sendSmsCode(phone);
         if (!sms.status || !sms.data) {
-            LegacyToast::error(sms.msg);
+            toast.error(sms.msg);
             co_return kExitFailed;
         }
         smsCode = *sms.data;
@@ -197,13 +198,9 @@ int status(CliApp *app) {
     out().out(QStringLiteral("服务器密钥 server key: %1").arg(keyLine(c.serverKeyState)));
     out().out(QStringLiteral("GPT4 密钥 key: %1")
                   .arg(gpt4ApiKey().isEmpty() ? QStringLiteral("empty") : QStringLiteral("exist")));
-    Preferences &sp = appPreferences();
-    out().out(QStringLiteral("代理 proxy: %1")
-                  .arg(ProxyChoice(remoteConfig(), sp, appRandom(), appPlatform(), DeploymentSettings::current())
-                           .getProxyUrl(c.useGPT4)));
-    out().out(QStringLiteral("安全模式 security: %1")
-                  .arg(onOff(ProxyChoice(remoteConfig(), sp, appRandom(), appPlatform(), DeploymentSettings::current())
-                                 .usedSecurityMode())));
+    const ProxyChoice proxies(remoteConfig(), app->services());
+    out().out(QStringLiteral("代理 proxy: %1").arg(proxies.getProxyUrl(c.useGPT4)));
+    out().out(QStringLiteral("安全模式 security: %1").arg(onOff(proxies.usedSecurityMode())));
     return kExitOk;
 }
 
@@ -251,18 +248,18 @@ QCoro::Task<int> sessionCommand(CliApp *app, QString command, QStringList args) 
     if (command == QLatin1String("rename")) {
         const QString title = args.mid(1).join(QLatin1Char(' '));
         co_await chat.editSessionTitle(id, title);
-        LegacyUmActions::editHistory();
+        app->services().umActions().editHistory();
     } else if (command == QLatin1String("delete")) {
         co_await chat.deleteSession(id);
-        LegacyUmActions::deleteHistory();
+        app->services().umActions().deleteHistory();
     } else if (command == QLatin1String("use")) {
         if (app->busy()) {
-            LegacyToast::warning(QStringLiteral("当前有未完成的对话，请先停止发送或等待！"));
+            app->services().toast().warning(QStringLiteral("当前有未完成的对话，请先停止发送或等待！"));
             co_return kExitFailed;
         }
         QList<Message> messages = co_await chat.loadSessionMessages(id);
         co_await chat.useSession(std::move(messages));
-        LegacyUmActions::useHistory();
+        app->services().umActions().useHistory();
     }
     co_return kExitOk;
 }
@@ -274,7 +271,7 @@ QCoro::Task<int> backup(CliApp *app, QString dir) {
         out().out(path);
         co_return kExitOk;
     } catch (const NothingToBackUp &) {
-        LegacyToast::warning(NothingToBackUp::kText);
+        app->services().toast().warning(NothingToBackUp::kText);
     } catch (const std::exception &e) {
         out().failure(QStringLiteral("备份失败: %1").arg(QString::fromUtf8(e.what())));
     }
@@ -286,7 +283,7 @@ QCoro::Task<int> restore(CliApp *app, QString file) {
     try {
         co_await app->aiChatBloc().importData(file);
     } catch (const ChatBackupWrongFile &e) {
-        LegacyToast::warning(QString::fromUtf8(e.what()));
+        app->services().toast().warning(QString::fromUtf8(e.what()));
         co_return kExitUsage;
     } catch (const ChatBackupError &) {
         co_return usageError(QStringLiteral("无法读取备份文件: %1").arg(file));
@@ -380,11 +377,9 @@ QCoro::Task<int> runCommand(CliApp *app, QString command, QStringList args) {
             co_await app->appRepository().initRemoteConfig();
             out().out(QStringLiteral("配置已重新加载"));
         } else if (args.value(0) == QLatin1String("show")) {
-            out().out(QString::fromUtf8(QJsonDocument(DeploymentSettings::current().toRedactedJson()).toJson()));
-            out().out(QStringLiteral("代理 proxy: %1")
-                          .arg(ProxyChoice(remoteConfig(), appPreferences(), appRandom(), appPlatform(),
-                                           DeploymentSettings::current())
-                                   .getProxyUrl()));
+            const AppServices services = app->services();
+            out().out(QString::fromUtf8(QJsonDocument(services.deployment.toRedactedJson()).toJson()));
+            out().out(QStringLiteral("代理 proxy: %1").arg(ProxyChoice(remoteConfig(), services).getProxyUrl()));
             out().out(QStringLiteral("GPT4Fee: %1").arg(remoteConfig().gpt4Fee));
         } else {
             co_return usageError(QStringLiteral("用法: config show|reload"));
@@ -395,8 +390,7 @@ QCoro::Task<int> runCommand(CliApp *app, QString command, QStringList args) {
         const QString v = args.value(0);
         if (v != QLatin1String("on") && v != QLatin1String("off"))
             co_return usageError(QStringLiteral("用法: security on|off"));
-        ProxyChoice(remoteConfig(), appPreferences(), appRandom(), appPlatform(), DeploymentSettings::current())
-            .changeSecurityMode(v == QLatin1String("on"));
+        ProxyChoice(remoteConfig(), app->services()).changeSecurityMode(v == QLatin1String("on"));
         out().out(QStringLiteral("安全模式 security: %1").arg(onOff(v == QLatin1String("on"))));
         co_return kExitOk;
     }

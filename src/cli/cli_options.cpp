@@ -28,6 +28,8 @@ std::optional<CliOptions> CliOptions::parse(const QStringList &arguments, QStrin
             options.platform = *v;
         } else if (a == QLatin1String("--json")) {
             options.json = true;
+        } else if (a == QLatin1String("--verbose")) {
+            options.verbose = true;
         } else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             options.help = true;
         } else if (a == QLatin1String("--version")) {
@@ -89,6 +91,8 @@ QString CliOptions::usage() {
         "  --deployment FILE    部署配置文件 / deployment settings file (JSON)\n"
         "  --json               每个状态变化、提示和统计事件输出一行 JSON / one JSON object per event on stdout\n"
         "  --platform NAME      指定平台 android|ios|macos|windows|linux / platform override (as XINGYU_PLATFORM)\n"
+        "  --verbose            在标准错误输出调试日志 / debug and info log lines on stderr (QT_LOGGING_RULES still "
+        "decides)\n"
         "  --help               显示本帮助 / show this help\n"
         "  --version            显示版本号 / show the version\n"
         "\n"

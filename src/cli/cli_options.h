@@ -16,6 +16,7 @@ struct CliOptions {
     QString deploymentFile;
     QString platform;
     bool json = false;
+    bool verbose = false;
     bool help = false;
     bool version = false;
     QString command;  // "chat" when none is given

@@ -6,7 +6,6 @@
 
 #include "ai_chat/model/ai_chat_state.h"
 #include "app/config/app_state.h"
-#include "app/platform/analytics_sink.h"
 #include "app/platform/toast_sink.h"
 #include "authentication/bloc/auth_state.h"
 #include "authentication/user/user_state.h"
@@ -46,19 +45,4 @@ private:
     bool _colour = false;
     QStringList _secrets;
     CliOutput();
-};
-
-class CliToastSink : public ToastSink {
-public:
-    void show(ToastKind kind, const QString &text, double seconds, const QColor &background) override;
-};
-
-class CliAnalyticsSink : public AnalyticsSink {
-public:
-    void event(const QString &eventId, const QVariantMap &attributes) override;
-    void reportError(const QString &text) override;
-    void signIn(const QString &userId) override;
-    void signOff() override;
-    void pageStart(const QString &page) override;
-    void pageEnd(const QString &page) override;
 };

@@ -3,7 +3,6 @@
 #include <QJsonObject>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
-#include "app/globals.h"
 #include "app/platform/platform_info.h"
 #include "authentication/user/user_bloc.h"
 #include "cli/cli_app.h"
@@ -84,7 +83,7 @@ QCoro::Task<int> runPageAction(CliApp *app, QString action, QStringList args) {
     const QString answer = page->content;
 
     if (action == QLatin1String("preview")) {
-        if (appPlatform().isMobile())
+        if (app->services().platform.isMobile())
             co_await app->autoCodeShare().mobilePreview(answer, adapters);
         else
             co_await app->autoCodeShare().desktopPreview(answer, credentials, adapters);

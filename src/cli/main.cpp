@@ -1,6 +1,5 @@
 // xingyu-cli: the chat on the product's controllers and data folder, for people and scripts.
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QTimer>
 #include <cstdio>
 
@@ -11,6 +10,7 @@
 #include "cli/cli_output.h"
 #include "cli/cli_password.h"
 #include "utils/coro.h"
+#include "word/log_rules.h"
 
 namespace {
 
@@ -37,14 +37,15 @@ QCoro::Task<> run(CliApp *app) {
 int main(int argc, char *argv[]) {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral(XINGYU_APP_NAME));
-    // The terminal is the user interface: only warnings reach it (QT_LOGGING_RULES still overrides).
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+    // The terminal is the user interface: only the commands' own output and warnings reach it.
+    installLogRules(false);
     QString error;
     std::optional<CliOptions> options = CliOptions::parse(application.arguments().mid(1), &error);
     if (!options) {
         CliOutput::instance().failure(error);
         return kExitUsage;
     }
+    if (options->verbose) installLogRules(true);
     if (options->version) {
         fputs("xingyu-cli " XINGYU_VERSION "\n", stdout);
         return kExitOk;

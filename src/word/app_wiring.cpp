@@ -1,24 +1,9 @@
 #include "word/app_wiring.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include "ai_chat/logic/ai_chat_bloc.h"
-#include "ai_chat/repository/auto_code/auto_code_context.h"
-#include "ai_chat/repository/auto_code/auto_code_share.h"
 #include "app/config/app_bloc.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
-#include "app/platform/analytics_sink.h"
-#include "app/platform/app_paths.h"
-#include "app/platform/clock.h"
-#include "app/platform/platform_info.h"
-#include "app/platform/preferences.h"
-#include "app/platform/random.h"
-#include "app/platform/toast_sink.h"
-#include "app/services.h"
-#include "app/settings/deployment_settings.h"
-#include "app/storage/db/local_db.h"
 #include "app/toast/toast.h"
 #include "app/umeng/logging_uploader.h"
 #include "authentication/bloc/auth_bloc.h"
@@ -26,87 +11,6 @@
 #include "authentication/repository/app_writer_repository.h"
 #include "authentication/user/user_bloc.h"
 #include "utils/coro.h"
-
-namespace {
-
-// The services as BlocWrapper installed them with the process-wide setters.
-AppServices wiringServices() {
-    return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
-                       appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
-}
-
-const QString kPlatformNames = QStringLiteral("android|ios|macos|windows|linux");
-
-std::shared_ptr<PlatformInfo> platformFor(const QString &name) {
-    // Named here rather than in the platform's own message, so the user reads which value to fix.
-    const QString given = name.trimmed().isEmpty() ? qEnvironmentVariable("XINGYU_PLATFORM").trimmed() : name.trimmed();
-    try {
-        return std::make_shared<QtPlatformInfo>(name);
-    } catch (const std::invalid_argument &) {
-        const QString what = name.trimmed().isEmpty() ? QStringLiteral("XINGYU_PLATFORM=") + given : given;
-        throw WiringError(QStringLiteral("未知平台: %1 (%2)").arg(what, kPlatformNames).toStdString());
-    }
-}
-
-QString dataDirFor(const QString &requested) {
-    const QString shown = requested.isEmpty() ? qEnvironmentVariable("XINGYU_DATA_DIR") : requested;
-    if (!shown.isEmpty() && QFileInfo(shown).exists() && !QFileInfo(shown).isDir())
-        throw WiringError(QStringLiteral("无法使用数据目录: %1 (不是目录 not a folder)").arg(shown).toStdString());
-    try {
-        const AppPaths paths(requested);
-        const QString dir = paths.appSupportDir();
-        if (dir.isEmpty() || !QDir(dir).exists()) throw std::runtime_error("missing");
-        return dir;
-    } catch (const std::runtime_error &) {
-        throw WiringError(QStringLiteral("无法使用数据目录: %1").arg(shown).toStdString());
-    }
-}
-
-}  // namespace
-
-BlocWrapper::BlocWrapper(WiringOptions options, std::shared_ptr<ToastSink> toasts,
-                         std::shared_ptr<AnalyticsSink> analytics, QObject *parent)
-    : QObject(parent) {
-    setAppPlatform(platformFor(options.platform));
-    setIsDesk(appPlatform().isDesk());
-    _dataDir = dataDirFor(options.dataDir);
-    try {
-        DeploymentSettings::install(DeploymentSettings::load(options.deploymentFile, _dataDir));
-    } catch (const DeploymentSettingsError &e) {
-        throw WiringError(QStringLiteral("部署配置文件无法读取: %1").arg(QString::fromUtf8(e.what())).toStdString());
-    }
-    setRemoteConfig(GlobalRemoteConfig(DeploymentSettings::current(), appPlatform().isIOS()));
-    setAppPreferences(
-        std::make_shared<JsonFilePreferences>(QDir(_dataDir).filePath(QStringLiteral("preferences.json"))));
-    if (toasts) setAppToastSink(std::move(toasts));
-    if (analytics) setAppAnalyticsSink(std::move(analytics));
-
-    _repository = std::make_unique<AppWriterRepository>(wiringServices());
-    _appRepository = std::make_unique<AppRepositoryImpl>(wiringServices());
-    _appBloc = std::make_unique<AppBloc>(_appRepository.get(), _dataDir);
-    _authBloc = std::make_unique<AuthBloc>(wiringServices(), _repository.get());
-    _userBloc = std::make_unique<UserBloc>(wiringServices(), _repository.get());
-    // Spell folders live with the rest of the data, not in the user's own application folder.
-    _autoCodeContext = std::make_unique<AutoCodeContext>(wiringServices(), _dataDir);
-    _autoCodeShare = std::make_unique<AutoCodeShare>(wiringServices(), _dataDir);
-    _aiChatBloc = std::make_unique<AiChatBloc>(wiringServices(), _repository.get(), nullptr, _autoCodeContext.get());
-}
-
-BlocWrapper::~BlocWrapper() = default;
-
-CountDownBloc &BlocWrapper::countDownBloc() {
-    if (!_countDownBloc) _countDownBloc = std::make_unique<CountDownBloc>();
-    return *_countDownBloc;
-}
-
-ChatLogicContext BlocWrapper::chatContext() {
-    ChatLogicContext context;
-    context.userBloc = _userBloc.get();
-    context.aiChatBloc = _aiChatBloc.get();
-    context.appWriterRepository = _repository.get();
-    context.appRepository = _appRepository.get();
-    return context;
-}
 
 AppRelations::AppRelations(BlocWrapper &wrapper, Navigator *navigator, QObject *parent)
     : QObject(parent), _wrapper(wrapper), _navigator(navigator) {
@@ -157,7 +61,7 @@ void AppRelations::onAuthState(const AuthState &current) {
     if (!loginScreenShown()) return;
     // Login result while a login screen shows.
     if (const auto *failure = std::get_if<AuthFailure>(&current)) {
-        LegacyToast::error(failure->message);
+        _wrapper.services().toast().error(failure->message);
     } else if (const auto *success = std::get_if<AuthSuccess>(&current)) {
         _wrapper.countDownBloc().add(ResetCountDown{});
         UserState loggedIn = UserBloc::loggedInState(success->result);
@@ -228,7 +132,7 @@ void AppRelations::continueAsVisitor() {
 QCoro::Task<> AppRelations::logout() {
     setCurrentUserId(QString());
     setGpt4ApiKey(QString());
-    LegacyLoggingUploader::onEvent(QStringLiteral("log_out"), QStringLiteral("my"));
+    _wrapper.services().analytics().onEvent(QStringLiteral("log_out"), QStringLiteral("my"));
     co_await _wrapper.aiChatBloc().clear();
     co_await toLoginAsVisitor();
 }

@@ -4,79 +4,12 @@
 #include <QString>
 #include <QCoroTask>
 #include <functional>
-#include <memory>
-#include <stdexcept>
 
 #include "ai_chat/logic/send_message.h"
-#include "app/config/app_repository_impl.h"
 #include "app/config/app_state.h"
 #include "authentication/bloc/auth_state.h"
 #include "authentication/user/user_state.h"
-
-class AnalyticsSink;
-class AppBloc;
-class AppWriterRepository;
-class AuthBloc;
-class AutoCodeContext;
-class AutoCodeShare;
-class CountDownBloc;
-class ToastSink;
-class UserBloc;
-
-// What a front end may choose at start: the data folder, the deployment file and the platform
-// name (each empty for the default: XINGYU_DATA_DIR / the standard folder, XINGYU_DEPLOYMENT /
-// deployment.json, XINGYU_PLATFORM / the running system).
-struct WiringOptions {
-    QString dataDir;
-    QString deploymentFile;
-    QString platform;
-};
-
-// A start-up setting that cannot be used; what() is a Chinese message naming the bad value or path.
-class WiringError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The process's long-lived parts, created once above every screen: platform, paths, deployment
-// settings, preferences and sinks installed in the globals, the one backend repository, and the
-// five controllers sharing it. Throws WiringError from the constructor when a setting is unusable.
-class BlocWrapper : public QObject {
-    Q_OBJECT
-public:
-    BlocWrapper(WiringOptions options, std::shared_ptr<ToastSink> toasts, std::shared_ptr<AnalyticsSink> analytics,
-                QObject *parent = nullptr);
-    ~BlocWrapper() override;
-
-    AppBloc &appBloc() const { return *_appBloc; }
-    AuthBloc &authBloc() const { return *_authBloc; }
-    // Created at first use, like the SMS count-down it drives.
-    CountDownBloc &countDownBloc();
-    UserBloc &userBloc() const { return *_userBloc; }
-    AiChatBloc &aiChatBloc() const { return *_aiChatBloc; }
-    AppWriterRepository &repository() const { return *_repository; }
-    AppRepositoryImpl &appRepository() { return *_appRepository; }
-    // The spell procedures (share, save, previews) over the data folder's spell folders.
-    AutoCodeShare &autoCodeShare() const { return *_autoCodeShare; }
-    // The application-support folder in use.
-    QString dataDir() const { return _dataDir; }
-
-    // What the chat page hands to sendMessage: the controllers and the refresh pass's repository;
-    // the announcement hook is left to the front end.
-    ChatLogicContext chatContext();
-
-private:
-    QString _dataDir;
-    std::unique_ptr<AppWriterRepository> _repository;
-    std::unique_ptr<AppRepositoryImpl> _appRepository;
-    std::unique_ptr<AppBloc> _appBloc;
-    std::unique_ptr<AuthBloc> _authBloc;
-    std::unique_ptr<CountDownBloc> _countDownBloc;
-    std::unique_ptr<UserBloc> _userBloc;
-    std::unique_ptr<AutoCodeContext> _autoCodeContext;
-    std::unique_ptr<AutoCodeShare> _autoCodeShare;
-    std::unique_ptr<AiChatBloc> _aiChatBloc;
-};
+#include "word/bloc_wrapper.h"
 
 // Where the relations move the user. The window implements it over its page stack; the terminal
 // client, which has no screens, only notes that the start is over.

@@ -13,15 +13,16 @@
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <cstdio>
 
-#include "app/globals.h"
 #include "app/platform/platform_info.h"
 #include "components/views/app_image_provider.h"
 #include "components/views/platform_flags.h"
 #include "components/views/window_ops.h"
+#include "word/log_rules.h"
 #include "word/views/app_fonts.h"
 #include "word/views/gui_app.h"
 #include "word/views/screen_tour.h"
 #include "word/views/startup_report.h"
+#include "word/views/tour_actions.h"
 
 Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_UpgradePlugin)
@@ -32,6 +33,8 @@ Q_IMPORT_QML_PLUGIN(Xingyu_WordPlugin)
 int main(int argc, char *argv[]) {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    // Quiet from the first line on; --verbose is read below, once the arguments are parsed.
+    installLogRules(false);
     // The browser engine of the in-app pages shares the GL context; it must be set up first.
     QtWebEngineQuick::initialize();
     QGuiApplication application(argc, argv);
@@ -57,8 +60,12 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption report(
         QStringLiteral("startup-report"),
         QStringLiteral("报告启动时间和内存后退出 (print start-up time and memory, then quit)"));
-    parser.addOptions({dataDir, deployment, platform, tour, report});
+    const QCommandLineOption verbose(
+        QStringLiteral("verbose"),
+        QStringLiteral("输出调试日志 (debug and info log lines on stderr; QT_LOGGING_RULES still decides)"));
+    parser.addOptions({dataDir, deployment, platform, tour, report, verbose});
     parser.process(application);
+    if (parser.isSet(verbose)) installLogRules(true);
 
     QString fontProblem = installAppFonts();
     if (!fontProblem.isEmpty()) fprintf(stderr, "%s\n", qUtf8Printable(fontProblem));
@@ -76,7 +83,7 @@ int main(int argc, char *argv[]) {
         fprintf(stderr, "%s\n", e.what());
         return 2;
     }
-    PlatformFlags::instance()->setOs(appPlatform().os());
+    PlatformFlags::instance()->setOs(gui->wrapper().services().platform.os());
 
     auto engine = std::make_unique<QQmlApplicationEngine>();
     engine->addImageProvider(QStringLiteral("xy"), new AppImageProvider);
@@ -86,16 +93,21 @@ int main(int argc, char *argv[]) {
     auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
     WindowOps::instance()->setWindow(window);
 
+    std::unique_ptr<TourActions> tourActions;
     std::unique_ptr<ScreenTour> screenTour;
-    if (parser.isSet(tour))
-        screenTour = std::make_unique<ScreenTour>(window, &gui->relations(), parser.value(tour),
-                                                  [&gui](const QString &step) { return gui->tourStep(step); });
+    if (parser.isSet(tour)) {
+        tourActions = std::make_unique<TourActions>(gui->wrapper());
+        screenTour =
+            std::make_unique<ScreenTour>(window, &gui->relations(), parser.value(tour),
+                                         [&tourActions](const QString &step) { return tourActions->step(step); });
+    }
     std::unique_ptr<StartupReport> startupReport;
     if (parser.isSet(report)) startupReport = std::make_unique<StartupReport>(window, &gui->relations(), sinceStart);
     gui->start();
     const int code = application.exec();
     // The QML engine goes first: its bindings still read the adaptors the wiring owns.
     screenTour.reset();
+    tourActions.reset();
     startupReport.reset();
     engine.reset();
     gui.reset();

@@ -9,8 +9,11 @@
 #include <QTest>
 
 #include "upgrade/file_downloader.h"
+#include "app/platform/analytics_sink.h"
 #include "app/platform/file_picker.h"
 #include "app/platform/gallery.h"
+#include "app/platform/random.h"
+#include "app/services.h"
 #include "authentication/bloc/count_down_bloc.h"
 #include "authentication/views/account_forms_adaptor.h"
 #include "devstack/app_session.h"
@@ -23,6 +26,12 @@ const QString kPassword = QStringLiteral("abc12345");
 
 qint64 permanentCoins(const AppSession &session) {
     return std::get<UserAuthState>(session.user->state()).performance.coinVip;
+}
+
+// The services the session installed for the whole process, handed to the adaptor under test.
+AppServices sessionServices(const AppSession &session) {
+    return AppServices{appPlatform(),   appClock(),         appRandom(),         appPreferences(),
+                       *session.toasts, appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
 }
 
 }  // namespace
@@ -80,7 +89,8 @@ private slots:
         FileDownloader downloader;
         RecordingFilePicker picker(chosen.path());
         FolderGallery gallery(&picker);
-        CoinsAdaptor coins(session.repository.get(), session.user.get(), &downloader, &gallery, downloads.path());
+        CoinsAdaptor coins(sessionServices(session), session.repository.get(), session.user.get(), &downloader,
+                           &gallery, downloads.path());
         QStringList &toasts = session.toasts->texts;
 
         coins.redeem(QString());

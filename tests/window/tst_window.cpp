@@ -188,17 +188,18 @@ private slots:
 
     void repairDeletesTheDatabaseAndCloses() {
         const QString db = dir.filePath(QStringLiteral("repair.db"));
-        waitForRethrow(LocalDb::instance().open(db));
+        LocalDb &store = gui->wrapper().services().db;
+        waitForRethrow(store.open(db));
         QVERIFY(QFile::exists(db));
         RecordingWindowManager window;
-        waitForRethrow(repairDatabase(db, &window, std::chrono::milliseconds(0)));
+        waitForRethrow(repairDatabase(gui->wrapper().services(), db, &window, std::chrono::milliseconds(0)));
         QVERIFY(!QFile::exists(db));
         QVERIFY(!QFile::exists(db + QStringLiteral("-wal")));
         QCOMPARE(window.closeCount(), 1);
         // The next start begins with an empty database.
-        waitForRethrow(LocalDb::instance().open(db));
-        QCOMPARE(waitForRethrow(LocalDb::instance().sessionDao().queryAll()).size(), 0);
-        waitForRethrow(LocalDb::instance().closeDb());
+        waitForRethrow(store.open(db));
+        QCOMPARE(waitForRethrow(store.sessionDao().queryAll()).size(), 0);
+        waitForRethrow(store.closeDb());
     }
 };
 

@@ -15,7 +15,6 @@
 #include "app/config/global_remote_config.h"
 #include "app/config/request_change.h"
 #include "app/globals.h"
-#include "app/platform/toast_sink.h"
 #include "app/storage/db/local_db.h"
 #include "authentication/bloc/auth_bloc.h"
 #include "authentication/bloc/count_down_bloc.h"
@@ -24,6 +23,7 @@
 #include "support/coro_test.h"
 #include "support/fake_appwrite.h"
 #include "support/fake_fallback_store.h"
+#include "support/test_services.h"
 #include "word/app_wiring.h"
 
 using namespace std::chrono_literals;
@@ -41,15 +41,9 @@ public:
     QStringList calls;
 };
 
-class Toasts : public ToastSink {
-public:
-    void show(ToastKind kind, const QString &text, double, const QColor &) override { shown.append({kind, text}); }
-    QList<QPair<ToastKind, QString>> shown;
-};
-
 // One process start on the data folder: the wiring, the relations and what they did.
 struct Start {
-    std::shared_ptr<Toasts> toasts = std::make_shared<Toasts>();
+    std::shared_ptr<RecordingToastSink> toasts = std::make_shared<RecordingToastSink>();
     std::unique_ptr<BlocWrapper> wrapper;
     RecordingNavigator navigator;
     std::unique_ptr<AppRelations> relations;
@@ -65,8 +59,8 @@ struct Start {
     }
     ~Start() {
         relations.reset();
+        waitInCleanup(wrapper->services().db.closeDb());
         wrapper.reset();
-        waitInCleanup(LocalDb::instance().closeDb());
     }
     // Starts and waits until the first screen is chosen and the user state and chat have loaded.
     bool run() {
@@ -207,8 +201,8 @@ private slots:
         const QString message = std::get<AuthFailure>(start.wrapper->authBloc().state()).message;
         QVERIFY(!message.isEmpty());
         QCOMPARE(start.toasts->shown.size(), 1);
-        QCOMPARE(start.toasts->shown.first().first, ToastKind::Error);
-        QCOMPARE(start.toasts->shown.first().second, message);
+        QCOMPARE(start.toasts->shown.first().kind, ToastKind::Error);
+        QCOMPARE(start.toasts->shown.first().text, message);
         QCOMPARE(start.navigator.calls, QStringList{QStringLiteral("login")});
         QVERIFY(isVisitor(start.wrapper->userBloc().state()));
     }
@@ -319,7 +313,8 @@ private slots:
         }
         resetGlobals();
         try {
-            BlocWrapper wrapper(WiringOptions{data, _deployment, platform}, nullptr, nullptr);
+            BlocWrapper wrapper(WiringOptions{data, _deployment, platform}, std::make_shared<RecordingToastSink>(),
+                                nullptr);
             QFAIL("accepted");
         } catch (const WiringError &e) {
             QVERIFY2(QString::fromUtf8(e.what()).contains(named), e.what());

@@ -14,6 +14,7 @@
 
 #include "dev_stack.h"
 #include "stack_log.h"
+#include "word/log_rules.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ bool isLoopbackName(const QString &address) {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("xingyu-devstack"));
+    installLogRules(false);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -76,9 +78,13 @@ int main(int argc, char *argv[]) {
     const QCommandLineOption guideOption(QStringLiteral("guide"), QStringLiteral("Switch the ravo guide on."));
     const QCommandLineOption printOption(QStringLiteral("print-deployment"),
                                          QStringLiteral("Print the deployment settings for the app and exit."));
+    const QCommandLineOption verboseOption(
+        QStringLiteral("verbose"),
+        QStringLiteral("Log what the services do (accounts created, objects stored) on stderr."));
     parser.addOptions({dataOption, portOption, bindOption, paceOption, coinsOption, keyOption, clockOption,
-                       fixedClockOption, announceOption, guideOption, printOption});
+                       fixedClockOption, announceOption, guideOption, printOption, verboseOption});
     parser.process(app);
+    if (parser.isSet(verboseOption)) installLogRules(true);
 
     DevStackOptions options;
     bool ok = false;

@@ -116,8 +116,8 @@ QCoro::Task<> ChatFailureHandler::handleRequestError(UserState userState, std::e
     } else if (c.status == 504) {
         c.retry = true;
     }
-    qCWarning(lcChatSend).noquote() << "_handleRequestError status:" << c.status << "keyError:" << c.keyError
-                                    << "retry:" << c.retry;
+    qCDebug(lcChatSend).noquote() << "_handleRequestError status:" << c.status << "keyError:" << c.keyError
+                                  << "retry:" << c.retry;
 
     const auto *user = std::get_if<UserAuthState>(&userState);
     if (user && onResend && (c.keyError || c.retry)) {

@@ -106,7 +106,7 @@ QCoro::Task<> ChatSendPipeline::send(QString question, AiChatBloc::OnCost onCost
     }
     if (!failure) co_return;
     const QString text = failureText(failure);
-    qCWarning(lcChatSend).noquote() << "send failed:" << text;
+    qCDebug(lcChatSend).noquote() << "send failed:" << text;
     _services.analytics().onError(QStringLiteral("send"), text);
     co_await _failures.handleRequestError(user, failure, std::move(onResend), question, user.usePrivateKey, key,
                                           user.useGPT4);

@@ -86,8 +86,8 @@ QCoro::Task<> chatUpdate(AppServices services, AppWriterRepository *repository, 
     try {
         co_await runPass(services, repository, appRepository, userBloc);
     } catch (const std::exception &e) {
-        qCWarning(lcChatUpdate).noquote() << "chatUpdate failed:" << QString::fromUtf8(e.what());
+        qCDebug(lcChatUpdate).noquote() << "chatUpdate failed:" << QString::fromUtf8(e.what());
     } catch (...) {
-        qCWarning(lcChatUpdate) << "chatUpdate failed: unknown error";
+        qCDebug(lcChatUpdate) << "chatUpdate failed: unknown error";
     }
 }

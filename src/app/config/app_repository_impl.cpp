@@ -33,10 +33,10 @@ QCoro::Task<> AppRepositoryImpl::initRemoteConfig(InitRequest initRequest, bool 
         failed = false;
     } catch (const std::exception &e) {
         // Without a usable document the record in force simply stays.
-        qCWarning(lcAppConfig).noquote() << "the configuration could not be loaded, the settings in force stay:"
-                                         << QString::fromUtf8(e.what());
+        qCDebug(lcAppConfig).noquote() << "the configuration could not be loaded, the settings in force stay:"
+                                       << QString::fromUtf8(e.what());
     } catch (...) {
-        qCWarning(lcAppConfig) << "the configuration could not be loaded, the settings in force stay";
+        qCDebug(lcAppConfig) << "the configuration could not be loaded, the settings in force stay";
     }
     // A failed first load (a first start without network) must not leave the tips, error texts and
     // model names empty: the stored or built-in messages serve until a load completes.

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "app/config/global_remote_config.h"
+#include "app/services.h"
 
 class Clock;
 class PlatformInfo;
@@ -19,6 +20,9 @@ class ProxyChoice {
 public:
     ProxyChoice(const GlobalRemoteConfig &config, Preferences &sp, Random &random, const PlatformInfo &platform,
                 const DeploymentSettings &deployment);
+    // The same with the preferences, random draws, platform and deployment of services.
+    ProxyChoice(const GlobalRemoteConfig &config, const AppServices &services)
+        : ProxyChoice(config, services.preferences, services.random, services.platform, services.deployment) {}
 
     // Base URL for a completion request; never fails (falls back to the default proxy server).
     QString getProxyUrl(bool useGPT4 = false) const;

@@ -75,9 +75,9 @@ QCoro::Task<QString> RequestChange::initRequest(Preferences *sp, const Deploymen
             co_return old;
         }
         if (old.isEmpty()) throw;  // the caller reports it
-        qCWarning(lcAppConfig).noquote() << "the configuration store" << settings.fallbackStoreEndpoint
-                                         << "cannot be reached (" + error.message() +
-                                                "); the configuration saved earlier stays in use";
+        qCDebug(lcAppConfig).noquote() << "the configuration store" << settings.fallbackStoreEndpoint
+                                       << "cannot be reached (" + error.message() +
+                                              "); the configuration saved earlier stays in use";
         co_return old;
     }
     if (response.status != 200) {

@@ -137,7 +137,7 @@ QCoro::Task<AuthState> AccountApi::_checkStoredLogin() {
         co_return AuthSuccess{updated};
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        AppwriteBackend::warnFailure(QStringLiteral("restore the stored login (the login page opens)"), error);
+        AppwriteBackend::logFailure(QStringLiteral("restore the stored login (the login page opens)"), error);
         services.analytics().onError(QStringLiteral("initAppAuth"), errorText(error));
         co_return AuthInitial{false};
     }
@@ -212,7 +212,7 @@ QCoro::Task<AuthState> AccountApi::authByUsername(QString password, QString emai
             }
         } catch (...) {
         }
-        AppwriteBackend::warnFailure(QStringLiteral("log in"), error);
+        AppwriteBackend::logFailure(QStringLiteral("log in"), error);
         services.analytics().onError(QStringLiteral("authByUsername"), errorText(error) + message);
         co_return AuthFailure{message};
     }
@@ -245,14 +245,14 @@ QCoro::Task<AuthState> AccountApi::registerByPhone(QString inviteCode, QString p
                 co_await _backend.client().createAccount(QStringLiteral("unique()"), email, password, phone);
             qCInfo(lcAuthRepository).noquote() << "registerByPhone created user:" << user.id;
         } catch (const AppwriteException &e) {
-            AppwriteBackend::warnFailure(QStringLiteral("create the account"), std::current_exception());
+            AppwriteBackend::logFailure(QStringLiteral("create the account"), std::current_exception());
             refused = e.hasCode() ? AuthFailure{randomOneCopywritingMessage(
                                         _backend.services().platform, _backend.services().random,
                                         QStringLiteral("kRpRegisterErrorCKey") + QString::number(e.code()),
                                         QStringLiteral("手机号已被注册，可以在忘记密码处找回密码!"))}
                                   : AuthFailure{QStringLiteral("注册失败")};
         } catch (const std::exception &) {
-            AppwriteBackend::warnFailure(QStringLiteral("create the account"), std::current_exception());
+            AppwriteBackend::logFailure(QStringLiteral("create the account"), std::current_exception());
             refused = AuthFailure{QStringLiteral("注册失败")};
         }
         if (refused) co_return *refused;

@@ -78,8 +78,9 @@ QString AppwriteBackend::failureInWords(std::exception_ptr error) {
     return inWords(describe(error));
 }
 
-void AppwriteBackend::warnFailure(const QString &what, std::exception_ptr error) {
-    qCWarning(lcAuthRepository).noquote() << "Could not" << what + QLatin1Char(':') << failureInWords(error);
+void AppwriteBackend::logFailure(const QString &what, std::exception_ptr error) {
+    // The user is told through the screen (a toast, the login page); the log line is for --verbose.
+    qCDebug(lcAuthRepository).noquote() << "Could not" << what + QLatin1Char(':') << failureInWords(error);
 }
 
 QString AppwriteBackend::commonErrorString(std::exception_ptr error) const {
@@ -95,7 +96,7 @@ QString AppwriteBackend::commonErrorString(std::exception_ptr error) const {
 
 bool AppwriteBackend::loginErrorAction(std::exception_ptr error, const QString &tag, const QString &what) {
     const ErrorInfo info = describe(error);
-    warnFailure(what.isEmpty() ? tag : what, error);
+    logFailure(what.isEmpty() ? tag : what, error);
     _services.analytics().onError(tag, info.text);
     if (!info.backend || info.code != 401) return false;
     if (!remoteConfig().funcEnable(QStringLiteral("EnableAuthAutoLogout"), currentUserId(), _services.platform,

@@ -65,8 +65,8 @@ public:
     }
     // Why the failure happened and what the user can try, for the log.
     static QString failureInWords(std::exception_ptr error);
-    // The warning "Could not <what>: <why, and what to try>".
-    static void warnFailure(const QString &what, std::exception_ptr error);
+    // The debug line "Could not <what>: <why, and what to try>"; the screen tells the user.
+    static void logFailure(const QString &what, std::exception_ptr error);
 
 private:
     QCoro::Task<> _closeWindowLater();

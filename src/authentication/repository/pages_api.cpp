@@ -175,7 +175,7 @@ QCoro::Task<PagesApi::SystemMessageFetch> PagesApi::_fetchSystemMessage(QString 
             fetched = true;
         }
     } catch (...) {
-        AppwriteBackend::warnFailure(QStringLiteral("load the help messages (the stored ones stay)"),
+        AppwriteBackend::logFailure(QStringLiteral("load the help messages (the stored ones stay)"),
                                      std::current_exception());
     }
     if (text.isEmpty()) text = builtInSystemMessageJson(_backend.services().deployment);

@@ -71,7 +71,8 @@ Item {
             }
             root.shown.push(panel)
             panel.closed.connect(function () {
-                root.shown = root.shown.filter(function (p) { return p !== panel })
+                // A panel still open when the window goes closes after the dialogs are gone.
+                if (root) root.shown = root.shown.filter(function (p) { return p !== panel })
             })
             panel.open()
         }

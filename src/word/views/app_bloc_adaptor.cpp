@@ -4,8 +4,8 @@
 #include "utils/coro.h"
 #include "word/repair.h"
 
-AppBlocAdaptor::AppBlocAdaptor(AppBloc *bloc, WindowManager *window, QObject *parent)
-    : QObject(parent), _bloc(bloc), _window(window) {
+AppBlocAdaptor::AppBlocAdaptor(AppServices services, AppBloc *bloc, WindowManager *window, QObject *parent)
+    : QObject(parent), _services(services), _bloc(bloc), _window(window) {
     connect(_bloc, &AppBloc::stateChanged, this, [this](const AppState &previous, const AppState &current) {
         if (previous.initialized != current.initialized) emit statusChanged();
     });
@@ -21,5 +21,5 @@ void AppBlocAdaptor::repair() {
     if (_repairing || status() != QLatin1String("failed")) return;
     _repairing = true;
     emit repairingChanged();
-    xingyu::detach(repairDatabase(_bloc->state().dbPath, _window), "repair");
+    xingyu::detach(repairDatabase(_services, _bloc->state().dbPath, _window), "repair");
 }

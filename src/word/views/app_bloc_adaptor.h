@@ -4,6 +4,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/services.h"
 #include "components/views/qml_singleton.h"
 
 class AppBloc;
@@ -17,7 +18,7 @@ class AppBlocAdaptor : public QObject, public QmlSingleton<AppBlocAdaptor> {
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(bool repairing READ repairing NOTIFY repairingChanged)
 public:
-    AppBlocAdaptor(AppBloc *bloc, WindowManager *window, QObject *parent = nullptr);
+    AppBlocAdaptor(AppServices services, AppBloc *bloc, WindowManager *window, QObject *parent = nullptr);
 
     QString status() const;
     bool repairing() const { return _repairing; }
@@ -29,6 +30,7 @@ signals:
     void repairingChanged();
 
 private:
+    AppServices _services;
     AppBloc *_bloc;
     WindowManager *_window;
     bool _repairing = false;

@@ -10,11 +10,12 @@ namespace {
 const QStringList kWxwk = {QStringLiteral("LXGW WenKai"), QStringLiteral("Noto Sans CJK SC"),
                            QStringLiteral("Noto Color Emoji")};
 
-}  // namespace
-
+// The families the window cannot do without.
 QStringList requiredFontFamilies() {
     return kWxwk + QStringList{QStringLiteral("Material Icons"), QStringLiteral("DejaVu Sans Mono")};
 }
+
+}  // namespace
 
 QString installAppFonts() {
     // Emoji named explicitly: DejaVu claims some emoji code points first and draws them in black.

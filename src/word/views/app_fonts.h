@@ -6,5 +6,3 @@
 // Returns "" when every family is there, else one line naming what is missing (Chinese would
 // show as boxes).
 QString installAppFonts();
-// The families the window cannot do without.
-QStringList requiredFontFamilies();

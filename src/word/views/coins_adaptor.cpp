@@ -1,7 +1,6 @@
 #include "word/views/coins_adaptor.h"
 
 #include <QClipboard>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,6 +11,7 @@
 #include <QCoroTimer>
 
 #include "app/config/global_remote_config.h"
+#include "app/platform/clock.h"
 #include "app/platform/gallery.h"
 #include "app/toast/toast.h"
 #include "app/umeng/logging_uploader.h"
@@ -20,6 +20,7 @@
 #include "authentication/view_model/invite_texts.h"
 #include "upgrade/file_downloader.h"
 #include "utils/coro.h"
+#include "word/views/word_views_log.h"
 
 namespace {
 
@@ -31,9 +32,10 @@ QString json(const QJsonObject &object) {
 
 }  // namespace
 
-CoinsAdaptor::CoinsAdaptor(AppWriterRepository *repository, UserBloc *user, FileDownloader *downloader,
-                           Gallery *gallery, QString downloadDir, QObject *parent)
+CoinsAdaptor::CoinsAdaptor(AppServices services, AppWriterRepository *repository, UserBloc *user,
+                           FileDownloader *downloader, Gallery *gallery, QString downloadDir, QObject *parent)
     : QObject(parent),
+      _services(services),
       _repository(repository),
       _user(user),
       _downloader(downloader),
@@ -46,7 +48,7 @@ CoinsAdaptor::CoinsAdaptor(AppWriterRepository *repository, UserBloc *user, File
     connect(_downloader, &FileDownloader::finished, this,
             [this](const QString &path) { xingyu::detach(keep(path), "save-pay-picture"); });
     connect(_downloader, &FileDownloader::failed, this, [this](const QString &error) {
-        qWarning("downloading a purchase picture failed: %s", qUtf8Printable(error));
+        qCWarning(lcWordViews).noquote() << "downloading a purchase picture failed:" << error;
         savingEnded(false);
     });
 }
@@ -77,8 +79,8 @@ QVariantList CoinsAdaptor::invitedUsers() const {
 void CoinsAdaptor::redeem(const QString &code) {
     if (_redeeming) return;
     if (code.isEmpty()) {
-        LegacyToast::error(QStringLiteral("兑换码不可为空!"));
-        LegacyLoggingUploader::onEventOne(QStringLiteral("token_get"), kTopUp, 0);
+        _services.toast().error(QStringLiteral("兑换码不可为空!"));
+        _services.analytics().onEventOne(QStringLiteral("token_get"), kTopUp, 0);
         return;
     }
     xingyu::detach(addVipCoin(currentUserId(), code), "redeem");
@@ -91,13 +93,13 @@ QCoro::Task<> CoinsAdaptor::addVipCoin(QString userId, QString code) {
     if (result.status) {
         _redeeming = false;
         emit busyChanged();
-        LegacyLoggingUploader::onEventOne(QStringLiteral("token_get"), kTopUp, 1);
+        _services.analytics().onEventOne(QStringLiteral("token_get"), kTopUp, 1);
         co_await _user->updateUserVipCoin(userId);
-        LegacyToast::success(result.msg);
+        _services.toast().success(result.msg);
         co_return;
     }
-    LegacyLoggingUploader::onEventTwo(QStringLiteral("token_get"), kTopUp, 0, json({{"msg", result.msg}}));
-    LegacyToast::error(result.msg);
+    _services.analytics().onEventTwo(QStringLiteral("token_get"), kTopUp, 0, json({{"msg", result.msg}}));
+    _services.toast().error(result.msg);
     _redeeming = false;
     emit busyChanged();
 }
@@ -132,8 +134,8 @@ QCoro::Task<> CoinsAdaptor::queryInvite(int generation, QString userId) {
 void CoinsAdaptor::copyInvite() {
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         app->clipboard()->setText(InviteTexts::copyText(_invite));
-    LegacyLoggingUploader::onEvent(QStringLiteral("copy_invitation_code"), QStringLiteral("invite"));
-    LegacyToast::success(QStringLiteral("复制成功!"));
+    _services.analytics().onEvent(QStringLiteral("copy_invitation_code"), QStringLiteral("invite"));
+    _services.toast().success(QStringLiteral("复制成功!"));
 }
 
 void CoinsAdaptor::savePicture(const QString &url) {
@@ -145,8 +147,7 @@ void CoinsAdaptor::savePicture(const QString &url) {
     const QString suffix = QFileInfo(QUrl(url).path()).suffix();
     _downloader->start(
         QUrl(url),
-        QDir(_downloadDir)
-            .filePath(QStringLiteral("lumo_pay_%1.%2").arg(QDateTime::currentMSecsSinceEpoch()).arg(suffix)));
+        QDir(_downloadDir).filePath(QStringLiteral("lumo_pay_%1.%2").arg(_services.clock.nowMs()).arg(suffix)));
 }
 
 QCoro::Task<> CoinsAdaptor::keep(QString path) {
@@ -155,7 +156,7 @@ QCoro::Task<> CoinsAdaptor::keep(QString path) {
         const QVariantMap answer = co_await _gallery->saveFile(path);
         kept = answer.value(QStringLiteral("isSuccess")).toBool();
     } catch (const std::exception &e) {
-        qWarning("keeping a purchase picture failed: %s", e.what());
+        qCWarning(lcWordViews) << "keeping a purchase picture failed:" << e.what();
     }
     if (kept) QFile::remove(path);
     savingEnded(kept);
@@ -163,11 +164,11 @@ QCoro::Task<> CoinsAdaptor::keep(QString path) {
 
 void CoinsAdaptor::savingEnded(bool kept) {
     if (kept) {
-        LegacyToast::success(QStringLiteral("保存成功"));
-        LegacyLoggingUploader::onEventTwo(QStringLiteral("save_token_image"), kTopUp, 1, json({{"url", _saveUrl}}));
+        _services.toast().success(QStringLiteral("保存成功"));
+        _services.analytics().onEventTwo(QStringLiteral("save_token_image"), kTopUp, 1, json({{"url", _saveUrl}}));
     } else {
-        LegacyLoggingUploader::onEventOne(QStringLiteral("save_token_image"), kTopUp, 0);
-        LegacyToast::error(QStringLiteral("保存失败"));
+        _services.analytics().onEventOne(QStringLiteral("save_token_image"), kTopUp, 0);
+        _services.toast().error(QStringLiteral("保存失败"));
     }
     _saving = false;
     emit busyChanged();

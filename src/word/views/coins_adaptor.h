@@ -6,6 +6,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include "app/services.h"
 #include "authentication/model/invite_model.h"
 #include "components/views/qml_singleton.h"
 
@@ -33,8 +34,8 @@ class CoinsAdaptor : public QObject, public QmlSingleton<CoinsAdaptor> {
     Q_PROPERTY(QString myInviteCode READ myInviteCode NOTIFY inviteChanged)
     Q_PROPERTY(QVariantList invitedUsers READ invitedUsers NOTIFY inviteChanged)
 public:
-    CoinsAdaptor(AppWriterRepository *repository, UserBloc *user, FileDownloader *downloader, Gallery *gallery,
-                 QString downloadDir, QObject *parent = nullptr);
+    CoinsAdaptor(AppServices services, AppWriterRepository *repository, UserBloc *user, FileDownloader *downloader,
+                 Gallery *gallery, QString downloadDir, QObject *parent = nullptr);
 
     bool redeeming() const { return _redeeming; }
     bool saving() const { return _saving; }
@@ -69,6 +70,7 @@ private:
     QCoro::Task<> keep(QString path);
     void savingEnded(bool kept);
 
+    AppServices _services;
     AppWriterRepository *_repository;
     UserBloc *_user;
     FileDownloader *_downloader;

@@ -23,7 +23,6 @@
 #include "word/views/coins_adaptor.h"
 #include "word/views/user_actions_adaptor.h"
 #include "word/views/qml_toast_sink.h"
-#include "app/globals.h"
 #include "app/platform/platform_info.h"
 #include "ai_chat/view_model/history_controller.h"
 #include "ai_chat/view_model/session_list_model.h"
@@ -41,44 +40,34 @@
 #include "app/settings/deployment_settings.h"
 #include "app/storage/db/local_db.h"
 
-namespace {
-
-// The services as the wiring installed them.
-AppServices wiringServices() {
-    return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
-                       appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
-}
-
-}  // namespace
-
 GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity, QObject *parent)
     : QObject(parent),
       _wrapper(std::make_unique<BlocWrapper>(std::move(options), std::make_shared<QmlToastSink>(),
                                              std::make_shared<NullAnalyticsSink>())),
       _connectivity(connectivity ? std::move(connectivity) : std::make_shared<QtConnectivity>()) {
+    const AppServices services = _wrapper->services();
     _relations = std::make_unique<AppRelations>(*_wrapper, &_navigator);
-    _keySetting = std::make_unique<KeySettingModel>(wiringServices(), &_wrapper->userBloc(), &_wrapper->aiChatBloc());
-    _appAdaptor = std::make_unique<AppBlocAdaptor>(&_wrapper->appBloc(), &_windowManager);
-    _authAdaptor = std::make_unique<AuthBlocAdaptor>(wiringServices(), &_wrapper->authBloc(), _connectivity.get());
+    _keySetting = std::make_unique<KeySettingModel>(services, &_wrapper->userBloc(), &_wrapper->aiChatBloc());
+    _appAdaptor = std::make_unique<AppBlocAdaptor>(services, &_wrapper->appBloc(), &_windowManager);
+    _authAdaptor = std::make_unique<AuthBlocAdaptor>(services, &_wrapper->authBloc(), _connectivity.get());
     _accountForms = std::make_unique<AccountFormsAdaptor>(
-        wiringServices(), &_wrapper->authBloc(), &_wrapper->countDownBloc(), &_wrapper->repository(),
+        services, &_wrapper->authBloc(), &_wrapper->countDownBloc(), &_wrapper->repository(),
         [this] { return _wrapper->appRepository().initRemoteConfig(); });
-    _userAdaptor = std::make_unique<UserBlocAdaptor>(wiringServices(), &_wrapper->userBloc(), &_wrapper->authBloc());
-    _chatAdaptor = std::make_unique<AiChatBlocAdaptor>(wiringServices(), &_wrapper->aiChatBloc());
+    _userAdaptor = std::make_unique<UserBlocAdaptor>(services, &_wrapper->userBloc(), &_wrapper->authBloc());
+    _chatAdaptor = std::make_unique<AiChatBlocAdaptor>(services, &_wrapper->aiChatBloc());
     _keyAdaptor = std::make_unique<KeySettingAdaptor>(_keySetting.get());
-    _chatPage = std::make_unique<ChatPageModel>(wiringServices(), &_wrapper->aiChatBloc(), &_wrapper->userBloc());
+    _chatPage = std::make_unique<ChatPageModel>(services, &_wrapper->aiChatBloc(), &_wrapper->userBloc());
     _filePicker = std::make_unique<SignalFilePicker>();
     // The Android layout asks for the storage permission before its first backup or download.
-    _storage = std::make_unique<DesktopStoragePermission>(appPlatform().isAndroid());
+    _storage = std::make_unique<DesktopStoragePermission>(services.platform.isAndroid());
     // The chat page sends on its own; the wiring gives it the controllers and the announcement check.
     ChatLogicContext sendContext = _wrapper->chatContext();
     sendContext.checkAnnouncement = [this](const QString &scene) { _upgrade->checkAnnouncement(scene); };
-    _chatPageAdaptor = std::make_unique<ChatPageAdaptor>(wiringServices(), _chatPage.get(), &_wrapper->authBloc(),
+    _chatPageAdaptor = std::make_unique<ChatPageAdaptor>(services, _chatPage.get(), &_wrapper->authBloc(),
                                                          _filePicker.get(), std::move(sendContext));
     ChatPageAdaptor::install(_chatPageAdaptor.get());
-    _chatPicture =
-        std::make_unique<ChatPictureAdaptor>(wiringServices(), &_wrapper->aiChatBloc(), &_wrapper->userBloc(),
-                                             std::make_shared<PicturesFolderGallery>(), _wrapper->dataDir());
+    _chatPicture = std::make_unique<ChatPictureAdaptor>(services, &_wrapper->aiChatBloc(), &_wrapper->userBloc(),
+                                                        std::make_shared<PicturesFolderGallery>(), _wrapper->dataDir());
     ChatPictureAdaptor::install(_chatPicture.get());
     // The about page's check: the update dialog at once, or "当前已是最新版本!".
     _userActions = std::make_unique<UserActionsAdaptor>(*_wrapper, *_relations, [this](bool force, bool showToastLast) {
@@ -87,10 +76,10 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     UserActionsAdaptor::install(_userActions.get());
     _downloader = std::make_unique<FileDownloader>();
     _gallery = std::make_unique<FolderGallery>(_filePicker.get());
-    _coins = std::make_unique<CoinsAdaptor>(&_wrapper->repository(), &_wrapper->userBloc(), _downloader.get(),
+    _coins = std::make_unique<CoinsAdaptor>(services, &_wrapper->repository(), &_wrapper->userBloc(), _downloader.get(),
                                             _gallery.get(), _wrapper->dataDir());
     CoinsAdaptor::install(_coins.get());
-    _messages = std::make_unique<MessageListModel>(wiringServices(), &_wrapper->aiChatBloc());
+    _messages = std::make_unique<MessageListModel>(services, &_wrapper->aiChatBloc());
     MessageListModel::install(_messages.get());
     AppBlocAdaptor::install(_appAdaptor.get());
     AuthBlocAdaptor::install(_authAdaptor.get());
@@ -99,12 +88,12 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     AiChatBlocAdaptor::install(_chatAdaptor.get());
     KeySettingAdaptor::install(_keyAdaptor.get());
     _upgrade = std::make_unique<UpgradeAdaptor>(
-        wiringServices(), std::make_unique<QtUpdatePlatform>(_wrapper->dataDir()), _storage.get(),
+        services, std::make_unique<QtUpdatePlatform>(_wrapper->dataDir()), _storage.get(),
         [this]() -> QCoro::Task<> { return _wrapper->appRepository().initRemoteConfig(); });
     UpgradeAdaptor::install(_upgrade.get());
     _sessions = std::make_unique<SessionListModel>(&_wrapper->aiChatBloc());
     // Phones keep backups under the shared storage root; the phone layouts on a desktop use home.
-    _history = std::make_unique<HistoryController>(wiringServices(), &_wrapper->aiChatBloc(), &_wrapper->userBloc(),
+    _history = std::make_unique<HistoryController>(services, &_wrapper->aiChatBloc(), &_wrapper->userBloc(),
                                                    _filePicker.get(), _storage.get(), _wrapper->dataDir(),
                                                    QDir::homePath(), [this] { return _chatPage->busy(); });
     _historyAdaptor =
@@ -112,8 +101,8 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     HistoryAdaptor::install(_historyAdaptor.get());
     _device = std::make_unique<DeviceServices>();
     AuthBloc *auth = &_wrapper->authBloc();
-    AnalyticsPage::installAnalytics(wiringServices().umengMixin());
-    AutoCodeExamplePageAdaptor::installServices(wiringServices(),
+    AnalyticsPage::installAnalytics(services.umengMixin());
+    AutoCodeExamplePageAdaptor::installServices(services,
                                                 {&_wrapper->repository(), _device.get(), _device.get(), [auth] {
                                                      const auto *success = std::get_if<AuthSuccess>(&auth->state());
                                                      return success ? success->result.userId : QString();

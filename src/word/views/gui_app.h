@@ -45,10 +45,6 @@ public:
     void start();
 
     BlocWrapper &wrapper() { return *_wrapper; }
-    // The screen tour's steps that need the controllers: "tour-login" registers a demo account,
-    // "tour-own-spells" registers two of the recommended spells as the user's own. Returns the ms
-    // to wait before the shot, -1 for any other step.
-    int tourStep(const QString &step);
     AppRelations &relations() { return *_relations; }
 
 private:

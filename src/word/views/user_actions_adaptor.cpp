@@ -16,6 +16,7 @@
 #include "authentication/user/user_bloc.h"
 #include "utils/coro.h"
 #include "word/app_wiring.h"
+#include "word/views/word_views_log.h"
 
 namespace {
 
@@ -56,8 +57,7 @@ bool UserActionsAdaptor::payEnabled() const {
     return enabled(QStringLiteral("Pay"));
 }
 bool UserActionsAdaptor::securityMode() const {
-    return ProxyChoice(remoteConfig(), appPreferences(), appRandom(), appPlatform(), DeploymentSettings::current())
-        .usedSecurityMode();
+    return ProxyChoice(remoteConfig(), _wrapper.services()).usedSecurityMode();
 }
 QString UserActionsAdaptor::version() const {
     return appVersion();
@@ -70,26 +70,26 @@ QString UserActionsAdaptor::avatarDir() const {
 }
 
 void UserActionsAdaptor::track(const QString &event, const QString &page) {
-    LegacyLoggingUploader::onEvent(event, page);
+    _wrapper.services().analytics().onEvent(event, page);
 }
 
 void UserActionsAdaptor::setSecurityMode(bool on) {
-    ProxyChoice(remoteConfig(), appPreferences(), appRandom(), appPlatform(), DeploymentSettings::current())
-        .changeSecurityMode(on);
+    const AppServices services = _wrapper.services();
+    ProxyChoice(remoteConfig(), services).changeSecurityMode(on);
     if (on) {
-        LegacyToast::successD(
-            randomOneCopywritingMessage(appPlatform(), appRandom(), QStringLiteral("kTouchSecurityModeCKey"),
+        services.toast().successD(
+            randomOneCopywritingMessage(services.platform, services.random, QStringLiteral("kTouchSecurityModeCKey"),
                                         QStringLiteral("开启安全模式可以解决：无法连接星屿服务器 的问题！")),
             5);
     } else {
-        appPreferences().setBool(kAutoEnableSecuritySpKey, false);
-        appPreferences().setInt(kAutoEnableSecurityTimeSpKey, appClock().nowMs());
+        services.preferences.setBool(kAutoEnableSecuritySpKey, false);
+        services.preferences.setInt(kAutoEnableSecurityTimeSpKey, services.clock.nowMs());
     }
     emit changed();
 }
 
 void UserActionsAdaptor::openCommentLink() {
-    LegacyLoggingUploader::onEvent(QStringLiteral("comment_link"), QStringLiteral("my"));
+    _wrapper.services().analytics().onEvent(QStringLiteral("comment_link"), QStringLiteral("my"));
     QDesktopServices::openUrl(QUrl(remoteConfig().commentLink));
 }
 
@@ -104,14 +104,14 @@ void UserActionsAdaptor::logout() {
 void UserActionsAdaptor::deleteAccount() {
     const auto *user = std::get_if<UserAuthState>(&_wrapper.userBloc().state());
     if (!user) return;
-    LegacyLoggingUploader::onEvent(QStringLiteral("delete_user"), QStringLiteral("my_info"));
+    _wrapper.services().analytics().onEvent(QStringLiteral("delete_user"), QStringLiteral("my_info"));
     xingyu::detach(deleteUser(user->performance.userId), "delete-user");
 }
 
 QCoro::Task<> UserActionsAdaptor::deleteUser(QString userId) {
     const Result<bool> result = co_await _wrapper.repository().deleteUser(userId);
     if (!result.status) {
-        LegacyToast::error(result.msg);
+        _wrapper.services().toast().error(result.msg);
         co_return;
     }
     co_await _relations.accountDeleted();
@@ -128,7 +128,7 @@ QCoro::Task<> UserActionsAdaptor::rename(QString name) {
     // The repository reports a failure itself and answers with the name to keep.
     const QString saved = co_await _wrapper.repository().updateUserName(name);
     _wrapper.userBloc().updateUser({.username = saved});
-    LegacyToast::success(QStringLiteral("昵称修改成功"));
+    _wrapper.services().toast().success(QStringLiteral("昵称修改成功"));
     _renaming = false;
     emit busyChanged();
     emit nameSaved();
@@ -136,7 +136,7 @@ QCoro::Task<> UserActionsAdaptor::rename(QString name) {
 
 void UserActionsAdaptor::checkUpdate() {
     if (_checkingUpdate) return;
-    LegacyLoggingUploader::onEvent(QStringLiteral("check_update"), QStringLiteral("about"));
+    _wrapper.services().analytics().onEvent(QStringLiteral("check_update"), QStringLiteral("about"));
     xingyu::detach(runUpdateCheck(), "check-update");
 }
 
@@ -147,7 +147,7 @@ QCoro::Task<> UserActionsAdaptor::runUpdateCheck() {
         co_await _wrapper.appRepository().initRemoteConfig();
         if (_checkUpgrade) _checkUpgrade(true, true);
     } catch (const std::exception &e) {
-        qWarning("update check failed: %s", e.what());
+        qCWarning(lcWordViews) << "update check failed:" << e.what();
     }
     _checkingUpdate = false;
     emit busyChanged();

@@ -105,7 +105,7 @@ QCoro::Task<bool> ChatStreamConnection::stream(QPointer<QNetworkAccessManager> c
         const bool stopped = stoppedByUser(client);
         if (reply) {
             if (!stopped)
-                qCWarning(lcChatStream).noquote()
+                qCDebug(lcChatStream).noquote()
                     << logName
                     << "send failed:" << (reply->isFinished() ? reply->errorString() : QStringLiteral("timeout"));
             reply->abort();

@@ -95,7 +95,7 @@ void ChatStreamRequest::onConnectionLost(const QString &error) {
     if (completed()) return;
     // The text that arrived stays the answer; the broken connection is told beside it.
     if (!_content.isEmpty()) {
-        qCWarning(lcChatStream).noquote() << "connection lost after text:" << error;
+        qCDebug(lcChatStream).noquote() << "connection lost after text:" << error;
         _toast.error(kUnstableToast);
         complete(OpenAiMarkers::cancel);
         return;

@@ -162,9 +162,9 @@ QCoro::Task<QString> OpenAiRepository::getNetContent(QString query, int maxResul
         }
         co_return out;
     } catch (const std::exception &e) {
-        qCWarning(lcOpenAi) << "getNetContent failed:" << e.what();
+        qCDebug(lcOpenAi) << "getNetContent failed:" << e.what();
     } catch (...) {
-        qCWarning(lcOpenAi) << "getNetContent failed";
+        qCDebug(lcOpenAi) << "getNetContent failed";
     }
     co_return QString();
 }
@@ -198,9 +198,9 @@ QCoro::Task<bool> OpenAiRepository::setToken(QString key) {
         co_await question(std::move(key));
         co_return true;
     } catch (const std::exception &e) {
-        qCWarning(lcOpenAi) << "setToken failed:" << e.what();
+        qCDebug(lcOpenAi) << "setToken failed:" << e.what();
     } catch (...) {
-        qCWarning(lcOpenAi) << "setToken failed";
+        qCDebug(lcOpenAi) << "setToken failed";
     }
     co_return false;
 }

@@ -1,14 +1,16 @@
-// The screen tour's steps that act on the controllers directly (demo data for review only).
+#include "word/views/tour_actions.h"
+
 #include <QJsonDocument>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/repository/auto_code/auto_code_context.h"
 #include "ai_chat/repository/auto_code/auto_code_share.h"
 #include "app/globals.h"
+#include "app/platform/platform_info.h"
 #include "authentication/bloc/auth_bloc.h"
 #include "authentication/repository/app_writer_repository.h"
 #include "utils/coro.h"
-#include "word/views/gui_app.h"
+#include "word/bloc_wrapper.h"
 
 namespace {
 
@@ -77,25 +79,28 @@ QCoro::Task<> useHistoryConversations(AiChatBloc *bloc) {
 
 }  // namespace
 
-int GuiApp::tourStep(const QString &step) {
+TourActions::TourActions(BlocWrapper &wrapper) : _wrapper(wrapper) {}
+
+int TourActions::step(const QString &step) {
     if (step == QLatin1String("tour-login")) {
         // One demo account per layout: both tours run against the same stack.
-        const QString phone = isDesk() ? QStringLiteral("13800000101") : QStringLiteral("13800000102");
-        _wrapper->authBloc().add(AuthRegisterByPhone{phone, QStringLiteral("xingyu-tour-pass"), QString(), QString()});
+        const QString phone =
+            _wrapper.services().platform.isDesk() ? QStringLiteral("13800000101") : QStringLiteral("13800000102");
+        _wrapper.authBloc().add(AuthRegisterByPhone{phone, QStringLiteral("xingyu-tour-pass"), QString(), QString()});
         return 4000;
     }
     if (step == QLatin1String("tour-own-spells")) {
-        xingyu::detach(registerOwnSpells(&_wrapper->repository(), currentUserId()), "tour-own-spells");
+        xingyu::detach(registerOwnSpells(&_wrapper.repository(), currentUserId()), "tour-own-spells");
         return 2000;
     }
     if (step == QLatin1String("history-second")) {
         // Main.qml goes home and waits for the shot.
-        xingyu::detach(useHistoryConversations(&_wrapper->aiChatBloc()), "tour-history");
+        xingyu::detach(useHistoryConversations(&_wrapper.aiChatBloc()), "tour-history");
         return -1;
     }
     if (step == QLatin1String("spell")) {
         // Main.qml closes the panels and waits for the shot.
-        xingyu::detach(useSpellConversation(&_wrapper->aiChatBloc(), _wrapper->autoCodeShare().files()), "tour-spell");
+        xingyu::detach(useSpellConversation(&_wrapper.aiChatBloc(), _wrapper.autoCodeShare().files()), "tour-spell");
         return -1;
     }
     return -1;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class BlocWrapper;
+
+// The screen tour's steps that act on the controllers directly, with demo data for review only:
+// "tour-login" registers a demo account, "tour-own-spells" registers two of the recommended spells
+// as the user's own, "history-second" and "spell" put finished dialogues into the chat.
+class TourActions {
+public:
+    explicit TourActions(BlocWrapper &wrapper);
+
+    // The ms to wait before the step's shot; -1 when Main.qml shows the step (or for any other step).
+    int step(const QString &step);
+
+private:
+    BlocWrapper &_wrapper;
+};

@@ -1,0 +1,3 @@
+#include "word/views/word_views_log.h"
+
+Q_LOGGING_CATEGORY(lcWordViews, "xingyu.word.views")
