@@ -176,7 +176,7 @@ QCoro::Task<PagesApi::SystemMessageFetch> PagesApi::_fetchSystemMessage(QString 
         }
     } catch (...) {
         AppwriteBackend::logFailure(QStringLiteral("load the help messages (the stored ones stay)"),
-                                     std::current_exception());
+                                    std::current_exception());
     }
     if (text.isEmpty()) text = builtInSystemMessageJson(_backend.services().deployment);
     if (text.isEmpty()) {
