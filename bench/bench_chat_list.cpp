@@ -35,8 +35,8 @@ namespace {
 
 // The process's default services, as the app's controllers get them.
 AppServices benchServices() {
-    return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
-                       appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
+    return AppServices{appPlatform(),  appClock(),         appRandom(),   appPreferences(),
+                       appToastSink(), appAnalyticsSink(), testLocalDb(), testDeployment()};
 }
 
 // A list as cheap as the rules ask of the chat items: required roles, wrapped text; a long text as

@@ -19,13 +19,14 @@
 #include "app/settings/deployment_settings.h"
 #include "app/storage/db/local_db.h"
 #include "support/coro_test.h"
+#include "support/process_services.h"
 
 namespace {
 
 // The process's default services, as the app's controllers get them.
 AppServices benchServices() {
-    return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
-                       appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
+    return AppServices{appPlatform(),  appClock(),         appRandom(),   appPreferences(),
+                       appToastSink(), appAnalyticsSink(), testLocalDb(), testDeployment()};
 }
 
 constexpr int kSessions = 10;
@@ -37,7 +38,7 @@ QTemporaryDir &dir() {
 
 struct CloseAfter {
     // A store that cannot close ends the benchmark; std::terminate names the exception.
-    ~CloseAfter() { waitForRethrow(LocalDb::instance().closeDb()); }  // NOLINT(bugprone-exception-escape)
+    ~CloseAfter() { waitForRethrow(testLocalDb().closeDb()); }  // NOLINT(bugprone-exception-escape)
 };
 
 MessagePo row(int i, qint64 sessionId) {
@@ -53,11 +54,11 @@ MessagePo row(int i, qint64 sessionId) {
 
 // A fresh file at name with its working session (id 0), open in LocalDb.
 void openFresh(const QString &name) {
-    waitForRethrow(LocalDb::instance().closeDb());
+    waitForRethrow(testLocalDb().closeDb());
     const QString path = dir().filePath(name);
     for (const char *suffix : {"", "-wal", "-shm"}) QFile::remove(path + suffix);
-    waitForRethrow(LocalDb::instance().open(path));
-    waitForRethrow(LocalDb::instance().sessionDao().insert(SessionPo{0, QStringLiteral("临时会话"), QString(), 1}));
+    waitForRethrow(testLocalDb().open(path));
+    waitForRethrow(testLocalDb().sessionDao().insert(SessionPo{0, QStringLiteral("临时会话"), QString(), 1}));
 }
 
 // A backup of `messages` messages spread over kSessions sessions; written once per size.
@@ -126,14 +127,13 @@ BENCHMARK(BM_ImportData)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
 // A saved session of 10 000 messages as the history screen hands it to useSession.
 QList<Message> savedSession() {
     openFresh(QStringLiteral("sessions.db"));
-    waitForRethrow(LocalDb::instance().sessionDao().insert(SessionPo{1, QStringLiteral("存档"), QString(), 0}));
-    QSqlDatabase db = LocalDb::instance().database();
+    waitForRethrow(testLocalDb().sessionDao().insert(SessionPo{1, QStringLiteral("存档"), QString(), 0}));
+    QSqlDatabase db = testLocalDb().database();
     db.transaction();
-    for (int i = 0; i < 10000; ++i) waitForRethrow(LocalDb::instance().messageDao().insert(row(i, 1)));
+    for (int i = 0; i < 10000; ++i) waitForRethrow(testLocalDb().messageDao().insert(row(i, 1)));
     db.commit();
     QList<Message> messages;
-    for (const MessagePo &po : waitForRethrow(LocalDb::instance().messageDao().search(1)))
-        messages << fromMessagePo(po);
+    for (const MessagePo &po : waitForRethrow(testLocalDb().messageDao().search(1))) messages << fromMessagePo(po);
     return messages;
 }
 
@@ -152,7 +152,7 @@ void BM_SessionLoad10k(benchmark::State &state) {
     savedSession();
     qsizetype n = 0;
     for (auto _ : state) {
-        const QList<MessagePo> rows = waitForRethrow(LocalDb::instance().messageDao().search(1));
+        const QList<MessagePo> rows = waitForRethrow(testLocalDb().messageDao().search(1));
         QList<Message> messages;
         messages.reserve(rows.size());
         for (const MessagePo &po : rows) messages.append(fromMessagePo(po));

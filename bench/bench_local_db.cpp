@@ -4,6 +4,7 @@
 
 #include "app/storage/db/local_db.h"
 #include "support/coro_test.h"
+#include "support/process_services.h"
 
 #include <benchmark/benchmark.h>
 #include <QFile>
@@ -23,7 +24,7 @@ QTemporaryDir &dir() {
 // Every benchmark leaves the database closed, so nothing is open when the program's statics go.
 struct CloseAfter {
     // A store that cannot close ends the benchmark; std::terminate names the exception.
-    ~CloseAfter() { waitForRethrow(LocalDb::instance().closeDb()); }  // NOLINT(bugprone-exception-escape)
+    ~CloseAfter() { waitForRethrow(testLocalDb().closeDb()); }  // NOLINT(bugprone-exception-escape)
 };
 
 MessagePo row(int i) {
@@ -38,47 +39,47 @@ MessagePo row(int i) {
 }
 
 void insertRows(int from, int to) {
-    QSqlDatabase db = LocalDb::instance().database();
+    QSqlDatabase db = testLocalDb().database();
     db.transaction();
-    for (int i = from; i < to; ++i) waitForRethrow(LocalDb::instance().messageDao().insert(row(i)));
+    for (int i = from; i < to; ++i) waitForRethrow(testLocalDb().messageDao().insert(row(i)));
     db.commit();
 }
 
 // Puts every step-th row back under its old id (a fresh file numbers row i as i + 1).
 void restore(int step) {
-    QSqlDatabase db = LocalDb::instance().database();
+    QSqlDatabase db = testLocalDb().database();
     db.transaction();
     for (int i = 0; i < kMessages; i += step) {
         MessagePo m = row(i);
         m.id = i + 1;
-        waitForRethrow(LocalDb::instance().messageDao().insert(m));
+        waitForRethrow(testLocalDb().messageDao().insert(m));
     }
     db.commit();
 }
 
 int rowCount() {
-    QSqlQuery q(LocalDb::instance().database());
+    QSqlQuery q(testLocalDb().database());
     q.exec(QStringLiteral("SELECT COUNT(*) FROM chat_message"));
     return q.next() ? q.value(0).toInt() : -1;
 }
 
 // A fresh file at path, open in LocalDb.
 void openFresh(const QString &name) {
-    waitForRethrow(LocalDb::instance().closeDb());
+    waitForRethrow(testLocalDb().closeDb());
     const QString path = dir().filePath(name);
     for (const char *suffix : {"", "-wal", "-shm"}) QFile::remove(path + suffix);
-    waitForRethrow(LocalDb::instance().open(path));
+    waitForRethrow(testLocalDb().open(path));
 }
 
 void openFilled() {
     static bool built = false;
-    waitForRethrow(LocalDb::instance().closeDb());
+    waitForRethrow(testLocalDb().closeDb());
     if (!built) {
         openFresh("filled.db");
         insertRows(0, kMessages);
         built = true;
     } else {
-        waitForRethrow(LocalDb::instance().open(dir().filePath("filled.db")));
+        waitForRethrow(testLocalDb().open(dir().filePath("filled.db")));
     }
 }
 
@@ -99,7 +100,7 @@ void BM_InsertOne(benchmark::State &state) {
     CloseAfter closeAfter;
     openFresh("single.db");
     int i = 0;
-    for (auto _ : state) waitForRethrow(LocalDb::instance().messageDao().insert(row(i++)));
+    for (auto _ : state) waitForRethrow(testLocalDb().messageDao().insert(row(i++)));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_InsertOne)->Unit(benchmark::kMicrosecond);
@@ -109,7 +110,7 @@ void BM_SearchSession10k(benchmark::State &state) {
     openFilled();
     qsizetype n = 0;
     for (auto _ : state) {
-        const auto rows = waitForRethrow(LocalDb::instance().messageDao().search(3));
+        const auto rows = waitForRethrow(testLocalDb().messageDao().search(3));
         n = rows.size();
         benchmark::DoNotOptimize(rows.data());
     }
@@ -134,7 +135,7 @@ void BM_DeleteAll1000(benchmark::State &state) {
             victims << m;
         }
         state.ResumeTiming();
-        waitForRethrow(LocalDb::instance().messageDao().deleteAll(victims));
+        waitForRethrow(testLocalDb().messageDao().deleteAll(victims));
         state.PauseTiming();
         if (rowCount() != kMessages - 1000) state.SkipWithError("deleteAll missed rows");
         restore(kStep);

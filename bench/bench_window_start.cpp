@@ -14,13 +14,14 @@
 #include "app/storage/db/message_po.h"
 #include "app/storage/db/session_po.h"
 #include "support/coro_test.h"
+#include "support/process_services.h"
 
 namespace {
 
 constexpr int kMessages = 10000;
 
 void fillDatabase(const QString &path) {
-    LocalDb &db = LocalDb::instance();
+    LocalDb &db = testLocalDb();
     waitForRethrow(db.open(path));
     SessionPo session;
     session.title = QStringLiteral("临时会话");

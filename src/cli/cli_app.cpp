@@ -27,12 +27,6 @@ constexpr auto kAnswerWait = 1s;
 constexpr int kAnswerWaits = 300;  // 5 minutes
 constexpr int kAuthPolls = 3000;   // 1 minute
 
-// The process-wide services as one struct, until the wiring builds its own.
-AppServices wiringServices() {
-    return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
-                       appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
-}
-
 }  // namespace
 
 CliApp::CliApp(CliOptions options, QObject *parent) : QObject(parent), _options(std::move(options)) {}
@@ -50,7 +44,7 @@ void CliApp::configure() {
     }
     _relations = std::make_unique<AppRelations>(*_wrapper, static_cast<Navigator *>(this));
     connect(_relations.get(), &AppRelations::initFailed, this, [this] { _initFailed = true; });
-    _pageModel = std::make_unique<ChatPageModel>(wiringServices(), &aiChatBloc(), &userBloc());
+    _pageModel = std::make_unique<ChatPageModel>(services(), &aiChatBloc(), &userBloc());
     ChatPageModel *model = _pageModel.get();
     connect(model, &ChatPageModel::appChoiceRequested, this,
             [model] { model->answerAppChoice(ChatPageModel::AppChoice::clear); });
@@ -107,7 +101,7 @@ QCoro::Task<> CliApp::send(QString text) {
     QMetaObject::Connection counter = connect(&userBloc(), &UserBloc::stateChanged, this,
                                               [&userChanges](const UserState &, const UserState &) { ++userChanges; });
     ChatLogicContext context = _wrapper->chatContext();
-    co_await sendMessage(wiringServices(), std::move(context), std::move(text));
+    co_await sendMessage(services(), std::move(context), std::move(text));
     for (int i = 0; i < kAnswerWaits && busy(); ++i) {
         // A finished answer waits for the view to type it out; the terminal has nothing to animate.
         const QList<Message> &messages = aiChatBloc().state().session.messages;

@@ -31,12 +31,6 @@
 
 namespace {
 
-// The process-wide services as one struct, until the wiring builds its own.
-AppServices wiringServices() {
-    return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
-                       appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
-}
-
 CliOutput &out() {
     return CliOutput::instance();
 }
@@ -267,7 +261,7 @@ QCoro::Task<int> sessionCommand(CliApp *app, QString command, QStringList args) 
 QCoro::Task<int> backup(CliApp *app, QString dir) {
     if (!QFileInfo(dir).isDir()) co_return usageError(QStringLiteral("目录不存在: %1").arg(dir));
     try {
-        const QString path = co_await ChatBackup::writeBackup(wiringServices(), dir, app->aiChatBloc().sessionId());
+        const QString path = co_await ChatBackup::writeBackup(app->services(), dir, app->aiChatBloc().sessionId());
         out().out(path);
         co_return kExitOk;
     } catch (const NothingToBackUp &) {

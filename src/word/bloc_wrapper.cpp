@@ -53,10 +53,7 @@ QString dataDirFor(const QString &requested) {
 
 DeploymentSettings deploymentFor(const QString &file, const QString &dataDir) {
     try {
-        DeploymentSettings settings = DeploymentSettings::load(file, dataDir);
-        // Installing checks the record and keys the cipher of stored secrets.
-        DeploymentSettings::install(settings);
-        return settings;
+        return DeploymentSettings::load(file, dataDir);
     } catch (const DeploymentSettingsError &e) {
         throw WiringError(QStringLiteral("部署配置文件无法读取: %1").arg(QString::fromUtf8(e.what())).toStdString());
     }
@@ -75,11 +72,11 @@ BlocWrapper::BlocWrapper(WiringOptions options, std::shared_ptr<ToastSink> toast
       _preferences(std::make_shared<JsonFilePreferences>(QDir(_dataDir).filePath(QStringLiteral("preferences.json")))),
       _toastSink(std::move(toasts)),
       _analyticsSink(analytics ? std::move(analytics) : std::make_shared<NullAnalyticsSink>()),
-      // The one chat store of the process.
-      _db(LocalDb::instance()),
+      _db(std::make_unique<LocalDb>()),
       _appRepository(services()) {
     Q_ASSERT(_toastSink);
-    installProcessWide();
+    setIsDesk(_platform->isDesk());
+    setRemoteConfig(GlobalRemoteConfig(_deployment, _platform->isIOS()));
     const AppServices services = this->services();
     _repository = std::make_unique<AppWriterRepository>(services);
     _appBloc = std::make_unique<AppBloc>(&_appRepository, _dataDir);
@@ -94,19 +91,7 @@ BlocWrapper::BlocWrapper(WiringOptions options, std::shared_ptr<ToastSink> toast
 BlocWrapper::~BlocWrapper() = default;
 
 AppServices BlocWrapper::services() const {
-    return AppServices{*_platform, *_clock, *_random, *_preferences, *_toastSink, *_analyticsSink, _db, _deployment};
-}
-
-void BlocWrapper::installProcessWide() const {
-    // Code that is not yet handed its services reads the process-wide ones: the same objects.
-    setAppPlatform(_platform);
-    setAppClock(_clock);
-    setAppRandom(_random);
-    setAppPreferences(_preferences);
-    setAppToastSink(_toastSink);
-    setAppAnalyticsSink(_analyticsSink);
-    setIsDesk(_platform->isDesk());
-    setRemoteConfig(GlobalRemoteConfig(_deployment, _platform->isIOS()));
+    return AppServices{*_platform, *_clock, *_random, *_preferences, *_toastSink, *_analyticsSink, *_db, _deployment};
 }
 
 CountDownBloc &BlocWrapper::countDownBloc() {

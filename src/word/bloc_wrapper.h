@@ -74,8 +74,6 @@ public:
     ChatLogicContext chatContext();
 
 private:
-    void installProcessWide() const;
-
     // Declared in the order of the start-up checks: the platform name, then the data folder, then
     // the deployment file, so the first unusable setting is the one reported.
     std::shared_ptr<PlatformInfo> _platform;
@@ -86,7 +84,7 @@ private:
     std::shared_ptr<Preferences> _preferences;
     std::shared_ptr<ToastSink> _toastSink;
     std::shared_ptr<AnalyticsSink> _analyticsSink;
-    LocalDb &_db;
+    std::unique_ptr<LocalDb> _db;
     std::unique_ptr<AppWriterRepository> _repository;
     AppRepositoryImpl _appRepository;
     std::unique_ptr<AppBloc> _appBloc;

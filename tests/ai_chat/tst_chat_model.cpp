@@ -1,5 +1,6 @@
 // Messages, the session's context, the chat state and its cost estimate.
 #include <QTest>
+#include "support/process_services.h"
 
 #include "ai_chat/model/ai_chat_state.h"
 #include "ai_chat/model/message_po_mapping.h"
@@ -9,8 +10,8 @@
 class TstChatModel : public QObject {
     Q_OBJECT
 private slots:
-    void init() { resetGlobals(); }
-    void cleanup() { resetGlobals(); }
+    void init() { resetTestProcess(); }
+    void cleanup() { resetTestProcess(); }
     void constructorsAndCopy();
     void textForm();
     void contextFromMessages();
@@ -168,7 +169,7 @@ void TstChatModel::mayNextTokenCost() {
         state = state.copyWith({.messages = QList<Message>{Message::system(QStringLiteral("提示"), MsgStatus::success),
                                                            Message::ask(QStringLiteral("你好"))}});
     }
-    const auto range = state.mayNextTokenCost(useContext, useGPT4, usePrivateKey, useApp);
+    const auto range = state.mayNextTokenCost(appPlatform(), useContext, useGPT4, usePrivateKey, useApp);
     QCOMPARE(range.has_value(), expected);
     if (range) {
         QTEST(range->first, "low");
@@ -181,7 +182,7 @@ void TstChatModel::mayNextTokenCostOffBySwitch() {
     setRemoteConfig(remoteConfig().copyWith(
         {.newFunctionList = QList<NewFunction>{
              {QStringLiteral("EnableLumoCoinCostHint"), 1.0, QStringLiteral("all"), QStringLiteral("0.0.1")}}}));
-    QVERIFY(!AiChatState().mayNextTokenCost(true, false, false, false).has_value());
+    QVERIFY(!AiChatState().mayNextTokenCost(appPlatform(), true, false, false, false).has_value());
 }
 
 QTEST_GUILESS_MAIN(TstChatModel)

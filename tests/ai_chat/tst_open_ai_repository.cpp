@@ -80,7 +80,7 @@ private:
 };
 
 void TstOpenAiRepository::init() {
-    resetGlobals();
+    resetTestProcess();
     _ai = new FakeOpenAi;
     QVERIFY(_ai->start());
     _services = std::make_unique<TestServices>();
@@ -98,7 +98,7 @@ void TstOpenAiRepository::cleanup() {
     delete _repo;
     delete _ai;
     _services.reset();
-    resetGlobals();
+    resetTestProcess();
 }
 
 Outcome TstOpenAiRepository::run(ChatContext messages, Options options) {

@@ -67,8 +67,8 @@ ChatStreamRequest makeRequest(Observed *observed, int maxTokens = 2048) {
 class TstStreamChunks : public QObject {
     Q_OBJECT
 private slots:
-    void init() { resetGlobals(); }
-    void cleanup() { resetGlobals(); }
+    void init() { resetTestProcess(); }
+    void cleanup() { resetTestProcess(); }
     void pieces_data();
     void pieces();
     void progressAndPrepayment();

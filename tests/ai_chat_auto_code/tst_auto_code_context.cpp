@@ -1,6 +1,7 @@
 // The page-generation dialogue against a loopback OpenAI-style server: phases, prompts, context,
 // hints, markers and cost.
 #include <QJsonArray>
+#include "support/process_services.h"
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -97,7 +98,7 @@ void TestAutoCodeContext::initTestCase() {
 }
 
 void TestAutoCodeContext::init() {
-    resetGlobals();
+    resetTestProcess();
     NetworkParam network;
     network.streamRequestTimeOutMil = 2000;
     network.streamReceiveTimeOutMil = 2000;
@@ -151,7 +152,7 @@ void TestAutoCodeContext::firstTextIsANewRequirement() {
 
 void TestAutoCodeContext::feedbackCarriesTheOpenSpell_data() {
     QTest::addColumn<QStringList>("expected");  // role:content after the system prompt
-    const QString fb = AutoCodeContext::feedbackPrompt("按钮大一点");
+    const QString fb = AutoCodeContext::feedbackPrompt(appPlatform(), appRandom(), "按钮大一点");
     const QString req = QStringLiteral("My requirement is:\n按钮大一点");
     const Message greeting = Message::system("试试发送", MsgStatus::success, 100);
 

@@ -83,7 +83,7 @@ private:
 };
 
 void TestAutoCodeSteps::init() {
-    resetGlobals();
+    resetTestProcess();
     QVERIFY(_dir.isValid());
     // Every test starts with no spell folders.
     QDir(_dir.path()).removeRecursively();

@@ -40,7 +40,7 @@ private:
 };
 
 void TestAutoCodeUpload::init() {
-    resetGlobals();
+    resetTestProcess();
     _services = std::make_unique<TestServices>();
     _services->clock->set(QDateTime(QDate(2023, 8, 10), QTime(9, 0)).toMSecsSinceEpoch());
     _store = std::make_unique<FakeObjectStore>();

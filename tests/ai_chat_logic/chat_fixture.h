@@ -78,7 +78,7 @@ struct ChatFixture {
 
     // Starts the peers, opens the database and runs the controller's init.
     bool start() {
-        resetGlobals();
+        resetTestProcess();
         testServices = std::make_unique<TestServices>();
         clock = testServices->clock;
         prefs = testServices->preferences;
@@ -104,7 +104,7 @@ struct ChatFixture {
         });
         repository = std::make_unique<AppWriterRepository>(services());
         repository->initAppWriter();
-        waitForRethrow(LocalDb::instance().open(dbPath()));
+        waitForRethrow(testLocalDb().open(dbPath()));
         spells = std::make_unique<AutoCodeContext>(services(), dir.path());
         bloc = std::make_unique<AiChatBloc>(services(), repository.get(), nullptr, spells.get());
         waitForRethrow(bloc->init());
@@ -113,7 +113,7 @@ struct ChatFixture {
 
     ~ChatFixture() {
         bloc.reset();
-        waitInCleanup(LocalDb::instance().closeDb());
+        waitInCleanup(testLocalDb().closeDb());
     }
 
     // Pieces apart in time, so the answer streams in over several reads.
@@ -146,9 +146,7 @@ struct ChatFixture {
             appwrite.trace().filter(QStringLiteral("PATCH")).filter(AppWriterRepository::kCoinCollection).size());
     }
 
-    QList<MessagePo> storedRows() const {
-        return waitForRethrow(LocalDb::instance().messageDao().search(bloc->sessionId()));
-    }
+    QList<MessagePo> storedRows() const { return waitForRethrow(testLocalDb().messageDao().search(bloc->sessionId())); }
     const MessageList &live() const { return bloc->state().session.messages; }
     // A message written and shown as the send pipeline writes one.
     bool saveLast(const Message &message) { return AiChatBlocTestAccess::store(*bloc).saveLast(message); }

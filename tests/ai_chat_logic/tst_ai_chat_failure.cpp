@@ -4,7 +4,7 @@
 #include "ai_chat/logic/send_message.h"
 #include "authentication/user/user_bloc.h"
 #include "chat_fixture.h"
-#include "utils/salsa20_util.h"
+#include "support/process_services.h"
 #include "zhttp/http_error.h"
 
 namespace {
@@ -19,7 +19,7 @@ struct Resend {
 
 // A logged-in user controller with a stored server key, as after a login earlier today.
 std::unique_ptr<UserBloc> loggedInUserBloc(ChatFixture &f) {
-    f.prefs->setString(UserBloc::kServerKeyKey, Salsa20Util::encrypt(QStringLiteral("sk-server")));
+    f.prefs->setString(UserBloc::kServerKeyKey, testDeployment().cipher().encrypt(QStringLiteral("sk-server")));
     f.prefs->setInt(UserBloc::kServerKeyUpdateTimeKey, f.clock->nowMs());
     setCurrentUserId(f.userId);
     auto userBloc = std::make_unique<UserBloc>(f.services(), f.repository.get());
@@ -29,7 +29,7 @@ std::unique_ptr<UserBloc> loggedInUserBloc(ChatFixture &f) {
 
 // A visitor controller with a stored private key.
 std::unique_ptr<UserBloc> visitorUserBloc(ChatFixture &f) {
-    f.prefs->setString(UserBloc::kPrivateKeyKey, Salsa20Util::encrypt(QStringLiteral("sk-mine")));
+    f.prefs->setString(UserBloc::kPrivateKeyKey, testDeployment().cipher().encrypt(QStringLiteral("sk-mine")));
     auto userBloc = std::make_unique<UserBloc>(f.services(), f.repository.get());
     waitForRethrow(userBloc->init(VisitorState{}));
     return userBloc;
@@ -306,3 +306,4 @@ void TstAiChatFailure::stopBeforeFirstByteIsNoFailure() {
 
 QTEST_GUILESS_MAIN(TstAiChatFailure)
 #include "tst_ai_chat_failure.moc"
+#include "support/process_services.h"

@@ -12,7 +12,7 @@ namespace {
 
 QList<qint64> sessionIds() {
     QList<qint64> ids;
-    for (const SessionPo &s : waitForRethrow(LocalDb::instance().sessionDao().queryAll())) ids << s.id;
+    for (const SessionPo &s : waitForRethrow(testLocalDb().sessionDao().queryAll())) ids << s.id;
     return ids;
 }
 
@@ -23,10 +23,10 @@ MessagePo row(qint64 sessionId, const QString &content, qint64 createAt, int typ
 
 // A store whose working session has id 12 (sessions 3 and 12, one message each).
 void fillStoreWithWorkingTwelve() {
-    SessionDao &sessions = LocalDb::instance().sessionDao();
+    SessionDao &sessions = testLocalDb().sessionDao();
     waitForRethrow(sessions.insert(SessionPo{3, QStringLiteral("旧会话"), QStringLiteral("d"), 1000}));
     waitForRethrow(sessions.insert(SessionPo{12, QStringLiteral("临时会话"), QString(), 2000}));
-    waitForRethrow(LocalDb::instance().messageDao().insert(row(12, QStringLiteral("正在聊"), 2100)));
+    waitForRethrow(testLocalDb().messageDao().insert(row(12, QStringLiteral("正在聊"), 2100)));
 }
 
 QByteArray backupWithFiveAndNine(const QString &secondMessage) {
@@ -53,7 +53,7 @@ private slots:
 void TstAiChatImport::importRenumbersAboveWorkingSession() {
     ChatFixture f;
     QVERIFY(f.start());
-    waitForRethrow(LocalDb::instance().sessionDao().deleteById(0));
+    waitForRethrow(testLocalDb().sessionDao().deleteById(0));
     fillStoreWithWorkingTwelve();
     const QString file = f.dir.filePath("in.xybk");
     QFile out(file);
@@ -65,7 +65,7 @@ void TstAiChatImport::importRenumbersAboveWorkingSession() {
     QCOMPARE(f.bloc->sessionId(), qint64(15));
     QCOMPARE(sessionIds(), (QList<qint64>{15, 14, 13, 3}));
     QCOMPARE(f.bloc->state().sessions.first().id, qint64(15));
-    MessageDao &dao = LocalDb::instance().messageDao();
+    MessageDao &dao = testLocalDb().messageDao();
     QCOMPARE(waitForRethrow(dao.search(15)).first().content, QStringLiteral("正在聊"));
     const QList<MessagePo> five = waitForRethrow(dao.search(13));
     QCOMPARE(five.size(), 2);
@@ -77,9 +77,9 @@ void TstAiChatImport::importRenumbersAboveWorkingSession() {
 void TstAiChatImport::importFailingHalfWayChangesNothing() {
     ChatFixture f;
     QVERIFY(f.start());
-    waitForRethrow(LocalDb::instance().sessionDao().deleteById(0));
+    waitForRethrow(testLocalDb().sessionDao().deleteById(0));
     fillStoreWithWorkingTwelve();
-    QSqlQuery q(LocalDb::instance().database());
+    QSqlQuery q(testLocalDb().database());
     QVERIFY(
         q.exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON chat_message WHEN NEW.content = 'boom' "
                "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
@@ -91,7 +91,7 @@ void TstAiChatImport::importFailingHalfWayChangesNothing() {
 
     QVERIFY_THROWS_EXCEPTION(std::exception, waitForRethrow(f.bloc->importData(file)));
     QCOMPARE(sessionIds(), (QList<qint64>{12, 3}));
-    QCOMPARE(waitForRethrow(LocalDb::instance().messageDao().queryAll()).size(), 1);
+    QCOMPARE(waitForRethrow(testLocalDb().messageDao().queryAll()).size(), 1);
 
     // A bad message record after good ones: found while writing, and everything is rolled back.
     ChatBackupData late;
@@ -105,7 +105,7 @@ void TstAiChatImport::importFailingHalfWayChangesNothing() {
     lateFile.close();
     QVERIFY_THROWS_EXCEPTION(ChatBackupError, waitForRethrow(f.bloc->importData(lateFile.fileName())));
     QCOMPARE(sessionIds(), (QList<qint64>{12, 3}));
-    QCOMPARE(waitForRethrow(LocalDb::instance().messageDao().queryAll()).size(), 1);
+    QCOMPARE(waitForRethrow(testLocalDb().messageDao().queryAll()).size(), 1);
 
     QFile junk(f.dir.filePath("junk.xybk"));
     QVERIFY(junk.open(QIODevice::WriteOnly));
@@ -166,8 +166,7 @@ void TstAiChatImport::backupRoundTripIntoFreshStore() {
         }
         for (qint64 id : {0, 1}) {
             QStringList contents;
-            for (const MessagePo &m : waitForRethrow(LocalDb::instance().messageDao().search(id)))
-                contents << m.content;
+            for (const MessagePo &m : waitForRethrow(testLocalDb().messageDao().search(id))) contents << m.content;
             expected.append({id == 0 ? QStringLiteral("甲") : QStringLiteral("乙"), contents});
         }
         QCOMPARE(expected.at(1).second.size(), 3);  // the greeting, the question, the answer
@@ -198,7 +197,7 @@ void TstAiChatImport::backupRoundTripIntoFreshStore() {
         const SessionPo &s = sessions.at(sessions.size() - 1 - i);
         QCOMPARE(s.title, expected.at(i).first);
         QStringList contents;
-        const QList<MessagePo> rows = waitForRethrow(LocalDb::instance().messageDao().search(s.id));
+        const QList<MessagePo> rows = waitForRethrow(testLocalDb().messageDao().search(s.id));
         for (const MessagePo &m : rows) contents << m.content;
         QCOMPARE(contents, expected.at(i).second);
         QCOMPARE(rows.last().cost, 7);
@@ -208,3 +207,4 @@ void TstAiChatImport::backupRoundTripIntoFreshStore() {
 
 QTEST_GUILESS_MAIN(TstAiChatImport)
 #include "tst_ai_chat_import.moc"
+#include "support/process_services.h"

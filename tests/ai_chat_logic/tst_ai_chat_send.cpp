@@ -5,7 +5,7 @@
 
 #include "ai_chat/logic/send_call.h"
 #include "chat_fixture.h"
-#include "utils/salsa20_util.h"
+#include "support/process_services.h"
 
 namespace {
 
@@ -235,8 +235,9 @@ void TstAiChatSend::gpt4LimitsRefuse() {
                              {"lumoCoinTotalLimit", 100},
                              {"lumoCoinLimit", 10},
                              {"lumoCoinVipLimit", 20}};
-    f.prefs->setString(AppWriterRepository::kGPT4RequestDataKey,
-                       Salsa20Util::encrypt(QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact))));
+    f.prefs->setString(
+        AppWriterRepository::kGPT4RequestDataKey,
+        testDeployment().cipher().encrypt(QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact))));
     UserAuthState user = f.loggedIn(coin, coinVip);
     user.useGPT4 = true;
     setGpt4ApiKey(QStringLiteral("sk-g4"));
@@ -270,7 +271,7 @@ void TstAiChatSend::unstorableMessageIsNotShownAsStored() {
     ChatFixture f;
     QVERIFY(f.start());
     {
-        QSqlDatabase db = LocalDb::instance().database();
+        QSqlDatabase db = testLocalDb().database();
         QSqlQuery q(db);
         QVERIFY(
             q.exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON chat_message WHEN NEW.content = 'x' "
@@ -342,7 +343,7 @@ void TstAiChatSend::unwritableStoreRefusesBeforeAskingOrCharging() {
     ChatFixture f;
     QVERIFY(f.start());
     f.answerWith({QStringLiteral("不该出现")});
-    QSqlQuery q(LocalDb::instance().database());
+    QSqlQuery q(testLocalDb().database());
     QVERIFY(q.exec("PRAGMA query_only = ON"));
     const qint64 before = f.storedCoins();
     Recorded r;
@@ -362,3 +363,4 @@ void TstAiChatSend::unwritableStoreRefusesBeforeAskingOrCharging() {
 
 QTEST_GUILESS_MAIN(TstAiChatSend)
 #include "tst_ai_chat_send.moc"
+#include "support/process_services.h"

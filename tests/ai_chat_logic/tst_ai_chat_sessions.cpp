@@ -10,7 +10,7 @@ namespace {
 
 QList<qint64> sessionIds() {
     QList<qint64> ids;
-    for (const SessionPo &s : waitForRethrow(LocalDb::instance().sessionDao().queryAll())) ids << s.id;
+    for (const SessionPo &s : waitForRethrow(testLocalDb().sessionDao().queryAll())) ids << s.id;
     return ids;
 }
 
@@ -126,19 +126,19 @@ void TstAiChatSessions::saveThenContinueAndDeleteSessions() {
 
     const QList<Message> saved = [] {
         QList<Message> out;
-        for (const MessagePo &po : waitForRethrow(LocalDb::instance().messageDao().search(0))) out << fromMessagePo(po);
+        for (const MessagePo &po : waitForRethrow(testLocalDb().messageDao().search(0))) out << fromMessagePo(po);
         return out;
     }();
     waitForRethrow(f.bloc->useSession(saved));
     QCOMPARE(f.live().size(), 1);
     QCOMPARE(f.storedRows().first().content, QStringLiteral("第一问"));
-    QCOMPARE(waitForRethrow(LocalDb::instance().messageDao().search(0)).size(), 1);  // saved session untouched
+    QCOMPARE(waitForRethrow(testLocalDb().messageDao().search(0)).size(), 1);  // saved session untouched
 
     waitForRethrow(f.bloc->editSessionTitle(0, QStringLiteral("改名")));
     QCOMPARE(f.bloc->state().sessions.at(1).title, QStringLiteral("改名"));
     waitForRethrow(f.bloc->deleteSession(0));
     QCOMPARE(sessionIds(), QList<qint64>{1});
-    QVERIFY(waitForRethrow(LocalDb::instance().messageDao().search(0)).isEmpty());
+    QVERIFY(waitForRethrow(testLocalDb().messageDao().search(0)).isEmpty());
     QCOMPARE(f.bloc->state().sessions.size(), 1);
 }
 
@@ -152,7 +152,7 @@ void TstAiChatSessions::continuedSessionStaysAsSaved() {
     f.bloc->askSystem(QStringLiteral("问二"));
     f.saveLast(answerMessage(QStringLiteral("答二")));
     waitForRethrow(f.bloc->saveSessionAndNewSession(QStringLiteral("存档")));
-    MessageDao &dao = LocalDb::instance().messageDao();
+    MessageDao &dao = testLocalDb().messageDao();
     const QList<MessagePo> saved = waitForRethrow(dao.search(0));
     QCOMPARE(saved.size(), 4);
     QList<Message> messages;
@@ -183,12 +183,12 @@ void TstAiChatSessions::continuedSessionStaysAsSaved() {
     // After a restart the saved session still holds its four rows and the chat page its one copy.
     const qint64 working = f.bloc->sessionId();
     f.bloc.reset();
-    waitForRethrow(LocalDb::instance().closeDb());
-    waitForRethrow(LocalDb::instance().open(f.dbPath()));
+    waitForRethrow(testLocalDb().closeDb());
+    waitForRethrow(testLocalDb().open(f.dbPath()));
     f.bloc = std::make_unique<AiChatBloc>(f.services(), f.repository.get());
     waitForRethrow(f.bloc->init());
     QCOMPARE(f.bloc->sessionId(), working);
-    QCOMPARE(waitForRethrow(LocalDb::instance().messageDao().search(0)), saved);  // a new data-access object
+    QCOMPARE(waitForRethrow(testLocalDb().messageDao().search(0)), saved);  // a new data-access object
     QCOMPARE(f.live().size(), 1);
     QCOMPARE(f.live().first().content, QStringLiteral("改过的答一"));
 }
@@ -274,3 +274,4 @@ void TstAiChatSessions::greetingsBeforeInitWaitForTheWorkingSession() {
 
 QTEST_GUILESS_MAIN(TstAiChatSessions)
 #include "tst_ai_chat_sessions.moc"
+#include "support/process_services.h"

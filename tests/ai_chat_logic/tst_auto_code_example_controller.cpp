@@ -64,7 +64,7 @@ private:
 };
 
 void TstAutoCodeExampleController::init() {
-    resetGlobals();
+    resetTestProcess();
     _services = std::make_unique<TestServices>();
     _prefs = _services->preferences;
     _toasts = _services->toasts;
@@ -275,3 +275,4 @@ void TstAutoCodeExampleController::shareCopyAndBrowser() {
 
 QTEST_GUILESS_MAIN(TstAutoCodeExampleController)
 #include "tst_auto_code_example_controller.moc"
+#include "support/process_services.h"

@@ -104,12 +104,12 @@ private slots:
         {
             ChatFixture f;
             QVERIFY(f.start());
-            QSqlQuery q(LocalDb::instance().database());
+            QSqlQuery q(testLocalDb().database());
             QVERIFY(q.exec("INSERT INTO chat_session (id, title, description, create_at) VALUES (-1, '负', NULL, 10)"));
             QVERIFY(
                 q.exec("INSERT INTO chat_message (id, content, type, session_id, create_at) "
                        "VALUES (-1, NULL, 2, -1, 11)"));
-            MessageDao &dao = LocalDb::instance().messageDao();
+            MessageDao &dao = testLocalDb().messageDao();
             waitForRethrow(dao.insert(MessagePo::i({.content = QStringLiteral("\"}]\\\n😀"),
                                                     .cost = 9,
                                                     .extraJson = QStringLiteral("{\"a\":[1]}"),
@@ -122,7 +122,7 @@ private slots:
                                                    12)));
             f.bloc->askSystem(QStringLiteral("正在聊"));  // the working session is not backed up
             path = waitForRethrow(ChatBackup::writeBackup(f.services(), backups.path(), f.bloc->sessionId()));
-            for (const SessionPo &s : waitForRethrow(LocalDb::instance().sessionDao().queryAll()))
+            for (const SessionPo &s : waitForRethrow(testLocalDb().sessionDao().queryAll()))
                 if (s.id != f.bloc->sessionId()) stored.sessions.prepend(s);
             stored.messages = waitForRethrow(dao.search(-1));
         }
@@ -138,7 +138,7 @@ private slots:
         const QList<SessionPo> sessions = fresh.bloc->state().sessions;
         QCOMPARE(sessions.size(), 2);
         QCOMPARE(sessions.last().title, QStringLiteral("负"));
-        const QList<MessagePo> imported = waitForRethrow(LocalDb::instance().messageDao().search(sessions.last().id));
+        const QList<MessagePo> imported = waitForRethrow(testLocalDb().messageDao().search(sessions.last().id));
         QCOMPARE(imported.size(), 2);
         QCOMPARE(imported.last().content, stored.messages.last().content);
         QCOMPARE(imported.last().extraJson, stored.messages.last().extraJson);
@@ -170,3 +170,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TstChatBackup)
 #include "tst_chat_backup.moc"
+#include "support/process_services.h"

@@ -42,7 +42,7 @@ private:
 };
 
 void TstSaveChatPicture::init() {
-    resetGlobals();
+    resetTestProcess();
     _services = std::make_unique<TestServices>();
     _services->clock->set(1700000000123);
     _toasts = _services->toasts;
@@ -130,3 +130,4 @@ void TstSaveChatPicture::phoneHandsFileToGallery() {
 
 QTEST_GUILESS_MAIN(TstSaveChatPicture)
 #include "tst_save_chat_picture.moc"
+#include "support/process_services.h"

@@ -43,7 +43,7 @@ private:
 };
 
 void TstShareSaveMessage::init() {
-    resetGlobals();
+    resetTestProcess();
     _services = std::make_unique<TestServices>();
     _services->clock->set(1700000000123);
     _toasts = _services->toasts;
@@ -115,3 +115,4 @@ void TstShareSaveMessage::androidSharesFileIosSharesText() {
 
 QTEST_GUILESS_MAIN(TstShareSaveMessage)
 #include "tst_share_save_message.moc"
+#include "support/process_services.h"

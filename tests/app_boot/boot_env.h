@@ -56,7 +56,7 @@ struct BootEnv {
 
     // Fresh globals and a fresh store; the deployment settings point at the store with appKey.
     void reset(const QString &appKey = kStoreAppKey) {
-        resetGlobals();
+        resetTestProcess();
         setFallbackConfigFetched(false);
         clock = std::make_shared<FakeClock>();
         prefs = std::make_shared<MemoryPreferences>();
@@ -75,7 +75,7 @@ struct BootEnv {
         settings.fallbackStoreEndpoint = endpoint;
         settings.fallbackStoreAppId = kStoreAppId;
         settings.fallbackStoreAppKey = appKey;
-        DeploymentSettings::install(settings);
+        installTestDeployment(settings);
     }
 
     // An endpoint on loopback where nothing listens.

@@ -39,7 +39,7 @@ private slots:
     void init() { env.reset(); }
     void cleanupTestCase() {
         verifyNoSecretsLogged();
-        resetGlobals();
+        resetTestProcess();
     }
 
     // Start-up opens <support>/<app name>.db, loads the document and emits exactly one state.
@@ -59,10 +59,10 @@ private slots:
         QCOMPARE(state.appConfig.version, PackageInfo::version());
         QCOMPARE(state.userPreference, UserPreference::initial());
         QVERIFY(QFile::exists(state.dbPath));
-        QVERIFY(LocalDb::instance().isOpen());
+        QVERIFY(testLocalDb().isOpen());
         QCOMPARE(remoteConfig().gpt4Fee, 11);
         QCOMPARE(spy.at(0).at(0).value<AppState>().initialized, std::nullopt);
-        waitForRethrow(LocalDb::instance().closeDb());
+        waitForRethrow(testLocalDb().closeDb());
     }
 
     // A database that cannot be opened still ends start-up with one state, marked failed.
@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(bloc.state().initialized, std::optional<bool>(false));
         QCOMPARE(bloc.state().dbPath, bloc.databasePath());
         QCOMPARE(bloc.state().appConfig.version, QStringLiteral("1.0.0"));
-        QVERIFY(!LocalDb::instance().isOpen());
+        QVERIFY(!testLocalDb().isOpen());
     }
 
     // The store is read with the class path, the `where` query and both identification headers;
@@ -90,7 +90,7 @@ private slots:
         QTest::addColumn<bool>("onlineWritten");
         QTest::newRow("proxy") << "http://127.0.0.1:9/p"
                                << "http://127.0.0.1:9/p" << true;
-        QTest::newRow("empty proxy") << "" << DeploymentSettings::current().proxyUrl << false;
+        QTest::newRow("empty proxy") << "" << testDeployment().proxyUrl << false;
     }
     void loadFromStore() {
         QFETCH(QString, proxy);

@@ -83,7 +83,7 @@ private slots:
     }
     void cleanupTestCase() {
         verifyNoSecretsLogged();
-        resetGlobals();
+        resetTestProcess();
     }
 
     // A visitor's pass reads the store, redraws the proxy and ends the automatic security mode, but
@@ -100,7 +100,7 @@ private slots:
         QCOMPARE(env.store->reads().size(), 1);
         QCOMPARE(remoteConfig().gpt4Fee, 12);
         // "Porxy" alone leaves the list empty: the draw falls back to the default proxy server.
-        QCOMPARE(env.prefs->getString(kDynamicProxyUrlSpKey), DeploymentSettings::current().proxyUrl);
+        QCOMPARE(env.prefs->getString(kDynamicProxyUrlSpKey), testDeployment().proxyUrl);
         QCOMPARE(env.prefs->getInt(kDynamicProxyUrlUpdateTimeSpKey), env.clock->nowMs());
         QCOMPARE(env.prefs->getBool(kAutoEnableSecuritySpKey, true), false);
         QVERIFY(!env.prefs->contains(k35KeyUpdateTime));

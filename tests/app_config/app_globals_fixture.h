@@ -20,7 +20,7 @@
 struct AppGlobalsFixture {
     // Before the services: they install themselves into the process-wide setters.
     struct Reset {
-        Reset() { resetGlobals(); }
+        Reset() { resetTestProcess(); }
     } reset;
     TestServices services;
     std::shared_ptr<FixedPlatformInfo> platform = services.platform;
@@ -33,7 +33,7 @@ struct AppGlobalsFixture {
         setAppVersion(version);
         setRemoteConfig(defaults());
     }
-    ~AppGlobalsFixture() { resetGlobals(); }
+    ~AppGlobalsFixture() { resetTestProcess(); }
 
     // The built-in record for the deployment and platform of the services.
     GlobalRemoteConfig defaults() const { return GlobalRemoteConfig(services.deployment, platform->isIOS()); }

@@ -32,7 +32,7 @@ class tst_AnalyticsToast : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { DeploymentSettings::current(); }
+    void initTestCase() { testDeployment(); }
 
     void sentOnlyOnPhones_data() {
         QTest::addColumn<QString>("os");
@@ -144,3 +144,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(tst_AnalyticsToast)
 #include "tst_analytics_toast.moc"
+#include "support/process_services.h"

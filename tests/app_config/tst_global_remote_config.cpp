@@ -1,6 +1,6 @@
 #include "app_globals_fixture.h"
 #include "support/coro_test.h"
-#include "utils/salsa20_util.h"
+#include "support/process_services.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,12 +12,12 @@ class tst_GlobalRemoteConfig : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { DeploymentSettings::current(); }
+    void initTestCase() { testDeployment(); }
 
     void defaultsComeFromDeployment() {
         AppGlobalsFixture f(QStringLiteral("ios"));
         const GlobalRemoteConfig c = f.defaults();
-        const auto &s = DeploymentSettings::current();
+        const auto &s = testDeployment();
         QCOMPARE(c.proxy, s.proxyUrl);
         QCOMPARE(c.proxyUrlList, QStringList{s.proxyUrl});
         QCOMPARE(c.netUrlList, QStringList{s.webSearchUrl});
@@ -172,7 +172,7 @@ private slots:
     void proxyRotation() {
         AppGlobalsFixture f;
         auto &sp = *f.prefs;
-        const QString fallback = DeploymentSettings::current().proxyUrl;
+        const QString fallback = testDeployment().proxyUrl;
         const QString dynamicKey = QStringLiteral("dynamicProxyUrlSpKey");
 
         setRemoteConfig(remoteConfig().copyWith({.proxyUrlList = QStringList{}, .netUrlList = QStringList{}}));
@@ -202,7 +202,7 @@ private slots:
         sp.setString(QStringLiteral("dynamicProxyUrlSpKey"), QStringLiteral("http://rotating"));
         const auto store = [&sp](const QJsonObject &json) {
             sp.setString(QStringLiteral("kGPT4RequestDataKey"),
-                         Salsa20Util::encrypt(QString::fromUtf8(QJsonDocument(json).toJson())));
+                         testDeployment().cipher().encrypt(QString::fromUtf8(QJsonDocument(json).toJson())));
         };
         store({{"key", "k"}, {"url", "http://gpt4"}, {"securityUrl", "http://gpt4-secure"}});
         QCOMPARE(f.proxyChoice().getProxyUrl(true), QStringLiteral("http://gpt4"));
@@ -221,7 +221,8 @@ private slots:
         // a record that does not decode is ignored
         sp.setString(QStringLiteral("kGPT4RequestDataKey"), QStringLiteral("%%% not base64 %%%"));
         QCOMPARE(f.proxyChoice().getProxyUrl(true), QStringLiteral("http://rotating"));
-        sp.setString(QStringLiteral("kGPT4RequestDataKey"), Salsa20Util::encrypt(QStringLiteral("not json")));
+        sp.setString(QStringLiteral("kGPT4RequestDataKey"),
+                     testDeployment().cipher().encrypt(QStringLiteral("not json")));
         QCOMPARE(f.proxyChoice().getProxyUrl(true), QStringLiteral("http://rotating"));
     }
 
@@ -231,7 +232,7 @@ private slots:
         sp.setString(QStringLiteral("dynamicProxyUrlSpKey"), QStringLiteral("http://rotating"));
         sp.setBool(QStringLiteral("kAutoEnableSecuritySpKey"), true);
         QVERIFY(f.proxyChoice().usedSecurityMode());
-        QCOMPARE(f.proxyChoice().getProxyUrl(), DeploymentSettings::current().securityProxyUrl);
+        QCOMPARE(f.proxyChoice().getProxyUrl(), testDeployment().securityProxyUrl);
 
         auto network = remoteConfig().networkParam;
         network.securityProxyUrl = {};
@@ -309,3 +310,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(tst_GlobalRemoteConfig)
 #include "tst_global_remote_config.moc"
+#include "support/process_services.h"

@@ -16,7 +16,7 @@ class tst_RemoteConfigDecoder : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { DeploymentSettings::current(); }
+    void initTestCase() { testDeployment(); }
 
     void everyKeyFillsItsField() {
         AppGlobalsFixture f(QStringLiteral("ios"));
@@ -151,7 +151,7 @@ private slots:
         const auto c = f.decoder().apply(remoteConfig(), doc(""));
         QCOMPARE(c.proxy, QStringLiteral("http://porxy"));
         QVERIFY(c.proxyUrlList.isEmpty());
-        QCOMPARE(c.randomOneProxyUrl(f.random(), f.services.deployment), DeploymentSettings::current().proxyUrl);
+        QCOMPARE(c.randomOneProxyUrl(f.random(), f.services.deployment), testDeployment().proxyUrl);
         QCOMPARE(f.decoder().apply(remoteConfig(), QString::fromUtf8(kEscapedPorxy)).proxy,
                  QStringLiteral("http://p屿"));
     }
@@ -165,7 +165,7 @@ private slots:
 
     void securityProxyUrlOnlyWithNetworkParam() {
         AppGlobalsFixture f;
-        const QStringList fallback{DeploymentSettings::current().securityProxyUrl};
+        const QStringList fallback{testDeployment().securityProxyUrl};
         auto c = f.decoder().apply(remoteConfig(), doc(kSecurityProxiesAlone));
         QCOMPARE(c.networkParam.securityProxyUrl, fallback);
         c = f.decoder().apply(remoteConfig(), doc(kSecurityProxiesWithNetworkParam));
@@ -225,3 +225,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(tst_RemoteConfigDecoder)
 #include "tst_remote_config_decoder.moc"
+#include "support/process_services.h"

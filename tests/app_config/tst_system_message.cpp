@@ -31,14 +31,14 @@ class tst_SystemMessage : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { DeploymentSettings::current(); }
+    void initTestCase() { testDeployment(); }
 
     void builtInList() {
-        const auto list = builtInSystemMessages(DeploymentSettings::current());
+        const auto list = builtInSystemMessages(testDeployment());
         QCOMPARE(list.size(), 54);
         QCOMPARE(list.at(0).minAppVersionString, QStringLiteral(" 0"));
         QCOMPARE(list.at(4).question, QStringLiteral("版本太低！"));
-        QVERIFY(list.at(4).answer.contains(DeploymentSettings::current().officialWebsite));
+        QVERIFY(list.at(4).answer.contains(testDeployment().officialWebsite));
         QCOMPARE(list.at(32).type, QStringLiteral("hi_end"));
         QCOMPARE(list.at(53).answer, QStringLiteral("GPT4 暂时不可用，请等待服务器修复！"));
         QCOMPARE(list.at(42).answer, list.at(51).answer);
@@ -50,7 +50,7 @@ private slots:
                      qPrintable(m.question));
         }
         QCOMPARE(prompts, 13);
-        QCOMPARE(SystemMessage::listFromJsonText(builtInSystemMessageJson(DeploymentSettings::current())), list);
+        QCOMPARE(SystemMessage::listFromJsonText(builtInSystemMessageJson(testDeployment())), list);
     }
 
     void startsWithOneEmptyEntry() {
@@ -91,7 +91,7 @@ private slots:
         // an older stored version brings the built-in list back
         sp.setInt(QStringLiteral("systemMessageVersionKey"), 12);
         initLocalSystemMessageNow(sp, f.services.deployment);
-        QCOMPARE(systemMessageList(), builtInSystemMessages(DeploymentSettings::current()));
+        QCOMPARE(systemMessageList(), builtInSystemMessages(testDeployment()));
 
         fillSystemMessage(remote);
         QCOMPARE(systemMessageList(), remote);
@@ -259,3 +259,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(tst_SystemMessage)
 #include "tst_system_message.moc"
+#include "support/process_services.h"

@@ -1,4 +1,5 @@
 #include "app/storage/db/db_error.h"
+#include "support/process_services.h"
 #include "app/storage/db/local_db.h"
 #include "db_fixture.h"
 #include "support/coro_test.h"
@@ -50,17 +51,17 @@ const QJsonObject kOldRow{
 class TestChatTables : public QObject {
     Q_OBJECT
 
-    MessageDao &messages() { return LocalDb::instance().messageDao(); }
-    SessionDao &sessions() { return LocalDb::instance().sessionDao(); }
+    MessageDao &messages() { return testLocalDb().messageDao(); }
+    SessionDao &sessions() { return testLocalDb().sessionDao(); }
     int messageCount() { return column(_path, "SELECT COUNT(*) FROM chat_message").value(0).toInt(); }
 
 private slots:
     void init() {
         QVERIFY(_dir.isValid());
         _path = _dir.filePath(QStringLiteral("chat-%1.db").arg(++_n));
-        waitForRethrow(LocalDb::instance().open(_path));
+        waitForRethrow(testLocalDb().open(_path));
     }
-    void cleanup() { waitForRethrow(LocalDb::instance().closeDb()); }
+    void cleanup() { waitForRethrow(testLocalDb().closeDb()); }
 
     // ---- row records
 
@@ -374,7 +375,7 @@ private:
     }
 
     void runOnProductConnection(const QString &sql) {
-        QSqlDatabase db = LocalDb::instance().database();
+        QSqlDatabase db = testLocalDb().database();
         run(db, sql);
     }
 

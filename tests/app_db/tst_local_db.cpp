@@ -1,4 +1,5 @@
 #include "app/storage/db/db_error.h"
+#include "support/process_services.h"
 #include "app/storage/db/db_migration.h"
 #include "app/storage/db/db_updater.h"
 #include "app/storage/db/local_db.h"
@@ -46,12 +47,12 @@ private slots:
         gLines.clear();
     }
     void cleanup() {
-        waitForRethrow(LocalDb::instance().closeDb());
+        waitForRethrow(testLocalDb().closeDb());
         for (const QString &f : QDir(_dir.path()).entryList(QDir::Files)) QFile::remove(_dir.filePath(f));
     }
 
     void newFileGetsVersion4Schema() {
-        waitForRethrow(LocalDb::instance().open(_path));
+        waitForRethrow(testLocalDb().open(_path));
         QCOMPARE(gLines, QStringList({"数据库创建....", "数据库打开...."}));
         QCOMPARE(userVersion(_path), 4);
         QCOMPARE(columnNames(_path, "chat_message"), kV4MessageColumns);
@@ -60,8 +61,8 @@ private slots:
                  QStringList({"id", "operate", "description", "time", "type", "ext1", "ext2", "ext3"}));
         QCOMPARE(column(_path, "SELECT COUNT(*) FROM log_pieces").value(0).toInt(), 0);
         QCOMPARE(QDir(_dir.path()).entryList({"*.bak"}), QStringList());
-        QVERIFY(LocalDb::instance().isOpen());
-        QCOMPARE(waitForRethrow(LocalDb::instance().sessionDao().queryAll()).size(), 0);
+        QVERIFY(testLocalDb().isOpen());
+        QCOMPARE(waitForRethrow(testLocalDb().sessionDao().queryAll()).size(), 0);
     }
 
     // A store its owner built: open beside the process default, its connection goes with it.
@@ -73,7 +74,7 @@ private slots:
             QVERIFY(db.isOpen());
             QCOMPARE(waitForRethrow(db.sessionDao().queryAll()).size(), 0);
             QCOMPARE(QSqlDatabase::connectionNames().size(), before + 1);
-            QVERIFY(!LocalDb::instance().isOpen());
+            QVERIFY(!testLocalDb().isOpen());
         }
         QCOMPARE(QSqlDatabase::connectionNames().size(), before);
     }
@@ -87,13 +88,13 @@ private slots:
     void oldFileIsUpgradedKeepingRowsAndBackup() {
         QFETCH(int, version);
         makeOldFile(_path, version);
-        waitForRethrow(LocalDb::instance().open(_path));
+        waitForRethrow(testLocalDb().open(_path));
 
         QCOMPARE(gLines, QStringList({QStringLiteral("数据库更新....%1 -> 4").arg(version), "数据库打开...."}));
         QCOMPARE(userVersion(_path), 4);
         QCOMPARE(columnNames(_path, "chat_message"), kV4MessageColumns);
 
-        const auto rows = waitForRethrow(LocalDb::instance().messageDao().queryAll());
+        const auto rows = waitForRethrow(testLocalDb().messageDao().queryAll());
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0].content, QStringLiteral("杭州有什么好玩的？"));
         QCOMPARE(rows[2].content, QStringLiteral("it's \"quoted\""));
@@ -103,7 +104,7 @@ private slots:
         QCOMPARE(rows[1].subType, 0);
         QCOMPARE(rows[1].generateId, QStringLiteral(""));
         QCOMPARE(rows[1].realContext, QStringLiteral(""));
-        QCOMPARE(waitForRethrow(LocalDb::instance().sessionDao().queryAll()).size(), 2);
+        QCOMPARE(waitForRethrow(testLocalDb().sessionDao().queryAll()).size(), 2);
 
         // The copy is the file as it was before the update.
         const QString backup = _path + QStringLiteral(".v%1.bak").arg(version);
@@ -146,18 +147,18 @@ private slots:
         });
         const QString backup = _path + QStringLiteral(".v3.bak");
 
-        QVERIFY_THROWS_EXCEPTION(DbError, waitForRethrow(LocalDb::instance().open(_path)));
+        QVERIFY_THROWS_EXCEPTION(DbError, waitForRethrow(testLocalDb().open(_path)));
         QVERIFY(QFile::exists(backup));
         QCOMPARE(userVersion(_path), 3);
         QVERIFY(!columnNames(_path, "chat_message").contains("sub_type"));  // the earlier ALTERs rolled back
         QCOMPARE(column(_path, "SELECT COUNT(*) FROM chat_message").value(0).toInt(), 3);
-        QVERIFY(!LocalDb::instance().isOpen());
-        QVERIFY_THROWS_EXCEPTION(DbError, LocalDb::instance().messageDao());
+        QVERIFY(!testLocalDb().isOpen());
+        QVERIFY_THROWS_EXCEPTION(DbError, testLocalDb().messageDao());
         QVERIFY(!QSqlDatabase::contains(DbOpenHelper::connectionName(_path)));
 
         // A second attempt keeps the first copy rather than replacing it.
         withConnection(backup, [](QSqlDatabase &db) { run(db, "DELETE FROM chat_session WHERE id = 1"); });
-        QVERIFY_THROWS_EXCEPTION(DbError, waitForRethrow(LocalDb::instance().open(_path)));
+        QVERIFY_THROWS_EXCEPTION(DbError, waitForRethrow(testLocalDb().open(_path)));
         QCOMPARE(column(backup, "SELECT COUNT(*) FROM chat_session").value(0).toInt(), 1);
     }
 
@@ -166,14 +167,14 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(4096, 'x'));
         f.close();
-        QVERIFY_THROWS_EXCEPTION(DbError, waitForRethrow(LocalDb::instance().open(_path)));
-        QVERIFY(!LocalDb::instance().isOpen());
+        QVERIFY_THROWS_EXCEPTION(DbError, waitForRethrow(testLocalDb().open(_path)));
+        QVERIFY(!testLocalDb().isOpen());
     }
 
     void samePathYieldsSameConnection() {
-        const QSqlDatabase first = waitForRethrow(LocalDb::instance().open(_path));
+        const QSqlDatabase first = waitForRethrow(testLocalDb().open(_path));
         const QString otherSpelling = _dir.path() + QStringLiteral("/./sub/../xingyu.db");
-        const QSqlDatabase second = waitForRethrow(LocalDb::instance().open(otherSpelling));
+        const QSqlDatabase second = waitForRethrow(testLocalDb().open(otherSpelling));
         QCOMPARE(second.connectionName(), first.connectionName());
         QCOMPARE(QSqlDatabase::connectionNames().count(first.connectionName()), 1);
         QCOMPARE(gLines, QStringList({"数据库创建....", "数据库打开...."}));  // no second open
@@ -193,8 +194,8 @@ private slots:
             QVERIFY(QFile::setPermissions(_path,
                                           QFile::permissions(_path) | QFileDevice::ReadGroup | QFileDevice::ReadOther));
         }
-        waitForRethrow(LocalDb::instance().open(_path));
-        waitForRethrow(LocalDb::instance().sessionDao().insert(SessionPo{-1, "临时会话", "", 5}));
+        waitForRethrow(testLocalDb().open(_path));
+        waitForRethrow(testLocalDb().sessionDao().insert(SessionPo{-1, "临时会话", "", 5}));
         const QStringList files = QDir(_dir.path()).entryList(QDir::Files);
         QVERIFY2(files.contains("xingyu.db-wal") && files.contains("xingyu.db-shm"), qPrintable(files.join(' ')));
         QCOMPARE(files.contains("xingyu.db.v3.bak"), existing);
@@ -206,24 +207,24 @@ private slots:
 
     // The repair path: close, delete the file, and the next start builds a fresh one.
     void closeReleasesTheFile() {
-        waitForRethrow(LocalDb::instance().open(_path));
-        waitForRethrow(LocalDb::instance().sessionDao().insert(SessionPo{-1, "临时会话", "", 5}));
-        waitForRethrow(LocalDb::instance().closeDb());
-        QVERIFY(!LocalDb::instance().isOpen());
-        QVERIFY_THROWS_EXCEPTION(DbError, LocalDb::instance().sessionDao());
-        waitForRethrow(LocalDb::instance().closeDb());  // nothing open: nothing happens
+        waitForRethrow(testLocalDb().open(_path));
+        waitForRethrow(testLocalDb().sessionDao().insert(SessionPo{-1, "临时会话", "", 5}));
+        waitForRethrow(testLocalDb().closeDb());
+        QVERIFY(!testLocalDb().isOpen());
+        QVERIFY_THROWS_EXCEPTION(DbError, testLocalDb().sessionDao());
+        waitForRethrow(testLocalDb().closeDb());  // nothing open: nothing happens
 
         gLines.clear();
-        waitForRethrow(LocalDb::instance().open(_path));  // the same file again: open only
+        waitForRethrow(testLocalDb().open(_path));  // the same file again: open only
         QCOMPARE(gLines, QStringList({"数据库打开...."}));
-        QCOMPARE(waitForRethrow(LocalDb::instance().sessionDao().queryAll()).size(), 1);
-        waitForRethrow(LocalDb::instance().closeDb());
+        QCOMPARE(waitForRethrow(testLocalDb().sessionDao().queryAll()).size(), 1);
+        waitForRethrow(testLocalDb().closeDb());
 
         QVERIFY(QFile::remove(_path));
         gLines.clear();
-        waitForRethrow(LocalDb::instance().open(_path));
+        waitForRethrow(testLocalDb().open(_path));
         QCOMPARE(gLines, QStringList({"数据库创建....", "数据库打开...."}));
-        QCOMPARE(waitForRethrow(LocalDb::instance().sessionDao().queryAll()).size(), 0);
+        QCOMPARE(waitForRethrow(testLocalDb().sessionDao().queryAll()).size(), 0);
     }
 
 private:

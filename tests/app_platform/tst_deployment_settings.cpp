@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "app/settings/deployment_settings.h"
-#include "utils/salsa20_util.h"
+#include "support/process_services.h"
 
 namespace {
 void writeFile(const QString &path, const QByteArray &bytes) {
@@ -40,33 +40,32 @@ private:
 };
 
 void TestDeploymentSettings::currentInstallsDefaultsOnFirstUse() {
-    QVERIFY(!Salsa20Util::isConfigured());
-    QCOMPARE(DeploymentSettings::current().toJson(), DeploymentSettings{}.toJson());
-    QVERIFY(Salsa20Util::isConfigured());
-    QCOMPARE(Salsa20Util::decrypt(Salsa20Util::encrypt("sk-测试")), QStringLiteral("sk-测试"));
+    QCOMPARE(testDeployment().toJson(), DeploymentSettings{}.toJson());
+    QCOMPARE(testDeployment().cipher().decrypt(testDeployment().cipher().encrypt("sk-测试")),
+             QStringLiteral("sk-测试"));
 }
 
 void TestDeploymentSettings::installReplacesSettingsAndCipher() {
-    const QString withDefaults = Salsa20Util::encrypt("sk-abc");
+    const QString withDefaults = testDeployment().cipher().encrypt("sk-abc");
     DeploymentSettings other;
     other.salsa20KeyHex = kOtherKey;
     other.proxyUrl = "http://127.0.0.1:9";
-    DeploymentSettings::install(other);
-    QCOMPARE(DeploymentSettings::current().proxyUrl, QStringLiteral("http://127.0.0.1:9"));
-    QVERIFY(Salsa20Util::encrypt("sk-abc") != withDefaults);
-    QCOMPARE(other.cipher().encrypt("sk-abc"), Salsa20Util::encrypt("sk-abc"));  // the record's own cipher
-    DeploymentSettings::install(DeploymentSettings{});
-    QCOMPARE(Salsa20Util::encrypt("sk-abc"), withDefaults);
+    installTestDeployment(other);
+    QCOMPARE(testDeployment().proxyUrl, QStringLiteral("http://127.0.0.1:9"));
+    QVERIFY(testDeployment().cipher().encrypt("sk-abc") != withDefaults);
+    QCOMPARE(other.cipher().encrypt("sk-abc"), testDeployment().cipher().encrypt("sk-abc"));  // the record's own cipher
+    installTestDeployment(DeploymentSettings{});
+    QCOMPARE(testDeployment().cipher().encrypt("sk-abc"), withDefaults);
 }
 
 void TestDeploymentSettings::invalidRecordIsNotInstalled() {
-    const QString before = Salsa20Util::encrypt("sk-abc");
+    const QString before = testDeployment().cipher().encrypt("sk-abc");
     DeploymentSettings broken;
     broken.proxyUrl = "http://127.0.0.1:7";
     broken.salsa20IvHex = "0011";
-    QVERIFY_THROWS_EXCEPTION(DeploymentSettingsError, DeploymentSettings::install(broken));
-    QCOMPARE(DeploymentSettings::current().proxyUrl, DeploymentSettings{}.proxyUrl);
-    QCOMPARE(Salsa20Util::encrypt("sk-abc"), before);
+    QVERIFY_THROWS_EXCEPTION(DeploymentSettingsError, installTestDeployment(broken));
+    QCOMPARE(testDeployment().proxyUrl, DeploymentSettings{}.proxyUrl);
+    QCOMPARE(testDeployment().cipher().encrypt("sk-abc"), before);
 }
 
 void TestDeploymentSettings::defaultsPointAtLoopback() {
@@ -199,3 +198,4 @@ void TestDeploymentSettings::locateFollowsPrecedence() {
 
 QTEST_GUILESS_MAIN(TestDeploymentSettings)
 #include "tst_deployment_settings.moc"
+#include "support/process_services.h"

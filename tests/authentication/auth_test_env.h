@@ -44,7 +44,7 @@ struct AuthTestEnv {
     // Fresh globals, services and backend; switches are NewFunction entries turned fully on or off.
     // Whatever was built from the previous services must be gone before.
     void reset(const QList<NewFunction> &switches = {}) {
-        resetGlobals();
+        resetTestProcess();
         testServices = std::make_unique<TestServices>();
         clock = testServices->clock;
         prefs = testServices->preferences;

@@ -9,7 +9,7 @@
 #include "authentication/repository/app_writer_repository.h"
 #include "auth_test_env.h"
 #include "support/coro_test.h"
-#include "utils/salsa20_util.h"
+#include "support/process_services.h"
 
 using namespace std::chrono_literals;
 
@@ -322,8 +322,8 @@ private slots:
         QCOMPARE(*waitForRethrow(repo->requestKey(true)).data, QString("sk-gpt4-key-777"));
         const QString stored = env.prefs->getString("kGPT4RequestDataKey");
         QVERIFY(!stored.contains("sk-gpt4-key-777"));
-        const GPT4DataModel m =
-            GPT4DataModel::fromJson(QJsonDocument::fromJson(Salsa20Util::decrypt(stored).toUtf8()).object());
+        const GPT4DataModel m = GPT4DataModel::fromJson(
+            QJsonDocument::fromJson(testDeployment().cipher().decrypt(stored).toUtf8()).object());
         QCOMPARE(m.url, QString("http://127.0.0.1:1/g4"));
         QCOMPARE(m.lumoCoinLimit, -1);
     }
@@ -398,3 +398,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestAppWriterRepository)
 #include "tst_app_writer_repository.moc"
+#include "support/process_services.h"

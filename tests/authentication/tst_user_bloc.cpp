@@ -7,7 +7,7 @@
 #include "authentication/user/user_bloc.h"
 #include "auth_test_env.h"
 #include "support/coro_test.h"
-#include "utils/salsa20_util.h"
+#include "support/process_services.h"
 
 namespace {
 
@@ -145,12 +145,12 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, key);
         fresh();
-        env.prefs->setString("save-server-openai-api-key", Salsa20Util::encrypt("sk-stored-key"));
+        env.prefs->setString("save-server-openai-api-key", testDeployment().cipher().encrypt("sk-stored-key"));
         env.prefs->setInt("serverOpenAISpKeyUpdateTime", env.clock->nowMs() - ageMs);
         waitForRethrow(bloc->init(loggedIn()));
         QCOMPARE(env.appwrite->calls("Api-Key-Request").size(), requests);
         QCOMPARE(user().serverKeyState, (AiKeyState{KeyStatus(status), key}));
-        QCOMPARE(Salsa20Util::decrypt(env.prefs->getString("save-server-openai-api-key")), key);
+        QCOMPARE(testDeployment().cipher().decrypt(env.prefs->getString("save-server-openai-api-key")), key);
         QVERIFY(!env.prefs->getString("save-server-openai-api-key").contains("sk-"));
     }
 
@@ -224,3 +224,4 @@ private slots:
 
 QTEST_GUILESS_MAIN(TestUserBloc)
 #include "tst_user_bloc.moc"
+#include "support/process_services.h"

@@ -31,7 +31,7 @@
 #include "support/coro_test.h"
 #include "support/process_services.h"
 #include "support/test_services.h"
-#include "utils/salsa20_util.h"
+#include "support/process_services.h"
 
 class ToastRecorder : public ToastSink {
 public:
@@ -41,8 +41,8 @@ public:
 
 // The services installed in the globals, for the parts that take them by constructor.
 inline AppServices installedServices() {
-    return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
-                       appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
+    return AppServices{appPlatform(),  appClock(),         appRandom(),   appPreferences(),
+                       appToastSink(), appAnalyticsSink(), testLocalDb(), testDeployment()};
 }
 
 class AppSession {
@@ -53,13 +53,13 @@ public:
         chat.reset();
         user.reset();
         auth.reset();
-        if (app) waitInCleanup(LocalDb::instance().closeDb());
+        if (app) waitInCleanup(testLocalDb().closeDb());
     }
 
     // Fresh globals and the start-up controller; false when start-up did not finish initialised.
     bool start(const DeploymentSettings &deployment) {
-        resetGlobals();
-        DeploymentSettings::install(deployment);
+        resetTestProcess();
+        installTestDeployment(deployment);
         setAppClock(std::make_shared<SystemClock>());
         setAppPreferences(std::make_shared<MemoryPreferences>());
         setAppPlatform(std::make_shared<FixedPlatformInfo>(QStringLiteral("linux")));
@@ -103,14 +103,14 @@ public:
     // The user and chat controllers for a visitor whose own key is stored.
     void startVisitor(const QString &key) {
         setCurrentUserId({});
-        appPreferences().setString(UserBloc::kPrivateKeyKey, Salsa20Util::encrypt(key));
+        appPreferences().setString(UserBloc::kPrivateKeyKey, testDeployment().cipher().encrypt(key));
         startControllers(VisitorState{});
     }
 
     // The services start() installed, as one struct.
     static AppServices services() {
-        return AppServices{appPlatform(),  appClock(),         appRandom(),         appPreferences(),
-                           appToastSink(), appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
+        return AppServices{appPlatform(),  appClock(),         appRandom(),   appPreferences(),
+                           appToastSink(), appAnalyticsSink(), testLocalDb(), testDeployment()};
     }
     ChatLogicContext context() const {
         return {.userBloc = user.get(), .aiChatBloc = chat.get(), .appWriterRepository = repository.get()};
@@ -119,9 +119,7 @@ public:
         const QList<Message> &live = chat->state().session.messages;
         return live.isEmpty() ? Message{} : live.last();
     }
-    QList<MessagePo> storedRows() const {
-        return waitForRethrow(LocalDb::instance().messageDao().search(chat->sessionId()));
-    }
+    QList<MessagePo> storedRows() const { return waitForRethrow(testLocalDb().messageDao().search(chat->sessionId())); }
     qint64 shownCoins() const { return std::get<UserAuthState>(user->state()).performance.coin; }
 
     QTemporaryDir data;

@@ -25,6 +25,7 @@
 #include "authentication/user/user_bloc.h"
 #include "stack_process.h"
 #include "support/coro_test.h"
+#include "support/process_services.h"
 
 inline QByteArray httpGet(const QString &url, int *status = nullptr) {
     QNetworkAccessManager nam;
@@ -51,7 +52,7 @@ class StackClient {
 public:
     // Fresh globals for a test: the machine's clock, preferences in memory, a Linux desktop.
     void reset() {
-        resetGlobals();
+        resetTestProcess();
         setAppClock(std::make_shared<SystemClock>());
         setAppPreferences(std::make_shared<MemoryPreferences>());
         setAppPlatform(std::make_shared<FixedPlatformInfo>(QStringLiteral("linux")));
@@ -62,21 +63,21 @@ public:
     // A stack on a block of its own, and the app pointed at it.
     bool startStack(StackProcess &stack, const QString &dataDir) {
         if (!stack.start(dataDir)) return false;
-        DeploymentSettings::install(stack.deployment());
+        installTestDeployment(stack.deployment());
         return true;
     }
 
     // The app's start: the configuration document from the fallback store, decoded by the product.
     void useStack() {
-        const QString document = waitForRethrow(
-            RequestChange::initRequest(&appPreferences(), &DeploymentSettings::current()), std::chrono::seconds(10));
+        const QString document =
+            waitForRethrow(RequestChange::initRequest(&appPreferences(), &testDeployment()), std::chrono::seconds(10));
         const std::optional<GlobalRemoteConfig> config =
-            RemoteConfigDecoder(DeploymentSettings::current(), appPlatform().isIOS(), appRandom())
+            RemoteConfigDecoder(testDeployment(), appPlatform().isIOS(), appRandom())
                 .tryApply(remoteConfig(), document);
         QVERIFY2(config.has_value(), qPrintable(document));
-        QCOMPARE(config->proxyUrlList, QStringList{DeploymentSettings::current().proxyUrl});
-        QCOMPARE(config->projectServer, DeploymentSettings::current().backendEndpoint);
-        QCOMPARE(config->autoCodeParam.shareBaseUrl, DeploymentSettings::current().shareBaseUrl);
+        QCOMPARE(config->proxyUrlList, QStringList{testDeployment().proxyUrl});
+        QCOMPARE(config->projectServer, testDeployment().backendEndpoint);
+        QCOMPARE(config->autoCodeParam.shareBaseUrl, testDeployment().shareBaseUrl);
         NetworkParam network = config->networkParam;
         network.streamRequestTimeOutMil = 3000;
         network.streamReceiveTimeOutMil = 800;

@@ -1,6 +1,7 @@
 // The demo model's choices: code language by question, streamed pieces that never split a
 // character, page generation recognised by its prompt, and feedback that changes the last page.
 #include <QJsonArray>
+#include "support/process_services.h"
 #include <QJsonObject>
 #include <QTest>
 
@@ -74,8 +75,9 @@ void TstDemoModel::pagesByRequirement_data() {
 void TstDemoModel::pagesByRequirement() {
     QFETCH(QString, requirement);
     QFETCH(QString, title);
-    const QJsonArray messages{message("system", AutoCodeContext::defaultGeneratePrompt()),
-                              message("user", AutoCodeContext::requirementPrompt(requirement))};
+    const QJsonArray messages{
+        message("system", AutoCodeContext::defaultGeneratePrompt()),
+        message("user", AutoCodeContext::requirementPrompt(appPlatform(), appRandom(), requirement))};
     QVERIFY(DemoModel::isPageGeneration(messages));
     QVERIFY(!DemoModel::isPageGeneration(QJsonArray{message("user", requirement)}));
     // The app's own parser finds the three files.
@@ -92,11 +94,13 @@ void TstDemoModel::pagesByRequirement() {
 
 void TstDemoModel::feedbackChangesThePage() {
     const QJsonArray first{message("system", AutoCodeContext::defaultGeneratePrompt()),
-                           message("user", AutoCodeContext::requirementPrompt(QStringLiteral("做一个计算器")))};
+                           message("user", AutoCodeContext::requirementPrompt(appPlatform(), appRandom(),
+                                                                              QStringLiteral("做一个计算器")))};
     const QString page = DemoModel::answer(first);
     QJsonArray again = first;
     again.append(message("assistant", page));
-    again.append(message("user", AutoCodeContext::feedbackPrompt(QStringLiteral("按钮大一点"))));
+    again.append(
+        message("user", AutoCodeContext::feedbackPrompt(appPlatform(), appRandom(), QStringLiteral("按钮大一点"))));
     const QString changed = DemoModel::answer(again);
     QVERIFY(changed != page);
     QVERIFY(changed.contains(QStringLiteral("<title>计算器</title>")));

@@ -128,7 +128,7 @@ void TstDevstackE2e::wholeJourneySurvivesRestart() {
     // GPT-4 through the routing record: charged with the price factor of the configuration.
     const Result<GPT4DataModel> gpt4 = waitForRethrow(repo.newGPT4ApiKeyRequest());
     QVERIFY(gpt4.status);
-    QCOMPARE(gpt4.data->url, DeploymentSettings::current().proxyUrl);
+    QCOMPARE(gpt4.data->url, testDeployment().proxyUrl);
     const OpenAiAnswer gpt4Answer = _client.ask(QStringLiteral("你好"), gpt4.data->key, false, true);
     QVERIFY(!OpenAiMarkers::isMarker(gpt4Answer.showResult));
     QCOMPARE(gpt4Answer.costTokens, kHelloAnswerCost);
@@ -146,7 +146,8 @@ void TstDevstackE2e::wholeJourneySurvivesRestart() {
 
     // A page generated, uploaded with the issued credentials and opened through its share link.
     const ChatContext generation{ChatEntry::system(AutoCodeContext::defaultGeneratePrompt()),
-                                 ChatEntry::user(AutoCodeContext::requirementPrompt(QStringLiteral("做一个计算器")))};
+                                 ChatEntry::user(AutoCodeContext::requirementPrompt(appPlatform(), appRandom(),
+                                                                                    QStringLiteral("做一个计算器")))};
     const OpenAiAnswer page = _client.ask({}, *key.data, false, false, generation);
     QTemporaryDir support;
     AutoCodeShare spells(installedServices(), support.path());
@@ -218,8 +219,7 @@ void TstDevstackE2e::wholeJourneySurvivesRestart() {
     StackProcess again;
     QVERIFY(again.startOn(_data.path(), stack.portBase()));
     AuthBloc auth(processServices(), &repo);
-    auth.add(
-        AuthByUsername{QStringLiteral("13800000001") + DeploymentSettings::current().mailSuffix, kPassword, {}, {}});
+    auth.add(AuthByUsername{QStringLiteral("13800000001") + testDeployment().mailSuffix, kPassword, {}, {}});
     QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<AuthSuccess>(auth.state()), 20000);
     setCurrentUserId(inviter);
     coin = waitForRethrow(repo.getCoinOrFull(inviter));

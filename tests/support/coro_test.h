@@ -10,7 +10,7 @@
 //           CO_COMPARE(r, 3);
 //       }());
 //   }
-//   Fixture::~Fixture() { waitInCleanup(LocalDb::instance().closeDb()); }  // fails the test, never throws
+//   Fixture::~Fixture() { waitInCleanup(testLocalDb().closeDb()); }  // fails the test, never throws
 //
 // QCoro 0.8's waitFor never returns when the task throws; QVERIFY/QCOMPARE expand to `return;`,
 // which a coroutine cannot contain. CO_VERIFY/CO_COMPARE record the failure and `co_return`, so use

@@ -22,6 +22,7 @@
 #include "app/services.h"
 #include "app/settings/deployment_settings.h"
 #include "app/storage/db/local_db.h"
+#include "support/process_services.h"
 
 // Every toast shown, in order.
 class RecordingToastSink : public ToastSink {
@@ -80,7 +81,7 @@ public:
           preferences(std::make_shared<MemoryPreferences>()),
           toasts(std::make_shared<RecordingToastSink>()),
           analytics(std::make_shared<RecordingAnalyticsSink>()),
-          deployment(DeploymentSettings::current()) {
+          deployment(testDeployment()) {
         install();
     }
 
@@ -101,7 +102,7 @@ public:
     std::shared_ptr<MemoryPreferences> preferences;
     std::shared_ptr<RecordingToastSink> toasts;
     std::shared_ptr<RecordingAnalyticsSink> analytics;
-    LocalDb *db = &LocalDb::instance();
+    LocalDb *db = &testLocalDb();
     DeploymentSettings deployment;
 
 private:

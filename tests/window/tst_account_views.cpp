@@ -30,8 +30,8 @@ qint64 permanentCoins(const AppSession &session) {
 
 // The services the session installed for the whole process, handed to the adaptor under test.
 AppServices sessionServices(const AppSession &session) {
-    return AppServices{appPlatform(),   appClock(),         appRandom(),         appPreferences(),
-                       *session.toasts, appAnalyticsSink(), LocalDb::instance(), DeploymentSettings::current()};
+    return AppServices{appPlatform(),   appClock(),         appRandom(),   appPreferences(),
+                       *session.toasts, appAnalyticsSink(), testLocalDb(), testDeployment()};
 }
 
 }  // namespace
@@ -135,3 +135,4 @@ private slots:
 
 QTEST_MAIN(TestAccountViews)
 #include "tst_account_views.moc"
+#include "support/process_services.h"

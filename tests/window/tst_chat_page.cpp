@@ -155,7 +155,7 @@ private slots:
         browser = {};
         spellProcedures = std::make_unique<AutoCodeShare>(
             AppServices{appPlatform(), appClock(), appRandom(), appPreferences(), appToastSink(), appAnalyticsSink(),
-                        LocalDb::instance(), DeploymentSettings::current()},
+                        testLocalDb(), testDeployment()},
             f->dir.path());
         spells = std::make_unique<SpellActionsAdaptor>(f->bloc.get(), user.get(), f->repository.get(), &browser,
                                                        &browser, spellProcedures.get());
@@ -261,8 +261,8 @@ private slots:
         QCOMPARE(f->bloc->state().selects, QList<int>{0});
 
         // After a restart the deleted message stays deleted.
-        waitForRethrow(LocalDb::instance().closeDb());
-        waitForRethrow(LocalDb::instance().open(f->dbPath()));
+        waitForRethrow(testLocalDb().closeDb());
+        waitForRethrow(testLocalDb().open(f->dbPath()));
         AiChatBloc again(f->services(), f->repository.get());
         waitForRethrow(again.init());
         QStringList reloaded;
@@ -286,7 +286,7 @@ private slots:
     }
 
     void helpEntriesAskOrShow() {
-        initLocalSystemMessageNow(*f->prefs, DeploymentSettings::current());  // the built-in list, as a start loads it
+        initLocalSystemMessageNow(*f->prefs, testDeployment());  // the built-in list, as a start loads it
         const QVariantList prompts = page->helpEntries(true);
         const QVariantList questions = page->helpEntries(false);
         QVERIFY(!prompts.isEmpty() && !questions.isEmpty());
@@ -350,3 +350,4 @@ private slots:
 
 QTEST_MAIN(TestChatPage)
 #include "tst_chat_page.moc"
+#include "support/process_services.h"

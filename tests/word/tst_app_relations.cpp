@@ -50,7 +50,7 @@ struct Start {
     int authStates = 0;
 
     Start(const QString &dataDir, const QString &deployment) {
-        resetGlobals();
+        resetTestProcess();
         wrapper =
             std::make_unique<BlocWrapper>(WiringOptions{dataDir, deployment, QStringLiteral("linux")}, toasts, nullptr);
         relations = std::make_unique<AppRelations>(*wrapper, &navigator);
@@ -311,7 +311,7 @@ private slots:
             QFile f(data);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        resetGlobals();
+        resetTestProcess();
         try {
             BlocWrapper wrapper(WiringOptions{data, _deployment, platform}, std::make_shared<RecordingToastSink>(),
                                 nullptr);

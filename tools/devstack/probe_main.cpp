@@ -10,17 +10,27 @@
 #include "app/globals.h"
 #include "app/platform/platform_info.h"
 #include "app/platform/preferences.h"
+#include "app/platform/random.h"
 #include "app/settings/deployment_settings.h"
 #include "utils/coro.h"
 
 namespace {
 
-QCoro::Task<> probe(int *rc) {
+// What the app reads at start, with the probe's own preferences and the deployment under test.
+struct ProbeServices {
+    DeploymentSettings deployment;
+    MemoryPreferences preferences;
+    QtPlatformInfo platform;
+    Random random;
+};
+
+QCoro::Task<> probe(ProbeServices *services, int *rc) {
     try {
-        const QString document = co_await RequestChange::initRequest(&appPreferences(), &DeploymentSettings::current());
+        const QString document = co_await RequestChange::initRequest(&services->preferences, &services->deployment);
+        const bool isIOS = services->platform.isIOS();
         const std::optional<GlobalRemoteConfig> config =
-            RemoteConfigDecoder(DeploymentSettings::current(), appPlatform().isIOS(), appRandom())
-                .tryApply(GlobalRemoteConfig(DeploymentSettings::current(), appPlatform().isIOS()), document);
+            RemoteConfigDecoder(services->deployment, isIOS, services->random)
+                .tryApply(GlobalRemoteConfig(services->deployment, isIOS), document);
         if (!config) {
             std::fprintf(stderr, "probe: the configuration document was rejected\n");
         } else {
@@ -47,15 +57,15 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "usage: xingyu-devstack-probe DEPLOYMENT.json\n");
         return 2;
     }
+    ProbeServices services;
     try {
-        DeploymentSettings::install(DeploymentSettings::fromJsonFile(args.at(1)));
+        services.deployment = DeploymentSettings::fromJsonFile(args.at(1));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "probe: %s\n", e.what());
         return 2;
     }
-    setAppPreferences(std::make_shared<MemoryPreferences>());
     int rc = 1;
-    QTimer::singleShot(0, &app, [&rc] { xingyu::detach(probe(&rc), "probe"); });
+    QTimer::singleShot(0, &app, [&services, &rc] { xingyu::detach(probe(&services, &rc), "probe"); });
     QTimer::singleShot(30000, &app, [] {
         std::fprintf(stderr, "probe: no answer within 30 s\n");
         QCoreApplication::quit();

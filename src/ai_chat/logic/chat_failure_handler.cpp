@@ -165,7 +165,7 @@ QCoro::Task<> ChatFailureHandler::handleStreamRequestError(QString marker, UserS
     const GlobalRemoteConfig config = remoteConfig();
     QString text =
         (useGPT4 ? kGPT4Prefix : QString()) + QStringLiteral("服务器请求异常，请联系开发人员。错误: ") + marker;
-    if (const auto remote = randomOneErrorMessageNoDefault(appPlatform(), appRandom(), marker);
+    if (const auto remote = randomOneErrorMessageNoDefault(_services.platform, _services.random, marker);
         remote && !remote->answer.isEmpty())
         text = remote->answer;
     if (marker == OpenAiMarkers::contentEmpty) {
@@ -173,7 +173,7 @@ QCoro::Task<> ChatFailureHandler::handleStreamRequestError(QString marker, UserS
         const QString host = proxyHost(proxies.getProxyUrl(useGPT4), _services.deployment.serviceDomainSuffix);
         if (proxies.usedSecurityMode()) {
             text = randomOneCopywritingMessage(
-                appPlatform(), appRandom(), marker,
+                _services.platform, _services.random, marker,
                 host + QStringLiteral(
                            ", 无法访问星屿服务器，可以尝试到 <我的页面> 关闭 <安全模式> 或者 <切换网络，重启APP>"));
             // The automatic security mode did not help: leave it.
@@ -182,21 +182,21 @@ QCoro::Task<> ChatFailureHandler::handleStreamRequestError(QString marker, UserS
         } else {
             proxies.touchSecurityMode(_services.clock);
             text = randomOneCopywritingMessage(
-                appPlatform(), appRandom(), marker,
+                _services.platform, _services.random, marker,
                 host + QStringLiteral(
                            ", 无法访问星屿服务器，可以尝试到 <我的页面> 切换到 <安全模式> 或者 <切换网络，重启APP>"));
         }
     } else if (marker == OpenAiMarkers::contextFull) {
         text = randomOneErrorMessage(
-            appPlatform(), appRandom(), marker,
+            _services.platform, _services.random, marker,
             QStringLiteral(
                 "上下文容量已满，请 <右上角, 清空对话记录> 或者 <左上角, 关闭上下文对话> 或者 <降低问题复杂度> ~"));
     } else if (marker == OpenAiMarkers::connectTimeout) {
-        text = randomOneErrorMessage(appPlatform(), appRandom(), marker,
+        text = randomOneErrorMessage(_services.platform, _services.random, marker,
                                      QStringLiteral("请求超时, 请更换网络或者稍后重试 ~"));
     } else if (marker == OpenAiMarkers::preCostError) {
         text = randomOneErrorMessage(
-            appPlatform(), appRandom(), marker,
+            _services.platform, _services.random, marker,
             QStringLiteral("当前屿值不足以支撑当前问题，请 <清空上下文> 或 <关闭GPT4> 或 <充值永久屿值> 或 "
                            "<明天再来体验>，Android/Windows/Mac 已支持充值 ~"));
     }

@@ -22,7 +22,7 @@
 #include "authentication/model/gpt4_data_model.h"
 #include "authentication/repository/app_writer_repository.h"
 #include "utils/coro.h"
-#include "utils/salsa20_util.h"
+#include "utils/salsa20_cipher.h"
 #include "utils/signal_funnel.h"
 
 namespace {
@@ -225,13 +225,13 @@ bool ChatSendPipeline::checkMinAppVersionCanContinue() {
 bool ChatSendPipeline::checkGPT4Limit(const UserState &userState) {
     const auto *user = std::get_if<UserAuthState>(&userState);
     if (!user) return true;
-    if (!remoteConfig().funcEnable(QStringLiteral("EnableNewGPT4ApiKeyRequest"), currentUserId(), appPlatform()))
+    if (!remoteConfig().funcEnable(QStringLiteral("EnableNewGPT4ApiKeyRequest"), currentUserId(), _services.platform))
         return true;
     GPT4DataModel record;
     try {
         const QString stored = _services.preferences.getString(AppWriterRepository::kGPT4RequestDataKey);
         if (stored.isEmpty()) return true;
-        const QJsonDocument doc = QJsonDocument::fromJson(Salsa20Util::decrypt(stored).toUtf8());
+        const QJsonDocument doc = QJsonDocument::fromJson(_services.deployment.cipher().decrypt(stored).toUtf8());
         if (!doc.isObject()) return true;
         record = GPT4DataModel::fromJson(doc.object());
     } catch (const std::exception &e) {
@@ -243,17 +243,17 @@ bool ChatSendPipeline::checkGPT4Limit(const UserState &userState) {
     const qint64 permanent = user->performance.coinVip;
     QString text;
     if (daily < record.lumoCoinLimit) {
-        text = randomOneCopywritingMessageP(appPlatform(), appRandom(), QStringLiteral("kGPT4Limit1CKey"),
+        text = randomOneCopywritingMessageP(_services.platform, _services.random, QStringLiteral("kGPT4Limit1CKey"),
                                             QStringLiteral("对不起，您的免费屿值，低于限制: xxxxx, 暂时无法使用 GPT4!"),
                                             QString::number(record.lumoCoinLimit));
     } else if (permanent < record.lumoCoinVipLimit) {
-        text = randomOneCopywritingMessageP(appPlatform(), appRandom(), QStringLiteral("kGPT4Limit2CKey"),
+        text = randomOneCopywritingMessageP(_services.platform, _services.random, QStringLiteral("kGPT4Limit2CKey"),
                                             QStringLiteral("对不起，您的永久屿值，低于限制: xxxxx, 暂时无法使用 GPT4, "
                                                            "永久屿值可以在我的页面查看，可以通过邀请朋友获得!"),
                                             QString::number(record.lumoCoinVipLimit));
     } else if (daily + permanent < record.lumoCoinTotalLimit) {
         text = randomOneCopywritingMessageP(
-            appPlatform(), appRandom(), QStringLiteral("kGPT4Limit3CKey"),
+            _services.platform, _services.random, QStringLiteral("kGPT4Limit3CKey"),
             QStringLiteral("对不起，您的 免费屿值 + 永久屿值，低于限制: xxxxx, 暂时无法使用 GPT4, "
                            "永久屿值可以在我的页面查看，可以通过邀请朋友获得!"),
             QString::number(record.lumoCoinTotalLimit));
@@ -284,7 +284,7 @@ std::optional<bool> ChatSendPipeline::onPreCost(const std::shared_ptr<SendCall> 
     if (isTest) return true;
     if (preLumoCost >= _chat.state().openAiConfig.maxLumoCoinHintSize) {
         QString text = randomOneCopywritingMessage(
-            appPlatform(), appRandom(), QStringLiteral("kLumoCoinHintCKey"),
+            _services.platform, _services.random, QStringLiteral("kLumoCoinHintCKey"),
             QStringLiteral("本次询问至少会扣除 xxxxx 屿值，已经达到您设置的限额。如果不需要提示，请到 "
                            "<我的->对话参数配置> 页面进行设置!"));
         _services.toast().successD(text.replace(QStringLiteral("xxxxx"), QString::number(preLumoCost)), 6);

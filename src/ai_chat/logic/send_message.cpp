@@ -27,6 +27,7 @@ SendCallbacks makeSendCallbacks(const AppServices &services, const ChatLogicCont
                                 const UserState &userState) {
     SendCallbacks callbacks;
     const LoggingUploader analytics = services.analytics();
+    const PlatformInfo *platform = &services.platform;
     UserBloc *userBloc = context.userBloc;
     AiChatBloc *chat = context.aiChatBloc;
     AppWriterRepository *repository = context.appWriterRepository;
@@ -34,15 +35,15 @@ SendCallbacks makeSendCallbacks(const AppServices &services, const ChatLogicCont
     callbacks.onCost = [userBloc](const Coin &coin) {
         if (userBloc) userBloc->updateUser({.coin = coin.coin, .coinVip = coin.coinVip});
     };
-    callbacks.onSuccess = [analytics, chat, repository, text](int cost, double multiple, bool useGPT4,
-                                                              const QString &answer) {
+    callbacks.onSuccess = [analytics, platform, chat, repository, text](int cost, double multiple, bool useGPT4,
+                                                                        const QString &answer) {
         analytics.onEventTwo(QStringLiteral("answer"), LoggingUploader::chatPageName(), 0,
                              QStringLiteral("{\"cost\": ") + QString::number(cost) +
                                  QStringLiteral(", \"multiple\": ") + realNumberText(multiple) +
                                  QStringLiteral(", \"useGPT4\": ") + boolText(useGPT4) + QStringLiteral("}"));
         if (!repository) return;
         const QString userId = currentUserId();
-        const bool newLog = remoteConfig().funcEnable(QStringLiteral("EnableNewLogRequest"), userId, appPlatform(),
+        const bool newLog = remoteConfig().funcEnable(QStringLiteral("EnableNewLogRequest"), userId, *platform,
                                                       {.defaultValue = false, .needLogin = true});
         if (newLog && !chat->state().realMessages().isEmpty()) {
             xingyu::detach(

@@ -35,11 +35,12 @@ QList<Message> AiChatState::selectedMessages() const {
     return copy.selectMessages();
 }
 
-std::optional<std::pair<double, double>> AiChatState::mayNextTokenCost(bool useContext, bool useGPT4,
-                                                                       bool usePrivateKey, bool useApp) const {
+std::optional<std::pair<double, double>> AiChatState::mayNextTokenCost(const PlatformInfo &platform, bool useContext,
+                                                                       bool useGPT4, bool usePrivateKey,
+                                                                       bool useApp) const {
     if (!((!usePrivateKey || useGPT4) && !useApp)) return std::nullopt;
     const GlobalRemoteConfig &config = remoteConfig();
-    if (!config.funcEnable(QStringLiteral("EnableLumoCoinCostHint"), QString(), appPlatform(),
+    if (!config.funcEnable(QStringLiteral("EnableLumoCoinCostHint"), QString(), platform,
                            {.defaultValue = true, .needLogin = true})) {
         return std::nullopt;
     }

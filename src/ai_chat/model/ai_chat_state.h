@@ -9,6 +9,8 @@
 #include "app/config/open_ai_config.h"
 #include "app/storage/db/session_po.h"
 
+class PlatformInfo;
+
 // Temporary object-storage credentials for page upload; defined with the backend records.
 struct AliyunOSSModel;
 
@@ -47,6 +49,6 @@ struct AiChatState {
 
     // The estimated (low, high) points of the next answer shown in the input bar; nothing when no
     // estimate applies.
-    std::optional<std::pair<double, double>> mayNextTokenCost(bool useContext, bool useGPT4, bool usePrivateKey,
-                                                              bool useApp) const;
+    std::optional<std::pair<double, double>> mayNextTokenCost(const PlatformInfo &platform, bool useContext,
+                                                              bool useGPT4, bool usePrivateKey, bool useApp) const;
 };

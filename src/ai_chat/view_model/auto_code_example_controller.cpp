@@ -67,11 +67,11 @@ QCoro::Task<> AutoCodeExampleController::load() {
     const qint64 shown = prefs.getInt(kGuildSpKey, 0);
     if (shown >= kGuildTimes) co_return;
     prefs.setInt(kGuildSpKey, shown + 1);
-    emit hintRequested(
-        QStringLiteral("提示"),
-        randomOneCopywritingMessage(appPlatform(), appRandom(), QStringLiteral("kAutoCodeExamplePageGuildCKey"),
-                                    QStringLiteral("列表左滑可以触发更多功能：例如完整预览、分享、删除、置顶等等")),
-        QStringLiteral("确定"));
+    emit hintRequested(QStringLiteral("提示"),
+                       randomOneCopywritingMessage(
+                           _services.platform, _services.random, QStringLiteral("kAutoCodeExamplePageGuildCKey"),
+                           QStringLiteral("列表左滑可以触发更多功能：例如完整预览、分享、删除、置顶等等")),
+                       QStringLiteral("确定"));
 }
 
 QCoro::Task<> AutoCodeExampleController::retry() {

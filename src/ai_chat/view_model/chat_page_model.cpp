@@ -15,18 +15,17 @@ namespace {
 
 const QString kBusyText = QStringLiteral("当前有未完成的对话，请先停止发送或等待！");
 
-bool gpt4Available(const UserState &state) {
+bool gpt4Available(const PlatformInfo &platform, const UserState &state) {
     const auto *user = std::get_if<UserAuthState>(&state);
-    return GlobalRemoteConfig::sEnableGPT4(user && user->performance.enableGPT4, appPlatform());
+    return GlobalRemoteConfig::sEnableGPT4(user && user->performance.enableGPT4, platform);
 }
 
-bool netEnabled() {
-    return remoteConfig().funcEnable(QStringLiteral("EnableNet"), currentUserId(), appPlatform());
+bool netEnabled(const PlatformInfo &platform) {
+    return remoteConfig().funcEnable(QStringLiteral("EnableNet"), currentUserId(), platform);
 }
 
-bool autoCodeEnabled() {
-    return remoteConfig().funcEnable(QStringLiteral("EnableAutoCode"), currentUserId(), appPlatform(),
-                                     {.needLogin = true});
+bool autoCodeEnabled(const PlatformInfo &platform) {
+    return remoteConfig().funcEnable(QStringLiteral("EnableAutoCode"), currentUserId(), platform, {.needLogin = true});
 }
 
 // Why a switch is not offered, as the warning a press on it gets.
@@ -96,12 +95,13 @@ void ChatPageModel::refresh() {
         if (wasEnabled != clearEnabled()) emit clearEnabledChanged(clearEnabled());
     }
 
-    const bool gpt4 = gpt4Available(state);
-    const bool autoCode = autoCodeEnabled();
+    const bool gpt4 = gpt4Available(_services.platform, state);
+    const bool autoCode = autoCodeEnabled(_services.platform);
     const SwitchView views[4] = {
         {!c.useApp, c.useContext, c.useContext ? QStringLiteral("上下文 ✔") : QStringLiteral("上下文 ✘")},
         {gpt4, c.useGPT4, c.useGPT4 ? QStringLiteral("GPT4 ✔") : QStringLiteral("GPT4 ✘")},
-        {netEnabled() && !c.useApp, c.useNet, c.useNet ? QStringLiteral("联网 ✔") : QStringLiteral("联网 ✘")},
+        {netEnabled(_services.platform) && !c.useApp, c.useNet,
+         c.useNet ? QStringLiteral("联网 ✔") : QStringLiteral("联网 ✘")},
         {autoCode, c.useApp, c.useApp ? QStringLiteral("ravo ✔") : QStringLiteral("ravo ✘")},
     };
     for (int i = 0; i < 4; ++i) {
@@ -150,7 +150,8 @@ QString ChatPageModel::computeHint() const {
     try {
         const UserState &state = _user->state();
         const UserStateBase &c = common(state);
-        range = _chat->state().mayNextTokenCost(c.useContext, c.useGPT4, usePrivateKey(state), c.useApp);
+        range = _chat->state().mayNextTokenCost(_services.platform, c.useContext, c.useGPT4, usePrivateKey(state),
+                                                c.useApp);
     } catch (...) {
         range.reset();
     }

@@ -11,6 +11,12 @@ CopywritingAdaptor *CopywritingAdaptor::create(QQmlEngine *, QJSEngine *) {
     return adaptor;
 }
 
+void CopywritingAdaptor::installDraws(const PlatformInfo *platform, Random *random) {
+    _platform = platform;
+    _random = random;
+}
+
 QString CopywritingAdaptor::text(const QString &key, const QString &defaultText) const {
-    return randomOneCopywritingMessage(appPlatform(), appRandom(), key, defaultText);
+    if (!_platform || !_random) return defaultText;
+    return randomOneCopywritingMessage(*_platform, *_random, key, defaultText);
 }

@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "utils/salsa20_cipher.h"
-#include "utils/salsa20_util.h"
 
 namespace {
 
@@ -106,11 +105,6 @@ void check(const Field &field, const QString &value, const QString &origin) {
     }
 }
 
-std::optional<DeploymentSettings> &installed() {
-    static std::optional<DeploymentSettings> settings;
-    return settings;
-}
-
 }  // namespace
 
 DeploymentSettings DeploymentSettings::fromJsonFile(const QString &path) {
@@ -198,17 +192,4 @@ DeploymentSettings DeploymentSettings::load(const QString &explicitPath, const Q
 
 Salsa20Cipher DeploymentSettings::cipher() const {
     return Salsa20Cipher(QByteArray::fromHex(salsa20KeyHex.toLatin1()), QByteArray::fromHex(salsa20IvHex.toLatin1()));
-}
-
-const DeploymentSettings &DeploymentSettings::current() {
-    if (!installed()) install(DeploymentSettings{});
-    return *installed();
-}
-
-void DeploymentSettings::install(const DeploymentSettings &settings) {
-    // A hand-built record gets the same checks as a file, before anything changes.
-    settings.validate(QStringLiteral("deployment settings"));
-    Salsa20Util::configure(QByteArray::fromHex(settings.salsa20KeyHex.toLatin1()),
-                           QByteArray::fromHex(settings.salsa20IvHex.toLatin1()));
-    installed() = settings;
 }

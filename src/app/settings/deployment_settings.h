@@ -88,12 +88,6 @@ struct DeploymentSettings {
 
     // The cipher of the preference store with this deployment's key and vector.
     Salsa20Cipher cipher() const;
-
-    // The settings of this process, for code not yet handed its own. install() validates,
-    // configures the process-wide Salsa20Util and keeps the record; current() installs the
-    // built-in defaults on first use.
-    static const DeploymentSettings &current();
-    static void install(const DeploymentSettings &settings);
 };
 
 class DeploymentSettingsError : public std::runtime_error {

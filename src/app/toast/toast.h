@@ -32,14 +32,3 @@ public:
 private:
     ToastSink *_sink;
 };
-
-// Toasts through the process-wide sink, for code not yet handed its services.
-class LegacyToast {
-public:
-    static void toast(const QString &text, std::optional<QColor> color = std::nullopt,
-                      double d = Toast::kDefaultSeconds);
-    static void success(const QString &text);
-    static void error(const QString &text);
-    static void warning(const QString &text);
-    static void successD(const QString &text, double seconds);
-};

@@ -56,31 +56,3 @@ public:
 private:
     LoggingUploader _uploader;
 };
-
-// The same through the process-wide sink and platform, for code not yet handed its services.
-class LegacyLoggingUploader {
-public:
-    static LoggingUploader get();
-    static void onEventTwo(const QString &event, const QString &pageName, int status, const QString &extraInfo) {
-        get().onEventTwo(event, pageName, status, extraInfo);
-    }
-    static void onEventOne(const QString &event, const QString &pageName, int status) {
-        get().onEventOne(event, pageName, status);
-    }
-    static void onEvent(const QString &event, const QString &pageName) { get().onEvent(event, pageName); }
-    static void onError(const QString &tag, const QString &text) { get().onError(tag, text); }
-    static bool enabled() { return get().enabled(); }
-};
-class LegacyUmengMixin {
-public:
-    static void startPage(const QString &pageName) { UmengMixin(LegacyLoggingUploader::get()).startPage(pageName); }
-    static void endPage(const QString &pageName) { UmengMixin(LegacyLoggingUploader::get()).endPage(pageName); }
-};
-class LegacyUmActions {
-public:
-    static void saveHistory() { UmActions(LegacyLoggingUploader::get()).saveHistory(); }
-    static void shareSaveSession() { UmActions(LegacyLoggingUploader::get()).shareSaveSession(); }
-    static void editHistory() { UmActions(LegacyLoggingUploader::get()).editHistory(); }
-    static void deleteHistory() { UmActions(LegacyLoggingUploader::get()).deleteHistory(); }
-    static void useHistory() { UmActions(LegacyLoggingUploader::get()).useHistory(); }
-};

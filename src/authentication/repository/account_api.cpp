@@ -18,7 +18,7 @@
 #include "authentication/repository/coin_api.h"
 #include "authentication/repository/pages_api.h"
 #include "utils/coro.h"
-#include "utils/salsa20_util.h"
+#include "utils/salsa20_cipher.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ void AccountApi::_storeSessionCookie() {
     if (cookie.isEmpty())
         sp.remove(kLoginSessionCookieKey);
     else
-        sp.setString(kLoginSessionCookieKey, Salsa20Util::encrypt(cookie));
+        sp.setString(kLoginSessionCookieKey, _backend.services().deployment.cipher().encrypt(cookie));
 }
 
 void AccountApi::_umengLogin(const QString &userId) {
@@ -125,7 +125,7 @@ QCoro::Task<AuthState> AccountApi::_checkStoredLogin() {
         if (stored.expiresIn < services.clock.nowMs()) co_return AuthInitial{true};
 
         const QString cookie = sp.getString(kLoginSessionCookieKey);
-        client.setSessionSecret(cookie.isEmpty() ? QString() : Salsa20Util::decrypt(cookie));
+        client.setSessionSecret(cookie.isEmpty() ? QString() : _backend.services().deployment.cipher().decrypt(cookie));
         const AppwriteSession session = co_await client.getSession(sessionId);
         const Coin coin = co_await _coins.getCoinOrFull(session.userId);
         _umengLogin(session.userId);

@@ -12,7 +12,7 @@
 #include "authentication/model/json_read.h"
 #include "authentication/repository/appwrite_backend.h"
 #include "authentication/repository/function_input.h"
-#include "utils/salsa20_util.h"
+#include "utils/salsa20_cipher.h"
 
 using Envelope = AppwriteBackend::Envelope;
 
@@ -195,7 +195,8 @@ QCoro::Task<Result<GPT4DataModel>> CoinApi::newGPT4ApiKeyRequest() {
         if (!e.ok()) co_return Result<GPT4DataModel>::error(e.message);
         const QJsonObject data = e.body.value(QLatin1String("gpt4Data")).toObject();
         // It holds a key: stored encrypted only.
-        _backend.services().preferences.setString(kGPT4RequestDataKey, Salsa20Util::encrypt(json_read::compact(data)));
+        _backend.services().preferences.setString(
+            kGPT4RequestDataKey, _backend.services().deployment.cipher().encrypt(json_read::compact(data)));
         co_return Result<GPT4DataModel>::ok(GPT4DataModel::fromJson(data), e.message);
     } catch (...) {
         co_return Result<GPT4DataModel>::error(_backend.commonErrorString(std::current_exception()));

@@ -14,7 +14,8 @@
 #include "authentication/repository/appwrite_backend.h"
 #include "authentication/repository/function_input.h"
 #include "utils/coro.h"
-#include "utils/salsa20_util.h"
+#include "app/settings/deployment_settings.h"
+#include "utils/salsa20_cipher.h"
 
 using Envelope = AppwriteBackend::Envelope;
 
@@ -94,7 +95,8 @@ QCoro::Task<std::optional<AliyunOSSModel>> PagesApi::fetchAliOSSData(bool force)
     const QString stored = sp.getString(kAliOSSDataSpKey);
     if (!stored.isEmpty()) {
         try {
-            const QJsonDocument doc = QJsonDocument::fromJson(Salsa20Util::decrypt(stored).toUtf8());
+            const QJsonDocument doc =
+                QJsonDocument::fromJson(_backend.services().deployment.cipher().decrypt(stored).toUtf8());
             if (doc.isObject()) cached = AliyunOSSModel::fromJson(doc.object());
         } catch (const std::exception &) {
             cached.reset();  // an unreadable entry counts as absent
@@ -109,7 +111,8 @@ QCoro::Task<std::optional<AliyunOSSModel>> PagesApi::fetchAliOSSData(bool force)
 
     const Result<AliyunOSSModel> fresh = co_await fetchAliOSSDataReal(currentUserId());
     if (!fresh.status || !fresh.data) co_return std::nullopt;
-    sp.setString(kAliOSSDataSpKey, Salsa20Util::encrypt(json_read::compact(fresh.data->toJson())));
+    sp.setString(kAliOSSDataSpKey,
+                 _backend.services().deployment.cipher().encrypt(json_read::compact(fresh.data->toJson())));
     sp.setInt(kFetchAliOSSDataTimeSpKey, services.clock.nowMs());
     co_return fresh.data;
 }

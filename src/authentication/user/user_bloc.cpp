@@ -11,16 +11,17 @@
 #include "authentication/repository/account_api.h"
 #include "authentication/repository/coin_api.h"
 #include "authentication/user/key_verifier.h"
-#include "utils/salsa20_util.h"
+#include "app/settings/deployment_settings.h"
+#include "utils/salsa20_cipher.h"
 
 namespace {
 
 // The stored key decrypted; "" when none is stored or it cannot be read.
-QString storedKey(const Preferences &sp, const QString &prefKey) {
-    const QString text = sp.getString(prefKey);
+QString storedKey(const AppServices &services, const QString &prefKey) {
+    const QString text = services.preferences.getString(prefKey);
     if (text.isEmpty()) return {};
     try {
-        return Salsa20Util::decrypt(text);
+        return services.deployment.cipher().decrypt(text);
     } catch (const std::exception &) {
         qCWarning(lcAuthUser).noquote() << "The key stored under" << prefKey
                                         << "cannot be read; it is ignored until a key is entered again";
@@ -68,8 +69,8 @@ void UserBloc::_saveAndEmit(UserState next) {
 
 QCoro::Task<> UserBloc::init(UserState start) {
     Preferences &sp = _services.preferences;
-    const QString serverKey = storedKey(sp, kServerKeyKey);
-    const QString privateKey = storedKey(sp, kPrivateKeyKey);
+    const QString serverKey = storedKey(_services, kServerKeyKey);
+    const QString privateKey = storedKey(_services, kPrivateKeyKey);
     SavedSwitches saved = SavedSwitches::fromJsonText(sp.getString(kSaveUserConfigKey));
     if (saved.useContext && saved.useNet) saved.useNet = false;
 
@@ -96,7 +97,7 @@ QCoro::Task<> UserBloc::init(UserState start) {
             if (dayPassed) sp.setInt(kServerKeyUpdateTimeKey, _services.clock.nowMs());
             const Result<QString> r = co_await _coins->requestKey();
             if (r.status && r.data && !r.data->isEmpty()) {
-                sp.setString(kServerKeyKey, Salsa20Util::encrypt(*r.data));
+                sp.setString(kServerKeyKey, _services.deployment.cipher().encrypt(*r.data));
                 serverKeyState = {KeyStatus::success, *r.data};
             }
         } else {
@@ -105,9 +106,9 @@ QCoro::Task<> UserBloc::init(UserState start) {
     }
 
     const QString userId = currentUserId();
-    const bool netAllowed = remoteConfig().funcEnable(QStringLiteral("EnableNet"), userId, appPlatform());
-    const bool gpt4Allowed = GlobalRemoteConfig::sEnableGPT4(performance.enableGPT4, appPlatform());
-    const bool appAllowed = remoteConfig().funcEnable(QStringLiteral("EnableAutoCode"), userId, appPlatform(),
+    const bool netAllowed = remoteConfig().funcEnable(QStringLiteral("EnableNet"), userId, _services.platform);
+    const bool gpt4Allowed = GlobalRemoteConfig::sEnableGPT4(performance.enableGPT4, _services.platform);
+    const bool appAllowed = remoteConfig().funcEnable(QStringLiteral("EnableAutoCode"), userId, _services.platform,
                                                       {.defaultValue = true, .needLogin = true});
 
     if (gpt4Allowed) {
@@ -140,7 +141,7 @@ QCoro::Task<> UserBloc::setKey(QString key, KeyVerifier *verifier) {
     }
     if (valid) {
         _saveAndEmit(copyWith(_state, {.aiKeyState = AiKeyState{KeyStatus::success, key}, .usePrivateKey = true}));
-        _services.preferences.setString(kPrivateKeyKey, Salsa20Util::encrypt(key));
+        _services.preferences.setString(kPrivateKeyKey, _services.deployment.cipher().encrypt(key));
         co_return;
     }
     _services.toast().error(kInvalidKeyText);
@@ -148,7 +149,7 @@ QCoro::Task<> UserBloc::setKey(QString key, KeyVerifier *verifier) {
 }
 
 QCoro::Task<> UserBloc::updateKey(QString key) {
-    _services.preferences.setString(kServerKeyKey, Salsa20Util::encrypt(key));
+    _services.preferences.setString(kServerKeyKey, _services.deployment.cipher().encrypt(key));
     _emitState(copyWith(_state, {.serverKeyState = AiKeyState{KeyStatus::success, key}}));
     co_return;
 }

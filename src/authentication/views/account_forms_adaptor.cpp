@@ -32,7 +32,7 @@ QString AccountFormsAdaptor::invitePassCode() const {
     return remoteConfig().invitePassCode;
 }
 bool AccountFormsAdaptor::inviteFieldShown() const {
-    return remoteConfig().funcEnable(QStringLiteral("EnableInvite"), QString(), appPlatform(),
+    return remoteConfig().funcEnable(QStringLiteral("EnableInvite"), QString(), _services.platform,
                                      {.defaultValue = true, .needLogin = false});
 }
 bool AccountFormsAdaptor::counting() const {

@@ -32,6 +32,7 @@
 #include "upgrade/update_platform.h"
 #include "upgrade/views/upgrade_adaptor.h"
 #include "ai_chat/views/analytics_page.h"
+#include "ai_chat/views/copywriting_adaptor.h"
 #include "app/platform/clock.h"
 #include "app/platform/preferences.h"
 #include "app/platform/random.h"
@@ -102,6 +103,7 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     _device = std::make_unique<DeviceServices>();
     AuthBloc *auth = &_wrapper->authBloc();
     AnalyticsPage::installAnalytics(services.umengMixin());
+    CopywritingAdaptor::installDraws(&services.platform, &services.random);
     AutoCodeExamplePageAdaptor::installServices(services,
                                                 {&_wrapper->repository(), _device.get(), _device.get(), [auth] {
                                                      const auto *success = std::get_if<AuthSuccess>(&auth->state());
@@ -138,6 +140,7 @@ GuiApp::~GuiApp() {
     UpgradeAdaptor::install(nullptr);
     AutoCodeExamplePageAdaptor::installServices({});
     AnalyticsPage::installAnalytics(std::nullopt);
+    CopywritingAdaptor::installDraws(nullptr, nullptr);
     SpellActionsAdaptor::install(nullptr);
     HistoryAdaptor::install(nullptr);
 }

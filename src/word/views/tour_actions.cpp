@@ -27,7 +27,7 @@ QCoro::Task<> registerOwnSpells(AppWriterRepository *repository, QString userId)
 }
 
 // A finished page-generation dialogue: the requirement, the generated page and its hint.
-QList<Message> spellConversation() {
+QList<Message> spellConversation(const QString &hint) {
     Message ask = Message::ask(QStringLiteral("做一个计算器"));
     ask.subType = Message::kSubTypeAutoCodeRequirement;
     Message::AnswerValues page;
@@ -38,12 +38,12 @@ QList<Message> spellConversation() {
         "document.getElementById('screen').textContent = 1 + 1;\n```");
     page.subType = Message::kSubTypeAutoCodePage;
     return {ask, Message::answer(MsgStatus::success, page),
-            Message::system(AutoCodeContext::resultHint(0), MsgStatus::success, Message::kSubTypeAutoCodeHint)};
+            Message::system(hint, MsgStatus::success, Message::kSubTypeAutoCodeHint)};
 }
 
 // The generated page's files are written as a real answer's are, so phones can show it inline.
-QCoro::Task<> useSpellConversation(AiChatBloc *bloc, AutoCodeFiles spells) {
-    QList<Message> messages = spellConversation();
+QCoro::Task<> useSpellConversation(AiChatBloc *bloc, AutoCodeFiles spells, QString hint) {
+    QList<Message> messages = spellConversation(hint);
     const QString content = messages.at(1).content;
     const Tuple2 files = co_await spells.chatToFiles(content);
     messages[1] = messages.at(1).copyWith(
@@ -100,7 +100,10 @@ int TourActions::step(const QString &step) {
     }
     if (step == QLatin1String("spell")) {
         // Main.qml closes the panels and waits for the shot.
-        xingyu::detach(useSpellConversation(&_wrapper.aiChatBloc(), _wrapper.autoCodeShare().files()), "tour-spell");
+        xingyu::detach(useSpellConversation(
+                           &_wrapper.aiChatBloc(), _wrapper.autoCodeShare().files(),
+                           AutoCodeContext::resultHint(_wrapper.services().platform, _wrapper.services().random, 0)),
+                       "tour-spell");
         return -1;
     }
     return -1;

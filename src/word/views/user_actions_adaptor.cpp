@@ -23,8 +23,8 @@ namespace {
 const QString kAutoEnableSecuritySpKey = QStringLiteral("kAutoEnableSecuritySpKey");
 const QString kAutoEnableSecurityTimeSpKey = QStringLiteral("kAutoEnableSecurityTimeSpKey");
 
-bool enabled(const QString &name, FuncEnableOptions options = {}) {
-    return remoteConfig().funcEnable(name, currentUserId(), appPlatform(), options);
+bool enabled(const PlatformInfo &platform, const QString &name, FuncEnableOptions options = {}) {
+    return remoteConfig().funcEnable(name, currentUserId(), platform, options);
 }
 
 }  // namespace
@@ -39,22 +39,23 @@ UserActionsAdaptor::UserActionsAdaptor(BlocWrapper &wrapper, AppRelations &relat
 UserActionsAdaptor::~UserActionsAdaptor() = default;
 
 bool UserActionsAdaptor::autoCodeEntry() const {
-    return enabled(QStringLiteral("EnableAutoCode"), {.needLogin = true});
+    return enabled(_wrapper.services().platform, QStringLiteral("EnableAutoCode"), {.needLogin = true});
 }
 bool UserActionsAdaptor::privateKeyEntry() const {
-    return !remoteConfig().isIOS && enabled(QStringLiteral("UserPagePrivateKey"), {.defaultValue = false});
+    return !remoteConfig().isIOS &&
+           enabled(_wrapper.services().platform, QStringLiteral("UserPagePrivateKey"), {.defaultValue = false});
 }
 bool UserActionsAdaptor::commentEntry() const {
-    return enabled(QStringLiteral("CommentLink"));
+    return enabled(_wrapper.services().platform, QStringLiteral("CommentLink"));
 }
 bool UserActionsAdaptor::securityEntry() const {
-    return enabled(QStringLiteral("EnableSecurityModeSwitch"));
+    return enabled(_wrapper.services().platform, QStringLiteral("EnableSecurityModeSwitch"));
 }
 bool UserActionsAdaptor::inviteEntry() const {
-    return enabled(QStringLiteral("EnableInvite"), {.needLogin = true});
+    return enabled(_wrapper.services().platform, QStringLiteral("EnableInvite"), {.needLogin = true});
 }
 bool UserActionsAdaptor::payEnabled() const {
-    return enabled(QStringLiteral("Pay"));
+    return enabled(_wrapper.services().platform, QStringLiteral("Pay"));
 }
 bool UserActionsAdaptor::securityMode() const {
     return ProxyChoice(remoteConfig(), _wrapper.services()).usedSecurityMode();

@@ -50,9 +50,9 @@ const char *const kGeneratePromptTail =
     "- Reveal.js\n"
     "- lodash.js\n";
 
-OpenAiAnswer failedAnswer(const OpenAiAnswer &answer, const QString &modelText) {
+OpenAiAnswer failedAnswer(const AppServices &services, const OpenAiAnswer &answer, const QString &modelText) {
     return answer.copyWith(Message::kSubTypeAutoCodeFailed,
-                           {.showResult = randomOneCopywritingMessage(appPlatform(), appRandom(),
+                           {.showResult = randomOneCopywritingMessage(services.platform, services.random,
                                                                       QStringLiteral("kSystemResultErrorHintCKey"),
                                                                       QStringLiteral("法术生成失败，请检查咒语！")),
                             .realResult = modelText});
@@ -61,7 +61,7 @@ OpenAiAnswer failedAnswer(const OpenAiAnswer &answer, const QString &modelText) 
 }  // namespace
 
 AutoCodeContext::AutoCodeContext(AppServices services, QString supportDir)
-    : repository(services), _files(std::move(supportDir), services.deployment) {}
+    : repository(services), _services(services), _files(std::move(supportDir), services.deployment) {}
 
 QString AutoCodeContext::defaultGeneratePrompt() {
     return QString::fromUtf8(kGeneratePromptHead) + QString::fromUtf8(kGeneratePromptFence) +
@@ -69,18 +69,18 @@ QString AutoCodeContext::defaultGeneratePrompt() {
            QString::fromUtf8(kGeneratePromptTail);
 }
 
-QString AutoCodeContext::generatePrompt() {
-    return randomOneCopywritingMessage(appPlatform(), appRandom(), QStringLiteral("kPGenerateValueGPT351CKey"),
+QString AutoCodeContext::generatePrompt(const PlatformInfo &platform, Random &random) {
+    return randomOneCopywritingMessage(platform, random, QStringLiteral("kPGenerateValueGPT351CKey"),
                                        defaultGeneratePrompt());
 }
 
-QString AutoCodeContext::requirementPrompt(const QString &input) {
+QString AutoCodeContext::requirementPrompt(const PlatformInfo &platform, Random &random, const QString &input) {
     return QStringLiteral("My requirement is:\n") + input;
 }
 
-QString AutoCodeContext::feedbackPrompt(const QString &input) {
+QString AutoCodeContext::feedbackPrompt(const PlatformInfo &platform, Random &random, const QString &input) {
     return randomOneCopywritingMessageP(
-        appPlatform(), appRandom(), QStringLiteral("kUserFeedbackPromptCKey"),
+        platform, random, QStringLiteral("kUserFeedbackPromptCKey"),
         QStringLiteral(
             "Based on the code you provided above, I have these feedbacks and requests:\nxxxxx\nPlease solve "
             "these issues and fix the code bugs. Please directly write out the complete code. Do not to give "
@@ -88,17 +88,17 @@ QString AutoCodeContext::feedbackPrompt(const QString &input) {
         input);
 }
 
-QString AutoCodeContext::resultHint(int feedBackTimes) {
+QString AutoCodeContext::resultHint(const PlatformInfo &platform, Random &random, int feedBackTimes) {
     // The remote divisor is a count of feedbacks; 0 or less is no valid setting and counts as 1.
     const int every = std::max(1, remoteConfig().autoCodeParam.userFeedBackHintTimes);
     const int r = feedBackTimes % every;
     const QString button = AutoCodeTexts::newSpellButton;
     if (r != 0 || feedBackTimes < 1)
-        return randomOneCopywritingMessageP(appPlatform(), appRandom(), QStringLiteral("kSystemResultHintKey"),
+        return randomOneCopywritingMessageP(platform, random, QStringLiteral("kSystemResultHintKey"),
                                             QStringLiteral("法术雏形已生成！\n\n如果有问题，可以继续发送消息，对法术进"
                                                            "行调整！\n\n如果没问题，可以点击 “xxxxx” 按钮！"),
                                             button);
-    return randomOneCopywritingMessageP(appPlatform(), appRandom(), QStringLiteral("kSystemResultHint2CKey"),
+    return randomOneCopywritingMessageP(platform, random, QStringLiteral("kSystemResultHint2CKey"),
                                         QStringLiteral("提示：要开始新的法术，请点击 “xxxxx” 按钮！"), button);
 }
 
@@ -147,14 +147,15 @@ QCoro::Task<OpenAiAnswer> AutoCodeContext::chat(QString input, AutoCodeInputData
 
     // The prompt is a named value: a temporary inside the co_await would be destroyed twice (GCC 12).
     const bool feedback = userInputSubType == Message::kSubTypeAutoCodeFeedback;
-    QString prompt = feedback ? feedbackPrompt(input) : requirementPrompt(input);
+    QString prompt = feedback ? feedbackPrompt(_services.platform, _services.random, input)
+                              : requirementPrompt(_services.platform, _services.random, input);
     const int code = feedback ? Message::kSubTypeAutoCodeFeedback : Message::kSubTypeAutoCodeRequirement;
     co_return co_await _generateAIResult(std::move(prompt), code, std::move(data));
 }
 
 QCoro::Task<OpenAiAnswer> AutoCodeContext::_generateAIResult(QString prompt, int code, AutoCodeInputData data) {
     if (!prompt.isEmpty()) messageContext.append(ChatEntry::user(prompt));
-    messageContext.prepend(ChatEntry::system(generatePrompt()));
+    messageContext.prepend(ChatEntry::system(generatePrompt(_services.platform, _services.random)));
     const int feedBackTimes = userFeedBackTimes;
     if (data.onUpdateUserInput) co_await data.onUpdateUserInput(data.generateId, prompt, code);
 
@@ -165,12 +166,14 @@ QCoro::Task<OpenAiAnswer> AutoCodeContext::_generateAIResult(QString prompt, int
     const QString modelText = answer.realResult;
     try {
         const Tuple2 spell = co_await _files.chatToFiles(modelText);
-        if (spell.item1.isEmpty()) co_return failedAnswer(answer, modelText);
-        if (data.onAutoSay) data.onAutoSay(resultHint(feedBackTimes), Message::kSubTypeAutoCodeHint);
+        if (spell.item1.isEmpty()) co_return failedAnswer(_services, answer, modelText);
+        if (data.onAutoSay)
+            data.onAutoSay(resultHint(_services.platform, _services.random, feedBackTimes),
+                           Message::kSubTypeAutoCodeHint);
         const QString extraJson = QString::fromUtf8(QJsonDocument(spell.toJson()).toJson(QJsonDocument::Compact));
         co_return answer.copyWith(Message::kSubTypeAutoCodePage, {.extraJson = extraJson});
     } catch (const std::exception &e) {
         qCWarning(lcAutoCode) << "spell not written:" << e.what();
     }
-    co_return failedAnswer(answer, modelText);
+    co_return failedAnswer(_services, answer, modelText);
 }

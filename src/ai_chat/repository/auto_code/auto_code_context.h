@@ -33,12 +33,13 @@ public:
     QList<Message> getLastRealMessageContext(const QList<Message> &messages);
 
     // The system prompt of every generation request (copywriting override or the built-in text).
-    static QString generatePrompt();
+    // The copywriting texts are drawn for platform with random.
+    static QString generatePrompt(const PlatformInfo &platform, Random &random);
     static QString defaultGeneratePrompt();
-    static QString requirementPrompt(const QString &input);
-    static QString feedbackPrompt(const QString &input);
+    static QString requirementPrompt(const PlatformInfo &platform, Random &random, const QString &input);
+    static QString feedbackPrompt(const PlatformInfo &platform, Random &random, const QString &input);
     // The hint after a generated spell, by the feedback count of the open spell.
-    static QString resultHint(int feedBackTimes);
+    static QString resultHint(const PlatformInfo &platform, Random &random, int feedBackTimes);
 
     // Where the generated spells are written.
     const AutoCodeFiles &files() const { return _files; }
@@ -46,5 +47,6 @@ public:
 private:
     QCoro::Task<OpenAiAnswer> _generateAIResult(QString prompt, int code, AutoCodeInputData data);
 
+    AppServices _services;
     AutoCodeFiles _files;
 };

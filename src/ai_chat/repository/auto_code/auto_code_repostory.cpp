@@ -29,10 +29,11 @@ QCoro::Task<OpenAiAnswer> AutoCodeRepository::chatStream(PreCostCallback onPreCo
     if (onPreCost && onPreCost(usedToken, true) == std::optional<bool>(false))
         co_return OpenAiAnswer::marker(OpenAiMarkers::preCostError);
 
-    const QString model = useGPT4 ? getModelName(appPlatform(), appRandom(), QStringLiteral("kGPT4ModelBigKey"),
-                                                 QStringLiteral("gpt-4-0613"))
-                                  : getModelName(appPlatform(), appRandom(), QStringLiteral("kGPT35TurboBigModelKey"),
-                                                 QStringLiteral("gpt-3.5-turbo-16k-0613"));
+    const QString model =
+        useGPT4 ? getModelName(_services.platform, _services.random, QStringLiteral("kGPT4ModelBigKey"),
+                               QStringLiteral("gpt-4-0613"))
+                : getModelName(_services.platform, _services.random, QStringLiteral("kGPT35TurboBigModelKey"),
+                               QStringLiteral("gpt-3.5-turbo-16k-0613"));
     const QString url = proxyUrl + QStringLiteral("/v1/chat/completions");
     qCInfo(lcAutoCode).noquote() << "autoCode chatStream url:" << url << "useGPT4:" << useGPT4
                                  << "usedToken:" << usedToken << "messages:" << messages->size() << "model:" << model;

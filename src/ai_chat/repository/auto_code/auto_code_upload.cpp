@@ -67,9 +67,9 @@ QCoro::Task<> AutoCodeUpload::uploadOneFile(QString filePath, QString key) {
 
 QCoro::Task<Tuple2> AutoCodeUpload::uploadDir(QString dirPath, std::optional<OssCredentials> credentials) {
     if (!credentials)
-        co_return Tuple2{QString(),
-                         randomOneCopywritingMessage(appPlatform(), appRandom(), QStringLiteral("kUploadFailed1CKey"),
-                                                     QStringLiteral("暂无权限，请重启 App!"))};
+        co_return Tuple2{QString(), randomOneCopywritingMessage(_services.platform, _services.random,
+                                                                QStringLiteral("kUploadFailed1CKey"),
+                                                                QStringLiteral("暂无权限，请重启 App!"))};
     // A copy: the record in force may be replaced while the upload waits.
     const AutoCodeParam param = remoteConfig().autoCodeParam;
     const QString name = QFileInfo(dirPath).fileName();
@@ -80,9 +80,9 @@ QCoro::Task<Tuple2> AutoCodeUpload::uploadDir(QString dirPath, std::optional<Oss
         const QString countKey = uploadCountKey();
         const qint64 count = sp.getInt(countKey, 0);
         if (count >= param.autoCodeShareDayLimit)
-            co_return Tuple2{
-                QString(), randomOneCopywritingMessage(appPlatform(), appRandom(), QStringLiteral("kUploadFailed2CKey"),
-                                                       QStringLiteral("今日上传已达到上限，请明天再来!"))};
+            co_return Tuple2{QString(), randomOneCopywritingMessage(_services.platform, _services.random,
+                                                                    QStringLiteral("kUploadFailed2CKey"),
+                                                                    QStringLiteral("今日上传已达到上限，请明天再来!"))};
         sp.setInt(countKey, count + 1);
 
         _ossClient.init(*credentials);
@@ -92,9 +92,10 @@ QCoro::Task<Tuple2> AutoCodeUpload::uploadDir(QString dirPath, std::optional<Oss
                     co_await uploadOneFile(file, getFileKey(name, file));
                 } catch (const std::exception &e) {
                     qCWarning(lcAutoCode) << "spell upload failed" << name << e.what();
-                    co_return Tuple2{QString(), randomOneCopywritingMessage(
-                                                    appPlatform(), appRandom(), QStringLiteral("kUploadFailed3CKey"),
-                                                    QStringLiteral("上传失败，请重试，或者重启 APP！"))};
+                    co_return Tuple2{QString(),
+                                     randomOneCopywritingMessage(_services.platform, _services.random,
+                                                                 QStringLiteral("kUploadFailed3CKey"),
+                                                                 QStringLiteral("上传失败，请重试，或者重启 APP！"))};
                 }
             }
             xingyu::saveFile(marker, QByteArrayLiteral("uploaded"));

@@ -36,14 +36,14 @@ OpenAiRepository::OpenAiRepository(AppServices services, QObject *parent) : QObj
 
 OpenAiRepository::~OpenAiRepository() = default;
 
-QString OpenAiRepository::systemPrompt(bool useApp, bool useGPT4) {
+QString OpenAiRepository::systemPrompt(bool useApp, bool useGPT4) const {
     if (useApp)
-        return randomOneCopywritingMessage(appPlatform(), appRandom(), QStringLiteral("kAppContentPromptKey"),
+        return randomOneCopywritingMessage(_services.platform, _services.random, QStringLiteral("kAppContentPromptKey"),
                                            kAppPromptDefault);
     if (useGPT4)
-        return randomOneCopywritingMessage(appPlatform(), appRandom(), QStringLiteral("kGPT4SystemPromptKey"),
+        return randomOneCopywritingMessage(_services.platform, _services.random, QStringLiteral("kGPT4SystemPromptKey"),
                                            kGPT4PromptDefault);
-    return randomOneCopywritingMessage(appPlatform(), appRandom(), QStringLiteral("kGPT35SystemPromptKey"),
+    return randomOneCopywritingMessage(_services.platform, _services.random, QStringLiteral("kGPT35SystemPromptKey"),
                                        kGPT35PromptDefault);
 }
 
@@ -115,11 +115,11 @@ QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig
     QString model;
     if (useGPT4) {
         model = getModelName(
-            appPlatform(), appRandom(),
+            _services.platform, _services.random,
             total < limits.gpt4BigDivide ? QStringLiteral("kGPT4ModelKey") : QStringLiteral("kGPT4ModelBigKey"),
             QStringLiteral("gpt-4-0613"));
     } else {
-        model = getModelName(appPlatform(), appRandom(),
+        model = getModelName(_services.platform, _services.random,
                              total < limits.gpt35BigDivide ? QStringLiteral("kGPT35TurboModelKey")
                                                            : QStringLiteral("kGPT35TurboBigModelKey"),
                              QStringLiteral("gpt-3.5-turbo-0613"));
@@ -146,7 +146,7 @@ QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig
 
 QCoro::Task<QString> OpenAiRepository::getNetContent(QString query, int maxResults) {
     try {
-        const QString base = remoteConfig().getNetUrl(appRandom());
+        const QString base = remoteConfig().getNetUrl(_services.random);
         const QByteArray target = base.toUtf8() + "/search?q=" + QUrl::toPercentEncoding(query) +
                                   "&max_results=" + QByteArray::number(maxResults);
         const HttpResponse response = co_await ZHttp::instance().shortClient()->get(QUrl::fromEncoded(target));
@@ -170,8 +170,8 @@ QCoro::Task<QString> OpenAiRepository::getNetContent(QString query, int maxResul
 }
 
 QCoro::Task<OpenAiAnswer> OpenAiRepository::question(QString key) {
-    const QString url = remoteConfig().randomOneProxyUrl(appRandom(), DeploymentSettings::current()) +
-                        QStringLiteral("/v1/completions");
+    const QString url =
+        remoteConfig().randomOneProxyUrl(_services.random, _services.deployment) + QStringLiteral("/v1/completions");
     QString body = QStringLiteral("{\"model\":");
     appendJsonString(body, _services.deployment.keyTestModel);
     body += QLatin1String(

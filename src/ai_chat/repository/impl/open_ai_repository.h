@@ -45,7 +45,7 @@ public:
     QCoro::Task<bool> setToken(QString key) override;
 
     // The system prompt for the mode (copywriting override or built-in text).
-    static QString systemPrompt(bool useApp, bool useGPT4);
+    QString systemPrompt(bool useApp, bool useGPT4) const;
     // Whether the endpoint is one of the deployment's own (gets the system entry).
     static bool isOwnEndpoint(const QString &proxyUrl, const DeploymentSettings &deployment);
     // The request body of the wire format, keys in order.

@@ -62,16 +62,11 @@ QList<LocalDb *> &alive() {
 
 }  // namespace
 
-LocalDb &LocalDb::instance() {
-    static LocalDb db;
-    return db;
-}
-
 LocalDb::LocalDb() {
     _options.version = kVersion;
     _options.readOnly = false;
     _options.singleInstance = true;
-    // Plain lambdas handing over to the member coroutines: the instance lives for the process.
+    // Plain lambdas handing over to the member coroutines: the owner keeps the store for the process.
     _options.onCreate = [this](QSqlDatabase db, int version) { return _onCreate(db, version); };
     _options.onUpgrade = [this](QSqlDatabase db, int oldVersion, int newVersion) {
         return _onUpgrade(db, oldVersion, newVersion);

@@ -16,9 +16,7 @@ class LocalDb {
 public:
     static constexpr int kVersion = 4;
 
-    // The process default, for code not yet handed its services.
-    static LocalDb &instance();
-
+    // One chat store; the wiring owns the one of the process.
     LocalDb();
     ~LocalDb();
     LocalDb(const LocalDb &) = delete;

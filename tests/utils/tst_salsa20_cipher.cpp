@@ -2,11 +2,10 @@
 #include <stdexcept>
 
 #include "utils/salsa20_cipher.h"
-#include "utils/salsa20_util.h"
 
 // Expected cipher texts were computed with a separate, independent Salsa20 implementation; the
 // first one is the published ECRYPT Set 1 vector 0 (key 80 00.., IV 0, 64 zero bytes).
-class tst_Salsa20Util : public QObject {
+class tst_Salsa20Cipher : public QObject {
     Q_OBJECT
 private slots:
     void knownAnswers_data() {
@@ -34,10 +33,10 @@ private slots:
         QFETCH(QByteArray, ivHex);
         QFETCH(QString, plain);
         QFETCH(QByteArray, cipherBase64);
-        Salsa20Util::configure(QByteArray::fromHex(keyHex), QByteArray::fromHex(ivHex));
-        QCOMPARE(Salsa20Util::encrypt(plain), QString::fromLatin1(cipherBase64));
-        QCOMPARE(Salsa20Util::decrypt(QString::fromLatin1(cipherBase64)), plain);
-        // the cipher object with the same key and vector is the same cipher
+        Salsa20Cipher cipherUnderTest(QByteArray::fromHex(keyHex), QByteArray::fromHex(ivHex));
+        QCOMPARE(cipherUnderTest.encrypt(plain), QString::fromLatin1(cipherBase64));
+        QCOMPARE(cipherUnderTest.decrypt(QString::fromLatin1(cipherBase64)), plain);
+        // a second object with the same key and vector is the same cipher
         const Salsa20Cipher cipher(QByteArray::fromHex(keyHex), QByteArray::fromHex(ivHex));
         QCOMPARE(cipher.encrypt(plain), QString::fromLatin1(cipherBase64));
         QCOMPARE(cipher.decrypt(QString::fromLatin1(cipherBase64)), plain);
@@ -52,35 +51,35 @@ private slots:
     }
     void roundTrips() {
         QFETCH(QString, plain);
-        Salsa20Util::configure(QByteArray(32, 'k'), QByteArray(8, 'v'));
-        const QString cipher = Salsa20Util::encrypt(plain);
-        QCOMPARE(Salsa20Util::decrypt(cipher), plain);
-        QCOMPARE(Salsa20Util::encrypt(plain), cipher);  // fixed key and vector: deterministic
+        Salsa20Cipher cipherUnderTest(QByteArray(32, 'k'), QByteArray(8, 'v'));
+        const QString cipher = cipherUnderTest.encrypt(plain);
+        QCOMPARE(cipherUnderTest.decrypt(cipher), plain);
+        QCOMPARE(cipherUnderTest.encrypt(plain), cipher);  // fixed key and vector: deterministic
         if (!plain.isEmpty()) QVERIFY(cipher != QString::fromLatin1(plain.toUtf8().toBase64()));
     }
 
     void rejectsWhatItCannotRead() {
-        Salsa20Util::configure(QByteArray(32, 'k'), QByteArray(8, 'v'));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Salsa20Util::decrypt(QStringLiteral("not base64!")));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Salsa20Util::decrypt(QStringLiteral("中文")));
+        Salsa20Cipher cipherUnderTest(QByteArray(32, 'k'), QByteArray(8, 'v'));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, cipherUnderTest.decrypt(QStringLiteral("not base64!")));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, cipherUnderTest.decrypt(QStringLiteral("中文")));
         // Read with another key: the bytes are not UTF-8 and must not come back as text.
-        const QString cipher = Salsa20Util::encrypt(QStringLiteral("密钥密钥密钥密钥"));
-        Salsa20Util::configure(QByteArray(32, 'x'), QByteArray(8, 'v'));
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Salsa20Util::decrypt(cipher));
+        const QString cipher = cipherUnderTest.encrypt(QStringLiteral("密钥密钥密钥密钥"));
+        cipherUnderTest = Salsa20Cipher(QByteArray(32, 'x'), QByteArray(8, 'v'));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, cipherUnderTest.decrypt(cipher));
     }
 
     void configureChecksSizes() {
-        Salsa20Util::configure(QByteArray(32, 'k'), QByteArray(8, 'v'));
-        const QString before = Salsa20Util::encrypt(QStringLiteral("sk"));
+        Salsa20Cipher cipherUnderTest(QByteArray(32, 'k'), QByteArray(8, 'v'));
+        const QString before = cipherUnderTest.encrypt(QStringLiteral("sk"));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                                 Salsa20Util::configure(QByteArray(31, 'k'), QByteArray(8, 'v')));
+                                 cipherUnderTest = Salsa20Cipher(QByteArray(31, 'k'), QByteArray(8, 'v')));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                                 Salsa20Util::configure(QByteArray(32, 'k'), QByteArray(12, 'v')));
+                                 cipherUnderTest = Salsa20Cipher(QByteArray(32, 'k'), QByteArray(12, 'v')));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Salsa20Cipher(QByteArray(31, 'k'), QByteArray(8, 'v')));
         // a refused key leaves the one configured before
-        QCOMPARE(Salsa20Util::encrypt(QStringLiteral("sk")), before);
+        QCOMPARE(cipherUnderTest.encrypt(QStringLiteral("sk")), before);
     }
 };
 
-QTEST_GUILESS_MAIN(tst_Salsa20Util)
-#include "tst_salsa20_util.moc"
+QTEST_GUILESS_MAIN(tst_Salsa20Cipher)
+#include "tst_salsa20_cipher.moc"
