@@ -8,7 +8,7 @@
 
 #include "ai_chat/logic/send_message.h"
 #include "app/config/app_repository_impl.h"
-#include "authentication/bloc/auth_state.h"
+#include "authentication/model/auth_state.h"
 #include "ai_chat/view_model/chat_page_model.h"
 #include "cli/cli_options.h"
 #include "word/app_wiring.h"

@@ -7,7 +7,7 @@
 #include "ai_chat/model/ai_chat_state.h"
 #include "app/config/app_state.h"
 #include "app/platform/toast_sink.h"
-#include "authentication/bloc/auth_state.h"
+#include "authentication/model/auth_state.h"
 #include "authentication/user/user_state.h"
 
 // Everything the terminal client prints goes through here: answers and listings on stdout,

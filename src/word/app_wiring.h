@@ -7,7 +7,7 @@
 
 #include "ai_chat/logic/send_message.h"
 #include "app/config/app_state.h"
-#include "authentication/bloc/auth_state.h"
+#include "authentication/model/auth_state.h"
 #include "authentication/user/user_state.h"
 #include "word/bloc_wrapper.h"
 

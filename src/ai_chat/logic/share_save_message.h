@@ -6,7 +6,7 @@
 
 #include "ai_chat/model/message.h"
 #include "app/services.h"
-#include "authentication/bloc/auth_state.h"
+#include "authentication/model/auth_state.h"
 
 class FilePicker;
 class ShareSheet;

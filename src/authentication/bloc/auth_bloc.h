@@ -4,7 +4,7 @@
 #include <QCoroTask>
 
 #include "app/services.h"
-#include "authentication/bloc/auth_state.h"
+#include "authentication/model/auth_state.h"
 
 class AccountApi;
 

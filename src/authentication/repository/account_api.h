@@ -4,7 +4,7 @@
 #include <QCoroTask>
 #include <memory>
 
-#include "authentication/bloc/auth_state.h"
+#include "authentication/model/auth_state.h"
 #include "zhttp/result.h"
 
 class AppwriteBackend;

@@ -4,7 +4,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include "app/services.h"
-#include "authentication/bloc/auth_state.h"
+#include "authentication/model/auth_state.h"
 #include "components/views/qml_singleton.h"
 
 class AuthBloc;
