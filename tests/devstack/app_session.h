@@ -31,18 +31,10 @@
 #include "support/coro_test.h"
 #include "support/process_services.h"
 #include "support/test_services.h"
-#include "support/process_services.h"
 
-class ToastRecorder : public ToastSink {
-public:
-    void show(ToastKind, const QString &text, double, const QColor &) override { texts.append(text); }
-    QStringList texts;
-};
-
-// The services installed in the globals, for the parts that take them by constructor.
+// The services installed for the test process, for the parts that take them by constructor.
 inline AppServices installedServices() {
-    return AppServices{appPlatform(),  appClock(),         appRandom(),   appPreferences(),
-                       appToastSink(), appAnalyticsSink(), testLocalDb(), testDeployment()};
+    return processServices();
 }
 
 class AppSession {
@@ -123,7 +115,7 @@ public:
     qint64 shownCoins() const { return std::get<UserAuthState>(user->state()).performance.coin; }
 
     QTemporaryDir data;
-    std::shared_ptr<ToastRecorder> toasts = std::make_shared<ToastRecorder>();
+    std::shared_ptr<RecordingToastSink> toasts = std::make_shared<RecordingToastSink>();
     std::unique_ptr<AppRepositoryImpl> appRepository;
     std::unique_ptr<AppBloc> app;
     std::unique_ptr<AppWriterRepository> repository;

@@ -56,7 +56,7 @@ public:
         setAppClock(std::make_shared<SystemClock>());
         setAppPreferences(std::make_shared<MemoryPreferences>());
         setAppPlatform(std::make_shared<FixedPlatformInfo>(QStringLiteral("linux")));
-        toasts = std::make_shared<ToastRecorder>();
+        toasts = std::make_shared<RecordingToastSink>();
         setAppToastSink(toasts);
     }
 
@@ -110,5 +110,5 @@ public:
             std::chrono::seconds(30));
     }
 
-    std::shared_ptr<ToastRecorder> toasts;
+    std::shared_ptr<RecordingToastSink> toasts;
 };

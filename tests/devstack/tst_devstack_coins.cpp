@@ -58,7 +58,7 @@ void TstDevstackCoins::injectedFailures() {
              200);
     const OpenAiAnswer answer = _client.ask(QStringLiteral("你好"), QStringLiteral("sk-xingyu-demo"));
     QCOMPARE(answer.showResult, result);
-    QCOMPARE(_client.toasts->texts, toast.isEmpty() ? QStringList{} : QStringList{toast});
+    QCOMPARE(_client.toasts->texts(), toast.isEmpty() ? QStringList{} : QStringList{toast});
     // Only the next request fails: the one after it is answered normally.
     QVERIFY(_client.ask(QStringLiteral("你好"), QStringLiteral("sk-xingyu-demo"))
                 .showResult.contains(QStringLiteral("演示模型")));
@@ -97,14 +97,14 @@ void TstDevstackCoins::dailyRefillFollowsTheStackClock() {
     waitForRethrow(user.init(UserBloc::loggedInState(account)), std::chrono::seconds(10));
     const auto balance = [&user] { return std::get<UserAuthState>(user.state()).performance.coin; };
     const QString refilled = QStringLiteral("今日的免费屿值已到账！");
-    QCOMPARE(_client.toasts->texts.count(refilled), 1);  // the first fill at registration
+    QCOMPARE(_client.toasts->texts().count(refilled), 1);  // the first fill at registration
     QVERIFY(waitForRethrow(repo.cutDownCoin(userId, 1500)).has_value());
 
     // Past the app's check window but on the same day of the stack: the backend refills nothing.
     clock->advance(13LL * 3600 * 1000);
     waitForRethrow(user.updateUserVipCoin(userId));
     QCOMPARE(balance(), 20000 - 1500);
-    QCOMPARE(_client.toasts->texts.count(refilled), 1);
+    QCOMPARE(_client.toasts->texts().count(refilled), 1);
 
     // The next day of the stack: the free balance is full again and reported as refilled.
     QCOMPARE(httpPost(stack.url(1, QStringLiteral("/__devstack/clock")), QJsonObject{{"advanceHours", 9000}}), 400);
@@ -112,14 +112,14 @@ void TstDevstackCoins::dailyRefillFollowsTheStackClock() {
     clock->advance(13LL * 3600 * 1000);
     waitForRethrow(user.updateUserVipCoin(userId));
     QCOMPARE(balance(), 20000);
-    QCOMPARE(_client.toasts->texts.count(refilled), 2);
+    QCOMPARE(_client.toasts->texts().count(refilled), 2);
     QCOMPARE(waitForRethrow(repo.getCoinOrFull(userId)).coin, 20000);
     // Once a day only: spent again and asked again the same stack day, nothing more is refilled.
     QVERIFY(waitForRethrow(repo.cutDownCoin(userId, 100)).has_value());
     clock->advance(13LL * 3600 * 1000);
     waitForRethrow(user.updateUserVipCoin(userId));
     QCOMPARE(balance(), 20000 - 100);
-    QCOMPARE(_client.toasts->texts.count(refilled), 2);
+    QCOMPARE(_client.toasts->texts().count(refilled), 2);
     QCOMPARE(stack.stop(), 0);
 }
 

@@ -149,7 +149,7 @@ void TstDevstackFailures::failureEndsAsTheSendPipelineSays() {
     } else {
         QVERIFY(common(_app->user->state()).serverKeyState.usable());  // issued by the stack
     }
-    _app->toasts->texts.clear();
+    _app->toasts->clear();
 
     const QJsonObject next{{"failures", failures}};
     QCOMPARE(httpSend("POST", _stack.url(1, QStringLiteral("/__devstack/next")), next), 200);
@@ -168,7 +168,7 @@ void TstDevstackFailures::failureEndsAsTheSendPipelineSays() {
         QCOMPARE(_app->last().type, notice ? Message::kTypeSystem : Message::kTypeAnswer);
         QCOMPARE(_app->last().status, notice ? MsgStatus::error : MsgStatus::typing);
     }
-    QCOMPARE(_app->toasts->texts, toasts);
+    QCOMPARE(_app->toasts->texts(), toasts);
 
     // One question row, and the slot's final text stored after it.
     const QList<MessagePo> rows = _app->storedRows();

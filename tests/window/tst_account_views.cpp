@@ -59,7 +59,7 @@ private slots:
         QSignalSpy sent(&forms, &AccountFormsAdaptor::smsCodeSent);
 
         QCOMPARE(forms.requestSmsCode(QStringLiteral("1380013800")), 0);
-        QCOMPARE(session.toasts->texts.last(), QStringLiteral("手机号格式不正确"));
+        QCOMPARE(session.toasts->texts().last(), QStringLiteral("手机号格式不正确"));
         QVERIFY(!forms.counting());
 
         const int ticket = forms.requestSmsCode(phone);
@@ -74,9 +74,9 @@ private slots:
 
         // The right code typed after another phone number is refused before anything is sent.
         QVERIFY(!forms.registerUser(QStringLiteral("13900139000"), code, kPassword, kPassword, {}, true, expected));
-        QCOMPARE(session.toasts->texts.last(), QStringLiteral("验证码错误"));
+        QCOMPARE(session.toasts->texts().last(), QStringLiteral("验证码错误"));
         QVERIFY(!forms.registerUser(phone, code, kPassword, kPassword, {}, false, expected));
-        QCOMPARE(session.toasts->texts.last(), QStringLiteral("请先阅读并同意协议!"));
+        QCOMPARE(session.toasts->texts().last(), QStringLiteral("请先阅读并同意协议!"));
         QVERIFY(std::holds_alternative<AuthInitial>(session.auth->state()));
 
         QVERIFY(forms.registerUser(phone, code, kPassword, kPassword, QStringLiteral("  "), true, expected));
@@ -91,21 +91,21 @@ private slots:
         FolderGallery gallery(&picker);
         CoinsAdaptor coins(sessionServices(session), session.repository.get(), session.user.get(), &downloader,
                            &gallery, downloads.path());
-        QStringList &toasts = session.toasts->texts;
+        const auto toasts = [this] { return session.toasts->texts(); };
 
         coins.redeem(QString());
-        QCOMPARE(toasts.last(), QStringLiteral("兑换码不可为空!"));
+        QCOMPARE(toasts().last(), QStringLiteral("兑换码不可为空!"));
         QCOMPARE(permanentCoins(session), 0);
 
         // A second press while the first runs sends nothing.
         coins.redeem(QStringLiteral("XINGYU-DEMO-1000"));
         coins.redeem(QStringLiteral("XINGYU-DEMO-1000"));
-        QTRY_VERIFY_WITH_TIMEOUT(!coins.redeeming() && toasts.last().startsWith(QStringLiteral("兑换成功")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!coins.redeeming() && toasts().last().startsWith(QStringLiteral("兑换成功")), 10000);
         QCOMPARE(permanentCoins(session), 1000);
-        QVERIFY(!toasts.contains(QStringLiteral("兑换码已使用")));
+        QVERIFY(!toasts().contains(QStringLiteral("兑换码已使用")));
 
         coins.redeem(QStringLiteral("XINGYU-DEMO-1000"));
-        QTRY_COMPARE_WITH_TIMEOUT(toasts.last(), QStringLiteral("兑换码已使用"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts().last(), QStringLiteral("兑换码已使用"), 10000);
         QVERIFY(!coins.redeeming());
         QCOMPARE(permanentCoins(session), 1000);
 
@@ -117,7 +117,7 @@ private slots:
 
         coins.savePicture(coins.payUrlWX());
         QTRY_VERIFY_WITH_TIMEOUT(!coins.saving(), 10000);
-        QCOMPARE(toasts.last(), QStringLiteral("保存成功"));
+        QCOMPARE(toasts().last(), QStringLiteral("保存成功"));
         const QStringList saved = QDir(chosen.path()).entryList(QDir::Files);
         QCOMPARE(saved.size(), 1);
         QVERIFY(saved.first().startsWith(QStringLiteral("lumo_pay_")) &&
@@ -128,7 +128,7 @@ private slots:
         // A picture that does not download is not reported as saved.
         coins.savePicture(QStringLiteral("http://127.0.0.1:9/pay.png"));
         QTRY_VERIFY_WITH_TIMEOUT(!coins.saving(), 10000);
-        QCOMPARE(toasts.last(), QStringLiteral("保存失败"));
+        QCOMPARE(toasts().last(), QStringLiteral("保存失败"));
         QCOMPARE(QDir(chosen.path()).entryList(QDir::Files).size(), 1);
     }
 };
