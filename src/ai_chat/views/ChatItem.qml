@@ -82,7 +82,8 @@ Item {
     }
 
     component BodyText: TextEdit {
-        width: parent.width
+        // A row being removed loses its parent before its bindings stop.
+        width: parent ? parent.width : 0
         readOnly: true
         selectByMouse: Platform.isDesk
         wrapMode: TextEdit.Wrap
