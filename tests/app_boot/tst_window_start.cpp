@@ -11,44 +11,12 @@
 #include <QTest>
 
 #include "../devstack/stack_process.h"
+#include "support/process_run.h"
 
 namespace {
 
 // Every line that goes through Qt's logging starts with "log ", whatever its category or level.
 const QString kPattern = QStringLiteral("log %{category}: %{message}");
-
-struct Run {
-    int code = -1;
-    QString out;
-    QString err;
-    QStringList logLines() const {
-        QStringList lines;
-        for (const QString &line : err.split(QLatin1Char('\n')))
-            if (line.startsWith(QLatin1String("log "))) lines << line;
-        return lines;
-    }
-    QString explain() const {
-        return QStringLiteral("exit %1\n--- stdout\n%2\n--- stderr\n%3").arg(code).arg(out, err);
-    }
-};
-
-Run runProcess(const QString &program, const QStringList &args, const QProcessEnvironment &env) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    p.closeWriteChannel();
-    Run run;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished(5000);
-        run.err = QStringLiteral("timed out\n");
-    } else if (p.exitStatus() == QProcess::NormalExit) {
-        run.code = p.exitCode();
-    }
-    run.out = QString::fromUtf8(p.readAllStandardOutput());
-    run.err += QString::fromUtf8(p.readAllStandardError());
-    return run;
-}
 
 }  // namespace
 
@@ -71,7 +39,7 @@ class TestWindowStart : public QObject {
         f.write(bytes);
     }
     // `xingyu --startup-report`: quits two seconds after the first frame of the first screen.
-    Run startWindow(const QString &data, const QString &deployment, const QStringList &extra = {}) {
+    ProcessRun startWindow(const QString &data, const QString &deployment, const QStringList &extra = {}) {
         return runProcess(QStringLiteral(XINGYU_BIN),
                           QStringList{QStringLiteral("--data-dir"), dir(data), QStringLiteral("--deployment"),
                                       deployment, QStringLiteral("--startup-report")} +
@@ -107,7 +75,7 @@ private slots:
 
         // A logged-in user's data folder, registered by the terminal client on the same store.
         QProcessEnvironment cliEnv = _env;
-        const Run registered = runProcess(
+        const ProcessRun registered = runProcess(
             QStringLiteral(XINGYU_CLI_BIN),
             {QStringLiteral("--data-dir"), dir(QStringLiteral("user")), QStringLiteral("--deployment"), _deployment,
              QStringLiteral("register"), QStringLiteral("13500135000"), QStringLiteral("window123ab")},
@@ -125,13 +93,13 @@ private slots:
     void startLogsNothing() {
         QFETCH(QString, data);
         QFETCH(bool, reachable);
-        const Run run = startWindow(data, reachable ? _deployment : _unreachable);
+        const ProcessRun run = startWindow(data, reachable ? _deployment : _unreachable);
         QVERIFY2(run.code == 0 && run.out.contains(QLatin1String("first-frame-ms ")), qPrintable(run.explain()));
         QVERIFY2(run.logLines().isEmpty(), qPrintable(run.explain()));
     }
 
     void verboseBringsTheLog() {
-        const Run run = startWindow(QStringLiteral("verbose"), _deployment, {QStringLiteral("--verbose")});
+        const ProcessRun run = startWindow(QStringLiteral("verbose"), _deployment, {QStringLiteral("--verbose")});
         QVERIFY2(run.code == 0, qPrintable(run.explain()));
         QVERIFY2(!run.logLines().isEmpty(), qPrintable(run.explain()));
     }

@@ -48,9 +48,6 @@ class TestCliE2e : public QObject {
     CliRun cli(const QString &data, const QStringList &args, const QByteArray &input = {}) {
         return runCli(dir(data), _deployment, args, input);
     }
-    static QString explain(const CliRun &r) {
-        return QStringLiteral("exit %1\n--- stdout\n%2\n--- stderr\n%3").arg(r.code).arg(r.out, r.err);
-    }
     void writeFile(const QString &path, const QByteArray &bytes) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -115,9 +112,9 @@ private slots:
         const CliRun before = cli(QStringLiteral("bad"), {QStringLiteral("sessions")});
         QCOMPARE(before.code, 0);
         const CliRun r = runCli(data, deployment.isEmpty() ? _deployment : deployment, args);
-        QVERIFY2(r.code == code, qPrintable(explain(r)));
-        QVERIFY2(r.err.contains(message), qPrintable(explain(r)));
-        QVERIFY2(!r.err.contains(kPassword) && !r.out.contains(kPassword), qPrintable(explain(r)));
+        QVERIFY2(r.code == code, qPrintable(r.explain()));
+        QVERIFY2(r.err.contains(message), qPrintable(r.explain()));
+        QVERIFY2(!r.err.contains(kPassword) && !r.out.contains(kPassword), qPrintable(r.explain()));
         const CliRun after = cli(QStringLiteral("bad"), {QStringLiteral("sessions")});
         QCOMPARE(after.out, before.out);
     }
@@ -125,15 +122,15 @@ private slots:
     void accountAsksAndSessions() {
         const QString u = QStringLiteral("user");
         CliRun r = cli(u, {QStringLiteral("register"), kPhone, kPassword});
-        QVERIFY2(r.code == 0, qPrintable(explain(r)));
+        QVERIFY2(r.code == 0, qPrintable(r.explain()));
         r = cli(u, {QStringLiteral("logout")});
-        QVERIFY2(r.code == 0, qPrintable(explain(r)));
+        QVERIFY2(r.code == 0, qPrintable(r.explain()));
         QVERIFY(cli(u, {QStringLiteral("status")}).out.contains(QStringLiteral("visitor")));
 
         // Login with --json: controller states and analytics as JSON lines, never the password.
         r = cli(u, {QStringLiteral("--json"), QStringLiteral("--platform"), QStringLiteral("android"),
                     QStringLiteral("login"), kPhone, kPassword});
-        QVERIFY2(r.code == 0, qPrintable(explain(r)));
+        QVERIFY2(r.code == 0, qPrintable(r.explain()));
         QVERIFY(!r.out.contains(kPassword) && !r.err.contains(kPassword));
         QSet<QString> kinds;
         for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
@@ -145,15 +142,15 @@ private slots:
         for (const QString &k : {QStringLiteral("stateChanged:AppBloc"), QStringLiteral("stateChanged:AuthBloc"),
                                  QStringLiteral("stateChanged:UserBloc"), QStringLiteral("stateChanged:AiChatBloc"),
                                  QStringLiteral("analytics:")})
-            QVERIFY2(kinds.contains(k), qPrintable(k + QStringLiteral("\n") + explain(r)));
+            QVERIFY2(kinds.contains(k), qPrintable(k + QStringLiteral("\n") + r.explain()));
 
         // A toast as a JSON line: turning the net switch on.
         r = cli(u, {QStringLiteral("--json"), QStringLiteral("toggle"), QStringLiteral("net")});
-        QVERIFY2(r.code == 0 && r.out.contains(QStringLiteral("\"event\":\"toast\"")), qPrintable(explain(r)));
+        QVERIFY2(r.code == 0 && r.out.contains(QStringLiteral("\"event\":\"toast\"")), qPrintable(r.explain()));
         QVERIFY(r.out.contains(QStringLiteral("联网后")));
 
         const CliRun status0 = cli(u, {QStringLiteral("status")});
-        QVERIFY2(status0.out.contains(QStringLiteral("联网 net: 开")), qPrintable(explain(status0)));
+        QVERIFY2(status0.out.contains(QStringLiteral("联网 net: 开")), qPrintable(status0.explain()));
         const qint64 coins0 = numberAfter(status0.out, QStringLiteral("屿值 coin")) +
                               numberAfter(status0.out, QStringLiteral("永久屿值 coinVip"));
 
@@ -163,7 +160,7 @@ private slots:
         for (const QStringList &toggles : steps) {
             for (const QString &t : toggles) cli(u, {QStringLiteral("toggle"), t});
             r = cli(u, {QStringLiteral("ask"), QStringLiteral("用 python 写一个排序")});
-            QVERIFY2(r.code == 0 && r.out.contains(QStringLiteral("python")), qPrintable(explain(r)));
+            QVERIFY2(r.code == 0 && r.out.contains(QStringLiteral("python")), qPrintable(r.explain()));
         }
         const CliRun status1 = cli(u, {QStringLiteral("status")});
         const qint64 coins1 = numberAfter(status1.out, QStringLiteral("屿值 coin")) +
@@ -172,13 +169,13 @@ private slots:
 
         // Save, list, show, rename, delete.
         r = cli(u, {QStringLiteral("save"), QStringLiteral("排序对话")});
-        QVERIFY2(r.code == 0, qPrintable(explain(r)));
+        QVERIFY2(r.code == 0, qPrintable(r.explain()));
         QVERIFY(cli(u, {QStringLiteral("save"), QStringLiteral("空")}).err.contains(QStringLiteral("请先进行对话！")));
         QString first = sessionsByTitle(cli(u, {QStringLiteral("sessions")}).out).value(QStringLiteral("排序对话"));
         QVERIFY(!first.isEmpty());
         r = cli(u, {QStringLiteral("show"), first});
         QVERIFY2(r.out.contains(QStringLiteral("小屿: ")) && r.out.contains(QStringLiteral("用 python 写一个排序")),
-                 qPrintable(explain(r)));
+                 qPrintable(r.explain()));
         QCOMPARE(cli(u, {QStringLiteral("rename"), first, QStringLiteral("新的"), QStringLiteral("标题")}).code, 0);
         QCOMPARE(cli(u, {QStringLiteral("ask"), QStringLiteral("第二个问题")}).code, 0);
         QCOMPARE(cli(u, {QStringLiteral("save"), QStringLiteral("第二次")}).code, 0);
@@ -193,11 +190,11 @@ private slots:
 
         // Backup, then restore into a fresh data folder: every saved session with its messages.
         r = cli(u, {QStringLiteral("backup"), dir(QStringLiteral("backups"))});
-        QVERIFY2(r.code == 0, qPrintable(explain(r)));
+        QVERIFY2(r.code == 0, qPrintable(r.explain()));
         const QString file = r.out.trimmed();
         QVERIFY(QFile::exists(file));
         r = cli(QStringLiteral("restored"), {QStringLiteral("restore"), file});
-        QVERIFY2(r.code == 0, qPrintable(explain(r)));
+        QVERIFY2(r.code == 0, qPrintable(r.explain()));
         const QMap<QString, QString> restored =
             sessionsByTitle(cli(QStringLiteral("restored"), {QStringLiteral("sessions")}).out);
         QCOMPARE(restored.keys(), titles.keys());
@@ -217,11 +214,11 @@ private slots:
         writeFile(deployment, QJsonDocument(StackProcess::deployment(base).toJson()).toJson());
         const QString data = dir(QStringLiteral("poor"));
         CliRun r = runCli(data, deployment, {QStringLiteral("register"), kPhone, kPassword});
-        QVERIFY2(r.code == 0, qPrintable(explain(r)));
+        QVERIFY2(r.code == 0, qPrintable(r.explain()));
         r = runCli(data, deployment, {QStringLiteral("ask"), QStringLiteral("你好")});
-        QVERIFY2(r.code == 1, qPrintable(explain(r)));
-        QVERIFY2(r.err.contains(QStringLiteral("当前屿值不足")), qPrintable(explain(r)));
-        QVERIFY2(r.out.isEmpty(), qPrintable(explain(r)));
+        QVERIFY2(r.code == 1, qPrintable(r.explain()));
+        QVERIFY2(r.err.contains(QStringLiteral("当前屿值不足")), qPrintable(r.explain()));
+        QVERIFY2(r.out.isEmpty(), qPrintable(r.explain()));
     }
 };
 

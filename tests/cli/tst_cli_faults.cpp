@@ -30,10 +30,6 @@ qint64 coinsIn(const QString &status) {
     return sum;
 }
 
-QString explain(const CliRun &r) {
-    return QStringLiteral("exit %1\n--- stdout\n%2\n--- stderr\n%3").arg(r.code).arg(r.out, r.err);
-}
-
 }  // namespace
 
 class TestCliFaults : public QObject {
@@ -63,7 +59,7 @@ private slots:
         // Registered with the password on stdin, not on the command line.
         _user = dir(QStringLiteral("user"));
         const CliRun r = runCli(_user, _deployment, {QStringLiteral("register"), kPhone}, (kPassword + "\n").toUtf8());
-        QVERIFY2(r.code == 0, qPrintable(explain(r)));
+        QVERIFY2(r.code == 0, qPrintable(r.explain()));
     }
 
     // Ctrl-C during ask stops the answer: what arrived is printed, stored and charged; exit 130.
@@ -102,7 +98,7 @@ private slots:
 
         // The stored conversation holds the question and the part that arrived, not the whole answer.
         const CliRun chat = runCli(_user, _deployment, {QStringLiteral("chat")}, "/quit\n");
-        QVERIFY2(chat.code == 0, qPrintable(explain(chat)));
+        QVERIFY2(chat.code == 0, qPrintable(chat.explain()));
         QVERIFY2(chat.out.contains(QStringLiteral("讲一讲 rust 的所有权")), qPrintable(chat.out));
         const qsizetype at = chat.out.lastIndexOf(QStringLiteral("小屿: "));
         QVERIFY2(at >= 0, qPrintable(chat.out));
@@ -149,20 +145,20 @@ private slots:
     void visitorCannotTurnRavoOn() {
         const QString data = dir(QStringLiteral("visitor"));
         const CliRun r = runCli(data, _deployment, {QStringLiteral("toggle"), QStringLiteral("ravo")});
-        QVERIFY2(r.code == 1, qPrintable(explain(r)));
-        QVERIFY2(r.err.contains(QStringLiteral("ravo 需要登录后才能使用")), qPrintable(explain(r)));
+        QVERIFY2(r.code == 1, qPrintable(r.explain()));
+        QVERIFY2(r.err.contains(QStringLiteral("ravo 需要登录后才能使用")), qPrintable(r.explain()));
         QVERIFY(runCli(data, _deployment, {QStringLiteral("status")}).out.contains(QStringLiteral("ravo: 关")));
         // A logged-in user may.
         const CliRun on = runCli(_user, _deployment, {QStringLiteral("toggle"), QStringLiteral("ravo")});
-        QVERIFY2(on.code == 0, qPrintable(explain(on)));
+        QVERIFY2(on.code == 0, qPrintable(on.explain()));
         QVERIFY(runCli(_user, _deployment, {QStringLiteral("status")}).out.contains(QStringLiteral("ravo: 开")));
         QCOMPARE(runCli(_user, _deployment, {QStringLiteral("toggle"), QStringLiteral("ravo")}).code, 0);
         // In the chat, as the demo's first lines suggest: refused, registered, then allowed.
         const CliRun chat = runCli(dir(QStringLiteral("demo")), _deployment, {QStringLiteral("chat")},
                                    "/ravo\n/register 13600136000 demo12345ab\n/ravo\n/status\n/quit\n");
-        QVERIFY2(chat.code == 0, qPrintable(explain(chat)));
-        QVERIFY2(chat.err.contains(QStringLiteral("ravo 需要登录后才能使用")), qPrintable(explain(chat)));
-        QVERIFY2(chat.out.contains(QStringLiteral("ravo: 开")), qPrintable(explain(chat)));
+        QVERIFY2(chat.code == 0, qPrintable(chat.explain()));
+        QVERIFY2(chat.err.contains(QStringLiteral("ravo 需要登录后才能使用")), qPrintable(chat.explain()));
+        QVERIFY2(chat.out.contains(QStringLiteral("ravo: 开")), qPrintable(chat.explain()));
     }
 
     // A password left out is read from the terminal without echo; --help says how.
@@ -191,7 +187,7 @@ private slots:
         QVERIFY2(!screen.contains(kPassword), qPrintable(screen));
         // No password at all: refused before anything starts.
         const CliRun none = runCli(dir(QStringLiteral("nopass")), _deployment, {QStringLiteral("login"), kPhone});
-        QVERIFY2(none.code == 2 && none.err.contains(QStringLiteral("未输入密码")), qPrintable(explain(none)));
+        QVERIFY2(none.code == 2 && none.err.contains(QStringLiteral("未输入密码")), qPrintable(none.explain()));
     }
 };
 

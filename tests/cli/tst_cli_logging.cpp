@@ -20,17 +20,6 @@ const QString kKey = QStringLiteral("sk-xingyu-demo");
 // Every line that goes through Qt's logging starts with "log ", whatever its category or level.
 const QString kPattern = QStringLiteral("QT_MESSAGE_PATTERN=log %{category}: %{message}");
 
-QStringList logLines(const QString &err) {
-    QStringList lines;
-    for (const QString &line : err.split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String("log "))) lines << line;
-    return lines;
-}
-
-QString explain(const CliRun &r) {
-    return QStringLiteral("exit %1\n--- stdout\n%2\n--- stderr\n%3").arg(r.code).arg(r.out, r.err);
-}
-
 }  // namespace
 
 class TestCliLogging : public QObject {
@@ -74,12 +63,12 @@ private slots:
         // A user with a saved conversation and its backup.
         const QString user = QStringLiteral("user");
         CliRun r = cli(user, {QStringLiteral("register"), kPhone, kPassword});
-        QVERIFY2(r.code == 0, qPrintable(explain(r)));
+        QVERIFY2(r.code == 0, qPrintable(r.explain()));
         r = cli(user, {QStringLiteral("ask"), QStringLiteral("你好")});
-        QVERIFY2(r.code == 0, qPrintable(explain(r)));
+        QVERIFY2(r.code == 0, qPrintable(r.explain()));
         QCOMPARE(cli(user, {QStringLiteral("save"), QStringLiteral("问候")}).code, 0);
         r = cli(user, {QStringLiteral("backup"), dir(QStringLiteral("backups"))});
-        QVERIFY2(r.code == 0, qPrintable(explain(r)));
+        QVERIFY2(r.code == 0, qPrintable(r.explain()));
         _backup = r.out.trimmed();
     }
 
@@ -102,9 +91,9 @@ private slots:
         QStringList args{command};
         if (command == QLatin1String("restore")) args << _backup;
         const CliRun r = cli(data, args, {kPattern}, reachable ? _deployment : _unreachable);
-        QVERIFY2(r.code == 0, qPrintable(explain(r)));
-        QVERIFY2(!r.out.isEmpty(), qPrintable(explain(r)));
-        QVERIFY2(logLines(r.err).isEmpty(), qPrintable(explain(r)));
+        QVERIFY2(r.code == 0, qPrintable(r.explain()));
+        QVERIFY2(!r.out.isEmpty(), qPrintable(r.explain()));
+        QVERIFY2(r.logLines().isEmpty(), qPrintable(r.explain()));
     }
 
     // The stack gone between two commands: the question ends with its notice, and the failed search
@@ -120,28 +109,28 @@ private slots:
         QCOMPARE(cli(data, {QStringLiteral("toggle"), QStringLiteral("net")}, {kPattern}, deployment).code, 0);
         QCOMPARE(gone.stop(), 0);
         const CliRun r = cli(data, {QStringLiteral("ask"), QStringLiteral("你好")}, {kPattern}, deployment);
-        QVERIFY2(r.code == 1 && r.err.contains(QStringLiteral("无法访问星屿服务器")), qPrintable(explain(r)));
-        QVERIFY2(logLines(r.err).isEmpty(), qPrintable(explain(r)));
+        QVERIFY2(r.code == 1 && r.err.contains(QStringLiteral("无法访问星屿服务器")), qPrintable(r.explain()));
+        QVERIFY2(r.logLines().isEmpty(), qPrintable(r.explain()));
     }
 
     // --verbose shows the log; a rule selects one category; neither shows the password or the key.
     void verboseAndRulesShowTheLog() {
         CliRun r =
             cli(QStringLiteral("verbose"), {QStringLiteral("--verbose"), QStringLiteral("login"), kPhone, kPassword});
-        QVERIFY2(r.code == 0, qPrintable(explain(r)));
-        QVERIFY2(!logLines(r.err).isEmpty(), qPrintable(explain(r)));
-        QVERIFY2(!r.err.contains(kPassword) && !r.out.contains(kPassword), qPrintable(explain(r)));
+        QVERIFY2(r.code == 0, qPrintable(r.explain()));
+        QVERIFY2(!r.logLines().isEmpty(), qPrintable(r.explain()));
+        QVERIFY2(!r.err.contains(kPassword) && !r.out.contains(kPassword), qPrintable(r.explain()));
         r = cli(QStringLiteral("verbose"),
                 {QStringLiteral("--verbose"), QStringLiteral("key"), QStringLiteral("set"), kKey});
-        QVERIFY2(r.code == 0, qPrintable(explain(r)));
-        QVERIFY2(!logLines(r.err).isEmpty(), qPrintable(explain(r)));
-        QVERIFY2(!r.err.contains(kKey) && !r.out.contains(kKey), qPrintable(explain(r)));
+        QVERIFY2(r.code == 0, qPrintable(r.explain()));
+        QVERIFY2(!r.logLines().isEmpty(), qPrintable(r.explain()));
+        QVERIFY2(!r.err.contains(kKey) && !r.out.contains(kKey), qPrintable(r.explain()));
 
         r = cli(QStringLiteral("verbose"), {QStringLiteral("status")},
                 {kPattern, QStringLiteral("QT_LOGGING_RULES=xingyu.authentication.*.info=true")});
-        QVERIFY2(r.code == 0, qPrintable(explain(r)));
-        const QStringList lines = logLines(r.err);
-        QVERIFY2(!lines.isEmpty(), qPrintable(explain(r)));
+        QVERIFY2(r.code == 0, qPrintable(r.explain()));
+        const QStringList lines = r.logLines();
+        QVERIFY2(!lines.isEmpty(), qPrintable(r.explain()));
         for (const QString &line : lines)
             QVERIFY2(line.startsWith(QLatin1String("log xingyu.authentication.")), qPrintable(line));
     }

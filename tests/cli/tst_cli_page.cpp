@@ -17,10 +17,6 @@
 
 namespace {
 
-QString explain(const CliRun &r) {
-    return QStringLiteral("exit %1\n--- stdout\n%2\n--- stderr\n%3").arg(r.code).arg(r.out, r.err);
-}
-
 // The text after a label on one line of the output ("" when absent).
 QString valueAfter(const QString &text, const QString &label) {
     const QRegularExpression re(QRegularExpression::escape(label) + QStringLiteral("\\s*(\\S+)"));
@@ -79,7 +75,7 @@ private slots:
         f.close();
         _data = dir(QStringLiteral("data"));
         const CliRun r = cli({QStringLiteral("register"), QStringLiteral("13700137000"), QStringLiteral("page1234ab")});
-        QVERIFY2(r.code == 0, qPrintable(explain(r)));
+        QVERIFY2(r.code == 0, qPrintable(r.explain()));
     }
 
     // Before any page: each action says so and fails, and nothing is registered.
@@ -92,28 +88,29 @@ private slots:
     void noPageYet() {
         QFETCH(QStringList, args);
         const CliRun r = cli(args);
-        QVERIFY2(r.code == 1 && r.err.contains(QStringLiteral("没有生成的法术")), qPrintable(explain(r)));
+        QVERIFY2(r.code == 1 && r.err.contains(QStringLiteral("没有生成的法术")), qPrintable(r.explain()));
         QCOMPARE(cli({QStringLiteral("spells"), QStringLiteral("--mine")}).out, QString());
     }
 
     void generateShareAndFetch() {
         CliRun r = cli({QStringLiteral("toggle"), QStringLiteral("ravo")});
-        QVERIFY2(r.code == 0, qPrintable(explain(r)));
+        QVERIFY2(r.code == 0, qPrintable(r.explain()));
         r = cli({QStringLiteral("ask"), QStringLiteral("做一个计算器")});
-        QVERIFY2(r.code == 0 && r.out.contains(QStringLiteral("index.html")), qPrintable(explain(r)));
-        QVERIFY2(r.err.contains(QStringLiteral("法术雏形已生成！")), qPrintable(explain(r)));
+        QVERIFY2(r.code == 0 && r.out.contains(QStringLiteral("index.html")), qPrintable(r.explain()));
+        QVERIFY2(r.err.contains(QStringLiteral("法术雏形已生成！")), qPrintable(r.explain()));
         // The spell folder is written in the data folder.
         const QStringList folders = QDir(_data).entryList({QStringLiteral("lumo_auto_code_*")}, QDir::Dirs);
         QCOMPARE(folders.size(), 1);
 
         // Shared with a name: the copy text and the link printed, the success toast, the page online.
         r = cli({QStringLiteral("share"), QStringLiteral("我的计算器")});
-        QVERIFY2(r.code == 0, qPrintable(explain(r)));
+        QVERIFY2(r.code == 0, qPrintable(r.explain()));
         const QString link = valueAfter(r.out, QStringLiteral("链接 link:"));
-        QVERIFY2(link.endsWith(folders.first() + QStringLiteral("/ZoroDazoreEnterShare.html")), qPrintable(explain(r)));
+        QVERIFY2(link.endsWith(folders.first() + QStringLiteral("/ZoroDazoreEnterShare.html")),
+                 qPrintable(r.explain()));
         QVERIFY2(r.out.contains(QStringLiteral("我用 星屿APP 做了一个 我的计算器 应用，快来看看吧：") + link),
-                 qPrintable(explain(r)));
-        QVERIFY2(r.err.contains(QStringLiteral("分享链接已复制!")), qPrintable(explain(r)));
+                 qPrintable(r.explain()));
+        QVERIFY2(r.err.contains(QStringLiteral("分享链接已复制!")), qPrintable(r.explain()));
         int status = 0;
         const QString page = QString::fromUtf8(httpGet(link, &status));
         QCOMPARE(status, 200);
@@ -135,18 +132,18 @@ private slots:
     void chatPreviewAndSave() {
         const CliRun r = cli({QStringLiteral("--json"), QStringLiteral("chat")},
                              "/preview\n/save-spell\n/save-spell 收藏的计算器\n/quit\n");
-        QVERIFY2(r.code == 0, qPrintable(explain(r)));
+        QVERIFY2(r.code == 0, qPrintable(r.explain()));
         // The preview link, also as an event, answers with the wrapper page of the app.
         const QString preview = valueAfter(r.out, QStringLiteral("预览链接 preview link:"));
-        QVERIFY2(preview.endsWith(QStringLiteral("/ZoroDazoreEnter.html")), qPrintable(explain(r)));
+        QVERIFY2(preview.endsWith(QStringLiteral("/ZoroDazoreEnter.html")), qPrintable(r.explain()));
         QVERIFY2(r.out.contains(QStringLiteral("{\"event\":\"openUrl\",\"url\":\"") + preview + QStringLiteral("\"}")),
-                 qPrintable(explain(r)));
+                 qPrintable(r.explain()));
         int status = 0;
         QVERIFY(httpGet(preview, &status).contains("<iframe"));
         QCOMPARE(status, 200);
         // A save without a name is a dismissed dialog; with one the spell is saved, not copied.
-        QVERIFY2(r.err.contains(QStringLiteral("未输入法术名称，已取消")), qPrintable(explain(r)));
-        QVERIFY2(r.err.contains(QStringLiteral("法术已保存，可以到 我的页面 查看!")), qPrintable(explain(r)));
+        QVERIFY2(r.err.contains(QStringLiteral("未输入法术名称，已取消")), qPrintable(r.explain()));
+        QVERIFY2(r.err.contains(QStringLiteral("法术已保存，可以到 我的页面 查看!")), qPrintable(r.explain()));
         QVERIFY(!r.out.contains(QStringLiteral("\"event\":\"clipboard\"")));
         const QString saved = valueAfter(r.out, QStringLiteral("链接 link:"));
         QVERIFY(QString::fromUtf8(httpGet(saved, &status)).contains(QStringLiteral("<title>收藏的计算器</title>")));
@@ -162,9 +159,9 @@ private slots:
     // On a phone the preview opens the local spell folder instead of uploading.
     void phonePreviewOpensFolder() {
         const CliRun r = cli({QStringLiteral("--platform"), QStringLiteral("android"), QStringLiteral("preview")});
-        QVERIFY2(r.code == 0, qPrintable(explain(r)));
+        QVERIFY2(r.code == 0, qPrintable(r.explain()));
         const QString folder = valueAfter(r.out, QStringLiteral("预览目录 preview folder:"));
-        QVERIFY2(folder.startsWith(_data + QStringLiteral("/lumo_auto_code_")), qPrintable(explain(r)));
+        QVERIFY2(folder.startsWith(_data + QStringLiteral("/lumo_auto_code_")), qPrintable(r.explain()));
         QVERIFY(QFile::exists(folder + QStringLiteral("/index.html")));
     }
 };
