@@ -75,9 +75,8 @@ void TstDemoModel::pagesByRequirement_data() {
 void TstDemoModel::pagesByRequirement() {
     QFETCH(QString, requirement);
     QFETCH(QString, title);
-    const QJsonArray messages{
-        message("system", AutoCodeContext::defaultGeneratePrompt()),
-        message("user", AutoCodeContext::requirementPrompt(appPlatform(), appRandom(), requirement))};
+    const QJsonArray messages{message("system", AutoCodeContext::defaultGeneratePrompt()),
+                              message("user", AutoCodeContext::requirementPrompt(requirement))};
     QVERIFY(DemoModel::isPageGeneration(messages));
     QVERIFY(!DemoModel::isPageGeneration(QJsonArray{message("user", requirement)}));
     // The app's own parser finds the three files.
@@ -94,8 +93,7 @@ void TstDemoModel::pagesByRequirement() {
 
 void TstDemoModel::feedbackChangesThePage() {
     const QJsonArray first{message("system", AutoCodeContext::defaultGeneratePrompt()),
-                           message("user", AutoCodeContext::requirementPrompt(appPlatform(), appRandom(),
-                                                                              QStringLiteral("做一个计算器")))};
+                           message("user", AutoCodeContext::requirementPrompt(QStringLiteral("做一个计算器")))};
     const QString page = DemoModel::answer(first);
     QJsonArray again = first;
     again.append(message("assistant", page));

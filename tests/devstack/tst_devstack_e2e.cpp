@@ -146,8 +146,7 @@ void TstDevstackE2e::wholeJourneySurvivesRestart() {
 
     // A page generated, uploaded with the issued credentials and opened through its share link.
     const ChatContext generation{ChatEntry::system(AutoCodeContext::defaultGeneratePrompt()),
-                                 ChatEntry::user(AutoCodeContext::requirementPrompt(appPlatform(), appRandom(),
-                                                                                    QStringLiteral("做一个计算器")))};
+                                 ChatEntry::user(AutoCodeContext::requirementPrompt(QStringLiteral("做一个计算器")))};
     const OpenAiAnswer page = _client.ask({}, *key.data, false, false, generation);
     QTemporaryDir support;
     AutoCodeShare spells(installedServices(), support.path());

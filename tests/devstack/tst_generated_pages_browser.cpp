@@ -144,8 +144,7 @@ void TstGeneratedPagesBrowser::generatedPageThroughItsShareLink() {
     const Result<QString> key = waitForRethrow(_session->repository->requestKey(false));
     QVERIFY(key.status && key.data);
     const ChatContext generation{ChatEntry::system(AutoCodeContext::defaultGeneratePrompt()),
-                                 ChatEntry::user(AutoCodeContext::requirementPrompt(appPlatform(), appRandom(),
-                                                                                    QStringLiteral("做一个计算器")))};
+                                 ChatEntry::user(AutoCodeContext::requirementPrompt(QStringLiteral("做一个计算器")))};
     OpenAiRepository openAi(installedServices());
     const OpenAiAnswer answer = waitForRethrow(
         openAi.chatStream(

@@ -74,7 +74,7 @@ QString AutoCodeContext::generatePrompt(const PlatformInfo &platform, Random &ra
                                        defaultGeneratePrompt());
 }
 
-QString AutoCodeContext::requirementPrompt(const PlatformInfo &platform, Random &random, const QString &input) {
+QString AutoCodeContext::requirementPrompt(const QString &input) {
     return QStringLiteral("My requirement is:\n") + input;
 }
 
@@ -147,8 +147,7 @@ QCoro::Task<OpenAiAnswer> AutoCodeContext::chat(QString input, AutoCodeInputData
 
     // The prompt is a named value: a temporary inside the co_await would be destroyed twice (GCC 12).
     const bool feedback = userInputSubType == Message::kSubTypeAutoCodeFeedback;
-    QString prompt = feedback ? feedbackPrompt(_services.platform, _services.random, input)
-                              : requirementPrompt(_services.platform, _services.random, input);
+    QString prompt = feedback ? feedbackPrompt(_services.platform, _services.random, input) : requirementPrompt(input);
     const int code = feedback ? Message::kSubTypeAutoCodeFeedback : Message::kSubTypeAutoCodeRequirement;
     co_return co_await _generateAIResult(std::move(prompt), code, std::move(data));
 }

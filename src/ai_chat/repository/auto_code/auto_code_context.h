@@ -36,7 +36,7 @@ public:
     // The copywriting texts are drawn for platform with random.
     static QString generatePrompt(const PlatformInfo &platform, Random &random);
     static QString defaultGeneratePrompt();
-    static QString requirementPrompt(const PlatformInfo &platform, Random &random, const QString &input);
+    static QString requirementPrompt(const QString &input);
     static QString feedbackPrompt(const PlatformInfo &platform, Random &random, const QString &input);
     // The hint after a generated spell, by the feedback count of the open spell.
     static QString resultHint(const PlatformInfo &platform, Random &random, int feedBackTimes);
