@@ -13,6 +13,7 @@
 #include "app/system_message/system_message.h"
 #include "support/coro_test.h"
 #include "support/fake_openai.h"
+#include "support/openai_wire.h"
 #include "support/test_services.h"
 #include "zhttp/http_error.h"
 
@@ -57,6 +58,7 @@ private slots:
     void contentEmpty();
     void serverErrorInBody_data();
     void serverErrorInBody();
+    void modelNotOffered();
     void stops_data();
     void stops();
     void stopBeforeHeaders();
@@ -139,7 +141,7 @@ void TstOpenAiRepository::requestOnTheWire() {
     const QString messagesJson = QStringLiteral("[{\"role\":\"system\",\"content\":\"") + system +
                                  QStringLiteral("\"},{\"role\":\"user\",\"content\":\"hi\"}]");
     QCOMPARE(QString::fromUtf8(request.body),
-             QStringLiteral("{\"model\":\"gpt-3.5-turbo-0613\",\"stream\":true,\"messages\":") + messagesJson +
+             QStringLiteral("{\"model\":\"gpt-5.6-terra\",\"stream\":true,\"messages\":") + messagesJson +
                  QStringLiteral(",\"max_tokens\":2048,\"temperature\":0.5,\"top_p\":1,\"frequency_penalty\":0,"
                                 "\"presence_penalty\":0}"));
 
@@ -273,6 +275,19 @@ void TstOpenAiRepository::serverErrorInBody() {
     QVERIFY(out.answer.costTokens > 0);  // the marker is measured as the answer
 }
 
+void TstOpenAiRepository::modelNotOffered() {
+    // The service's 404 for a retired model ends as the model marker with the name sent, uncharged;
+    // any other 404 still reads as the service's error text.
+    _ai->server().route("POST", FakeOpenAi::kChatPath) = OpenAiWire::modelNotFound(QStringLiteral("gpt-5.6-terra"));
+    Outcome out = run(kHi);
+    QCOMPARE(out.answer.showResult, OpenAiMarkers::modelNotFound + QStringLiteral("gpt-5.6-terra"));
+    QCOMPARE(out.answer.costTokens, 0);
+    _ai->server().route("POST", FakeOpenAi::kChatPath) = FakeResponse::json(
+        404, FakeOpenAi::errorBody("Unknown request URL: POST /v2/chat", "invalid_request_error", "unknown_url"));
+    out = run(kHi);
+    QCOMPARE(out.answer.showResult, OpenAiMarkers::invalidApiKey);
+}
+
 void TstOpenAiRepository::stops_data() {
     QTest::addColumn<QString>("scenario");
     QTest::addColumn<QString>("result");
@@ -381,9 +396,9 @@ void TstOpenAiRepository::keyTest() {
     const RecordedRequest request = _ai->server().requestsTo(FakeOpenAi::kCompletionsPath).first();
     QCOMPARE(request.header("Authorization"), QByteArray("Bearer sk-private"));
     QCOMPARE(request.body,
-             QByteArray("{\"model\":\"text-ada-001\",\"prompt\":\"\\n\",\"max_tokens\":1,\"temperature\":0.7,"
+             QByteArray("{\"model\":\"gpt-3.5-turbo-instruct\",\"prompt\":\"\\n\",\"max_tokens\":1,\"temperature\":0.7,"
                         "\"top_p\":1,\"frequency_penalty\":0,\"presence_penalty\":0,\"stop\":[\" Q:\",\" A:\"]}"));
-    QVERIFY(waitForRethrow(_repo->setToken(QStringLiteral("sk-private"))));
+    QVERIFY(waitForRethrow(_repo->setToken(QStringLiteral("sk-private"))).valid);
 
     // A missing field throws; a refused key makes setToken false.
     _ai->server().route("POST", FakeOpenAi::kCompletionsPath) =
@@ -392,7 +407,15 @@ void TstOpenAiRepository::keyTest() {
     _ai->server().route("POST", FakeOpenAi::kCompletionsPath) =
         FakeResponse::json(401, FakeOpenAi::errorBody("Incorrect API key", "invalid_request_error", "invalid_api_key"));
     QVERIFY_THROWS_EXCEPTION(HttpError, waitForRethrow(_repo->question(QStringLiteral("sk-private"))));
-    QVERIFY(!waitForRethrow(_repo->setToken(QStringLiteral("sk-private"))));
+    const KeyCheck refused = waitForRethrow(_repo->setToken(QStringLiteral("sk-private")));
+    QVERIFY(!refused.valid);
+    QCOMPARE(refused.refusal, QString());
+
+    // A model the service does not offer is told as such, named, and never as a bad key.
+    _ai->server().route("POST", FakeOpenAi::kCompletionsPath) = OpenAiWire::modelNotFound("gpt-3.5-turbo-instruct");
+    const KeyCheck noModel = waitForRethrow(_repo->setToken(QStringLiteral("sk-private")));
+    QVERIFY(!noModel.valid);
+    QVERIFY2(noModel.refusal.contains(QStringLiteral("「gpt-3.5-turbo-instruct」")), qPrintable(noModel.refusal));
 }
 
 QTEST_GUILESS_MAIN(TstOpenAiRepository)

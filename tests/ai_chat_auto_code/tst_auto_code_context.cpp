@@ -121,12 +121,12 @@ void TestAutoCodeContext::firstTextIsANewRequirement() {
     QCOMPARE(request.header("Authorization"), QByteArray("Bearer sk-test-ravo"));
     QCOMPARE(request.header("X-Accel-Buffering"), QByteArray("no"));
     const QJsonObject body = request.json();
-    QCOMPARE(body.value("model").toString(), QStringLiteral("gpt-3.5-turbo-16k-0613"));
+    QCOMPARE(body.value("model").toString(), QStringLiteral("gpt-5.6-terra"));
     QCOMPARE(body.value("max_tokens").toInt(), 5500);
     QCOMPARE(body.value("temperature").toDouble(), 0.5);
     QCOMPARE(body.value("stream").toBool(), true);
     QCOMPARE(request.body.left(request.body.indexOf(",\"messages\"")),
-             QByteArray("{\"model\":\"gpt-3.5-turbo-16k-0613\",\"stream\":true"));
+             QByteArray("{\"model\":\"gpt-5.6-terra\",\"stream\":true"));
     QVERIFY(
         request.body.endsWith(",\"max_tokens\":5500,\"temperature\":0.5,\"top_p\":1,\"frequency_penalty\":0,"
                               "\"presence_penalty\":0}"));
@@ -280,7 +280,7 @@ void TestAutoCodeContext::gpt4UsesItsModelAndFee() {
     AutoCodeInputData data = inputData({}, _ai.baseUrl(), &turn);
     data.useGPT4 = true;
     const OpenAiAnswer answer = waitForRethrow(_context.chat("写一个计算器", data));
-    QCOMPARE(_ai.chatRequests().last().json().value("model").toString(), QStringLiteral("gpt-4-0613"));
+    QCOMPARE(_ai.chatRequests().last().json().value("model").toString(), QStringLiteral("gpt-5.6-sol"));
     const ChatContext sent = {ChatEntry::system(AutoCodeContext::defaultGeneratePrompt()),
                               ChatEntry::user("My requirement is:\n写一个计算器")};
     QCOMPARE(answer.costTokens, int(characterLength(sent) + characterLength(kPage)));

@@ -194,11 +194,11 @@ void TestAutoCodeShare::sharedSpellIsRegistered() {
     QCOMPARE(first.value("userId").toString(), QStringLiteral("u1"));
     QCOMPARE(QUrl::fromPercentEncoding(first.value("title").toString().toUtf8()), QStringLiteral("计算器"));
     QCOMPARE(QUrl::fromPercentEncoding(first.value("mainPrompt").toString().toUtf8()), QStringLiteral("写一个计算器"));
-    QCOMPARE(first.value("useModel").toString(), QStringLiteral("gpt-3.5-turbo-0613"));
+    QCOMPARE(first.value("useModel").toString(), QStringLiteral("gpt-5.6-terra"));
     // The MD5 of kAnswer's UTF-8 bytes, computed apart from this code.
     QCOMPARE(first.value("md5").toString(), QStringLiteral("2f34eb1e481aec05b04a5115971c38fb"));
     QCOMPARE(first.value("deleted").toBool(true), false);
-    QCOMPARE(calls[1].input.value("useModel").toString(), QStringLiteral("gpt-4-0613"));
+    QCOMPARE(calls[1].input.value("useModel").toString(), QStringLiteral("gpt-5.6-sol"));
     QCOMPARE(calls[1].input.value("mainPrompt").toString(), QString());
 }
 

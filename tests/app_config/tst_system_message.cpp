@@ -188,9 +188,9 @@ private slots:
     void keyedLookups() {
         Loaded f(QStringLiteral("linux"), QStringLiteral("1.9.1"));
         QCOMPARE(getModelName(*f.platform, f.random(), QStringLiteral("kGPT35TurboModelKey"), QStringLiteral("x")),
-                 QStringLiteral("gpt-3.5-turbo-0613"));
+                 testDeployment().chatModel);
         QCOMPARE(getModelName(*f.platform, f.random(), QStringLiteral("kGPT35TurboBigModelKey"), QStringLiteral("x")),
-                 QStringLiteral("gpt-3.5-turbo-16k-0613"));
+                 testDeployment().chatBigModel);
         QCOMPARE(randomOneErrorMessage(*f.platform, f.random(), QStringLiteral("::::||connect_timeout::::||"),
                                        QStringLiteral("d")),
                  QStringLiteral("请求超时, 请更换网络或者稍后重试。"));

@@ -358,7 +358,7 @@ private slots:
         const QJsonObject full = env.appwrite->calls("New-Request-Log").first().input;
         QCOMPARE(full.value("question").toString(), QString("%E4%BD%A0%E5%A5%BD%20%E4%B8%96"));
         QCOMPARE(full.value("answer").toString(), QString("a%20b"));
-        QCOMPARE(full.value("model").toString(), QString("gpt-4-0613"));
+        QCOMPARE(full.value("model").toString(), QString("gpt-5.6-sol"));
         QCOMPARE(full.value("sessionId").toString(), QString("s1"));
     }
 

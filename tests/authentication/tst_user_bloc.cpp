@@ -15,7 +15,7 @@ namespace {
 class OneKeyVerifier : public KeyVerifier {
 public:
     explicit OneKeyVerifier(QString valid) : _valid(std::move(valid)) {}
-    QCoro::Task<bool> setToken(QString key) override { co_return key == _valid; }
+    QCoro::Task<KeyCheck> setToken(QString key) override { co_return KeyCheck{key == _valid, {}}; }
 
 private:
     QString _valid;

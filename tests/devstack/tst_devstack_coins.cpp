@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/globals.h"
+#include "app/system_message/system_message.h"
 #include "stack_client.h"
 #include "support/process_services.h"
 
@@ -72,9 +74,31 @@ void TstDevstackCoins::foreignKeysAreRefused() {
     _client.useStack();
     QCOMPARE(_client.ask(QStringLiteral("你好"), QStringLiteral("sk-not-issued-here")).showResult,
              OpenAiMarkers::invalidApiKey);
-    OpenAiRepository repo(installedServices());
-    QVERIFY(waitForRethrow(repo.setToken(QStringLiteral("sk-xingyu-demo"))));
-    QVERIFY(!waitForRethrow(repo.setToken(QStringLiteral("sk-not-issued-here"))));
+    // The stack refuses retired model ids as the public service does; the built-in defaults name
+    // models it serves, so the key is accepted with them.
+    const AppServices s = installedServices();
+    OpenAiRepository repo(s);
+    QVERIFY(waitForRethrow(repo.setToken(QStringLiteral("sk-xingyu-demo"))).valid);
+    const KeyCheck foreign = waitForRethrow(repo.setToken(QStringLiteral("sk-not-issued-here")));
+    QVERIFY(!foreign.valid);
+    QCOMPARE(foreign.refusal, QString());
+
+    // A retired model is told as the model it is, in the key test and in chat (a remote system
+    // message still picks the chat model).
+    DeploymentSettings retired = s.deployment;
+    retired.keyTestModel = QStringLiteral("text-ada-001");
+    OpenAiRepository old(
+        AppServices{s.platform, s.clock, s.random, s.preferences, s.toastSink, s.analyticsSink, s.db, retired});
+    const KeyCheck oldModel = waitForRethrow(old.setToken(QStringLiteral("sk-xingyu-demo")));
+    QVERIFY(!oldModel.valid);
+    QVERIFY2(oldModel.refusal.contains(QStringLiteral("「text-ada-001」")), qPrintable(oldModel.refusal));
+    const QList<SystemMessage> before = systemMessageList();
+    setSystemMessageList(
+        {SystemMessage{QStringLiteral("kGPT35TurboModelKey"), QStringLiteral("gpt-3.5-turbo-0613"), QStringLiteral("0"),
+                       QStringLiteral("0"), QStringLiteral("gpt_model_name"), QStringLiteral("all")}});
+    const OpenAiAnswer chat = _client.ask(QStringLiteral("你好"), QStringLiteral("sk-xingyu-demo"));
+    setSystemMessageList(before);
+    QCOMPARE(chat.showResult, OpenAiMarkers::modelNotFound + QStringLiteral("gpt-3.5-turbo-0613"));
     QCOMPARE(stack.stop(), 0);
 }
 

@@ -35,6 +35,22 @@ QString randomHex(int bytes) {
     return QString::fromLatin1(b.toHex());
 }
 
+// The query of a request target as a form decodes it: "+" is a space, then percent escapes.
+QList<QPair<QString, QString>> formItems(const QByteArray &target) {
+    QList<QPair<QString, QString>> out;
+    const int mark = target.indexOf('?');
+    if (mark < 0) return out;
+    for (QByteArray pair : target.mid(mark + 1).split('&')) {
+        if (pair.isEmpty()) continue;
+        pair.replace('+', ' ');
+        const int eq = pair.indexOf('=');
+        const QByteArray name = eq < 0 ? pair : pair.left(eq);
+        const QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
+        out.append({QUrl::fromPercentEncoding(name), QUrl::fromPercentEncoding(value)});
+    }
+    return out;
+}
+
 FakeResponse routeNotFound() {
     return AppwriteDouble::error(404, QStringLiteral("general_route_not_found"), QStringLiteral("Route not found"));
 }
@@ -97,6 +113,8 @@ QString AppwriteDouble::callerSecretDigest(const RecordedRequest &request) const
     QString value = cookieValue(request.header("Cookie"), name);
     if (value.isEmpty() && !request.header("X-Fallback-Cookies").isEmpty())
         value = QJsonDocument::fromJson(request.header("X-Fallback-Cookies")).object().value(name).toString();
+    // Server SDKs acting for a user send the session's cookie value in a header of its own.
+    if (value.isEmpty()) value = QString::fromUtf8(request.header("X-Appwrite-Session"));
     if (value.isEmpty()) return {};
     const QJsonObject decoded =
         QJsonDocument::fromJson(QByteArray::fromBase64(QUrl::fromPercentEncoding(value.toUtf8()).toUtf8())).object();
@@ -142,6 +160,9 @@ FakeResponse AppwriteDouble::answer(const RecordedRequest &request) {
     if (parts.size() == 3 && parts[0] == QLatin1String("functions") && parts[2] == QLatin1String("executions") &&
         request.method == "POST")
         return functionRoute(request, parts[1]);
+    if (parts.size() == 4 && parts[0] == QLatin1String("functions") && parts[2] == QLatin1String("executions") &&
+        request.method == "GET")
+        return getExecution(request, parts[1], parts[3]);
     return routeNotFound();
 }
 
@@ -243,33 +264,51 @@ FakeResponse AppwriteDouble::documentRoute(const RecordedRequest &request, const
 
 FakeResponse AppwriteDouble::listDocuments(const RecordedRequest &request, const QString &collection,
                                            const QString &userId) {
-    QList<QPair<QString, QString>> equals;
+    QList<QPair<QString, QJsonArray>> equals;
     int limit = 25;
-    static const QRegularExpression equalRe(QStringLiteral(R"re(^equal\("([^"]*)",\s*\["([^"]*)"\]\)$)re"));
-    static const QRegularExpression limitRe(QStringLiteral(R"(^limit\((\d+)\)$)"));
-    for (const auto &item : request.query.queryItems(QUrl::FullyDecoded)) {
-        if (!item.first.startsWith(QLatin1String("queries"))) continue;
-        if (const auto m = equalRe.match(item.second); m.hasMatch())
-            equals.append({m.captured(1), m.captured(2)});
-        else if (const auto l = limitRe.match(item.second); l.hasMatch())
-            limit = std::clamp(l.captured(1).toInt(), 0, 100);
-        else
-            return error(400, QStringLiteral("general_query_invalid"), QStringLiteral("Invalid query: ") + item.second);
+    int offset = 0;
+    QString orderBy;
+    bool descending = false;
+    static const QRegularExpression equalRe(QStringLiteral(R"re(^equal\("([^"]+)",\s*(\[.*\])\)$)re"));
+    static const QRegularExpression numberRe(QStringLiteral(R"(^(limit|offset)\((\d+)\)$)"));
+    static const QRegularExpression orderRe(QStringLiteral(R"re(^order(Asc|Desc)\("([^"]+)"\)$)re"));
+    for (const auto &[name, value] : formItems(request.target)) {
+        if (!name.startsWith(QLatin1String("queries"))) continue;
+        if (const auto m = equalRe.match(value); m.hasMatch()) {
+            // The values are a JSON array: strings quoted, numbers and booleans bare; any one matches.
+            const QJsonDocument values = QJsonDocument::fromJson(m.captured(2).toUtf8());
+            if (!values.isArray() || values.array().isEmpty())
+                return error(400, QStringLiteral("general_query_invalid"), QStringLiteral("Invalid query: ") + value);
+            equals.append({m.captured(1), values.array()});
+        } else if (const auto n = numberRe.match(value); n.hasMatch()) {
+            const int number = n.captured(2).toInt();
+            if (n.captured(1) == QLatin1String("limit"))
+                limit = std::clamp(number, 0, 5000);
+            else
+                offset = std::max(0, number);
+        } else if (const auto o = orderRe.match(value); o.hasMatch()) {
+            orderBy = o.captured(2);
+            descending = o.captured(1) == QLatin1String("Desc");
+        } else {
+            return error(400, QStringLiteral("general_query_invalid"), QStringLiteral("Invalid query: ") + value);
+        }
     }
     if (!_rules->mayList(collection, userId)) return unauthorized();
-    QJsonArray out;
-    int total = 0;
+    QList<QJsonObject> matches;
     for (const QJsonObject &d : _store->all(documentKind(collection))) {
         bool match = _rules->mayRead(collection, d, userId);
-        for (const auto &[attr, value] : equals) {
-            const QJsonValue v = d.value(attr);
-            match = match && (v.isString() ? v.toString() == value : v.toVariant().toString() == value);
-        }
-        if (!match) continue;
-        ++total;
-        if (out.size() < limit) out.append(d);
+        for (const auto &[attr, values] : equals) match = match && values.contains(d.value(attr));
+        if (match) matches.append(d);
     }
-    return FakeResponse::json(200, QJsonObject{{"total", total}, {"documents", out}});
+    if (!orderBy.isEmpty())
+        std::stable_sort(matches.begin(), matches.end(), [&](const QJsonObject &a, const QJsonObject &b) {
+            const QVariant x = a.value(orderBy).toVariant(), y = b.value(orderBy).toVariant();
+            const auto order = QVariant::compare(x, y);
+            return descending ? order == QPartialOrdering::Greater : order == QPartialOrdering::Less;
+        });
+    QJsonArray out;
+    for (qsizetype i = offset; i < matches.size() && out.size() < limit; ++i) out.append(matches.at(i));
+    return FakeResponse::json(200, QJsonObject{{"total", int(matches.size())}, {"documents", out}});
 }
 
 FakeResponse AppwriteDouble::updateDocument(const RecordedRequest &request, const QString &collection,
@@ -287,28 +326,73 @@ FakeResponse AppwriteDouble::updateDocument(const RecordedRequest &request, cons
 }
 
 FakeResponse AppwriteDouble::functionRoute(const RecordedRequest &request, const QString &functionId) {
+    // A client of the 1.3 wire format (a response format below 1.4.0) names the input "data" and
+    // reads 1.3 field names; the server maps both ways, as Appwrite's compatibility filter does.
+    const bool format13 = olderFormat(request, 1, 4);
     Call call;
     call.functionId = functionId;
-    // 1.4 sends the input as "body"; older servers named it "data".
     const QJsonObject req = request.json();
-    call.inputText = req.value(QLatin1String("body")).toString(req.value(QLatin1String("data")).toString());
+    call.inputText = req.value(QLatin1String(format13 ? "data" : "body")).toString();
     call.input = QJsonDocument::fromJson(call.inputText.toUtf8()).object();
     call.userId = callerUserId(request);
     const std::optional<Execution> e = _functions ? _functions(call) : std::nullopt;
     if (!e)
         return error(404, QStringLiteral("function_not_found"),
                      QStringLiteral("Function with the requested ID could not be found."));
-    return FakeResponse::json(201, QJsonObject{{"$id", _store->newId()},
-                                               {"functionId", functionId},
-                                               {"trigger", "http"},
-                                               {"status", e->status},
-                                               {"requestMethod", "POST"},
-                                               {"requestPath", "/"},
-                                               {"requestHeaders", QJsonArray()},
-                                               {"responseStatusCode", e->statusCode},
-                                               {"responseBody", e->body},
-                                               {"responseHeaders", QJsonArray()},
-                                               {"logs", ""},
-                                               {"errors", ""},
-                                               {"duration", 0.01}});
+    const QString id = _store->newId();
+    const QString now = iso(nowMs());
+    QJsonObject execution{{"$id", id},
+                          {"$createdAt", now},
+                          {"$updatedAt", now},
+                          {"$permissions", QJsonArray()},
+                          {"functionId", functionId},
+                          {"trigger", "http"},
+                          {"status", e->status},
+                          {"requestMethod", req.value(QLatin1String("method")).toString(QStringLiteral("POST"))},
+                          {"requestPath", req.value(QLatin1String("path")).toString(QStringLiteral("/"))},
+                          {"requestHeaders", QJsonArray()},
+                          {"responseStatusCode", e->statusCode},
+                          {"responseBody", e->body},
+                          {"responseHeaders", QJsonArray()},
+                          {"logs", ""},
+                          {"errors", ""},
+                          {"duration", 0.01}};
+    // An asynchronous execution is only queued in the answer; it has run by the time it is polled,
+    // and (1.4) never keeps a response body.
+    const bool async = req.value(QLatin1String("async")).toBool();
+    if (async) execution.insert(QStringLiteral("responseBody"), QString());
+    _store->put(kExecutions, id, execution);
+    if (async) {
+        execution.insert(QStringLiteral("status"), QStringLiteral("waiting"));
+        execution.insert(QStringLiteral("responseStatusCode"), 0);
+        execution.insert(QStringLiteral("duration"), 0);
+    }
+    return FakeResponse::json(async ? 202 : 201, format13 ? asFormat13(execution) : execution);
+}
+
+FakeResponse AppwriteDouble::getExecution(const RecordedRequest &request, const QString &functionId,
+                                          const QString &executionId) {
+    const QJsonObject execution = _store->get(kExecutions, executionId);
+    if (execution.isEmpty() || execution.value(QLatin1String("functionId")).toString() != functionId)
+        return error(404, QStringLiteral("execution_not_found"),
+                     QStringLiteral("Execution with the requested ID could not be found."));
+    return FakeResponse::json(200, olderFormat(request, 1, 4) ? asFormat13(execution) : execution);
+}
+
+QJsonObject AppwriteDouble::asFormat13(QJsonObject execution) {
+    for (const auto &[from, to] : {std::pair{"responseStatusCode", "statusCode"}, std::pair{"responseBody", "response"},
+                                   std::pair{"logs", "stdout"}, std::pair{"errors", "stderr"}}) {
+        execution.insert(QLatin1String(to), execution.take(QLatin1String(from)));
+    }
+    for (const char *gone : {"requestMethod", "requestPath", "requestHeaders", "responseHeaders"})
+        execution.remove(QLatin1String(gone));
+    return execution;
+}
+
+bool AppwriteDouble::olderFormat(const RecordedRequest &request, int major, int minor) {
+    // No header: the server's own (1.4) format.
+    const QList<QByteArray> parts = request.header("X-Appwrite-Response-Format").split('.');
+    if (parts.size() < 2) return false;
+    const int a = parts[0].toInt(), b = parts[1].toInt();
+    return a < major || (a == major && b < minor);
 }

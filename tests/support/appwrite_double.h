@@ -1,10 +1,12 @@
 #pragma once
 
-// The Appwrite server (1.4 wire format) as the app's client speaks to it, shared by the tests'
-// FakeAppwrite and the demo stack: the account service with e-mail sessions in a cookie, the
-// documents of one database with equal/limit queries, function executions, and Appwrite's error
-// bodies. State lives in an AppwriteStore; who may see what is an AppwriteRules; the functions are
-// whatever the owner runs for an execution. Session secrets are kept only as their digests.
+// The Appwrite server (1.4) as the app's client and the official SDKs speak to it, shared by the
+// tests' FakeAppwrite and the demo stack: the account service with e-mail sessions (a cookie, the
+// fallback-cookie header or X-Appwrite-Session), the documents of one database with
+// equal/limit/offset/orderAsc/orderDesc queries in form encoding, function executions (synchronous
+// 201, asynchronous 202 "waiting", polled by id; 1.3 field names for a response format below
+// 1.4.0), and Appwrite's error bodies. State lives in an AppwriteStore; who may see what is an AppwriteRules; the
+// functions are whatever the owner runs for an execution. Session secrets are kept only as their digests.
 
 #include <QJsonObject>
 #include <QString>
@@ -19,6 +21,7 @@ public:
     static inline const QString kDatabaseId = QStringLiteral("TEST_DATABASE_ID");
     static inline const QString kAccounts = QStringLiteral("accounts");
     static inline const QString kSessions = QStringLiteral("sessions");
+    static inline const QString kExecutions = QStringLiteral("executions");
     static QString documentKind(const QString &collection) { return QStringLiteral("doc:") + collection; }
 
     // One execution of a function.
@@ -83,6 +86,10 @@ private:
     FakeResponse updateDocument(const RecordedRequest &request, const QString &collection, const QString &id,
                                 const QString &userId);
     FakeResponse functionRoute(const RecordedRequest &request, const QString &functionId);
+    FakeResponse getExecution(const RecordedRequest &request, const QString &functionId, const QString &executionId);
+    static QJsonObject asFormat13(QJsonObject execution);
+    // Whether the request's X-Appwrite-Response-Format is older than major.minor.
+    static bool olderFormat(const RecordedRequest &request, int major, int minor);
     QJsonObject userJson(const QString &userId) const;
 
     AppwriteStore *_store;

@@ -1,19 +1,14 @@
 #include "support/fake_fallback_store.h"
 
 #include <QDateTime>
-#include <QJsonArray>
-#include <QJsonDocument>
-
-namespace {
-
-FakeResponse lcError(int status, int code, const QString &message) {
-    return FakeResponse::json(status, QJsonObject{{"code", code}, {"error", message}});
-}
-
-}  // namespace
 
 FakeFallbackStore::FakeFallbackStore(QString appId, QString appKey, QObject *parent)
-    : QObject(parent), _appId(std::move(appId)), _appKey(std::move(appKey)) {
+    : QObject(parent), _double(std::move(appId), std::move(appKey), [this](const QString &className) {
+          QList<QJsonObject> out;
+          for (const Record &r : std::as_const(_records))
+              if (r.className == className) out.append(r.object);
+          return out;
+      }) {
     _server.handle("GET", QStringLiteral("/1.1/classes/"),
                    [this](const RecordedRequest &request) { return answer(request); });
 }
@@ -46,45 +41,15 @@ void FakeFallbackStore::fail(int status, int times) {
 }
 
 FakeResponse FakeFallbackStore::answer(const RecordedRequest &request) {
-    const QByteArray key = request.header("X-LC-Key");
-    const bool keyOk = key == _appKey.toUtf8() || key == (_appKey + QStringLiteral(",master")).toUtf8();
-    if (request.header("X-LC-Id") != _appId.toUtf8() || !keyOk) {
+    if (const std::optional<FakeResponse> refused = _double.refusal(request)) {
         ++_refused;
-        return lcError(401, 401, QStringLiteral("Unauthorized."));
+        return *refused;
     }
     if (_faultTimes > 0) {
         --_faultTimes;
         if (_faultStatus >= 500)
             return FakeResponse::text(_faultStatus, "<html><body>Bad Gateway</body></html>", "text/html");
-        return lcError(_faultStatus, _faultStatus, QStringLiteral("Too many requests."));
+        return FallbackStoreDouble::error(_faultStatus, _faultStatus, QStringLiteral("Too many requests."));
     }
-
-    const QString className = request.path.mid(QStringLiteral("/1.1/classes/").size());
-    if (className.isEmpty() || className.contains(QLatin1Char('/')))
-        return lcError(404, 101, QStringLiteral("Class or object doesn't exists."));
-
-    QJsonObject where;
-    if (request.query.hasQueryItem(QStringLiteral("where"))) {
-        QJsonParseError error{};
-        const QJsonDocument parsed =
-            QJsonDocument::fromJson(request.queryItem(QStringLiteral("where")).toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError || !parsed.isObject())
-            return lcError(400, 107, QStringLiteral("Malformed json object. A json dictionary is expected."));
-        where = parsed.object();
-    }
-    int limit = 100;
-    if (request.query.hasQueryItem(QStringLiteral("limit"))) {
-        limit = request.queryItem(QStringLiteral("limit")).toInt();
-        if (limit < 1 || limit > 1000) limit = 100;
-    }
-
-    QJsonArray results;
-    for (const Record &record : std::as_const(_records)) {
-        if (record.className != className) continue;
-        bool matches = true;
-        for (auto it = where.constBegin(); it != where.constEnd() && matches; ++it)
-            matches = record.object.value(it.key()) == it.value();
-        if (matches && results.size() < limit) results.append(record.object);
-    }
-    return FakeResponse::json(200, QJsonObject{{"results", results}});
+    return _double.read(request);
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-// A LeanCloud-style REST storage service on FakeHttpServer, serving the configuration class
-// "LumoInit" the way the client reads it: GET /1.1/classes/<class>?where=<JSON>, answered with
-// {"results": [...]}. Requests without the right X-LC-Id and X-LC-Key get 401 in the service's
-// error shape; a malformed `where` gets 400 code 107.
+// A LeanCloud-style REST storage service on FakeHttpServer (the FallbackStoreDouble the demo stack
+// shares) over records in memory, with scripted faults; the app reads the configuration class
+// "LumoInit" from it.
 //
 //   FakeFallbackStore store("app-id", "app-key");
 //   QVERIFY(store.start());
@@ -17,6 +16,7 @@
 #include <QString>
 
 #include "support/fake_http_server.h"
+#include "support/fallback_store_double.h"
 
 class FakeFallbackStore : public QObject {
     Q_OBJECT
@@ -45,13 +45,12 @@ private:
     FakeResponse answer(const RecordedRequest &request);
 
     FakeHttpServer _server;
-    QString _appId;
-    QString _appKey;
     struct Record {
         QString className;
         QJsonObject object;
     };
     QList<Record> _records;
+    FallbackStoreDouble _double;
     int _serial = 0;
     int _faultStatus = 0;
     int _faultTimes = 0;

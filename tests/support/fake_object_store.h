@@ -10,10 +10,8 @@
 //   QCOMPARE(store.object("folder/index.html"), bytes);
 //   QNetworkAccessManager can GET store.publicUrl("folder/index.html") like a share link.
 //
-// Every PUT is checked as the service checks it: the V1 signature recomputed from the received
-// request (HMAC-SHA1, sorted x-oss-* headers, raw key in the resource), the security token, the
-// bucket in the Host header, the Date skew, the ACL, storage-class and overwrite values, and an
-// upload-callback description when one is sent. Refusals answer with the service's XML error.
+// Every PUT is checked as the service checks it, by the ObjectStoreRules the demo stack's store
+// shares; scripted failures come after those checks.
 
 #include <QByteArray>
 #include <QHash>
@@ -71,7 +69,7 @@ private:
     };
     FakeResponse handlePut(const RecordedRequest &request);
     FakeResponse handleGet(const RecordedRequest &request) const;
-    FakeResponse refuse(int status, const QString &code, const QString &message, const QByteArray &extra = {});
+    FakeResponse refuse(int status, const QString &code, const QString &message);
 
     FakeHttpServer _server;
     QString _accessKeyId = QStringLiteral("STS.FakeAccessKeyId");

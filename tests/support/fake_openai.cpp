@@ -4,16 +4,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "support/openai_wire.h"
+
 namespace {
 QByteArray chunkJson(const QJsonObject &delta, const QJsonValue &finishReason) {
-    const QJsonObject choice{
-        {"index", 0}, {"delta", delta}, {"logprobs", QJsonValue()}, {"finish_reason", finishReason}};
-    const QJsonObject chunk{{"id", "chatcmpl-fake"},
-                            {"object", "chat.completion.chunk"},
-                            {"created", 1703395058},
-                            {"model", "gpt-3.5-turbo-0613"},
-                            {"choices", QJsonArray{choice}}};
-    return QJsonDocument(chunk).toJson(QJsonDocument::Compact);
+    return OpenAiWire::chunk(OpenAiWire::Stream{}, delta, finishReason);
 }
 }  // namespace
 
@@ -30,13 +25,11 @@ QByteArray FakeOpenAi::stopStep() {
 }
 
 QByteArray FakeOpenAi::event(const QByteArray &data) {
-    return "data: " + data + "\n\n";
+    return OpenAiWire::event(data);
 }
 
 QByteArray FakeOpenAi::errorBody(const QString &message, const QString &type, const QString &code) {
-    // Written by hand: the API puts a space after the colon of "error", which clients look for.
-    const QJsonObject inner{{"message", message}, {"type", type}, {"param", QJsonValue()}, {"code", code}};
-    return "{\"error\": " + QJsonDocument(inner).toJson(QJsonDocument::Compact) + "}";
+    return OpenAiWire::errorBody(message, type, code, OpenAiWire::Spelling::Spaced);
 }
 
 FakeResponse &FakeOpenAi::streamAnswer(const QStringList &texts, int delayMs) {

@@ -10,6 +10,7 @@
 #include "object_store_double.h"
 #include "openai_double.h"
 #include "stack_log.h"
+#include "support/fallback_store_double.h"
 
 namespace {
 
@@ -23,10 +24,6 @@ QString quoted(const QString &text) {
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
-FakeResponse lcError(int status, int code, const QString &message) {
-    return FakeResponse::json(status, QJsonObject{{"code", code}, {"error", message}});
-}
-
 }  // namespace
 
 DevStack::DevStack(DevStackOptions options, QObject *parent) : QObject(parent), _options(std::move(options)) {
@@ -38,7 +35,10 @@ DevStack::DevStack(DevStackOptions options, QObject *parent) : QObject(parent), 
         s->handle("*", QStringLiteral("/"), [this](const RecordedRequest &r) { return _openAi->answer(r); });
     _search.handle("*", QStringLiteral("/"), [this](const RecordedRequest &r) { return webSearch(r); });
     _appwriteServer.handle("*", QStringLiteral("/"), [this](const RecordedRequest &r) { return _appwrite->answer(r); });
-    _fallback.handle("*", QStringLiteral("/"), [this](const RecordedRequest &r) { return fallbackStore(r); });
+    _fallbackStore =
+        std::make_unique<FallbackStoreDouble>(deployment().fallbackStoreAppId, deployment().fallbackStoreAppKey,
+                                              [this](const QString &className) { return fallbackRecords(className); });
+    _fallback.handle("*", QStringLiteral("/"), [this](const RecordedRequest &r) { return _fallbackStore->answer(r); });
     _objectServer.handle("*", QStringLiteral("/"), [this](const RecordedRequest &r) { return _objects->answer(r); });
     _site.handle("*", QStringLiteral("/"), [this](const RecordedRequest &r) { return website(r); });
 }
@@ -189,26 +189,13 @@ QString DevStack::configDocument() const {
     return doc;
 }
 
-FakeResponse DevStack::fallbackStore(const RecordedRequest &r) const {
-    const DeploymentSettings d = deployment();
-    if (r.header("X-LC-Id") != d.fallbackStoreAppId.toUtf8() || r.header("X-LC-Key") != d.fallbackStoreAppKey.toUtf8())
-        return lcError(401, 401, QStringLiteral("Unauthorized."));
-    if (r.method != "GET" || r.path != QLatin1String("/1.1/classes/LumoInit"))
-        return lcError(404, 101, QStringLiteral("Class or object doesn't exists."));
-    const QString where = r.queryItem(QStringLiteral("where"));
-    QJsonParseError parseError{};
-    const QJsonDocument whereDoc = QJsonDocument::fromJson(where.toUtf8(), &parseError);
-    if (!where.isEmpty() && (parseError.error != QJsonParseError::NoError || !whereDoc.isObject()))
-        return lcError(400, 107, QStringLiteral("Malformed json object. A json dictionary is expected."));
-    const QJsonValue type = whereDoc.object().value(QLatin1String("type"));
-    if (!type.isUndefined() && type.toInt(-1) != 1)
-        return FakeResponse::json(200, QJsonObject{{"results", QJsonArray()}});
-    const QJsonObject record{{"objectId", "65a0devstack0000000001"},
-                             {"type", 1},
-                             {"InitJson", configDocument()},
-                             {"createdAt", "2024-01-01T00:00:00.000Z"},
-                             {"updatedAt", "2024-01-01T00:00:00.000Z"}};
-    return FakeResponse::json(200, QJsonObject{{"results", QJsonArray{record}}});
+QList<QJsonObject> DevStack::fallbackRecords(const QString &className) const {
+    if (className != QLatin1String("LumoInit")) return {};
+    return {QJsonObject{{"objectId", "65a0devstack0000000001"},
+                        {"type", 1},
+                        {"InitJson", configDocument()},
+                        {"createdAt", "2024-01-01T00:00:00.000Z"},
+                        {"updatedAt", "2024-01-01T00:00:00.000Z"}}};
 }
 
 FakeResponse DevStack::webSearch(const RecordedRequest &r) const {

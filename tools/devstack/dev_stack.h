@@ -14,6 +14,7 @@
 class OpenAiDouble;
 class DemoAppwrite;
 class ObjectStoreDouble;
+class FallbackStoreDouble;
 
 struct DevStackOptions {
     QString dataDir;       // "" keeps everything in memory
@@ -72,7 +73,7 @@ public:
 
 private:
     bool listen(int portBase);
-    FakeResponse fallbackStore(const RecordedRequest &request) const;
+    QList<QJsonObject> fallbackRecords(const QString &className) const;
     FakeResponse webSearch(const RecordedRequest &request) const;
     FakeResponse website(const RecordedRequest &request) const;
     // A package of the announced version: a few MB streamed slowly enough to watch its progress.
@@ -85,4 +86,5 @@ private:
     std::unique_ptr<OpenAiDouble> _openAi;
     std::unique_ptr<DemoAppwrite> _appwrite;
     std::unique_ptr<ObjectStoreDouble> _objects;
+    std::unique_ptr<FallbackStoreDouble> _fallbackStore;
 };

@@ -2,7 +2,6 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QLocale>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -11,11 +10,11 @@
 #include "demo_model.h"
 #include "dev_stack.h"
 #include "stack_log.h"
+#include "support/object_store_rules.h"
 
 namespace {
 
 const QString kCredentials = QStringLiteral("ossCredentials");
-constexpr qint64 kMaxDateSkewSecs = 15 * 60;
 
 QString randomHex(int bytes) {
     QByteArray b(bytes, '\0');
@@ -77,10 +76,7 @@ QJsonObject ObjectStoreDouble::issueCredentials(const QString &userId) {
 }
 
 FakeResponse ObjectStoreDouble::refuse(int status, const QString &code, const QString &message) const {
-    const QByteArray body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error>\n  <Code>" + code.toUtf8() +
-                            "</Code>\n  <Message>" + message.toUtf8() +
-                            "</Message>\n  <RequestId>DEVSTACK0000000000000</RequestId>\n</Error>\n";
-    return FakeResponse::text(status, body, "application/xml");
+    return ObjectStoreRules::refuse(status, code, message);
 }
 
 FakeResponse ObjectStoreDouble::answer(const RecordedRequest &r) {
@@ -90,63 +86,24 @@ FakeResponse ObjectStoreDouble::answer(const RecordedRequest &r) {
 }
 
 FakeResponse ObjectStoreDouble::put(const RecordedRequest &r) {
-    const QString key = r.path.mid(1);
-    if (key.isEmpty() || key.contains(QLatin1String("..")))
-        return refuse(400, QStringLiteral("InvalidObjectName"), QStringLiteral("The object name is not valid."));
-    if (!r.header("Host").startsWith(kBucket.toUtf8() + '.'))
-        return refuse(400, QStringLiteral("InvalidBucketName"),
-                      QStringLiteral("The bucket is not in the Host header."));
-    const QByteArray auth = r.header("Authorization");
-    const int colon = auth.lastIndexOf(':');
-    if (!auth.startsWith("OSS ") || colon < 0)
-        return refuse(403, QStringLiteral("AccessDenied"), QStringLiteral("Authorization is missing or malformed."));
-    const QString accessKeyId = QString::fromUtf8(auth.mid(4, colon - 4));
-    const QJsonObject issued = _stack->store().get(kCredentials, accessKeyId);
-    if (issued.isEmpty())
-        return refuse(403, QStringLiteral("InvalidAccessKeyId"),
-                      QStringLiteral("The OSS Access Key Id you provided does not exist in our records."));
-    if (digest(r.header("x-oss-security-token")) != issued.value(QLatin1String("tokenDigest")).toString())
-        return refuse(403, QStringLiteral("InvalidSecurityToken"),
-                      QStringLiteral("The security token you provided is invalid."));
-    if (issued.value(QLatin1String("expireMs")).toInteger() < _stack->nowMs())
-        return refuse(403, QStringLiteral("SecurityTokenExpired"),
-                      QStringLiteral("The security token you provided has expired."));
-
-    QList<QPair<QByteArray, QByteArray>> oss;
-    for (const auto &[name, value] : r.headers) {
-        const QByteArray lower = name.toLower();
-        if (lower.startsWith("x-oss-")) oss.append({lower, value.trimmed()});
-    }
-    std::sort(oss.begin(), oss.end());
-    QByteArray toSign =
-        r.method + '\n' + r.header("Content-MD5") + '\n' + r.header("Content-Type") + '\n' + r.header("Date") + '\n';
-    for (const auto &[name, value] : oss) toSign += name + ':' + value + '\n';
-    toSign += '/' + kBucket.toUtf8() + '/' + key.toUtf8();
-    const QByteArray expected =
-        QMessageAuthenticationCode::hash(toSign, secretFor(accessKeyId), QCryptographicHash::Sha1).toBase64();
-    if (auth.mid(colon + 1) != expected)
-        return refuse(403, QStringLiteral("SignatureDoesNotMatch"),
-                      QStringLiteral("The request signature we calculated does not match the signature you provided."));
-    QDateTime date = QLocale::c().toDateTime(QString::fromLatin1(r.header("Date")),
-                                             QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
-    date.setTimeSpec(Qt::UTC);
-    // The request's date is the uploading machine's: compared with this machine's wall clock, not
-    // the stack's shifted one.
-    if (!date.isValid() || qAbs(date.secsTo(QDateTime::currentDateTimeUtc())) > kMaxDateSkewSecs)
-        return refuse(403, QStringLiteral("RequestTimeTooSkewed"),
-                      QStringLiteral("The difference between the request time and the current time is too large."));
-    const QByteArray md5 = r.header("Content-MD5");
-    if (!md5.isEmpty() && md5 != QCryptographicHash::hash(r.body, QCryptographicHash::Md5).toBase64())
-        return refuse(400, QStringLiteral("InvalidDigest"),
-                      QStringLiteral("The Content-MD5 you specified did not match what we received."));
-
-    const QByteArray type = r.header("Content-Type").isEmpty() ? contentTypeFor(key) : r.header("Content-Type");
-    _stack->store().putBlob(key, r.body, type);
-    qCInfo(lcDevstack).noquote() << "object stored:" << key << r.body.size() << "bytes";
-    FakeResponse ok(200);
-    if (!r.header("x-oss-callback").isEmpty()) ok.jsonBody(QJsonObject{{"Status", "OK"}});
-    ok.header("ETag", '"' + QCryptographicHash::hash(r.body, QCryptographicHash::Md5).toHex().toUpper() + '"');
-    return ok;
+    const auto lookup = [this](const QString &accessKeyId,
+                               const QByteArray &token) -> std::optional<ObjectStoreRules::Issued> {
+        const QJsonObject issued = _stack->store().get(kCredentials, accessKeyId);
+        if (issued.isEmpty()) return std::nullopt;
+        return ObjectStoreRules::Issued{secretFor(accessKeyId),
+                                        digest(token) == issued.value(QLatin1String("tokenDigest")).toString(),
+                                        issued.value(QLatin1String("expireMs")).toInteger() < _stack->nowMs()};
+    };
+    const auto exists = [this](const QString &key) {
+        QByteArray bytes, type;
+        return _stack->store().blob(key, &bytes, &type);
+    };
+    const ObjectStoreRules::Verdict verdict = ObjectStoreRules::judgePut(r, kBucket, lookup, exists);
+    if (verdict.refusal) return verdict.refusal->response();
+    const QByteArray type = r.header("Content-Type").isEmpty() ? contentTypeFor(verdict.key) : r.header("Content-Type");
+    _stack->store().putBlob(verdict.key, r.body, type);
+    qCInfo(lcDevstack).noquote() << "object stored:" << verdict.key << r.body.size() << "bytes";
+    return ObjectStoreRules::stored(r.body, verdict.withCallback);
 }
 
 FakeResponse ObjectStoreDouble::serve(const QString &key) const {

@@ -8,13 +8,14 @@
 #include "demo_model.h"
 #include "dev_stack.h"
 #include "stack_log.h"
+#include "support/openai_wire.h"
 
 namespace {
 
 constexpr int kMaxPending = 100;
 
 QByteArray event(const QByteArray &data) {
-    return "data: " + data + "\n\n";
+    return OpenAiWire::event(data);
 }
 
 QString bearer(const RecordedRequest &r) {
@@ -35,23 +36,15 @@ bool OpenAiDouble::isValidKey(const QString &key) const {
 }
 
 FakeResponse OpenAiDouble::apiError(int status, const QString &message, const QString &type, const QJsonValue &code) {
-    // Written indented, as the real service writes its error bodies ("error": { with a space):
-    // clients search the text of the body, not its parsed form.
-    const QJsonObject body{
-        {"error", QJsonObject{{"message", message}, {"type", type}, {"param", QJsonValue::Null}, {"code", code}}}};
-    return FakeResponse::json(status, QJsonDocument(body).toJson(QJsonDocument::Indented));
+    return OpenAiWire::error(status, message, type, code);
+}
+
+OpenAiWire::Stream OpenAiDouble::stream(const QString &model) const {
+    return {QStringLiteral("chatcmpl-devstack%1").arg(_serial), _stack->nowMs() / 1000, model};
 }
 
 QByteArray OpenAiDouble::chunk(const QString &model, const QJsonObject &delta, const QJsonValue &finishReason) const {
-    const QJsonObject choice{
-        {"index", 0}, {"delta", delta}, {"logprobs", QJsonValue::Null}, {"finish_reason", finishReason}};
-    const QJsonObject o{{"id", QStringLiteral("chatcmpl-devstack%1").arg(_serial)},
-                        {"object", "chat.completion.chunk"},
-                        {"created", _stack->nowMs() / 1000},
-                        {"model", model},
-                        {"system_fingerprint", QJsonValue::Null},
-                        {"choices", QJsonArray{choice}}};
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+    return OpenAiWire::chunk(stream(model), delta, finishReason);
 }
 
 FakeResponse OpenAiDouble::answer(const RecordedRequest &r) {
@@ -61,17 +54,14 @@ FakeResponse OpenAiDouble::answer(const RecordedRequest &r) {
         if (_pending[i].value(QLatin1String("path")).toString(QStringLiteral("/v1/chat/completions")) != r.path)
             continue;
         const QJsonObject failure = _pending.takeAt(i);
-        return injected(failure, r.json().value(QLatin1String("model")).toString(QStringLiteral("gpt-3.5-turbo")));
+        if (isShape(failure) && r.method == "POST" && r.path == QLatin1String("/v1/chat/completions"))
+            return chat(r, failure);
+        return injected(failure, r.json().value(QLatin1String("model")).toString(kModels.first()));
     }
-    if (r.method == "POST" && r.path == QLatin1String("/v1/chat/completions")) return chat(r);
+    if (r.method == "POST" && r.path == QLatin1String("/v1/chat/completions")) return chat(r, {});
     if (r.method == "POST" && r.path == QLatin1String("/v1/completions")) return completions(r);
-    if (r.method == "GET" && r.path == QLatin1String("/v1/models")) {
-        QJsonArray data;
-        for (const char *id : {"gpt-3.5-turbo", "gpt-4"})
-            data.append(
-                QJsonObject{{"id", id}, {"object", "model"}, {"created", 1700000000}, {"owned_by", "devstack"}});
-        return FakeResponse::json(200, QJsonObject{{"object", "list"}, {"data", data}});
-    }
+    if (r.method == "GET" && r.path == QLatin1String("/v1/models"))
+        return FakeResponse::json(200, OpenAiWire::modelList(kModels, QStringLiteral("devstack")));
     return apiError(404, QStringLiteral("Unknown request URL: %1 %2").arg(QString::fromLatin1(r.method), r.path),
                     QStringLiteral("invalid_request_error"), QJsonValue::Null);
 }
@@ -163,7 +153,13 @@ FakeResponse OpenAiDouble::injected(const QJsonObject &f, const QString &model) 
     return out;
 }
 
-FakeResponse OpenAiDouble::chat(const RecordedRequest &r) {
+bool OpenAiDouble::isShape(const QJsonObject &entry) {
+    for (const char *key : {"usage", "keepAlive", "crlf", "error"})
+        if (entry.contains(QLatin1String(key))) return true;
+    return false;
+}
+
+std::optional<FakeResponse> OpenAiDouble::refusal(const RecordedRequest &r) const {
     const QString key = bearer(r);
     if (key.isEmpty())
         return apiError(401, QStringLiteral("You didn't provide an API key."), QStringLiteral("invalid_request_error"),
@@ -171,6 +167,14 @@ FakeResponse OpenAiDouble::chat(const RecordedRequest &r) {
     if (!isValidKey(key))
         return apiError(401, QStringLiteral("Incorrect API key provided: %1.").arg(masked(key)),
                         QStringLiteral("invalid_request_error"), QStringLiteral("invalid_api_key"));
+    // The service refuses a model it does not list; a local server that serves one model would not.
+    const QString model = r.json().value(QLatin1String("model")).toString();
+    if (!kModels.contains(model)) return OpenAiWire::modelNotFound(model);
+    return std::nullopt;
+}
+
+FakeResponse OpenAiDouble::chat(const RecordedRequest &r, const QJsonObject &shape) {
+    if (const std::optional<FakeResponse> refused = refusal(r)) return *refused;
     QJsonParseError parseError{};
     const QJsonObject body = QJsonDocument::fromJson(r.body, &parseError).object();
     const QJsonArray messages = body.value(QLatin1String("messages")).toArray();
@@ -178,7 +182,7 @@ FakeResponse OpenAiDouble::chat(const RecordedRequest &r) {
         return apiError(400, QStringLiteral("'messages' is a required property"),
                         QStringLiteral("invalid_request_error"), QJsonValue::Null);
     ++_serial;
-    const QString model = body.value(QLatin1String("model")).toString(QStringLiteral("gpt-3.5-turbo"));
+    const QString model = body.value(QLatin1String("model")).toString();
     QStringList parts = DemoModel::pieces(DemoModel::answer(messages));
     // Roughly one token per character: a small max_tokens cuts the answer and says so.
     const int maxTokens = body.value(QLatin1String("max_tokens")).toInt(0);
@@ -187,6 +191,10 @@ FakeResponse OpenAiDouble::chat(const RecordedRequest &r) {
         parts = parts.mid(0, std::max(1, maxTokens / 3));
         finish = QStringLiteral("length");
     }
+    int promptTokens = 0;
+    for (const QJsonValue &m : messages)
+        promptTokens += int(m.toObject().value(QLatin1String("content")).toString().size());
+    const int completionTokens = int(parts.join(QString()).size());
     const int pace = _stack->options().paceMs;
     if (!body.value(QLatin1String("stream")).toBool()) {
         const QJsonObject message{{"role", "assistant"}, {"content", parts.join(QString())}};
@@ -196,22 +204,49 @@ FakeResponse OpenAiDouble::chat(const RecordedRequest &r) {
                              {"created", _stack->nowMs() / 1000},
                              {"model", model},
                              {"choices",
-                              QJsonArray{QJsonObject{{"index", 0}, {"message", message}, {"finish_reason", finish}}}}});
+                              QJsonArray{QJsonObject{{"index", 0}, {"message", message}, {"finish_reason", finish}}}},
+                             {"usage", QJsonObject{{"prompt_tokens", promptTokens},
+                                                   {"completion_tokens", completionTokens},
+                                                   {"total_tokens", promptTokens + completionTokens}}}});
     }
+    const QByteArray lineEnd = shape.value(QLatin1String("crlf")).toBool() ? "\r\n" : "\n";
+    const bool keepAlive = shape.value(QLatin1String("keepAlive")).toBool();
+    const auto send = [&](FakeResponse &out, const QByteArray &data, int delay) {
+        if (keepAlive) out.piece(": keep-alive" + lineEnd + lineEnd, delay);
+        out.piece(OpenAiWire::event(data, lineEnd), keepAlive ? 0 : delay);
+    };
     FakeResponse out(200);
     out.contentType("text/event-stream; charset=utf-8").header("Cache-Control", "no-cache").chunked();
-    out.piece(event(chunk(model, QJsonObject{{"role", "assistant"}, {"content", ""}}, QJsonValue::Null)));
-    for (const QString &p : parts) out.piece(event(chunk(model, QJsonObject{{"content", p}}, QJsonValue::Null)), pace);
-    out.piece(event(chunk(model, QJsonObject{}, finish)), pace);
-    out.piece(event("[DONE]"));
+    send(out, chunk(model, QJsonObject{{"role", "assistant"}, {"content", ""}}, QJsonValue::Null), 0);
+    const QJsonValue error = shape.value(QLatin1String("error"));
+    const qsizetype textSteps = error.isUndefined() ? parts.size() : std::max<qsizetype>(1, parts.size() / 2);
+    for (qsizetype i = 0; i < textSteps; ++i)
+        send(out, chunk(model, QJsonObject{{"content", parts.at(i)}}, QJsonValue::Null), pace);
+    if (!error.isUndefined()) {
+        // The service fails mid-answer: an error event, then the connection closes without [DONE].
+        const QJsonObject e = error.toObject();
+        const QString spelling = e.value(QLatin1String("spelling")).toString();
+        const QByteArray errorJson = OpenAiWire::errorBody(
+            e.value(QLatin1String("message"))
+                .toString(QStringLiteral("The server had an error while processing your "
+                                         "request.")),
+            QStringLiteral("server_error"), QJsonValue::Null,
+            spelling == QLatin1String("spaced") ? OpenAiWire::Spelling::Spaced : OpenAiWire::Spelling::Compact);
+        if (e.value(QLatin1String("event")).toBool()) out.piece("event: error" + lineEnd, pace);
+        out.piece(OpenAiWire::event(errorJson.trimmed(), lineEnd), e.value(QLatin1String("event")).toBool() ? 0 : pace);
+        return out;
+    }
+    send(out, chunk(model, QJsonObject{}, finish), pace);
+    const bool usage =
+        shape.value(QLatin1String("usage")).toBool() ||
+        body.value(QLatin1String("stream_options")).toObject().value(QLatin1String("include_usage")).toBool();
+    if (usage) send(out, OpenAiWire::usageChunk(stream(model), promptTokens, completionTokens), 0);
+    out.piece(OpenAiWire::event("[DONE]", lineEnd));
     return out;
 }
 
 FakeResponse OpenAiDouble::completions(const RecordedRequest &r) {
-    const QString key = bearer(r);
-    if (!isValidKey(key))
-        return apiError(401, QStringLiteral("Incorrect API key provided: %1.").arg(masked(key)),
-                        QStringLiteral("invalid_request_error"), QStringLiteral("invalid_api_key"));
+    if (const std::optional<FakeResponse> refused = refusal(r)) return *refused;
     const QJsonObject body = r.json();
     const QJsonObject choice{{"text", "\n"}, {"index", 0}, {"logprobs", QJsonValue::Null}, {"finish_reason", "length"}};
     return FakeResponse::json(

@@ -7,6 +7,7 @@
 
 #include "ai_chat/logic/chat_log.h"
 #include "ai_chat/logic/chat_session_store.h"
+#include "ai_chat/model/model_refusal.h"
 #include "app/config/global_remote_config.h"
 #include "app/config/proxy_choice.h"
 #include "app/globals.h"
@@ -42,6 +43,12 @@ Classified classify(std::exception_ptr error) {
             const QJsonObject body = QJsonDocument::fromJson(e.body()).object();
             const QString type = body.value(QLatin1String("error")).toObject().value(QLatin1String("type")).toString();
             c.keyError = c.status == 404 && type == QLatin1String("invalid_request_error");
+            if (ModelRefusal::isModelNotFound(c.status, e.body())) {
+                // The model is not offered: no other key would help.
+                c.keyError = false;
+                c.text = ModelRefusal::notice(ModelRefusal::modelNamed(e.body()));
+                return c;
+            }
             c.text = e.kind() == HttpError::Kind::Timeout
                          ? QStringLiteral("当前请求连接超时，请稍后重试，或在 [我的] 界面设置代理。")
                          : QStringLiteral("服务器请求异常，请联系开发人员，错误编码: ") + QString::number(c.status) +
@@ -145,6 +152,12 @@ QCoro::Task<> ChatFailureHandler::handleStreamRequestError(QString marker, UserS
     qCInfo(lcChatSend).noquote() << "_handleStreamRequestError" << marker;
     if (marker == OpenAiMarkers::cancel) {
         handleCancel(std::move(onErrorFinal));
+        co_return;
+    }
+    if (marker.startsWith(OpenAiMarkers::modelNotFound)) {
+        // Not the key's fault and not the network's: neither a fresh key nor another proxy helps.
+        storeNotice((useGPT4 ? kGPT4Prefix : QString()) +
+                    ModelRefusal::notice(marker.mid(OpenAiMarkers::modelNotFound.size())));
         co_return;
     }
     const bool loggedIn = std::holds_alternative<UserAuthState>(userState);

@@ -12,6 +12,8 @@ inline const QString contentEmpty = QStringLiteral("::::||content_empty::::||");
 inline const QString invalidApiKey = QStringLiteral("::::||invalid_api_key::::||");
 inline const QString cancel = QStringLiteral("::::||cancel::::||");
 inline const QString connectTimeout = QStringLiteral("::::||connect_timeout::::||");
+// The service does not offer the model; the completion client appends the model's name.
+inline const QString modelNotFound = QStringLiteral("::::||model_not_found::::||");
 
 inline bool isMarker(const QString &text) {
     return text.startsWith(kPrefix);

@@ -23,7 +23,16 @@ struct DeploymentSettings {
     QString relayHostSuffix = QStringLiteral("xingyu-relay.local");
     // Removed from every failure notice, so users never see the service's host names.
     QString serviceDomainSuffix = QStringLiteral(".xingyu.local");
-    QString keyTestModel = QStringLiteral("text-ada-001");  // model of the private-key test
+    // Model names. Checked 2027-01-02 against the public service's deprecation list
+    // (developers.openai.com/api/docs/deprecations) and its model pages: the GPT-5.6 models are
+    // active without a shutdown date; gpt-3.5-turbo-instruct is the model the legacy completions
+    // endpoint names as the replacement of the InstructGPT models and is listed for no shutdown.
+    // The remote system messages ("gpt_model_name") override the four chat models.
+    QString chatModel = QStringLiteral("gpt-5.6-terra");
+    QString chatBigModel = QStringLiteral("gpt-5.6-terra");  // for long contexts
+    QString gpt4Model = QStringLiteral("gpt-5.6-sol");
+    QString gpt4BigModel = QStringLiteral("gpt-5.6-sol");
+    QString keyTestModel = QStringLiteral("gpt-3.5-turbo-instruct");  // model of the private-key test
 
     // The Appwrite backend.
     QString backendEndpoint = QStringLiteral("http://127.0.0.1:38104/v1");

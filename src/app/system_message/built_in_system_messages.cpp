@@ -145,10 +145,10 @@ QList<SystemMessage> builtInSystemMessages(const DeploymentSettings &deployment)
         // 42-47
         entry("copywriting", "kLumoVipCKey", u("永久屿值"), "all", "1.8.8"),
         entry("copywriting", "::::||content_empty::::||", invalidKeyOther, "android|macos|windows"),
-        entry("gpt_model_name", "kGPT35TurboBigModelKey", u("gpt-3.5-turbo-16k-0613"), "all", "1.9.0"),
-        entry("gpt_model_name", "kGPT4ModelBigKey", u("gpt-4"), "all", "1.9.0"),
-        entry("gpt_model_name", "kGPT4ModelKey", u("gpt-4"), "all", "1.9.0"),
-        entry("gpt_model_name", "kGPT35TurboModelKey", u("gpt-3.5-turbo-0613"), "all", "1.9.0"),
+        entry("gpt_model_name", "kGPT35TurboBigModelKey", deployment.chatBigModel, "all", "1.9.0"),
+        entry("gpt_model_name", "kGPT4ModelBigKey", deployment.gpt4BigModel, "all", "1.9.0"),
+        entry("gpt_model_name", "kGPT4ModelKey", deployment.gpt4Model, "all", "1.9.0"),
+        entry("gpt_model_name", "kGPT35TurboModelKey", deployment.chatModel, "all", "1.9.0"),
         // 48-51
         entry("hint|question", "私有模式为什么用不了？",
               u("小屿课堂：私有模式的 key 是需要给 OpenAI "

@@ -138,9 +138,9 @@ QCoro::Task<Result<QString>> CoinApi::requestLog(qint64 cost, double multiple, b
             const int length = remoteConfig().networkParam.requestLogLength;
             const QString model =
                 useGPT4 ? getModelName(_backend.services().platform, _backend.services().random,
-                                       QStringLiteral("kGPT4ModelKey"), QStringLiteral("gpt-4-0613"))
+                                       QStringLiteral("kGPT4ModelKey"), _backend.services().deployment.gpt4Model)
                         : getModelName(_backend.services().platform, _backend.services().random,
-                                       QStringLiteral("kGPT35TurboModelKey"), QStringLiteral("gpt-3.5-turbo-0613"));
+                                       QStringLiteral("kGPT35TurboModelKey"), _backend.services().deployment.chatModel);
             const QJsonObject input{{"cost", cost},
                                     {"multiple", multiple},
                                     {"model", model},

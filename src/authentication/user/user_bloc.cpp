@@ -132,20 +132,21 @@ QCoro::Task<> UserBloc::init(UserState start) {
 
 QCoro::Task<> UserBloc::setKey(QString key, KeyVerifier *verifier) {
     _emitState(copyWith(_state, {.aiKeyState = AiKeyState{KeyStatus::checking, key}}));
-    bool valid = false;
+    KeyCheck check;
     try {
-        valid = verifier && co_await verifier->setToken(key);
+        if (verifier) check = co_await verifier->setToken(key);
     } catch (const std::exception &e) {
         qCWarning(lcAuthUser).noquote() << "Could not test the private key:" << QString::fromUtf8(e.what())
                                         << "; check the network connection and try again";
     }
-    if (valid) {
+    if (check.valid) {
         _saveAndEmit(copyWith(_state, {.aiKeyState = AiKeyState{KeyStatus::success, key}, .usePrivateKey = true}));
         _services.preferences.setString(kPrivateKeyKey, _services.deployment.cipher().encrypt(key));
         co_return;
     }
-    _services.toast().error(kInvalidKeyText);
-    _emitState(copyWith(_state, {.aiKeyState = AiKeyState{KeyStatus::error, kInvalidKeyText}}));
+    const QString text = check.refusal.isEmpty() ? kInvalidKeyText : check.refusal;
+    _services.toast().error(text);
+    _emitState(copyWith(_state, {.aiKeyState = AiKeyState{KeyStatus::error, text}}));
 }
 
 QCoro::Task<> UserBloc::updateKey(QString key) {

@@ -7,6 +7,7 @@
 #include "ai_chat/repository/repository_log.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
+#include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
 
 AutoCodeRepository::AutoCodeRepository(AppServices services, QObject *parent) : QObject(parent), _services(services) {}
@@ -31,9 +32,9 @@ QCoro::Task<OpenAiAnswer> AutoCodeRepository::chatStream(PreCostCallback onPreCo
 
     const QString model =
         useGPT4 ? getModelName(_services.platform, _services.random, QStringLiteral("kGPT4ModelBigKey"),
-                               QStringLiteral("gpt-4-0613"))
+                               _services.deployment.gpt4BigModel)
                 : getModelName(_services.platform, _services.random, QStringLiteral("kGPT35TurboBigModelKey"),
-                               QStringLiteral("gpt-3.5-turbo-16k-0613"));
+                               _services.deployment.chatBigModel);
     const QString url = proxyUrl + QStringLiteral("/v1/chat/completions");
     qCInfo(lcAutoCode).noquote() << "autoCode chatStream url:" << url << "useGPT4:" << useGPT4
                                  << "usedToken:" << usedToken << "messages:" << messages->size() << "model:" << model;

@@ -7,6 +7,7 @@
 #include "ai_chat/repository/repository_log.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
+#include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
 #include "app/toast/toast.h"
 #include "authentication/repository/app_writer_repository.h"
@@ -117,11 +118,10 @@ QCoro::Task<> AutoCodeShare::registerSpell(AppWriterRepository *repository, QStr
                                            bool useGPT4, QString name, QString link) {
     // The repository's services: this step runs after the dialogue that asked for the name.
     const AppServices &services = repository->services();
-    const QString model = useGPT4
-                              ? getModelName(services.platform, services.random, QStringLiteral("kGPT4ModelKey"),
-                                             QStringLiteral("gpt-4-0613"))
-                              : getModelName(services.platform, services.random, QStringLiteral("kGPT35TurboModelKey"),
-                                             QStringLiteral("gpt-3.5-turbo-0613"));
+    const QString model = useGPT4 ? getModelName(services.platform, services.random, QStringLiteral("kGPT4ModelKey"),
+                                                 services.deployment.gpt4Model)
+                                  : getModelName(services.platform, services.random,
+                                                 QStringLiteral("kGPT35TurboModelKey"), services.deployment.chatModel);
     const QString md5 =
         QString::fromLatin1(QCryptographicHash::hash(answerText.toUtf8(), QCryptographicHash::Md5).toHex());
     co_await repository->autoCodeShare(currentUserId(), name, link, mainPrompt(messages), model, md5, false);

@@ -116,6 +116,7 @@ QCoro::Task<bool> ChatStreamConnection::stream(QPointer<QNetworkAccessManager> c
         co_return stopped;
     }
 
+    request->onStatus(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
     // The body: every chunk restarts the inactivity timer, which runs from the start of listening.
     Utf8StreamDecoder decoder;
     QString decoded;  // each read's text, in one buffer reused from read to read

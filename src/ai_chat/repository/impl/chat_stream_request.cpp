@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "ai_chat/model/model_refusal.h"
 #include "ai_chat/repository/repository_log.h"
 
 ChatStreamRequest::ChatStreamRequest(Toast toast, const ChatContext &messages, double fee, int usedToken, int maxTokens,
@@ -34,7 +35,15 @@ void ChatStreamRequest::complete(const QString &text) {
     if (!_result) _result = text;
 }
 
+void ChatStreamRequest::onStatus(int status) {
+    _status = status;
+}
+
 void ChatStreamRequest::onDataReceive(QStringView chunk) {
+    if (_status == 404) {
+        _refusalBody += chunk;
+        return;
+    }
     _received.resize(0);
     take(_decoder.onChunk(chunk, completed(), _received));
 }
@@ -86,6 +95,14 @@ void ChatStreamRequest::onStreamError(const QString &error) {
 
 void ChatStreamRequest::onBodyEnd() {
     if (completed()) return;
+    if (_status == 404) {
+        _status = 0;
+        if (ModelRefusal::isModelNotFound(404, _refusalBody.toUtf8())) {
+            complete(OpenAiMarkers::modelNotFound);
+            return;
+        }
+        onDataReceive(_refusalBody);  // any other 404 reads as before
+    }
     _received.resize(0);
     take(_decoder.finish(_received));
     complete(_content.toString());

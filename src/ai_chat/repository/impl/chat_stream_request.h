@@ -50,6 +50,9 @@ public:
     void onConnectionLost(const QString &error);
     // The inactivity timer fired; the caller then closes the connection.
     void onSilence();
+    // The HTTP status of the answer, before its body. A 404 body is read whole first: a model the
+    // service does not offer ends as OpenAiMarkers::modelNotFound, not as a key failure.
+    void onStatus(int status);
 
     bool completed() const { return _result.has_value(); }
     // The final text: the value or the error text of the result ("" before completion).
@@ -70,6 +73,8 @@ private:
     void take(const EventStreamDecoder::Outcome &outcome);
     int costFor(qsizetype answerLength) const;
 
+    int _status = 0;
+    QString _refusalBody;  // a 404 body, held until it ends
     Toast _toast;
     double _fee;
     int _usedToken;

@@ -11,11 +11,13 @@
 #include <memory>
 
 #include "ai_chat/model/character_length.h"
+#include "ai_chat/model/model_refusal.h"
 #include "ai_chat/repository/repository_log.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
 #include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
+#include "zhttp/http_error.h"
 #include "zhttp/zhttp.h"
 
 namespace {
@@ -117,12 +119,13 @@ QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig
         model = getModelName(
             _services.platform, _services.random,
             total < limits.gpt4BigDivide ? QStringLiteral("kGPT4ModelKey") : QStringLiteral("kGPT4ModelBigKey"),
-            QStringLiteral("gpt-4-0613"));
+            total < limits.gpt4BigDivide ? _services.deployment.gpt4Model : _services.deployment.gpt4BigModel);
     } else {
-        model = getModelName(_services.platform, _services.random,
-                             total < limits.gpt35BigDivide ? QStringLiteral("kGPT35TurboModelKey")
-                                                           : QStringLiteral("kGPT35TurboBigModelKey"),
-                             QStringLiteral("gpt-3.5-turbo-0613"));
+        model = getModelName(
+            _services.platform, _services.random,
+            total < limits.gpt35BigDivide ? QStringLiteral("kGPT35TurboModelKey")
+                                          : QStringLiteral("kGPT35TurboBigModelKey"),
+            total < limits.gpt35BigDivide ? _services.deployment.chatModel : _services.deployment.chatBigModel);
     }
     qCInfo(lcOpenAi).noquote() << "chatStream url:" << url << "useNet:" << useNet << "useGPT4:" << useGPT4
                                << "usedToken:" << usedToken << "messages:" << messages.size()
@@ -137,6 +140,7 @@ QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig
     if (!sent) co_return OpenAiAnswer::marker(OpenAiMarkers::contentEmpty);
 
     const QString finalText = request.finalText();
+    if (finalText == OpenAiMarkers::modelNotFound) co_return OpenAiAnswer::marker(OpenAiMarkers::modelNotFound + model);
     OpenAiAnswer answer;
     answer.costTokens = request.costTokens(finalText);
     if (finalText.isEmpty()) co_return OpenAiAnswer::marker(OpenAiMarkers::contentEmpty);
@@ -193,14 +197,18 @@ QCoro::Task<OpenAiAnswer> OpenAiRepository::question(QString key) {
     co_return answer;
 }
 
-QCoro::Task<bool> OpenAiRepository::setToken(QString key) {
+QCoro::Task<KeyCheck> OpenAiRepository::setToken(QString key) {
     try {
         co_await question(std::move(key));
-        co_return true;
+        co_return KeyCheck{true, {}};
+    } catch (const HttpError &e) {
+        qCDebug(lcOpenAi) << "setToken failed:" << e.status() << e.message();
+        if (ModelRefusal::isModelNotFound(e.status(), e.body()))
+            co_return KeyCheck{false, ModelRefusal::notice(_services.deployment.keyTestModel)};
     } catch (const std::exception &e) {
         qCDebug(lcOpenAi) << "setToken failed:" << e.what();
     } catch (...) {
         qCDebug(lcOpenAi) << "setToken failed";
     }
-    co_return false;
+    co_return KeyCheck{};
 }

@@ -42,7 +42,7 @@ public:
     // The one-token key test on "/v1/completions"; throws on any failure.
     QCoro::Task<OpenAiAnswer> question(QString key);
     // True when question() succeeds for the key.
-    QCoro::Task<bool> setToken(QString key) override;
+    QCoro::Task<KeyCheck> setToken(QString key) override;
 
     // The system prompt for the mode (copywriting override or built-in text).
     QString systemPrompt(bool useApp, bool useGPT4) const;
