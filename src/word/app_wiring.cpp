@@ -48,6 +48,7 @@ void AppRelations::onAuthState(const AuthState &current) {
         if (const auto *success = std::get_if<AuthSuccess>(&current)) {
             UserState loggedIn = UserBloc::loggedInState(success->result);
             run(_wrapper.userBloc().init(std::move(loggedIn)));
+            fetchStorageCredentials();
             _wrapper.aiChatBloc().sayHello();
             setScreen(Screen::home);
             if (_navigator) _navigator->showHome();
@@ -66,11 +67,18 @@ void AppRelations::onAuthState(const AuthState &current) {
         _wrapper.countDownBloc().add(ResetCountDown{});
         UserState loggedIn = UserBloc::loggedInState(success->result);
         run(_wrapper.userBloc().init(std::move(loggedIn)));
+        fetchStorageCredentials();
         _wrapper.aiChatBloc().sayHello();
         _loginScreens = 0;
         setScreen(Screen::home);
         if (_navigator) _navigator->showHomeAfterLogin();
     }
+}
+
+void AppRelations::fetchStorageCredentials() {
+    // They belong to the session's user, so they are asked once it exists; they serve only page
+    // uploads, so the start never waits for them.
+    xingyu::detach(_wrapper.aiChatBloc().fetchAliOSSData(false), "fetchAliOSSData");
 }
 
 void AppRelations::onUserState(const UserState &previous, const UserState &current) {

@@ -319,10 +319,9 @@ void TstAiChatSend::stopEndsTheSendBetweenSteps() {
         user.useApp = true;
         f.answerWith({QStringLiteral("index.html\n```html\n<p>不该出现</p>\n```\n")});
         const QString fetch = QStringLiteral("/v1/functions/Aliyun-OSS/executions");
-        QTRY_COMPARE(f.appwrite.server().requestsTo(fetch).size(), 1);  // the start's own fetch came first
         f.appwrite.server().route("POST", fetch).neverAnswer();
         task = f.bloc->send(QStringLiteral("做一个计算器"), {}, {}, user);
-        QTRY_COMPARE(f.appwrite.server().requestsTo(fetch).size(), 2);
+        QTRY_COMPARE(f.appwrite.server().requestsTo(fetch).size(), 1);
         QVERIFY(f.openAi.requests().isEmpty());
     }
     QVERIFY(f.bloc->state().busy());  // the answer slot waits

@@ -175,6 +175,29 @@ private slots:
         }
     }
 
+    // The storage credentials belong to a user: a visitor start never asks for them, a login asks
+    // once, after the session exists, for the logged-in user.
+    void storageCredentialsAreAskedOnceForTheUser() {
+        _appwrite.onFunction(QStringLiteral("Aliyun-OSS"), [](const FakeAppwrite::Call &call) {
+            if (call.userId.isEmpty()) return FakeAppwrite::envelope(0, QStringLiteral("请先登录"));
+            return FakeAppwrite::envelope(1, QStringLiteral("ok"), QStringLiteral("data"),
+                                          QJsonObject{{"accessKeyId", "STS.x"}, {"bucketName", "b"}});
+        });
+        const qsizetype before = _appwrite.calls(QStringLiteral("Aliyun-OSS")).size();
+        Start start(freshFolder(), _deployment);
+        QVERIFY(start.run());
+        QVERIFY(start.waitIdle());
+        QCOMPARE(_appwrite.calls(QStringLiteral("Aliyun-OSS")).size(), before);
+        start.wrapper->authBloc().add(AuthByUsername{kEmail, kPassword, {}, {}});
+        QTRY_COMPARE_WITH_TIMEOUT(start.navigator.calls.size(), 2, 20000);
+        QTRY_COMPARE(_appwrite.calls(QStringLiteral("Aliyun-OSS")).size(), before + 1);
+        QVERIFY(start.waitIdle());
+        const QList<FakeAppwrite::Call> calls = _appwrite.calls(QStringLiteral("Aliyun-OSS")).mid(before);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().input.value("userId").toString(), _userId);
+        QCOMPARE(calls.first().userId, _userId);  // asked within the user's session
+    }
+
     // A deleted account leaves like a logout (visitor, no user id, the login page) but keeps the
     // conversation on the device.
     void deletedAccountLeavesAsVisitor() {
@@ -276,13 +299,25 @@ private slots:
         QCOMPARE(start.userId(), _userId);
     }
 
-    // The storage credentials of page uploads are fetched after the start: a backend that never
-    // answers that call does not hold up the first screen.
+    // The storage credentials of page uploads are fetched after the start of a logged-in user: a
+    // backend that never answers that call does not hold up the first screen.
     void startDoesNotWaitForStorageCredentials() {
+        // None are kept from the login: the next start asks again.
+        _appwrite.onFunction(QStringLiteral("Aliyun-OSS"), [](const FakeAppwrite::Call &) {
+            return FakeAppwrite::envelope(0, QStringLiteral("暂不可用"));
+        });
+        const QString data = freshFolder();
+        {
+            Start first(data, _deployment);
+            QVERIFY(first.run());
+            first.wrapper->authBloc().add(AuthByUsername{kEmail, kPassword, {}, {}});
+            QTRY_COMPARE_WITH_TIMEOUT(first.navigator.calls.size(), 2, 20000);
+            QVERIFY(first.waitIdle());
+        }
         const QString path = QStringLiteral("/v1/functions/Aliyun-OSS/executions");
         _appwrite.server().route("POST", path).neverAnswer();
         const qsizetype asked = _appwrite.server().requestsTo("POST", path).size();
-        Start start(freshFolder(), _deployment);
+        Start start(data, _deployment);
         QSignalSpy settled(start.relations.get(), &AppRelations::startSettled);
         start.relations->start();
         // Well inside the backend client's 20 s time-out.

@@ -152,9 +152,6 @@ QCoro::Task<> AiChatBloc::init() {
     _loaded = true;
     if (std::exchange(_helloAfterLoad, false)) sayHello();
     if (std::exchange(_noKeyAfterLoad, false)) sayNoKey();
-    // The storage credentials serve only page uploads: fetched after the conversation shows, so
-    // a slow backend never holds up the start.
-    xingyu::detach(fetchAliOSSData(false), "fetchAliOSSData");
 }
 
 QCoro::Task<> AiChatBloc::clear() {
