@@ -4,6 +4,7 @@
 #include "ai_chat/logic/send_message.h"
 #include "authentication/user/user_bloc.h"
 #include "chat_fixture.h"
+#include "support/openai_wire.h"
 #include "support/process_services.h"
 #include "zhttp/http_error.h"
 
@@ -66,6 +67,11 @@ void TstAiChatFailure::streamMarkers_data() {
                                     << false;
     QTest::newRow("connect_timeout") << "connect_timeout" << QStringLiteral("请求超时, 请更换网络或者稍后重试 ~")
                                      << true;
+    // A model the service does not offer is named, and no other proxy or key is tried.
+    QTest::newRow("model_not_found") << "model_not_found"
+                                     << QStringLiteral(
+                                            "模型服务不提供「gpt-5.6-terra」（与密钥无关），请联系开发者更新模型配置。")
+                                     << false;
     QTest::newRow("invalid_api_key") << "invalid_api_key"
                                      << QStringLiteral(
                                             "服务器请求异常，请联系开发人员。错误: ::::||invalid_api_key::::||")
@@ -92,6 +98,8 @@ void TstAiChatFailure::streamMarkers() {
     if (marker == "invalid_api_key")
         f.openAi.route("POST", "/v1/chat/completions") =
             FakeResponse::json(401, QByteArray(R"({"error":{"code":"invalid_api_key"}})"));
+    if (marker == "model_not_found")
+        f.openAi.route("POST", "/v1/chat/completions") = OpenAiWire::modelNotFound(QStringLiteral("gpt-5.6-terra"));
 
     // No onResend: the handling ends in the notice.
     waitForRethrow(f.bloc->send(QStringLiteral("一个很长很长的问题"), {}, {}, user));
@@ -174,6 +182,12 @@ void TstAiChatFailure::requestErrors_data() {
                                          << "-";
     QTest::newRow("plain time-out") << 0 << -1 << QByteArray() << false << false << false << true
                                     << QStringLiteral("请求超时, 请更换网络或者稍后重试。") << "-";
+    QTest::newRow("404 model not offered: named, no fresh key")
+        << 404 << status
+        << OpenAiWire::errorBody("The model `gpt-4-0613` does not exist", "invalid_request_error",
+                                 QStringLiteral("model_not_found"))
+        << false << false << false << true
+        << QStringLiteral("模型服务不提供「gpt-4-0613」（与密钥无关），请联系开发者更新模型配置。") << "-";
     QTest::newRow("cancel keeps the slot")
         << 0 << int(HttpError::Kind::Cancelled) << QByteArray() << false << false << false << true << QString() << "-";
 }

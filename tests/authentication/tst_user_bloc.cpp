@@ -14,11 +14,15 @@ namespace {
 // Accepts exactly one key, as the completion client's key test would.
 class OneKeyVerifier : public KeyVerifier {
 public:
-    explicit OneKeyVerifier(QString valid) : _valid(std::move(valid)) {}
-    QCoro::Task<KeyCheck> setToken(QString key) override { co_return KeyCheck{key == _valid, {}}; }
+    explicit OneKeyVerifier(QString valid, QString refusal = {})
+        : _valid(std::move(valid)), _refusal(std::move(refusal)) {}
+    QCoro::Task<KeyCheck> setToken(QString key) override {
+        co_return KeyCheck{key == _valid, key == _valid ? QString() : _refusal};
+    }
 
 private:
     QString _valid;
+    QString _refusal;  // why a key test failed when not for the key
 };
 
 UserAuthState loggedIn(bool enableGPT4 = true) {
@@ -189,6 +193,13 @@ private slots:
         QVERIFY(!user().usePrivateKey);
         QCOMPARE(env.toasts->texts(), QStringList{text});
         QVERIFY(!env.prefs->contains("save-private-openai-api-key"));
+
+        // A test that failed for another reason (the model is not offered) says that instead.
+        env.toasts->clear();
+        OneKeyVerifier noModel("sk-private-key-42", QStringLiteral("模型服务不提供「m」"));
+        waitForRethrow(bloc->setKey("sk-good-but-no-model", &noModel));
+        QCOMPARE(user().aiKeyState, (AiKeyState{KeyStatus::error, QStringLiteral("模型服务不提供「m」")}));
+        QCOMPARE(env.toasts->texts(), QStringList{QStringLiteral("模型服务不提供「m」")});
     }
 
     void updateUser() {
