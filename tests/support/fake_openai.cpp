@@ -49,7 +49,7 @@ FakeResponse &FakeOpenAi::completionAnswer(const QString &text, int totalTokens)
         {"id", "cmpl-fake"},
         {"object", "text_completion"},
         {"created", 1700000000},
-        {"model", "text-ada-001"},
+        {"model", "gpt-3.5-turbo-instruct"},
         {"choices", QJsonArray{QJsonObject{
                         {"text", text}, {"index", 0}, {"logprobs", QJsonValue()}, {"finish_reason", "length"}}}},
         {"usage", QJsonObject{{"prompt_tokens", 1}, {"completion_tokens", 1}, {"total_tokens", totalTokens}}}};

@@ -141,7 +141,7 @@ QList<QJsonObject> ObjectStoreDouble::examples() const {
                                {"contentUrl", url},
                                {"mainPrompt", QString::fromUtf8(e.prompt)},
                                {"md5", digest(url.toUtf8()).left(32)},
-                               {"useModel", "gpt-3.5-turbo"}});
+                               {"useModel", "gpt-5.6-terra"}});
     }
     return out;
 }
