@@ -1,5 +1,8 @@
 // The official Appwrite server SDK for Node, at the version that speaks the 1.4 response format our
-// client announces, against the demo stack's backend.
+// client announces, against the demo stack's backend. Where it and our client differ, both are
+// what the published protocol allows, so the backend takes both: the SDK form-encodes queries
+// ("+" for a space) where our client percent-encodes, and it acts for a user with the
+// X-Appwrite-Session header where our client sends the session cookie.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';

@@ -1,6 +1,8 @@
 // The official Aliyun OSS SDK for Node against the demo stack's object store, with the temporary
 // credentials the backend issues and each header the app sends. The SDK signs with x-oss-date
-// and no Date header; the app sends Date: the service takes either.
+// and no Date header; the app sends Date: the service takes either. Given an IP endpoint the SDK
+// names the bucket in the path, the app in the Host header (the service's virtual-hosted form); the
+// store takes the path form from loopback and IP endpoints only.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
