@@ -24,6 +24,7 @@ private slots:
     void init() { _client.reset(); }
     void injectedFailures_data();
     void injectedFailures();
+    void streamShapesReadAsThePlainAnswer();
     void foreignKeysAreRefused();
     void dailyRefillFollowsTheStackClock();
     void gpt4AnswerThroughTheChatChargedWithTheMultiple();
@@ -64,6 +65,25 @@ void TstDevstackCoins::injectedFailures() {
     // Only the next request fails: the one after it is answered normally.
     QVERIFY(_client.ask(QStringLiteral("你好"), QStringLiteral("sk-xingyu-demo"))
                 .showResult.contains(QStringLiteral("演示模型")));
+    QCOMPARE(stack.stop(), 0);
+}
+
+// Keep-alive comments between the events and CRLF line ends, as hosted services send them, read
+// as the same answer.
+void TstDevstackCoins::streamShapesReadAsThePlainAnswer() {
+    StackProcess stack;
+    QTemporaryDir dir;
+    QVERIFY(_client.startStack(stack, dir.path()));
+    _client.useStack();
+    const QString plain = _client.ask(QStringLiteral("你好"), QStringLiteral("sk-xingyu-demo")).showResult;
+    QVERIFY(plain.contains(QStringLiteral("演示模型")));
+    for (const QJsonObject &shape : {QJsonObject{{"keepAlive", true}}, QJsonObject{{"crlf", true}},
+                                     QJsonObject{{"keepAlive", true}, {"crlf", true}}}) {
+        QCOMPARE(
+            httpPost(stack.url(1, QStringLiteral("/__devstack/next")), QJsonObject{{"failures", QJsonArray{shape}}}),
+            200);
+        QCOMPARE(_client.ask(QStringLiteral("你好"), QStringLiteral("sk-xingyu-demo")).showResult, plain);
+    }
     QCOMPARE(stack.stop(), 0);
 }
 
