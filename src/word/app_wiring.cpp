@@ -48,7 +48,7 @@ void AppRelations::onAuthState(const AuthState &current) {
         if (const auto *success = std::get_if<AuthSuccess>(&current)) {
             UserState loggedIn = UserBloc::loggedInState(success->result);
             run(_wrapper.userBloc().init(std::move(loggedIn)));
-            fetchStorageCredentials();
+            fetchStorageCredentials(false);
             _wrapper.aiChatBloc().sayHello();
             setScreen(Screen::home);
             if (_navigator) _navigator->showHome();
@@ -67,7 +67,7 @@ void AppRelations::onAuthState(const AuthState &current) {
         _wrapper.countDownBloc().add(ResetCountDown{});
         UserState loggedIn = UserBloc::loggedInState(success->result);
         run(_wrapper.userBloc().init(std::move(loggedIn)));
-        fetchStorageCredentials();
+        fetchStorageCredentials(true);  // another user may have held the kept ones
         _wrapper.aiChatBloc().sayHello();
         _loginScreens = 0;
         setScreen(Screen::home);
@@ -75,10 +75,10 @@ void AppRelations::onAuthState(const AuthState &current) {
     }
 }
 
-void AppRelations::fetchStorageCredentials() {
+void AppRelations::fetchStorageCredentials(bool fresh) {
     // They belong to the session's user, so they are asked once it exists; they serve only page
     // uploads, so the start never waits for them.
-    xingyu::detach(_wrapper.aiChatBloc().fetchAliOSSData(false), "fetchAliOSSData");
+    xingyu::detach(_wrapper.aiChatBloc().fetchAliOSSData(fresh), "fetchAliOSSData");
 }
 
 void AppRelations::onUserState(const UserState &previous, const UserState &current) {

@@ -73,8 +73,9 @@ private:
     void onAppState(const AppState &previous, const AppState &current);
     void onAuthState(const AuthState &current);
     void onUserState(const UserState &previous, const UserState &current);
-    // The storage credentials of page uploads, for the user whose session was just made.
-    void fetchStorageCredentials();
+    // The storage credentials of page uploads, for the user whose session was just made; fresh
+    // ones after a login, else the kept ones while they last.
+    void fetchStorageCredentials(bool fresh);
     void setScreen(Screen screen);
     void run(QCoro::Task<> task);
     QCoro::Task<> track(QCoro::Task<> task);

@@ -196,6 +196,12 @@ private slots:
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().input.value("userId").toString(), _userId);
         QCOMPARE(calls.first().userId, _userId);  // asked within the user's session
+
+        // The next login asks afresh: the kept credentials may be another user's.
+        waitForRethrow(start.relations->logout());
+        start.wrapper->authBloc().add(AuthByUsername{kEmail, kPassword, {}, {}});
+        QTRY_COMPARE_WITH_TIMEOUT(_appwrite.calls(QStringLiteral("Aliyun-OSS")).size(), before + 2, 20000);
+        QCOMPARE(_appwrite.calls(QStringLiteral("Aliyun-OSS")).last().userId, _userId);
     }
 
     // A deleted account leaves like a logout (visitor, no user id, the login page) but keeps the
