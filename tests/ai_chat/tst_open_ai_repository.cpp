@@ -11,6 +11,7 @@
 #include "app/globals.h"
 #include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
+#include "ai_chat/model/model_refusal.h"
 #include "support/coro_test.h"
 #include "support/fake_openai.h"
 #include "support/openai_wire.h"
@@ -59,6 +60,8 @@ private slots:
     void serverErrorInBody_data();
     void serverErrorInBody();
     void modelNotOffered();
+    void modelRefusalShapes_data();
+    void modelRefusalShapes();
     void stops_data();
     void stops();
     void stopBeforeHeaders();
@@ -286,6 +289,39 @@ void TstOpenAiRepository::modelNotOffered() {
         404, FakeOpenAi::errorBody("Unknown request URL: POST /v2/chat", "invalid_request_error", "unknown_url"));
     out = run(kHi);
     QCOMPARE(out.answer.showResult, OpenAiMarkers::invalidApiKey);
+}
+
+void TstOpenAiRepository::modelRefusalShapes_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("model");  // "-": not a refusal of the model
+    QTest::newRow("OpenAI") << 404 << OpenAiWire::modelNotFound("gpt-4-0613").bodyPieces().first().bytes
+                            << "gpt-4-0613";
+    QTest::newRow("Ollama") << 404
+                            << QByteArray(R"({"error":{"message":"model \"qwen2\" not found, try pulling it first",)"
+                                          R"("type":"not_found_error","param":null,"code":null}})")
+                            << "qwen2";
+    QTest::newRow("vLLM nested") << 404
+                                 << QByteArray(R"({"error":{"message":"The model `m7` does not exist.",)"
+                                               R"("type":"NotFoundError","param":null,"code":404}})")
+                                 << "m7";
+    QTest::newRow("vLLM flat") << 404
+                               << QByteArray(R"({"object":"error","message":"The model `m7` does not exist.",)"
+                                             R"("type":"NotFoundError","param":null,"code":404})")
+                               << "m7";
+    QTest::newRow("unknown route") << 404 << QByteArray(R"({"error":{"message":"Unknown request URL"}})") << "-";
+    QTest::newRow("not a 404") << 400
+                               << OpenAiWire::errorBody("The model `x` does not exist", "invalid_request_error",
+                                                        QStringLiteral("model_not_found"))
+                               << "-";
+}
+
+void TstOpenAiRepository::modelRefusalShapes() {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, model);
+    QCOMPARE(ModelRefusal::isModelNotFound(status, body), model != "-");
+    if (model != "-") QCOMPARE(ModelRefusal::modelNamed(body), model);
 }
 
 void TstOpenAiRepository::stops_data() {

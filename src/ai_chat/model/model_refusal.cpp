@@ -6,9 +6,19 @@
 
 namespace ModelRefusal {
 
+namespace {
+
+// The error object of a body: nested under "error", or the body itself (older vLLM builds).
+QJsonObject errorOf(const QByteArray &body) {
+    const QJsonObject o = QJsonDocument::fromJson(body).object();
+    return o.value(QLatin1String("error")).isObject() ? o.value(QLatin1String("error")).toObject() : o;
+}
+
+}  // namespace
+
 bool isModelNotFound(int status, const QByteArray &body) {
     if (status != 404) return false;
-    const QJsonObject error = QJsonDocument::fromJson(body).object().value(QLatin1String("error")).toObject();
+    const QJsonObject error = errorOf(body);
     if (error.value(QLatin1String("code")).toString() == QLatin1String("model_not_found")) return true;
     // Ollama and vLLM answer 404 with a message naming the model and no code.
     const QString message = error.value(QLatin1String("message")).toString();
@@ -18,9 +28,7 @@ bool isModelNotFound(int status, const QByteArray &body) {
 
 QString modelNamed(const QByteArray &body) {
     static const QRegularExpression named(QStringLiteral("model [`'\"]([^`'\"]+)[`'\"]"));
-    const QString message =
-        QJsonDocument::fromJson(body).object().value(QLatin1String("error")).toObject().value("message").toString();
-    return named.match(message).captured(1);
+    return named.match(errorOf(body).value(QLatin1String("message")).toString()).captured(1);
 }
 
 QString notice(const QString &model) {
