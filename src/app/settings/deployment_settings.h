@@ -24,10 +24,11 @@ struct DeploymentSettings {
     // Removed from every failure notice, so users never see the service's host names.
     QString serviceDomainSuffix = QStringLiteral(".xingyu.local");
     // Model names. Checked 2027-01-02 against the public service's deprecation list
-    // (developers.openai.com/api/docs/deprecations) and its model pages: the GPT-5.6 models are
-    // active without a shutdown date; gpt-3.5-turbo-instruct is the model the legacy completions
-    // endpoint names as the replacement of the InstructGPT models and is listed for no shutdown.
-    // The remote system messages ("gpt_model_name") override the four chat models.
+    // (developers.openai.com/api/docs/deprecations) and the model pages of its hosts: the GPT-5.6
+    // models are active without a shutdown date. gpt-3.5-turbo-instruct is the model the legacy
+    // completions endpoint names as the InstructGPT models' replacement; the shutdown lists seen
+    // that day name gpt-3.5-turbo and its snapshots but not it. A deployment sets its own when the
+    // service retires one. The remote system messages ("gpt_model_name") override the chat models.
     QString chatModel = QStringLiteral("gpt-5.6-terra");
     QString chatBigModel = QStringLiteral("gpt-5.6-terra");  // for long contexts
     QString gpt4Model = QStringLiteral("gpt-5.6-sol");
