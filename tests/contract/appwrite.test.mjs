@@ -116,9 +116,14 @@ test('list and update of every collection the app uses', async () => {
       .documents.length,
     0,
   );
+  // The app marks the account of a refused model key.
   const accounts = await db.listDocuments(demo.databaseId, 'TEST_COLLECTION_ID_AI_ACCOUNT', [Query.limit(100)]);
-  for (const doc of accounts.documents)
-    await db.updateDocument(demo.databaseId, 'TEST_COLLECTION_ID_AI_ACCOUNT', doc.$id, { state: -401 });
+  const keyAccount = accounts.documents.find((doc) => doc.apiKeys[0] === demo.modelKey);
+  const marked = await db.updateDocument(demo.databaseId, 'TEST_COLLECTION_ID_AI_ACCOUNT', keyAccount.$id, {
+    state: -401,
+    currentMoney: -1,
+  });
+  assert.equal(marked.state, -401);
   await assert.rejects(
     db.updateDocument(demo.databaseId, 'TEST_COLLECTION_ID_INVITE_CODE', codes.documents[0].$id, { inviteMaxTimes: 99 }),
     (e) => e.code === 401,

@@ -1,5 +1,7 @@
 #include "demo_appwrite.h"
 
+#include <QJsonArray>
+
 #include "demo_functions.h"
 #include "dev_passwords.h"
 #include "dev_stack.h"
@@ -42,6 +44,24 @@ bool DemoAppwrite::mayUpdate(const QString &collection, const QJsonObject &docum
 
 bool DemoAppwrite::mayWrite(const QString &, const QString &attribute) const {
     return attribute != QLatin1String("userId");  // a document keeps its owner
+}
+
+void DemoAppwrite::seedKeyAccounts() {
+    DevStore &store = _stack->store();
+    const QString kind = AppwriteDouble::documentKind(kAiAccounts);
+    for (const QString &key : _stack->options().demoKeys) {
+        if (!store.findBy(kind, QStringLiteral("name"), key.left(8)).isEmpty()) continue;
+        const QString id = store.newId();
+        // Only the start of the key is kept as its name; the list holds the key as the backend does.
+        store.put(kind, id,
+                  QJsonObject{{"$id", id},
+                              {"$collectionId", kAiAccounts},
+                              {"$databaseId", kDatabaseId},
+                              {"name", key.left(8)},
+                              {"apiKeys", QJsonArray{key}},
+                              {"state", 1},
+                              {"currentMoney", 0}});
+    }
 }
 
 // What the real backend's triggers do for a new account: an empty coin document (the first refill

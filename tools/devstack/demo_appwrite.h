@@ -34,6 +34,8 @@ public:
     bool mayUpdate(const QString &collection, const QJsonObject &document, const QString &userId) const override;
     bool mayWrite(const QString &collection, const QString &attribute) const override;
     void accountCreated(const QString &userId) override;
+    // The model-key accounts of the demo keys, once: what the app marks when a key is refused.
+    void seedKeyAccounts();
 
 private:
     DevStack *_stack;

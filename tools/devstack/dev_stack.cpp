@@ -75,6 +75,7 @@ bool DevStack::start(QString *error) {
         return false;
     }
     _objects->seedExamples();
+    _appwrite->seedKeyAccounts();
     return true;
 }
 
