@@ -64,10 +64,13 @@ public:
 
     static inline const QString kClosedWhileReceiving = QStringLiteral("Connection closed while receiving data");
     static inline const QString kUnstableToast = QStringLiteral("网络不稳定，连接中断！");
+    static inline const QString kServiceErrorToast = QStringLiteral("服务器出错，回答中断");
 
 private:
     void complete(const QString &text);
     void take(const EventStreamDecoder::Outcome &outcome);
+    // Adds the text of the chunk in hand to the answer and tells the caller.
+    void appendReceived();
     int costFor(qsizetype answerLength) const;
 
     Toast _toast;
