@@ -90,12 +90,15 @@ qsizetype wellFormedLength(QByteArrayView in) {
 
 }  // namespace
 
-void Utf8StreamDecoder::track(QByteArrayView bytes, bool wasUnfinished, bool first) {
+void Utf8StreamDecoder::track(QByteArrayView bytes, bool wasUnfinished) {
     if (hasError()) {
         if (!_beforeError.isNull()) return;
         QByteArray input = _carry + bytes.toByteArray();
-        if (first && input.startsWith("\xef\xbb\xbf")) input.remove(0, 3);  // Qt drops the byte order mark
-        _beforeError = QString::fromUtf8(input.first(wellFormedLength(input)));
+        // Qt drops a byte order mark at the start of the body.
+        if (_consumed == _carry.size() && input.startsWith("\xef\xbb\xbf")) input.remove(0, 3);
+        // A byte order mark after the first read is text (QString::fromUtf8 would drop it).
+        QStringDecoder whole(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        _beforeError = whole.decode(input.first(wellFormedLength(input)));
         return;
     }
     if (state.remainingChars == 0) {
@@ -116,12 +119,15 @@ QStringView Utf8StreamDecoder::decode(QByteArrayView bytes, QString &buffer) {
     char16_t *const begin = reinterpret_cast<char16_t *>(buffer.data());
     if (_started && state.remainingChars == 0 && !hasError()) {
         const qsizetype units = decodeWhole(bytes, begin);
-        if (units >= 0) return QStringView(begin, units);
+        if (units >= 0) {
+            _consumed += bytes.size();
+            return QStringView(begin, units);
+        }
     }
-    const bool first = !_started;
     const bool wasUnfinished = state.remainingChars != 0;
     _started = _started || !bytes.isEmpty();
     const QChar *end = appendToBuffer(buffer.data(), bytes);
-    track(bytes, wasUnfinished, first);
+    track(bytes, wasUnfinished);
+    _consumed += bytes.size();
     return QStringView(reinterpret_cast<const QChar *>(begin), end - reinterpret_cast<const QChar *>(begin));
 }

@@ -29,9 +29,10 @@ public:
     static inline const QString kUnfinishedText = QStringLiteral("FormatException: Unfinished UTF-8 octet sequence");
 
 private:
-    void track(QByteArrayView bytes, bool wasUnfinished, bool first);
+    void track(QByteArrayView bytes, bool wasUnfinished);
 
-    QByteArray _carry;      // the started sequence at the end of the input so far
-    QString _beforeError;   // see textBeforeError
-    bool _started = false;  // Qt's decoder has seen a byte: no byte order mark is dropped any more
+    QByteArray _carry;        // the started sequence at the end of the input so far
+    QString _beforeError;     // see textBeforeError
+    qsizetype _consumed = 0;  // bytes of the reads before the one in hand
+    bool _started = false;    // Qt's decoder has seen a byte: no byte order mark is dropped any more
 };

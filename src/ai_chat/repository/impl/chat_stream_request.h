@@ -44,9 +44,10 @@ public:
     void onStreamError(const QString &error);
     // The body ended: the result is the text received, unless a result is already there.
     void onBodyEnd();
-    // The connection failed while receiving. After some text this ends like a stop (the text is
-    // kept and charged, "::::||cancel::::||") with the unstable-network toast; before any text it is
-    // a stream error.
+    // The connection failed while receiving, or the body broke off inside a character or held a
+    // malformed byte. After some text this ends like a stop (the text of the whole lines is kept and
+    // charged, "::::||cancel::::||") with the unstable-network toast; before any text it is a stream
+    // error.
     void onConnectionLost(const QString &error);
     // The inactivity timer fired; the caller then closes the connection.
     void onSilence();
