@@ -34,9 +34,9 @@ public:
         const R r = top();
         // Text only where a content value was read: an empty choices array is a whole step without one.
         if (r == R::Ok && _contentEnd)
-            return {DeltaStep::Scan::Kind::Text, _inContent, _contentBegin - _begin, _contentEnd - _begin};
+            return {DeltaStep::Scan::Kind::Text, _contentBegin - _begin, _contentEnd - _begin};
         _out.truncate(before);
-        return {r == R::End ? DeltaStep::Scan::Kind::Incomplete : DeltaStep::Scan::Kind::Other, _inContent};
+        return {r == R::End ? DeltaStep::Scan::Kind::Incomplete : DeltaStep::Scan::Kind::Other};
     }
 
     qsizetype stringAt(qsizetype begin) {
@@ -254,7 +254,6 @@ private:
             seen = true;
             if (const R w = ws(); w != R::Ok) return w;
             if (*_p != u'"') return R::Bad;
-            _inContent = true;
             const char16_t *const begin = _p;
             const R read = string(&_out);
             if (read == R::Ok) {
@@ -305,7 +304,6 @@ private:
     const char16_t *_p;
     const char16_t *_e;
     QString &_out;
-    bool _inContent = false;
     const char16_t *_contentBegin = nullptr;
     const char16_t *_contentEnd = nullptr;
 };
