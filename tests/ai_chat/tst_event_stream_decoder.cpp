@@ -78,10 +78,15 @@ void TstEventStreamDecoder::utf8ReadsDecodeAsQtDoes() {
         for (const qsizetype end : ends) {
             const QByteArray read = body.sliced(from, end - from);
             from = end;
+            const bool wasMalformed = decoder.malformed();
             const QStringView text = decoder.decode(read, buffer);
             const QString expected = reference.decode(read);
+            // The read that breaks the input keeps what came before its first malformed sequence
+            // (Qt marks each one with a replacement character; the fragments hold no real one).
+            const bool beforeErrorWrong = !wasMalformed && decoder.malformed() &&
+                                          decoder.textBeforeError() != expected.first(expected.indexOf(QChar(0xfffd)));
             if (text != expected || decoder.malformed() != reference.malformed() ||
-                decoder.unfinished() != reference.unfinished())
+                decoder.unfinished() != reference.unfinished() || beforeErrorWrong)
                 QFAIL(qPrintable(
                     QStringLiteral("%1 at %2").arg(QString::fromLatin1(body.toHex()), QString::number(end))));
         }

@@ -363,8 +363,15 @@ void TstOpenAiRepository::otherStreamErrors_data() {
     QTest::addColumn<bool>("closeEarly");
     QTest::addColumn<QString>("result");
     const QByteArray text = FakeOpenAi::event(FakeOpenAi::step("好"));
+    // Broken bytes after some text end the answer as a broken connection: the text is kept.
     QTest::newRow("malformed UTF-8") << QList<QByteArray>{text, QByteArray("data: \xff\xfe\n\n")} << false
-                                     << QStringLiteral("::FormatException: Malformed UTF-8 data::");
+                                     << OpenAiMarkers::cancel;
+    QTest::newRow("malformed byte in the read of the text")
+        << QList<QByteArray>{text + "data: {\"choices\":[{\"delta\":{\"content\":\"\xe4\xb8\x41\"}}]}\n\n"} << false
+        << OpenAiMarkers::cancel;
+    const QByteArray cut = FakeOpenAi::event(FakeOpenAi::step("中文"));
+    QTest::newRow("body ends inside a character")
+        << QList<QByteArray>{text, cut.first(cut.indexOf("\xe6\x96\x87") + 2)} << false << OpenAiMarkers::cancel;
 }
 
 void TstOpenAiRepository::otherStreamErrors() {

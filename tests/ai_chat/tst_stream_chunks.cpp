@@ -222,19 +222,21 @@ void TstStreamChunks::serverErrors_data() {
 }
 
 void TstStreamChunks::serverErrors() {
+    // An error body before any text, decided once it is whole: as a line of its own, or at the end of the body.
     QFETCH(QString, chunk);
-    Observed observed;
-    ChatStreamRequest request = makeRequest(&observed);
-    request.onDataReceive(ev(QStringLiteral("先")));
-    request.onDataReceive(chunk);
-    QVERIFY(request.completed());
-    QTEST(request.finalText(), "result");
-    // Later chunks and the end of the body change nothing.
-    request.onDataReceive(ev(QStringLiteral("后")));
-    request.onBodyEnd();
-    QTEST(request.finalText(), "result");
-    QCOMPARE(request.content(), QStringLiteral("先"));
-    QCOMPARE(observed.progress.size(), 1);
+    for (const bool lineEnd : {true, false}) {
+        Observed observed;
+        ChatStreamRequest request = makeRequest(&observed);
+        request.onDataReceive(lineEnd ? chunk + QStringLiteral("\n") : chunk);
+        if (!lineEnd) QVERIFY(!request.completed());  // an unfinished line decides nothing
+        request.onBodyEnd();
+        QTEST(request.finalText(), "result");
+        // Later chunks change nothing.
+        request.onDataReceive(ev(QStringLiteral("后")));
+        QTEST(request.finalText(), "result");
+        QCOMPARE(request.content(), QString());
+        QVERIFY(observed.toasts.shown.isEmpty());
+    }
 }
 
 void TstStreamChunks::streamErrors_data() {

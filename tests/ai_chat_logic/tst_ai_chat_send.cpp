@@ -187,8 +187,8 @@ void TstAiChatSend::stopKeepsAndChargesPartialAnswer() {
 void TstAiChatSend::doubleColonErrorIsAnswerForUserAndNoticeForVisitor() {
     ChatFixture f;
     QVERIFY(f.start());
-    // Malformed UTF-8 in the body is a stream error outside the marker table.
-    f.openAi.route("POST", "/v1/chat/completions").sse(QList<QByteArray>{delta("半"), "\xff\xfe"}, 10).chunked();
+    // Malformed UTF-8 before any text is a stream error outside the marker table.
+    f.openAi.route("POST", "/v1/chat/completions").sse(QList<QByteArray>{"\xff\xfe", delta("半")}, 10).chunked();
     Recorded r;
     const qint64 before = f.storedCoins();
     waitForRethrow(f.bloc->send(QStringLiteral("q1"), r.onCost(), r.onSuccess(), f.loggedIn()));

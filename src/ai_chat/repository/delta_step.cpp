@@ -32,9 +32,11 @@ public:
     DeltaStep::Scan run() {
         const qsizetype before = _out.size();
         const R r = top();
-        if (r == R::Ok) return {DeltaStep::Scan::Kind::Text, _inContent, _contentBegin - _begin, _contentEnd - _begin};
+        // Text only where a content value was read: an empty choices array is a whole step without one.
+        if (r == R::Ok && _contentEnd)
+            return {DeltaStep::Scan::Kind::Text, _contentBegin - _begin, _contentEnd - _begin};
         _out.truncate(before);
-        return {r == R::End ? DeltaStep::Scan::Kind::Incomplete : DeltaStep::Scan::Kind::Other, _inContent};
+        return {r == R::End ? DeltaStep::Scan::Kind::Incomplete : DeltaStep::Scan::Kind::Other};
     }
 
     qsizetype stringAt(qsizetype begin) {
@@ -252,10 +254,12 @@ private:
             seen = true;
             if (const R w = ws(); w != R::Ok) return w;
             if (*_p != u'"') return R::Bad;
-            _inContent = true;
-            _contentBegin = _p;
+            const char16_t *const begin = _p;
             const R read = string(&_out);
-            _contentEnd = _p;
+            if (read == R::Ok) {
+                _contentBegin = begin;
+                _contentEnd = _p;
+            }
             return read;
         });
         return r == R::Ok && !seen ? R::Bad : r;
@@ -300,7 +304,6 @@ private:
     const char16_t *_p;
     const char16_t *_e;
     QString &_out;
-    bool _inContent = false;
     const char16_t *_contentBegin = nullptr;
     const char16_t *_contentEnd = nullptr;
 };

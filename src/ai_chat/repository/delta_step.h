@@ -15,8 +15,6 @@ struct Scan {
         Other,       // anything else, for the full parser to decide
     };
     Kind kind = Kind::Other;
-    // The scan reached the value of delta.content: the rest of a cut step is answer text.
-    bool inContent = false;
     // Text: where the content value's opening quote stands, and the index after its closing quote.
     qsizetype contentBegin = -1;
     qsizetype contentEnd = -1;

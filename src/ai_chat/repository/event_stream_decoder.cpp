@@ -1,31 +1,78 @@
 #include "ai_chat/repository/event_stream_decoder.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <cstring>
+#include <utility>
 
 #include "ai_chat/model/open_ai_answer.h"
 #include "ai_chat/repository/delta_step.h"
 
 namespace {
 
-const QStringView kData = u"data: ";
+const QStringView kDataField = u"data:";
+const QStringView kEventField = u"event:";
+const QStringView kErrorField = u"error:";
+const QStringView kDone = u"[DONE]";
+constexpr qsizetype kOtherLimit = 64 * 1024;  // error bodies are short; older text is dropped
+constexpr qsizetype kMessageLimit = 200;      // the service's words shown beside a kept answer
 
 bool sameText(QStringView a, QStringView b) {
     return a.size() == b.size() && std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * sizeof(char16_t)) == 0;
 }
-const QStringView kDone = u"[DONE]";
-constexpr qsizetype kOtherLimit = 64 * 1024;  // error bodies are short; older text is dropped
 
 bool hasKeyError(QStringView text) {
     return text.contains(u"invalid_api_key") || text.contains(u"billing_not_active") ||
            text.contains(u"invalid_request_error") || text.contains(u"insufficient_quota");
 }
 
-// The step of a line, without its "data: " prefix; empty when the line is no step.
-QStringView stepOf(QStringView line) {
-    if (line.startsWith(kData)) return line.mid(kData.size());
-    if (line.startsWith(u'{')) return line;
-    return {};
+// An "error" member holding an object, however the JSON is spaced.
+bool hasErrorObject(QStringView text) {
+    static const QRegularExpression pattern(QStringLiteral("\"error\"\\s*:\\s*\\{"));
+    return pattern.match(text).hasMatch();
+}
+
+// The marker of an error the service reported in words.
+QString markerFor(QStringView words) {
+    return hasKeyError(words) && words.contains(u"context_length_exceeded") ? OpenAiMarkers::contextFull
+                                                                            : OpenAiMarkers::invalidApiKey;
+}
+
+// The service's message in an error object: error.message, an error that is a text, or a top-level
+// message (the shapes of OpenAI, llama.cpp, Ollama and vLLM).
+QString messageOf(const QJsonObject &json) {
+    const QJsonValue error = json.value(QLatin1String("error"));
+    if (error.isString()) return error.toString();
+    const QJsonValue inner = error.toObject().value(QLatin1String("message"));
+    if (inner.isString()) return inner.toString();
+    return json.value(QLatin1String("message")).toString();
+}
+
+QString messageOf(QStringView text) {
+    const QJsonDocument doc = QJsonDocument::fromJson(text.trimmed().toUtf8());
+    return doc.isObject() ? messageOf(doc.object()) : QString();
+}
+
+bool isErrorReport(const QJsonObject &json) {
+    const QJsonValue error = json.value(QLatin1String("error"));
+    if (error.isObject() || (error.isString() && !error.toString().isEmpty())) return true;
+    return json.value(QLatin1String("object")).toString() == QLatin1String("error");  // vLLM's flat shape
+}
+
+bool error(QStringView words, QString message, EventStreamDecoder::Outcome &outcome) {
+    outcome.kind = EventStreamDecoder::Outcome::Kind::Error;
+    outcome.text = markerFor(words);
+    outcome.message = message.trimmed().left(kMessageLimit);
+    return false;
+}
+
+// The value of a field line after its colon, without the one space that may follow it.
+QStringView fieldValue(QStringView line, QStringView field) {
+    QStringView value = line.mid(field.size());
+    if (value.startsWith(u' ')) value = value.mid(1);
+    return value;
 }
 
 }  // namespace
@@ -44,17 +91,6 @@ void EventStreamDecoder::addOther(QStringView text) {
         _other.remove(0, std::min(_other.size(), text.size() + kOtherLimit / 2));
     _other += text;
     _other += QLatin1Char('\n');
-    ++_otherLines;
-}
-
-QString EventStreamDecoder::errorMarker(QStringView unfinished) const {
-    if (hasKeyError(_other) || hasKeyError(unfinished)) {
-        const bool context =
-            _other.contains(u"context_length_exceeded") || unfinished.contains(u"context_length_exceeded");
-        return context ? OpenAiMarkers::contextFull : OpenAiMarkers::invalidApiKey;
-    }
-    if (_other.contains(u"\"error\": {") || unfinished.contains(u"\"error\": {")) return OpenAiMarkers::invalidApiKey;
-    return {};
 }
 
 qsizetype EventStreamDecoder::readUsualLine(QStringView data, qsizetype start, QString &out) const {
@@ -74,108 +110,121 @@ qsizetype EventStreamDecoder::readUsualLine(QStringView data, qsizetype start, Q
     return -1;  // the caller drops what was appended and reads the line in full
 }
 
-void EventStreamDecoder::readLine(QStringView line, QString &out, Outcome &outcome) {
-    if (line.endsWith(u'\r')) line.chop(1);
-    const QStringView step = stepOf(line);
-    if (step.isEmpty()) {
-        addOther(line);
-        return;
-    }
-    if (step.startsWith(kDone)) {
-        outcome.done = true;
-        return;
-    }
-    if (!step.startsWith(u'{')) {
-        addOther(step);
-        return;
-    }
+bool EventStreamDecoder::readStep(QStringView line, QStringView step, QString &out, Outcome &outcome) {
     if (_reading == Reading::Scan) {
         const DeltaStep::Scan scan = DeltaStep::scan(step, out);
         if (scan.kind == DeltaStep::Scan::Kind::Text) {
-            _stepHead = kData.toString();
-            _stepHead += step.first(scan.contentBegin + 1);
+            const qsizetype prefix = line.size() - step.size();
+            _stepHead = line.first(prefix + scan.contentBegin + 1).toString();
             _stepTail = step.sliced(scan.contentEnd - 1).toString();
-            return;
+            return true;
         }
     }
     if (const std::optional<QString> text = DeltaStep::parse(step)) {
         out += *text;
-        return;
+        return true;
     }
-    // A step of another shape: its text as the pattern finds it; the server's errors show here.
+    // A step of another shape: its text as the pattern finds it. A step without text that reports
+    // an error ends the answer; one that does not (usage, filter results, a role) adds nothing.
+    const QString found = extractContent(step);
+    if (!found.isEmpty()) {
+        out += found;
+        return true;
+    }
+    const QJsonDocument doc = QJsonDocument::fromJson(step.toUtf8());
+    if (doc.isObject()) {
+        if (isErrorReport(doc.object()) || hasKeyError(step)) return error(step, messageOf(doc.object()), outcome);
+        return true;
+    }
     addOther(step);
-    out += extractContent(step);
+    return true;
 }
 
-EventStreamDecoder::Outcome EventStreamDecoder::onChunk(QStringView chunk, bool completed, QString &out) {
-    if (completed) return {Outcome::Kind::Ignored, {}, false};
-    Outcome outcome;
-    const qsizetype otherBefore = _otherLines;
-    const qsizetype outBefore = out.size();
+bool EventStreamDecoder::readLine(QStringView line, QString &out, Outcome &outcome) {
+    if (line.endsWith(u'\r')) line.chop(1);
+    if (line.isEmpty()) {  // the blank line that ends an event
+        _errorEvent = false;
+        return true;
+    }
+    if (line.startsWith(u':')) return true;  // a comment (keep-alive)
+    if (line.startsWith(kDataField)) {
+        const QStringView data = fieldValue(line, kDataField);
+        if (data.isEmpty()) return true;
+        if (_errorEvent) return error(data, messageOf(data).isEmpty() ? data.toString() : messageOf(data), outcome);
+        if (data.startsWith(kDone)) {
+            outcome.done = true;
+            return true;
+        }
+        if (data.startsWith(u'{')) return readStep(line, data, out, outcome);
+        addOther(data);
+        return true;
+    }
+    if (line.startsWith(kEventField)) {
+        _errorEvent = fieldValue(line, kEventField).trimmed() == u"error";
+        return true;
+    }
+    if (line.startsWith(kErrorField)) {  // llama.cpp writes a mid-stream error as an "error:" line
+        const QStringView data = fieldValue(line, kErrorField);
+        return error(data, messageOf(data).isEmpty() ? data.toString() : messageOf(data), outcome);
+    }
+    if (line.startsWith(u'{')) return readStep(line, line, out, outcome);
+    addOther(line);
+    return true;
+}
 
-    // Lines end with "\n" ("\r\n" too); what follows the last one waits for the next chunk.
-    const bool carried = !_pending.isEmpty();
-    if (carried) _pending += chunk;
-    const QStringView data = carried ? QStringView(_pending) : chunk;
-    qsizetype start = 0;
+qsizetype EventStreamDecoder::readLines(QStringView data, qsizetype start, QString &out, Outcome &outcome) {
     while (start < data.size()) {
         if (data[start] == u'\n') {  // the blank line between events
+            _errorEvent = false;
             ++start;
             continue;
         }
-        const qsizetype before = out.size();
-        const qsizetype usual = _reading == Reading::Scan ? readUsualLine(data, start, out) : -1;
-        if (usual >= 0) {
-            start = usual;
-            continue;
+        if (_reading == Reading::Scan && !_errorEvent) {
+            const qsizetype before = out.size();
+            const qsizetype usual = readUsualLine(data, start, out);
+            if (usual >= 0) {
+                start = usual;
+                continue;
+            }
+            out.truncate(before);
         }
-        out.truncate(before);
         const qsizetype end = data.indexOf(u'\n', start);
         if (end < 0) break;
-        readLine(data.sliced(start, end - start), out, outcome);
+        if (!readLine(data.sliced(start, end - start), out, outcome)) return -1;
         start = end + 1;
     }
-    const QStringView unfinished = data.mid(start);
+    return start;
+}
 
-    // An unfinished step is answer text once it has reached its delta's content.
-    bool checkUnfinished = !unfinished.isEmpty();
-    if (checkUnfinished) {
-        QStringView step = stepOf(unfinished);
-        if (step.startsWith(u'{')) {
-            QString scratch;
-            checkUnfinished = !DeltaStep::scan(step, scratch).inContent;
+EventStreamDecoder::Outcome EventStreamDecoder::onChunk(QStringView chunk, bool completed, QString &out) {
+    if (completed) return {Outcome::Kind::Ignored, {}, {}, false};
+    Outcome outcome;
+    QStringView data = chunk;
+    if (!_pending.isEmpty()) {
+        // Only the new piece is searched for the end of the unfinished line: a long line that
+        // arrives in many pieces is read once.
+        const qsizetype end = chunk.indexOf(u'\n');
+        if (end < 0) {
+            _pending += chunk;
+            return outcome;
         }
+        _pending += chunk.first(end);
+        const QString line = std::exchange(_pending, QString());
+        if (!readLine(line, out, outcome)) return outcome;
+        data = chunk.sliced(end + 1);
     }
-    if (_otherLines != otherBefore || checkUnfinished) {
-        const QString marker = errorMarker(checkUnfinished ? unfinished : QStringView());
-        if (!marker.isEmpty()) {
-            out.truncate(outBefore);
-            _pending.clear();
-            return {Outcome::Kind::Error, marker, outcome.done};
-        }
-    }
-
-    if (carried) {
-        _pending.remove(0, start);
-    } else {
-        _pending = unfinished.toString();
-    }
+    const qsizetype rest = readLines(data, 0, out, outcome);
+    if (rest >= 0) _pending = data.sliced(rest).toString();
     return outcome;
 }
 
 EventStreamDecoder::Outcome EventStreamDecoder::finish(QString &out) {
     Outcome outcome;
-    if (_pending.isEmpty()) return outcome;
-    const QString line = std::exchange(_pending, QString());
-    const qsizetype outBefore = out.size();
-    const qsizetype otherBefore = _otherLines;
-    readLine(line, out, outcome);
-    if (_otherLines != otherBefore) {
-        const QString marker = errorMarker({});
-        if (!marker.isEmpty()) {
-            out.truncate(outBefore);
-            return {Outcome::Kind::Error, marker, outcome.done};
-        }
+    if (!_pending.isEmpty()) {
+        const QString line = std::exchange(_pending, QString());
+        if (!readLine(line, out, outcome)) return outcome;
     }
+    // An error body that is no event stream, whole now.
+    if (hasKeyError(_other) || hasErrorObject(_other)) error(_other, messageOf(_other), outcome);
     return outcome;
 }

@@ -74,7 +74,44 @@ qsizetype decodeWhole(QByteArrayView in, char16_t *out) {
     return o - out;
 }
 
+// The bytes of in that form whole, well-formed sequences, up to the first that does not.
+qsizetype wellFormedLength(QByteArrayView in) {
+    qsizetype at = 0;
+    while (at < in.size()) {
+        const std::uint8_t b = std::uint8_t(in[at]);
+        const int length = b < 0x80 ? 1 : b < 0xc2 ? 0 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : b < 0xf5 ? 4 : 0;
+        if (length == 0 || in.size() - at < length) return at;
+        char16_t out[2];
+        if (decodeWhole(in.sliced(at, length), out) < 0) return at;
+        at += length;
+    }
+    return at;
+}
+
 }  // namespace
+
+void Utf8StreamDecoder::track(QByteArrayView bytes, bool wasUnfinished) {
+    if (hasError()) {
+        if (!_beforeError.isNull()) return;
+        QByteArray input = _carry + bytes.toByteArray();
+        // Qt drops a byte order mark at the start of the body.
+        if (_consumed == _carry.size() && input.startsWith("\xef\xbb\xbf")) input.remove(0, 3);
+        // A byte order mark after the first read is text (QString::fromUtf8 would drop it).
+        QStringDecoder whole(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        _beforeError = whole.decode(input.first(wellFormedLength(input)));
+        return;
+    }
+    if (state.remainingChars == 0) {
+        _carry.clear();
+        return;
+    }
+    // The started sequence is at most three bytes long: it begins at the last lead byte.
+    if (!wasUnfinished) _carry.clear();
+    _carry += bytes.last(std::min<qsizetype>(bytes.size(), 3)).toByteArray();
+    qsizetype lead = _carry.size() - 1;
+    while (lead > 0 && isContinuation(std::uint8_t(_carry[lead]))) --lead;
+    _carry.remove(0, lead);
+}
 
 QStringView Utf8StreamDecoder::decode(QByteArrayView bytes, QString &buffer) {
     const qsizetype need = requiredSpace(bytes.size());
@@ -82,9 +119,15 @@ QStringView Utf8StreamDecoder::decode(QByteArrayView bytes, QString &buffer) {
     char16_t *const begin = reinterpret_cast<char16_t *>(buffer.data());
     if (_started && state.remainingChars == 0 && !hasError()) {
         const qsizetype units = decodeWhole(bytes, begin);
-        if (units >= 0) return QStringView(begin, units);
+        if (units >= 0) {
+            _consumed += bytes.size();
+            return QStringView(begin, units);
+        }
     }
+    const bool wasUnfinished = state.remainingChars != 0;
     _started = _started || !bytes.isEmpty();
     const QChar *end = appendToBuffer(buffer.data(), bytes);
+    track(bytes, wasUnfinished);
+    _consumed += bytes.size();
     return QStringView(reinterpret_cast<const QChar *>(begin), end - reinterpret_cast<const QChar *>(begin));
 }

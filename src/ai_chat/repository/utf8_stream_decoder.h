@@ -19,6 +19,9 @@ public:
     // malformed, so the text and the error state are always the ones Qt gives.
     QStringView decode(QByteArrayView bytes, QString &buffer);
     bool malformed() const { return hasError(); }
+    // After the read that made the input malformed: that read's text before its first malformed
+    // sequence (a sequence the read before started included), which is all the body had right.
+    const QString &textBeforeError() const { return _beforeError; }
     // Bytes of a started sequence still waiting for the rest: an error once the body has ended.
     bool unfinished() const { return state.remainingChars != 0; }
 
@@ -26,5 +29,10 @@ public:
     static inline const QString kUnfinishedText = QStringLiteral("FormatException: Unfinished UTF-8 octet sequence");
 
 private:
-    bool _started = false;  // Qt's decoder has seen a byte: no byte order mark is dropped any more
+    void track(QByteArrayView bytes, bool wasUnfinished);
+
+    QByteArray _carry;        // the started sequence at the end of the input so far
+    QString _beforeError;     // see textBeforeError
+    qsizetype _consumed = 0;  // bytes of the reads before the one in hand
+    bool _started = false;    // Qt's decoder has seen a byte: no byte order mark is dropped any more
 };

@@ -133,7 +133,9 @@ QCoro::Task<bool> ChatStreamConnection::stream(QPointer<QNetworkAccessManager> c
             const QStringView text = decoder.decode(bytes, decoded);
             sinceChunk.restart();
             if (decoder.malformed()) {
-                request->onStreamError(Utf8StreamDecoder::kMalformedText);
+                // The text before the bad byte arrived intact; the rest of the body is broken.
+                if (!decoder.textBeforeError().isEmpty()) request->onDataReceive(decoder.textBeforeError());
+                request->onConnectionLost(Utf8StreamDecoder::kMalformedText);
                 break;
             }
             if (!text.isEmpty()) request->onDataReceive(text);
@@ -144,8 +146,8 @@ QCoro::Task<bool> ChatStreamConnection::stream(QPointer<QNetworkAccessManager> c
                 request->onStreamError(ChatStreamRequest::kClosedWhileReceiving);
             else if (isTransportError(reply))
                 request->onConnectionLost(reply->errorString());
-            else if (decoder.unfinished())
-                request->onStreamError(Utf8StreamDecoder::kUnfinishedText);
+            else if (decoder.unfinished())  // the body ended inside a character: its line is broken
+                request->onConnectionLost(Utf8StreamDecoder::kUnfinishedText);
             else
                 request->onBodyEnd();
             break;

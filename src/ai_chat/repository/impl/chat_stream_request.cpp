@@ -49,19 +49,25 @@ void ChatStreamRequest::onDataReceive(QStringView chunk) {
 }
 
 void ChatStreamRequest::take(const EventStreamDecoder::Outcome &outcome) {
-    switch (outcome.kind) {
-        case EventStreamDecoder::Outcome::Kind::Error:
-            complete(outcome.text);
-            return;
-        case EventStreamDecoder::Outcome::Kind::Ignored:
-            return;
-        case EventStreamDecoder::Outcome::Kind::Text:
-            break;
+    if (outcome.kind == EventStreamDecoder::Outcome::Kind::Ignored) return;
+    if (outcome.done) qCDebug(lcChatStream) << "onDataReceive: [DONE]";
+    // The text read before a reported error is part of the answer, as it would be in a chunk of its own.
+    if (outcome.kind == EventStreamDecoder::Outcome::Kind::Text && outcome.done && _received.isEmpty()) return;
+    if (outcome.kind == EventStreamDecoder::Outcome::Kind::Text || !_received.isEmpty()) appendReceived();
+    if (outcome.kind != EventStreamDecoder::Outcome::Kind::Error) return;
+    if (_content.isEmpty()) {
+        complete(outcome.text);
+        return;
     }
-    if (outcome.done) {
-        qCDebug(lcChatStream) << "onDataReceive: [DONE]";
-        if (_received.isEmpty()) return;
-    }
+    // An error of the service after some text ends the answer as a broken connection does: the text
+    // that arrived stays the answer and is charged, the service's notice is shown beside it.
+    qCDebug(lcChatStream).noquote() << "service error after text:" << outcome.message;
+    _toast.error(outcome.message.isEmpty() ? kServiceErrorToast + QStringLiteral("！")
+                                           : kServiceErrorToast + QStringLiteral("：") + outcome.message);
+    complete(OpenAiMarkers::cancel);
+}
+
+void ChatStreamRequest::appendReceived() {
     try {
         _content.append(_received);
         _contentLength.append(_received, _content.view());

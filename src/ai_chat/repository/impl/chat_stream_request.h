@@ -44,9 +44,10 @@ public:
     void onStreamError(const QString &error);
     // The body ended: the result is the text received, unless a result is already there.
     void onBodyEnd();
-    // The connection failed while receiving. After some text this ends like a stop (the text is
-    // kept and charged, "::::||cancel::::||") with the unstable-network toast; before any text it is
-    // a stream error.
+    // The connection failed while receiving, or the body broke off inside a character or held a
+    // malformed byte. After some text this ends like a stop (the text of the whole lines is kept and
+    // charged, "::::||cancel::::||") with the unstable-network toast; before any text it is a stream
+    // error.
     void onConnectionLost(const QString &error);
     // The inactivity timer fired; the caller then closes the connection.
     void onSilence();
@@ -67,10 +68,13 @@ public:
 
     static inline const QString kClosedWhileReceiving = QStringLiteral("Connection closed while receiving data");
     static inline const QString kUnstableToast = QStringLiteral("网络不稳定，连接中断！");
+    static inline const QString kServiceErrorToast = QStringLiteral("服务器出错，回答中断");
 
 private:
     void complete(const QString &text);
     void take(const EventStreamDecoder::Outcome &outcome);
+    // Adds the text of the chunk in hand to the answer and tells the caller.
+    void appendReceived();
     int costFor(qsizetype answerLength) const;
 
     int _status = 0;
