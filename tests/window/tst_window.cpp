@@ -165,6 +165,23 @@ private slots:
         QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
     }
 
+    // A page that cannot be loaded is never an empty box: a Chinese message names its address.
+    void webViewThatCannotLoadNamesTheAddress() {
+        const QString address = QStringLiteral("http://127.0.0.1:9/static/ravo_intro.mp4");  // nothing listens
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/Components/XyWebView.qml")));
+        std::unique_ptr<QObject> view(
+            component.createWithInitialProperties({{"source", address}, {"width", 400}, {"height", 300}}));
+        QVERIFY2(view, qPrintable(component.errorString()));
+        QQuickWindow window;
+        QVERIFY(showInWindow(view.get(), window));
+        QQuickItem *failure = findItem(view.get(), QStringLiteral("webViewFailure"));
+        QVERIFY(failure);
+        QTRY_VERIFY_WITH_TIMEOUT(failure->isVisible(), 30000);
+        const QString text = findItem(view.get(), QStringLiteral("webViewFailureText"))->property("text").toString();
+        QVERIFY2(text.contains(address) && text.contains(QStringLiteral("没有应答")), qPrintable(text));
+        QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
+    }
+
     void windowButtonsReachTheWindow() {
         engine->load(QUrl(QStringLiteral("qrc:/Xingyu/Word/Main.qml")));
         QCOMPARE(engine->rootObjects().size(), 1);

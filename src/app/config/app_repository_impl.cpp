@@ -2,6 +2,7 @@
 
 #include "app/config/config_log.h"
 #include "app/config/global_remote_config.h"
+#include "app/config/proxy_choice.h"
 #include "app/config/remote_config_decoder.h"
 #include "app/config/request_change.h"
 #include "app/globals.h"
@@ -18,12 +19,24 @@ AppRepositoryImpl::AppRepositoryImpl(AppServices services) : _services(services)
 QCoro::Task<AppState> AppRepositoryImpl::initApp(QString dbPath) {
     co_await _services.db.open(dbPath);
     co_await initRemoteConfig();
+    dropStaleProxies();
     AppState state;
     state.dbPath = dbPath;
     state.appConfig = AppConfig{PackageInfo::version()};
     state.userPreference = UserPreference::initial();
     state.initialized = true;
     co_return state;
+}
+
+void AppRepositoryImpl::dropStaleProxies() {
+    // A load that failed (no network) leaves the addresses of an earlier deployment stored.
+    const ProxyChoice choice(remoteConfig(), _services);
+    choice.dropStaleProxy();
+    Preferences &sp = _services.preferences;
+    for (const QString &key : {kProxyServerKey, kProxyServerOnlineKey}) {
+        const QString stored = sp.getString(key);
+        if (!stored.isEmpty() && !choice.isKnownProxy(stored)) sp.remove(key);
+    }
 }
 
 QCoro::Task<> AppRepositoryImpl::initRemoteConfig(InitRequest initRequest, bool isLogin) {

@@ -78,6 +78,7 @@ QString ProxyChoice::getProxyUrl(bool useGPT4) const {
             qCInfo(lcAppConfig) << "getProxyUrl: fixed proxy";
             return _config.proxy;
         }
+        dropStaleProxy();
         QString dynamic = _sp.getString(kDynamicProxyUrlSpKey);
         if (!dynamic.isEmpty()) {
             qCInfo(lcAppConfig) << "getProxyUrl: rotating proxy";
@@ -91,6 +92,17 @@ QString ProxyChoice::getProxyUrl(bool useGPT4) const {
         qCWarning(lcAppConfig) << "choosing the proxy server failed, the default one is used:" << e.what();
         return _deployment.proxyUrl;
     }
+}
+
+bool ProxyChoice::isKnownProxy(const QString &url) const {
+    return url == _config.proxy || url == _deployment.proxyUrl || _config.proxyUrlList.contains(url);
+}
+
+void ProxyChoice::dropStaleProxy() const {
+    const QString stored = _sp.getString(kDynamicProxyUrlSpKey);
+    if (stored.isEmpty() || isKnownProxy(stored)) return;
+    qCInfo(lcAppConfig) << "the stored rotating proxy is not among the proxies in force; it is drawn anew";
+    _sp.remove(kDynamicProxyUrlSpKey);
 }
 
 std::optional<QString> ProxyChoice::getSecurityProxyUrl() const {
