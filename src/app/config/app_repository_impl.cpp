@@ -19,7 +19,6 @@ AppRepositoryImpl::AppRepositoryImpl(AppServices services) : _services(services)
 QCoro::Task<AppState> AppRepositoryImpl::initApp(QString dbPath) {
     co_await _services.db.open(dbPath);
     co_await initRemoteConfig();
-    dropStaleProxies();
     AppState state;
     state.dbPath = dbPath;
     state.appConfig = AppConfig{PackageInfo::version()};
@@ -51,6 +50,7 @@ QCoro::Task<> AppRepositoryImpl::initRemoteConfig(InitRequest initRequest, bool 
     } catch (...) {
         qCDebug(lcAppConfig) << "the configuration could not be loaded, the settings in force stay";
     }
+    dropStaleProxies();
     // A failed first load (a first start without network) must not leave the tips, error texts and
     // model names empty: the stored or built-in messages serve until a load completes.
     if (failed && systemMessageList() == initialSystemMessageList()) {

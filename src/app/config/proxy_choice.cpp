@@ -78,7 +78,6 @@ QString ProxyChoice::getProxyUrl(bool useGPT4) const {
             qCInfo(lcAppConfig) << "getProxyUrl: fixed proxy";
             return _config.proxy;
         }
-        dropStaleProxy();
         QString dynamic = _sp.getString(kDynamicProxyUrlSpKey);
         if (!dynamic.isEmpty()) {
             qCInfo(lcAppConfig) << "getProxyUrl: rotating proxy";

@@ -31,7 +31,8 @@ public:
     // list, the fixed proxy or the deployment's default proxy server.
     bool isKnownProxy(const QString &url) const;
     // Removes the stored rotating proxy when it is not known (drawn under another deployment or an
-    // earlier configuration), so the next request draws from the proxies in force.
+    // earlier configuration), so the next request draws from the proxies in force. Run after every
+    // configuration load.
     void dropStaleProxy() const;
 
     // A security proxy when security mode is in force; a failure gives the default proxy server.
