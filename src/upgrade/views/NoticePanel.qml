@@ -47,7 +47,6 @@ Popup {
             wrapMode: Text.Wrap
         }
         Image {
-            id: picture
             visible: root.isImage
             Layout.fillWidth: true
             Layout.preferredHeight: visible ? 200 : 0
@@ -59,7 +58,7 @@ Popup {
                 objectName: "noticePictureFailure"
                 anchors.centerIn: parent
                 width: parent.width
-                visible: picture.status === Image.Error
+                visible: parent.status === Image.Error
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WrapAnywhere
                 textFormat: Text.PlainText
