@@ -1,5 +1,6 @@
 #include "app/platform/app_paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,11 @@
 
 #include "app/platform/package_info.h"
 #include "app/platform/platform_log.h"
+
+// Desktops that follow the XDG base directories split configuration from data.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
+#define XINGYU_XDG_FOLDERS
+#endif
 
 namespace {
 
@@ -24,6 +30,23 @@ QString standardDir(QStandardPaths::StandardLocation location) {
     return QDir(base).filePath(PackageInfo::appName());
 }
 
+#ifndef XINGYU_XDG_FOLDERS
+// Elsewhere the system's one application-support folder (AppDataLocation under the product's own
+// name) holds everything; the application names are restored so nothing else in the process notices.
+QString appDataDir() {
+    const QString appName = PackageInfo::appName();
+    const QString savedApp = QCoreApplication::applicationName();
+    const QString savedOrg = QCoreApplication::organizationName();
+    QCoreApplication::setOrganizationName(QString());
+    QCoreApplication::setApplicationName(appName);
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QCoreApplication::setApplicationName(savedApp);
+    QCoreApplication::setOrganizationName(savedOrg);
+    if (dir.isEmpty()) throw std::runtime_error("no application-support folder on this system");
+    return dir;
+}
+#endif
+
 // tighten: make the folder the owner's only even when it existed (the product's own folders); a
 // folder the user chose and already had keeps its permissions.
 QString ensureDir(const QString &path, bool tighten) {
@@ -38,10 +61,12 @@ QString ensureDir(const QString &path, bool tighten) {
     return absolute;
 }
 
+#ifdef XINGYU_XDG_FOLDERS
 // Earlier versions kept the preferences and the deployment file in the data folder. Each is moved
-// to the configuration folder unless that already holds one; a file that cannot be moved stays
-// where it is and is read from there no more, so it is copied first and removed only afterwards.
-void moveOldConfiguration(const QString &dataDir, const QString &configDir) {
+// to the configuration folder unless that already holds one (a copy is removed only once made).
+// Returns false when the preferences stay behind: then they are read where they are.
+bool moveOldConfiguration(const QString &dataDir, const QString &configDir) {
+    bool preferencesMoved = true;
     for (const QString &name : {kPreferencesFile, kDeploymentFile}) {
         const QString from = QDir(dataDir).filePath(name);
         const QString to = QDir(configDir).filePath(name);
@@ -52,9 +77,13 @@ void moveOldConfiguration(const QString &dataDir, const QString &configDir) {
         } else {
             qCWarning(lcAppPlatform, "could not move %s to %s; it stays where it is", qUtf8Printable(from),
                       qUtf8Printable(to));
+            if (name == kPreferencesFile) preferencesMoved = !QFile::exists(from);
         }
     }
+    return preferencesMoved;
 }
+
+#endif
 
 }  // namespace
 
@@ -67,11 +96,17 @@ AppPaths::AppPaths(QString overrideDir) {
         _config = _data;
         _cache = ensureDir(QDir(_data).filePath(QStringLiteral("cache")), true);
     } else {
+#ifdef XINGYU_XDG_FOLDERS
         _data = ensureDir(standardDir(QStandardPaths::GenericDataLocation), true);
         _config = ensureDir(standardDir(QStandardPaths::GenericConfigLocation), true);
+        _preferences = QDir(moveOldConfiguration(_data, _config) ? _config : _data).filePath(kPreferencesFile);
+#else
+        _data = ensureDir(appDataDir(), true);
+        _config = _data;
+#endif
         _cache = ensureDir(standardDir(QStandardPaths::GenericCacheLocation), true);
-        moveOldConfiguration(_data, _config);
     }
+    if (_preferences.isEmpty()) _preferences = QDir(_config).filePath(kPreferencesFile);
     qCDebug(lcAppPlatform, "data folder: %s, configuration: %s, caches: %s", qUtf8Printable(_data),
             qUtf8Printable(_config), qUtf8Printable(_cache));
 }
@@ -87,5 +122,5 @@ QString AppPaths::filePath(const QString &name) const {
 }
 
 QString AppPaths::preferencesFile() const {
-    return QDir(_config).filePath(kPreferencesFile);
+    return _preferences;
 }

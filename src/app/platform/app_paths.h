@@ -7,6 +7,8 @@
 // spell folders in $XDG_DATA_HOME/xingyu, caches in $XDG_CACHE_HOME/xingyu. A chosen folder
 // (--data-dir or XINGYU_DATA_DIR) holds everything: preferences and the deployment file directly
 // in it, caches in its "cache" subfolder. Every folder is created readable by its owner only.
+// Systems without XDG base directories (Windows, macOS, Android) keep preferences and data together
+// in their application-support folder, as before.
 class AppPaths {
 public:
     // The one place the folders are resolved: overrideDir wins, then XINGYU_DATA_DIR, then the base
@@ -26,5 +28,6 @@ private:
     QString _data;
     QString _config;
     QString _cache;
+    QString _preferences;
     bool _single = false;
 };
