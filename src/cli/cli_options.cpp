@@ -87,7 +87,7 @@ QString CliOptions::usage() {
         "用法 Usage: xingyu-cli [选项 options] [命令 command] [参数 args]\n"
         "\n"
         "选项 Options:\n"
-        "  --data-dir DIR       数据目录(数据库、偏好设置、作品目录) / application-support folder\n"
+        "  --data-dir DIR       所有数据放在这一个目录(数据库、偏好设置、作品目录、缓存) / one folder for all data\n"
         "  --deployment FILE    部署配置文件 / deployment settings file (JSON)\n"
         "  --json               每个状态变化、提示和统计事件输出一行 JSON / one JSON object per event on stdout\n"
         "  --platform NAME      指定平台 android|ios|macos|windows|linux / platform override (as XINGYU_PLATFORM)\n"

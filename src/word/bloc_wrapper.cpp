@@ -37,15 +37,15 @@ std::shared_ptr<PlatformInfo> platformFor(const QString &name) {
     }
 }
 
-QString dataDirFor(const QString &requested) {
+AppPaths pathsFor(const QString &requested) {
     const QString shown = requested.isEmpty() ? qEnvironmentVariable("XINGYU_DATA_DIR") : requested;
     if (!shown.isEmpty() && QFileInfo(shown).exists() && !QFileInfo(shown).isDir())
         throw WiringError(QStringLiteral("无法使用数据目录: %1 (不是目录 not a folder)").arg(shown).toStdString());
     try {
-        const AppPaths paths(requested);
+        AppPaths paths(requested);
         const QString dir = paths.appSupportDir();
         if (dir.isEmpty() || !QDir(dir).exists()) throw std::runtime_error("missing");
-        return dir;
+        return paths;
     } catch (const std::runtime_error &) {
         throw WiringError(QStringLiteral("无法使用数据目录: %1").arg(shown).toStdString());
     }
@@ -65,11 +65,12 @@ BlocWrapper::BlocWrapper(WiringOptions options, std::shared_ptr<ToastSink> toast
                          std::shared_ptr<AnalyticsSink> analytics, QObject *parent)
     : QObject(parent),
       _platform(platformFor(options.platform)),
-      _dataDir(dataDirFor(options.dataDir)),
-      _deployment(deploymentFor(options.deploymentFile, _dataDir)),
+      _paths(pathsFor(options.dataDir)),
+      _dataDir(_paths.appSupportDir()),
+      _deployment(deploymentFor(options.deploymentFile, _paths.configDir())),
       _clock(std::make_shared<SystemClock>()),
       _random(std::make_shared<Random>()),
-      _preferences(std::make_shared<JsonFilePreferences>(QDir(_dataDir).filePath(QStringLiteral("preferences.json")))),
+      _preferences(std::make_shared<JsonFilePreferences>(_paths.preferencesFile())),
       _toastSink(std::move(toasts)),
       _analyticsSink(analytics ? std::move(analytics) : std::make_shared<NullAnalyticsSink>()),
       _db(std::make_unique<LocalDb>()),

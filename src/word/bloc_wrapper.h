@@ -7,6 +7,7 @@
 
 #include "ai_chat/logic/send_message.h"
 #include "app/config/app_repository_impl.h"
+#include "app/platform/app_paths.h"
 #include "app/services.h"
 #include "app/settings/deployment_settings.h"
 
@@ -66,8 +67,10 @@ public:
     AppRepositoryImpl &appRepository() { return _appRepository; }
     // The spell procedures (share, save, previews) over the data folder's spell folders.
     AutoCodeShare &autoCodeShare() const { return *_autoCodeShare; }
-    // The application-support folder in use.
+    // The data folder in use (database, spell folders).
     QString dataDir() const { return _dataDir; }
+    // Every folder in use: data, configuration, caches.
+    const AppPaths &paths() const { return _paths; }
 
     // What the chat page hands to sendMessage: the controllers and the refresh pass's repository;
     // the announcement hook is left to the front end.
@@ -77,6 +80,7 @@ private:
     // Declared in the order of the start-up checks: the platform name, then the data folder, then
     // the deployment file, so the first unusable setting is the one reported.
     std::shared_ptr<PlatformInfo> _platform;
+    AppPaths _paths;
     QString _dataDir;
     DeploymentSettings _deployment;
     std::shared_ptr<Clock> _clock;

@@ -161,6 +161,28 @@ private slots:
         QVERIFY(hint && !hint->answer.isEmpty());
     }
 
+    // The cached text serves while its own store is out of reach, but never under another deployment's
+    // store; neither does a rotating proxy drawn from its list.
+    void cacheAndProxyFollowTheirDeployment() {
+        const QString proxy = QStringLiteral("http://127.0.0.1:9/old");
+        env.store->setInitJson(documentWithFee(7, proxy));
+        load();
+        env.prefs->setString("dynamicProxyUrlSpKey", proxy);
+        env.store->fail(500);
+        setRemoteConfig(GlobalRemoteConfig());  // a restart
+        load();
+        QCOMPARE(remoteConfig().gpt4Fee, 7);
+        QCOMPARE(env.prefs->getString("dynamicProxyUrlSpKey"), proxy);
+
+        BootEnv::useStore(BootEnv::deadEndpoint());  // another deployment, offline
+        setRemoteConfig(GlobalRemoteConfig());
+        load();
+        QCOMPARE(remoteConfig().gpt4Fee, GlobalRemoteConfig().gpt4Fee);
+        QVERIFY(!env.prefs->contains("remoteConfigKey"));
+        QVERIFY(!env.prefs->contains("dynamicProxyUrlSpKey"));
+        QVERIFY(!env.prefs->contains("lumo_proxy_server"));
+    }
+
     // A document of the wrong shape leaves the record alone and ends the load before its last steps.
     void rejectedDocument() {
         setRemoteConfig(remoteConfig().copyWith({.gpt4Fee = 21}));

@@ -7,8 +7,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include "../devstack/stack_process.h"
 #include "support/process_run.h"
@@ -38,13 +40,17 @@ class TestWindowStart : public QObject {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    // `xingyu --startup-report`: quits two seconds after the first frame of the first screen.
+    // `xingyu --startup-report`: closes the window two seconds after the first frame of the first
+    // screen. Without a deployment, the built-in settings.
     ProcessRun startWindow(const QString &data, const QString &deployment, const QStringList &extra = {}) {
-        return runProcess(QStringLiteral(XINGYU_BIN),
-                          QStringList{QStringLiteral("--data-dir"), dir(data), QStringLiteral("--deployment"),
-                                      deployment, QStringLiteral("--startup-report")} +
-                              extra,
-                          _env);
+        QStringList args{QStringLiteral("--data-dir"), dir(data), QStringLiteral("--startup-report")};
+        if (!deployment.isEmpty()) args << QStringLiteral("--deployment") << deployment;
+        return runProcess(QStringLiteral(XINGYU_BIN), args + extra, _env);
+    }
+    static bool listening(const QString &url) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, quint16(QUrl(url).port()));
+        return socket.waitForConnected(1000);
     }
 
 private slots:
@@ -63,6 +69,7 @@ private slots:
         writeFile(_unreachable, QJsonDocument(dead).toJson());
 
         _env = QProcessEnvironment::systemEnvironment();
+        _env.remove(QStringLiteral("XINGYU_DEPLOYMENT"));
         _env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         _env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), kPattern);
         _env.remove(QStringLiteral("QT_LOGGING_RULES"));
@@ -96,6 +103,29 @@ private slots:
         const ProcessRun run = startWindow(data, reachable ? _deployment : _unreachable);
         QVERIFY2(run.code == 0 && run.out.contains(QLatin1String("first-frame-ms ")), qPrintable(run.explain()));
         QVERIFY2(run.logLines().isEmpty(), qPrintable(run.explain()));
+    }
+
+    // The first screen says that no service is configured only when none is: the built-in settings
+    // and nothing answering. A deployment file's user never sees it, reachable or not.
+    void noServiceNoticeOnlyWithoutAService_data() {
+        QTest::addColumn<QString>("deployment");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("built-in, nothing answers") << QString() << true;
+        QTest::newRow("demo stack reachable") << _deployment << false;
+        QTest::newRow("deployment file, unreachable") << _unreachable << false;
+    }
+    void noServiceNoticeOnlyWithoutAService() {
+        QFETCH(QString, deployment);
+        QFETCH(bool, shown);
+        const DeploymentSettings builtIn;
+        if (deployment.isEmpty() && (listening(builtIn.fallbackStoreEndpoint) || listening(builtIn.proxyUrl)))
+            QSKIP("a demo stack runs on the built-in ports");
+        const QString data = QStringLiteral("notice-%1").arg(qHash(QString::fromUtf8(QTest::currentDataTag())));
+        const ProcessRun run = startWindow(data, deployment);
+        QVERIFY2(run.code == 0, qPrintable(run.explain()));
+        const QString expected =
+            shown ? QStringLiteral("no-service-notice shown") : QStringLiteral("no-service-notice absent");
+        QVERIFY2(run.out.contains(expected), qPrintable(run.explain()));
     }
 
     void verboseBringsTheLog() {

@@ -165,6 +165,49 @@ private slots:
         QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
     }
 
+    // A page that cannot be loaded is never an empty box: a Chinese message names its address.
+    void webViewThatCannotLoadNamesTheAddress() {
+        const QString address = QStringLiteral("http://127.0.0.1:9/static/ravo_intro.mp4");  // nothing listens
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/Components/XyWebView.qml")));
+        std::unique_ptr<QObject> view(
+            component.createWithInitialProperties({{"source", address}, {"width", 400}, {"height", 300}}));
+        QVERIFY2(view, qPrintable(component.errorString()));
+        QQuickWindow window;
+        QVERIFY(showInWindow(view.get(), window));
+        QQuickItem *failure = findItem(view.get(), QStringLiteral("webViewFailure"));
+        QVERIFY(failure);
+        QTRY_VERIFY_WITH_TIMEOUT(failure->isVisible(), 30000);
+        const QString text = findItem(view.get(), QStringLiteral("webViewFailureText"))->property("text").toString();
+        QVERIFY2(text.contains(address) && text.contains(QStringLiteral("没有应答")), qPrintable(text));
+        QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
+    }
+
+    // The same for a notice's picture (the ravo introduction).
+    void noticePictureThatCannotLoadNamesTheAddress() {
+        const QString address = QStringLiteral("http://127.0.0.1:9/static/guide.png");
+        QQmlComponent component(engine.get());
+        component.setData(
+            "import QtQuick\nimport QtQuick.Controls\nimport Xingyu.Upgrade\n"
+            "ApplicationWindow { width: 600; height: 500; visible: true\n"
+            "  property alias panel: panel\n"
+            "  NoticePanel { id: panel; title: \"t\"; isImage: true; content: \"" +
+                address.toUtf8() + "\" } }",
+            QUrl(QStringLiteral("qrc:/test/NoticeHost.qml")));
+        std::unique_ptr<QObject> host(component.create());
+        QVERIFY2(host, qPrintable(component.errorString()));
+        auto *window = qobject_cast<QQuickWindow *>(host.get());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto *panel = host->property("panel").value<QObject *>();
+        QVERIFY(QMetaObject::invokeMethod(panel, "open"));
+        const auto failure = [window]() -> QQuickItem * {
+            return visualItems(window->contentItem(), QStringLiteral("noticePictureFailure")).value(0);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(failure() && failure()->isVisible(), 20000);
+        const QString text = failure()->property("text").toString();
+        QVERIFY2(text.contains(address), qPrintable(text));
+        qmlWarnings.clear();  // the image element's own warning about the refused connection
+    }
+
     void windowButtonsReachTheWindow() {
         engine->load(QUrl(QStringLiteral("qrc:/Xingyu/Word/Main.qml")));
         QCOMPARE(engine->rootObjects().size(), 1);

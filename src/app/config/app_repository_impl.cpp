@@ -2,6 +2,7 @@
 
 #include "app/config/config_log.h"
 #include "app/config/global_remote_config.h"
+#include "app/config/proxy_choice.h"
 #include "app/config/remote_config_decoder.h"
 #include "app/config/request_change.h"
 #include "app/globals.h"
@@ -26,6 +27,17 @@ QCoro::Task<AppState> AppRepositoryImpl::initApp(QString dbPath) {
     co_return state;
 }
 
+void AppRepositoryImpl::dropStaleProxies() {
+    // A load that failed (no network) leaves the addresses of an earlier deployment stored.
+    const ProxyChoice choice(remoteConfig(), _services);
+    choice.dropStaleProxy();
+    Preferences &sp = _services.preferences;
+    for (const QString &key : {kProxyServerKey, kProxyServerOnlineKey}) {
+        const QString stored = sp.getString(key);
+        if (!stored.isEmpty() && !choice.isKnownProxy(stored)) sp.remove(key);
+    }
+}
+
 QCoro::Task<> AppRepositoryImpl::initRemoteConfig(InitRequest initRequest, bool isLogin) {
     bool failed = true;
     try {
@@ -38,6 +50,7 @@ QCoro::Task<> AppRepositoryImpl::initRemoteConfig(InitRequest initRequest, bool 
     } catch (...) {
         qCDebug(lcAppConfig) << "the configuration could not be loaded, the settings in force stay";
     }
+    dropStaleProxies();
     // A failed first load (a first start without network) must not leave the tips, error texts and
     // model names empty: the stored or built-in messages serve until a load completes.
     if (failed && systemMessageList() == initialSystemMessageList()) {

@@ -34,6 +34,8 @@ public:
 
 private:
     QCoro::Task<> loadRemoteConfig(InitRequest initRequest, bool isLogin);
+    // Forgets stored proxy addresses that are not among the proxies in force.
+    void dropStaleProxies();
 
     AppServices _services;
 };

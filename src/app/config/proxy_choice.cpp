@@ -93,6 +93,17 @@ QString ProxyChoice::getProxyUrl(bool useGPT4) const {
     }
 }
 
+bool ProxyChoice::isKnownProxy(const QString &url) const {
+    return url == _config.proxy || url == _deployment.proxyUrl || _config.proxyUrlList.contains(url);
+}
+
+void ProxyChoice::dropStaleProxy() const {
+    const QString stored = _sp.getString(kDynamicProxyUrlSpKey);
+    if (stored.isEmpty() || isKnownProxy(stored)) return;
+    qCInfo(lcAppConfig) << "the stored rotating proxy is not among the proxies in force; it is drawn anew";
+    _sp.remove(kDynamicProxyUrlSpKey);
+}
+
 std::optional<QString> ProxyChoice::getSecurityProxyUrl() const {
     try {
         if (!_switchOn(QStringLiteral("EnableSecurityModeSwitch"))) {

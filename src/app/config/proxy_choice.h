@@ -27,6 +27,14 @@ public:
     // Base URL for a completion request; never fails (falls back to the default proxy server).
     QString getProxyUrl(bool useGPT4 = false) const;
 
+    // Whether url is one of the proxies of the configuration and deployment in force: the rotation
+    // list, the fixed proxy or the deployment's default proxy server.
+    bool isKnownProxy(const QString &url) const;
+    // Removes the stored rotating proxy when it is not known (drawn under another deployment or an
+    // earlier configuration), so the next request draws from the proxies in force. Run after every
+    // configuration load.
+    void dropStaleProxy() const;
+
     // A security proxy when security mode is in force; a failure gives the default proxy server.
     std::optional<QString> getSecurityProxyUrl() const;
     bool usedSecurityMode() const;

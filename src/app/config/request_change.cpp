@@ -59,6 +59,12 @@ QCoro::Task<QString> RequestChange::initRequest(Preferences *sp, const Deploymen
     const HttpHeaders headers{{"X-LC-Id", settings.fallbackStoreAppId.toUtf8()},
                               {"X-LC-Key", settings.fallbackStoreAppKey.toUtf8()}};
 
+    const QString source = sp->getString(kRemoteConfigSourceKey);
+    if (!source.isEmpty() && source != settings.fallbackStoreEndpoint) {
+        qCInfo(lcAppConfig) << "the cached configuration came from another configuration store; it is dropped";
+        sp->remove(kRemoteConfigKey);
+        sp->remove(kRemoteConfigSourceKey);
+    }
     const QString old = sp->getString(kRemoteConfigKey, QString());
     qCDebug(lcAppConfig).noquote() << "initRequest old:" << loggable(old);
 
@@ -98,6 +104,7 @@ QCoro::Task<QString> RequestChange::initRequest(Preferences *sp, const Deploymen
     QString text = *initJson;
     text.remove(QLatin1Char('\n'));
     sp->setString(kRemoteConfigKey, text);
+    sp->setString(kRemoteConfigSourceKey, settings.fallbackStoreEndpoint);
     gFallbackConfigFetched = true;
     qCDebug(lcAppConfig).noquote() << "initRequest new:" << loggable(text);
     co_return text;

@@ -20,6 +20,8 @@ void setFallbackConfigFetched(bool fetched);
 class RequestChange {
 public:
     static inline const QString kRemoteConfigKey = QStringLiteral("remoteConfigKey");
+    // The store the cached text came from: a text cached from another deployment's store is dropped.
+    static inline const QString kRemoteConfigSourceKey = QStringLiteral("remoteConfigSourceKey");
     static inline const QString kStorePath = QStringLiteral("/1.1/classes/LumoInit");
     static inline const QString kWhere = QStringLiteral("{\"type\": 1}");
 

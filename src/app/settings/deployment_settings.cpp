@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QLoggingCategory>
@@ -175,23 +176,27 @@ bool DeploymentSettings::isSecretField(const QString &name) {
     return field && field->secret;
 }
 
-QString DeploymentSettings::locate(const QString &explicitPath, const QString &appSupportDir) {
+QString DeploymentSettings::locate(const QString &explicitPath, const QString &configDir) {
     if (!explicitPath.isEmpty()) return explicitPath;
     QString fromEnv = qEnvironmentVariable("XINGYU_DEPLOYMENT");
     if (!fromEnv.isEmpty()) return fromEnv;
-    if (appSupportDir.isEmpty()) return {};
-    const QString inSupport = QDir(appSupportDir).filePath(QStringLiteral("deployment.json"));
-    return QFile::exists(inSupport) ? inSupport : QString();
+    if (configDir.isEmpty()) return {};
+    const QString inConfig = QDir(configDir).filePath(QStringLiteral("deployment.json"));
+    return QFile::exists(inConfig) ? inConfig : QString();
 }
 
-DeploymentSettings DeploymentSettings::load(const QString &explicitPath, const QString &appSupportDir) {
-    const QString path = locate(explicitPath, appSupportDir);
+DeploymentSettings DeploymentSettings::load(const QString &explicitPath, const QString &configDir) {
+    const QString path = locate(explicitPath, configDir);
+    DeploymentSettings settings;
     if (path.isEmpty()) {
         qCInfo(lcDeployment, "deployment settings: built-in defaults (local demo stack)");
-        return {};
+    } else {
+        qCInfo(lcDeployment, "deployment settings: %s", qUtf8Printable(QDir::toNativeSeparators(path)));
+        settings = fromJsonFile(path);
+        settings.file = QFileInfo(path).absoluteFilePath();
     }
-    qCInfo(lcDeployment, "deployment settings: %s", qUtf8Printable(QDir::toNativeSeparators(path)));
-    return fromJsonFile(path);
+    if (!configDir.isEmpty()) settings.standardFile = QDir(configDir).filePath(QStringLiteral("deployment.json"));
+    return settings;
 }
 
 Salsa20Cipher DeploymentSettings::cipher() const {

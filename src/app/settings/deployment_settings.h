@@ -76,6 +76,12 @@ struct DeploymentSettings {
     QString salsa20KeyHex = QStringLiteral("7869616e677975206c6f63616c206b657920666f722070726566732121212121");
     QString salsa20IvHex = QStringLiteral("78696e6779752121");
 
+    // Where these settings came from (not JSON fields): the file read, "" for the built-in defaults,
+    // and the file looked for when none is named (deployment.json in the configuration folder).
+    QString file;
+    QString standardFile;
+    bool builtIn() const { return file.isEmpty(); }
+
     // Reads a settings file over the defaults; an absent field keeps its default. Throws
     // DeploymentSettingsError naming the file and the field on unreadable JSON, a wrong type, an
     // unknown field (keys starting with "_" are documentation and ignored), a URL that is not
@@ -91,10 +97,10 @@ struct DeploymentSettings {
     static bool isSecretField(const QString &name);
 
     // The file to read: explicit (--deployment), else XINGYU_DEPLOYMENT, else deployment.json in
-    // the application-support folder when it exists; "" means built-in defaults.
-    static QString locate(const QString &explicitPath, const QString &appSupportDir);
+    // the configuration folder when it exists; "" means built-in defaults.
+    static QString locate(const QString &explicitPath, const QString &configDir);
     // locate() and read: the file's settings, or the built-in defaults when there is none.
-    static DeploymentSettings load(const QString &explicitPath, const QString &appSupportDir);
+    static DeploymentSettings load(const QString &explicitPath, const QString &configDir);
 
     // The cipher of the preference store with this deployment's key and vector.
     Salsa20Cipher cipher() const;

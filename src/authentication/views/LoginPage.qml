@@ -8,6 +8,8 @@ Rectangle {
     id: root
     property bool showBack: false
     color: Theme.scaffold
+    // Read once the start-up load has run: no deployment file and the built-in service silent.
+    readonly property bool noService: !showBack && AuthBloc.noServiceConfigured()
 
     // The start-up login page is known to the relations already; one opened from the app is not.
     Component.onCompleted: {
@@ -48,7 +50,16 @@ Rectangle {
             y: topBar.height + (parent.height - topBar.height) * 0.18
         }
 
+        NoServiceNotice {
+            objectName: "noServiceNotice"
+            visible: root.noService
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(parent.width - 48, 520)
+            y: Math.min(parent.height * 0.5, parent.height - 72 - height)
+        }
+
         Column {
+            visible: !root.noService
             anchors.horizontalCenter: parent.horizontalCenter
             y: parent.height * 0.58
             spacing: 18

@@ -1,6 +1,8 @@
 #include "authentication/views/auth_bloc_adaptor.h"
 
+#include "app/config/request_change.h"
 #include "app/platform/connectivity.h"
+#include "app/settings/deployment_settings.h"
 #include "app/toast/toast.h"
 #include "authentication/bloc/auth_bloc.h"
 
@@ -21,4 +23,11 @@ bool AuthBlocAdaptor::checkOnline() const {
     if (_connectivity->isConnected()) return true;
     _services.toast().error(QStringLiteral("当前网络连接异常，稍后再试!"));
     return false;
+}
+
+bool AuthBlocAdaptor::noServiceConfigured() const {
+    return _services.deployment.builtIn() && !fallbackConfigFetched();
+}
+QString AuthBlocAdaptor::deploymentFilePath() const {
+    return _services.deployment.standardFile;
 }

@@ -24,6 +24,11 @@ public:
     bool loggedIn() const;
     // The device's connectivity right now (asked at each tap); without it the error toast.
     Q_INVOKABLE bool checkOnline() const;
+    // True when no service is configured: the built-in deployment is in force and its configuration
+    // store did not answer during this run. A deployment file's user never gets true.
+    Q_INVOKABLE bool noServiceConfigured() const;
+    // Where a deployment file is looked for when none is named.
+    Q_INVOKABLE QString deploymentFilePath() const;
     // "不登录，使用私有模式": the app's wiring greets and opens the home screen.
     Q_INVOKABLE void enterPrivateMode() { emit privateModeChosen(); }
     // A login page opened from inside the app: login results act only while one shows.

@@ -3,17 +3,28 @@ import QtWebEngine
 import QtWebChannel
 import Xingyu.Components
 
-// The browser engine behind XyWebView; created only by it. All views share the default profile.
+// The browser engine behind XyWebView; created only by it. All views share the default profile,
+// moved to the app's cache and data folders by the first view, before any page loads (the engine's
+// own folders when the front end named none).
 // JavaScript on, white background, a `Toaster` object in every frame whose postMessage(text)
 // reaches the app (queued until the channel is up, so a page may call it while it loads).
 WebEngineView {
     id: view
     property bool zoomEnabled: true
     signal toasterMessage(string message)
+    // The page could not be loaded (no answer, refused, an error status): its address.
+    signal pageFailed(string address)
+    signal pageLoaded()
 
     backgroundColor: "white"
     settings.javascriptEnabled: true
     settings.playbackRequiresUserGesture: Platform.isDesk || Platform.isIOS
+    onLoadingChanged: function (loadingInfo) {
+        if (loadingInfo.status === WebEngineView.LoadFailedStatus)
+            view.pageFailed(loadingInfo.url.toString())
+        else if (loadingInfo.status === WebEngineView.LoadSucceededStatus)
+            view.pageLoaded()
+    }
     onZoomFactorChanged: if (!zoomEnabled && zoomFactor !== 1.0) zoomFactor = 1.0
 
     webChannel: WebChannel {
@@ -28,6 +39,10 @@ WebEngineView {
     }
 
     Component.onCompleted: {
+        if (Platform.webCacheDir !== "" && profile.cachePath !== Platform.webCacheDir) {
+            profile.cachePath = Platform.webCacheDir
+            profile.persistentStoragePath = Platform.webStorageDir
+        }
         const channel = WebEngine.script()
         channel.name = "qwebchannel"
         channel.sourceUrl = "qrc:///qtwebchannel/qwebchannel.js"

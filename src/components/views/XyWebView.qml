@@ -3,7 +3,8 @@ import Xingyu.Components
 
 // A web page inside the app (phone layouts). The browser engine costs about 120 MB per view, so
 // the view exists only while `active` and the item is shown with a size; otherwise a white box
-// takes its place. Messages the page posts to `Toaster` appear as a snack bar.
+// takes its place. Messages the page posts to `Toaster` appear as a snack bar. A page that cannot
+// be loaded gives way to a message that names its address, never an empty box.
 Item {
     id: root
     property string source: ""
@@ -15,6 +16,8 @@ Item {
     // Room the snack bar keeps free at the bottom of the window.
     property int snackBottomMargin: 24
     signal toasterMessage(string message)
+    // The address of the page that could not be loaded; "" while none failed.
+    property string failedAddress: ""
 
     readonly property string pageUrl: source === "" ? ""
         : isLocalFile && !source.startsWith("file:") ? "file://" + source : source
@@ -40,8 +43,44 @@ Item {
             root.toasterMessage(message)
             snack.show(message)
         }
+        function onPageFailed(address) { root.failedAddress = address }
+        function onPageLoaded() { root.failedAddress = "" }
     }
-    onPageUrlChanged: if (loader.item) loader.item.url = pageUrl
+    onPageUrlChanged: {
+        failedAddress = ""
+        if (loader.item) loader.item.url = pageUrl
+    }
+    Rectangle {
+        objectName: "webViewFailure"
+        anchors.fill: parent
+        visible: root.failedAddress !== ""
+        color: "white"
+        Column {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, 480)
+            spacing: 10
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: "页面无法打开"
+                color: "#DE000000"
+                font.family: Theme.fontFamily
+                font.pixelSize: 16
+                font.bold: true
+            }
+            Text {
+                objectName: "webViewFailureText"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WrapAnywhere
+                textFormat: Text.PlainText
+                text: "地址 " + root.failedAddress + " 没有应答，请检查网络或服务后再试。"
+                color: Theme.grey
+                font.family: Theme.fontFamily
+                font.pixelSize: 13
+            }
+        }
+    }
     SnackBar {
         id: snack
         bottomSpace: root.snackBottomMargin

@@ -53,6 +53,20 @@ Popup {
             fillMode: Image.PreserveAspectFit
             sourceSize.width: 600
             source: root.isImage ? root.content : ""
+            // A picture that cannot be loaded is named, never left as an empty box.
+            Text {
+                objectName: "noticePictureFailure"
+                anchors.centerIn: parent
+                width: parent.width
+                visible: parent.status === Image.Error
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WrapAnywhere
+                textFormat: Text.PlainText
+                text: "图片无法打开：地址 " + root.content + " 没有应答，请检查网络或服务后再试。"
+                color: Theme.grey
+                font.family: Theme.fontFamily
+                font.pixelSize: 13
+            }
         }
         AsyncButton {
             Layout.fillWidth: root.isImage

@@ -47,7 +47,8 @@ int main(int argc, char *argv[]) {
     parser.setApplicationDescription(QStringLiteral("星屿 — AI 对话客户端 (AI chat client)"));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("数据目录 (data folder)"),
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"),
+                                     QStringLiteral("所有数据放在这一个目录 (one folder for all data)"),
                                      QStringLiteral("DIR"));
     const QCommandLineOption deployment(QStringLiteral("deployment"), QStringLiteral("部署配置文件 (deployment file)"),
                                         QStringLiteral("FILE"));
@@ -84,6 +85,10 @@ int main(int argc, char *argv[]) {
         return 2;
     }
     PlatformFlags::instance()->setOs(gui->wrapper().services().platform.os());
+    // The in-app pages' cache and storage stay with the app's own folders (one folder with --data-dir).
+    const AppPaths &paths = gui->wrapper().paths();
+    PlatformFlags::instance()->setWebFolders(QDir(paths.cacheDir()).filePath(QStringLiteral("webengine")),
+                                             QDir(paths.appSupportDir()).filePath(QStringLiteral("webengine")));
 
     auto engine = std::make_unique<QQmlApplicationEngine>();
     engine->addImageProvider(QStringLiteral("xy"), new AppImageProvider);

@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "word/app_wiring.h"
@@ -18,6 +20,15 @@ qint64 residentKb() {
     for (const QByteArray &line : status.readAll().split('\n'))
         if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+// Along the visual tree: pages pushed on the navigator need not be QObject children of the window.
+bool visibleItemNamed(const QQuickItem *item, const QString &name) {
+    if (!item->isVisible()) return false;
+    if (item->objectName() == name) return true;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(children.begin(), children.end(),
+                       [&name](const QQuickItem *child) { return visibleItemNamed(child, name); });
 }
 
 }  // namespace
@@ -35,9 +46,16 @@ StartupReport::StartupReport(QQuickWindow *window, AppRelations *relations, QEla
 void StartupReport::firstFrame() {
     printf("first-frame-ms %lld\n", static_cast<long long>(_sinceStart.elapsed()));
     fflush(stdout);
-    QTimer::singleShot(kIdleMs, this, [] {
+    QTimer::singleShot(kIdleMs, this, [this] {
         printf("idle-rss-kb %lld\n", static_cast<long long>(residentKb()));
+        // What the first screen tells the user when no service is configured.
+        const bool shown = _window && visibleItemNamed(_window->contentItem(), QStringLiteral("noServiceNotice"));
+        printf("no-service-notice %s\n", shown ? "shown" : "absent");
         fflush(stdout);
-        QGuiApplication::quit();
+        // Closed as the user closes it, so the report also shows that a close ends the app cleanly.
+        if (_window)
+            _window->close();
+        else
+            QGuiApplication::quit();
     });
 }

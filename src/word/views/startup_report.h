@@ -8,8 +8,9 @@ class QQuickWindow;
 class AppRelations;
 
 // `xingyu --startup-report`: prints the time from process start to the first frame of the first
-// screen after the splash, then the resident memory of the idle window two seconds later, and
-// quits. Read by bench/bench_window_start.
+// screen after the splash, then the resident memory of the idle window two seconds later and
+// whether the first screen shows the notice that no service is configured, and closes the window.
+// Read by bench/bench_window_start and the start and install tests.
 class StartupReport : public QObject {
     Q_OBJECT
 public:
