@@ -77,8 +77,9 @@ void TstDevstackCoins::streamShapesReadAsThePlainAnswer() {
     _client.useStack();
     const QString plain = _client.ask(QStringLiteral("你好"), QStringLiteral("sk-xingyu-demo")).showResult;
     QVERIFY(plain.contains(QStringLiteral("演示模型")));
+    // The usage step closes the stream with an empty list of choices: it adds nothing to the answer.
     for (const QJsonObject &shape : {QJsonObject{{"keepAlive", true}}, QJsonObject{{"crlf", true}},
-                                     QJsonObject{{"keepAlive", true}, {"crlf", true}}}) {
+                                     QJsonObject{{"keepAlive", true}, {"crlf", true}}, QJsonObject{{"usage", true}}}) {
         QCOMPARE(
             httpPost(stack.url(1, QStringLiteral("/__devstack/next")), QJsonObject{{"failures", QJsonArray{shape}}}),
             200);
