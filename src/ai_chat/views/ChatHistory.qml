@@ -17,6 +17,21 @@ Rectangle {
             openRow.swipe.close()
         openRow = null
     }
+    // A click anywhere but on the open row's buttons closes them.
+    TapHandler {
+        onTapped: function (eventPoint) {
+            const row = root.openRow
+            if (!row)
+                return
+            // The strip lies at the row's right end, as wide as the row is moved.
+            const corner = row.mapToItem(root, 0, 0)
+            const x = eventPoint.position.x - corner.x
+            const y = eventPoint.position.y - corner.y
+            const stripLeft = row.width + root.openRow.swipe.position * row.width
+            if (x < stripLeft || x > row.width || y < 0 || y > row.height)
+                root.closeRows()
+        }
+    }
 
     CustomAppBar {
         id: bar
