@@ -56,6 +56,8 @@ SwipeDelegate {
         menu: Menu {
             id: actionMenu
             objectName: "spellMenu"
+            // Made in a context of its own, as the strip below.
+            // qmllint disable unqualified
             Instantiator {
                 model: card.examples ? card.examples.actions : []
                 delegate: MenuItem {
@@ -66,6 +68,7 @@ SwipeDelegate {
                 onObjectAdded: (index, object) => actionMenu.insertItem(index, object)
                 onObjectRemoved: (index, object) => actionMenu.removeItem(object)
             }
+            // qmllint enable unqualified
         }
     }
 

@@ -62,7 +62,8 @@ Rectangle {
                         onTriggered: if (History.menuAllowed()) clearDialog.open()
                     }
                 }
-            }
+            },
+            WindowButtons { visible: Platform.isDesk }
         ]
     }
 

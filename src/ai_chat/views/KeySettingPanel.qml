@@ -28,11 +28,11 @@ Item {
                 root.showKeyState()
         }
     }
-    // The second press of a double click is not a second confirm.
+    // The second press of a double click (within 500 ms) is not a second confirm.
     property double confirmedAt: 0
     function confirmOnce() {
         const now = Date.now()
-        if (now - confirmedAt < Qt.styleHints.mouseDoubleClickInterval)
+        if (now - confirmedAt < 500)
             return
         confirmedAt = now
         KeySetting.confirm(keyField.text)
