@@ -15,10 +15,12 @@
 #include <QTest>
 
 #include "ai_chat/view_model/chat_page_model.h"
+#include "ai_chat/view_model/key_setting_model.h"
 #include "ai_chat/view_model/history_controller.h"
 #include "ai_chat/view_model/session_list_model.h"
 #include "ai_chat/views/chat_page_adaptor.h"
 #include "ai_chat/views/history_adaptor.h"
+#include "ai_chat/views/key_setting_adaptor.h"
 #include "ai_chat/views/message_list_model.h"
 #include "ai_chat_logic/chat_fixture.h"
 #include "app/platform/file_picker.h"
@@ -85,6 +87,14 @@ void drag(QQuickWindow *window, QPoint from, QPoint to) {
     QTest::mouseRelease(window, Qt::LeftButton, {}, to, 16);
 }
 
+// The key test of the chat service: only "sk-good" passes.
+FakeResponse keyTestAnswer(const RecordedRequest &request) {
+    if (request.header("Authorization") != "Bearer sk-good")
+        return FakeResponse::json(401, QJsonObject{{"error", QJsonObject{{"message", "Incorrect API key"}}}});
+    return FakeResponse::json(200, QJsonObject{{"choices", QJsonArray{QJsonObject{{"text", "\n"}}}},
+                                               {"usage", QJsonObject{{"total_tokens", 3}}}});
+}
+
 QString lines(int count, const QString &word) {
     QStringList out;
     for (int i = 0; i < count; ++i) out << word + QString::number(i);
@@ -118,15 +128,21 @@ class TestChatList : public QObject {
     std::unique_ptr<SessionListModel> sessions;
     std::unique_ptr<HistoryController> history;
     std::unique_ptr<HistoryAdaptor> historyAdaptor;
+    std::unique_ptr<KeySettingModel> keySetting;
+    std::unique_ptr<KeySettingAdaptor> keyAdaptor;
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<QQuickItem> root;
 
-    void show(const QString &file, QSize size = {800, 600}) {
+    void show(const QString &file, QSize size = {800, 600}, const QByteArray &source = {}) {
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(QStringLiteral("qrc:/"));
         engine->addImageProvider(QStringLiteral("xy"), new AppImageProvider);
-        QQmlComponent component(engine.get(), QUrl(file));
+        QQmlComponent component(engine.get());
+        if (source.isEmpty())
+            component.loadUrl(QUrl(file));
+        else
+            component.setData(source, QUrl(file));
         root.reset(qobject_cast<QQuickItem *>(component.create()));
         QVERIFY2(root, qPrintable(component.errorString()));
         window = std::make_unique<QQuickWindow>();
@@ -192,6 +208,9 @@ private slots:
         MessageListModel::install(messages.get());
         UserBlocAdaptor::install(userAdaptor.get());
         HistoryAdaptor::install(historyAdaptor.get());
+        keySetting = std::make_unique<KeySettingModel>(f->services(), user.get(), f->bloc.get());
+        keyAdaptor = std::make_unique<KeySettingAdaptor>(keySetting.get());
+        KeySettingAdaptor::install(keyAdaptor.get());
         f->toasts->shown.clear();
     }
     void cleanup() {
@@ -202,6 +221,9 @@ private slots:
         MessageListModel::install(nullptr);
         UserBlocAdaptor::install(nullptr);
         HistoryAdaptor::install(nullptr);
+        KeySettingAdaptor::install(nullptr);
+        keyAdaptor.reset();
+        keySetting.reset();
         historyAdaptor.reset();
         history.reset();
         sessions.reset();
@@ -375,6 +397,34 @@ private slots:
         QVERIFY(chip);
         QTRY_VERIFY2(sceneRect(last).bottom() < sceneRect(chip).top(),
                      qPrintable(where() + QStringLiteral(" chip %1").arg(sceneRect(chip).top())));
+    }
+
+    // The desktop settings page keeps its key panel while the popup's panel sets a key: the page
+    // shows the new key; a double click on "确认设置" tests the key once.
+    void keyPanelsShowTheKeyAndConfirmOnce() {
+        f->openAi.handle("POST", QStringLiteral("/v1/completions"), keyTestAnswer);
+        show(QStringLiteral("qrc:/keyPanels.qml"), {800, 500},
+             "import QtQuick\nimport Xingyu.AiChat\nItem {\n"
+             "  KeySettingPanel { objectName: \"page\"; width: 400; height: 500 }\n"
+             "  KeySettingPanel { objectName: \"popup\"; x: 400; width: 400; height: 500 }\n}\n");
+        QQuickItem *pagePanel = root->findChild<QQuickItem *>(QStringLiteral("page"));
+        QQuickItem *popup = root->findChild<QQuickItem *>(QStringLiteral("popup"));
+        QQuickItem *pageField = named(pagePanel, QStringLiteral("keyField"));
+        QQuickItem *field = named(popup, QStringLiteral("keyField"));
+        QVERIFY(pageField && field);
+        QCOMPARE(pageField->property("text").toString(), QString());
+
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre(field));
+        QTRY_VERIFY(field->hasActiveFocus());
+        for (char c : QByteArrayLiteral("sk-good")) QTest::keyClick(window.get(), c);
+        const qsizetype before = f->live().size();
+        QTest::mouseDClick(window.get(), Qt::LeftButton, {}, centre(named(popup, QStringLiteral("confirmKeyButton"))));
+        QTRY_COMPARE_WITH_TIMEOUT(common(user->state()).aiKeyState.status, KeyStatus::success, 10000);
+        QTRY_COMPARE(pageField->property("text").toString(), QStringLiteral("sk-good"));
+        QTest::qWait(300);  // a second test would answer as fast as the first
+        QCOMPARE(f->openAi.requestsTo(QStringLiteral("/v1/completions")).size(), 1);
+        QCOMPARE(f->live().size(), before + 1);
+        QCOMPARE(f->live().last().content, QStringLiteral("您的密钥已生效，欢迎体验~"));
     }
 
     void stripButtonsAnswerTheMouse_data() {
