@@ -76,6 +76,14 @@ Rectangle {
         if (row)
             row.opened()
     }
+    function pressStrip(index, action) {
+        const row = list.itemAtIndex(index) as SessionItem
+        if (row)
+            row.act(action)
+    }
+    function closeRename() {
+        renameDialog.close()
+    }
     function openRestore() {
         restoreDialog.open()
     }
