@@ -156,10 +156,15 @@ class TestChatList : public QObject {
     QString where() {
         QQuickItem *l = list();
         QQuickItem *lastRow = rowItem(root.get(), messages->rowCount() - 1);
-        return QStringLiteral("contentY %1 height %2 contentHeight %3 originY %4 atBottom %5 lastBottom %6 listBottom %7")
-            .arg(l->property("contentY").toReal()).arg(l->height()).arg(l->property("contentHeight").toReal())
-            .arg(l->property("originY").toReal()).arg(atEnd())
-            .arg(lastRow ? sceneRect(lastRow).bottom() : -1).arg(sceneRect(l).bottom());
+        return QStringLiteral(
+                   "contentY %1 height %2 contentHeight %3 originY %4 atBottom %5 lastBottom %6 listBottom %7")
+            .arg(l->property("contentY").toReal())
+            .arg(l->height())
+            .arg(l->property("contentHeight").toReal())
+            .arg(l->property("originY").toReal())
+            .arg(atEnd())
+            .arg(lastRow ? sceneRect(lastRow).bottom() : -1)
+            .arg(sceneRect(l).bottom());
     }
     void showChat() { show(QStringLiteral("qrc:/Xingyu/AiChat/AiChatPage.qml")); }
     QQuickItem *list() { return root->findChild<QQuickItem *>(QStringLiteral("chatList")); }
@@ -177,7 +182,8 @@ class TestChatList : public QObject {
     // The answer streams in pieces of several lines each, more than a view holds.
     void answerLong(int pieces, int delayMs) {
         QStringList stream;
-        for (int i = 0; i < pieces; ++i) stream << lines(4, QStringLiteral("第") + QString::number(i) + QStringLiteral("段"));
+        for (int i = 0; i < pieces; ++i)
+            stream << lines(4, QStringLiteral("第") + QString::number(i) + QStringLiteral("段"));
         for (QString &piece : stream) piece += '\n';
         f->answerWith(stream, delayMs);
     }
@@ -200,9 +206,9 @@ private slots:
         messages = std::make_unique<MessageListModel>(f->services(), f->bloc.get());
         userAdaptor = std::make_unique<UserBlocAdaptor>(f->services(), user.get(), auth.get());
         sessions = std::make_unique<SessionListModel>(f->bloc.get());
-        history = std::make_unique<HistoryController>(f->services(), f->bloc.get(), user.get(), picker.get(),
-                                                      storage.get(), f->dir.path(), f->dir.path(),
-                                                      [this] { return page->busy(); });
+        history =
+            std::make_unique<HistoryController>(f->services(), f->bloc.get(), user.get(), picker.get(), storage.get(),
+                                                f->dir.path(), f->dir.path(), [this] { return page->busy(); });
         historyAdaptor = std::make_unique<HistoryAdaptor>(history.get(), sessions.get(), picker.get(), auth.get());
         ChatPageAdaptor::install(page.get());
         MessageListModel::install(messages.get());
@@ -329,7 +335,8 @@ private slots:
         QQuickItem *item = rowItem(root.get(), row);
         QQuickItem *text = nullptr;
         for (QQuickItem *child : allItems(item))
-            if (child->inherits("QQuickTextEdit") && child->isVisible() && !child->property("text").toString().isEmpty())
+            if (child->inherits("QQuickTextEdit") && child->isVisible() &&
+                !child->property("text").toString().isEmpty())
                 text = child;
         QVERIFY(text);
         const QRectF rect = sceneRect(text);
@@ -353,8 +360,8 @@ private slots:
         QQuickItem *regenerate = nullptr;
         QTRY_VERIFY((regenerate = named(root.get(), QStringLiteral("action-regenerate"))));
         const QPoint spot = centre(regenerate);
-        const qint64 since = QDateTime::currentMSecsSinceEpoch() -
-                             qint64(rowItem(root.get(), 3)->property("swappedAt").toDouble());
+        const qint64 since =
+            QDateTime::currentMSecsSinceEpoch() - qint64(rowItem(root.get(), 3)->property("swappedAt").toDouble());
         if (since < 400) {  // a loaded machine may be slower than the user
             QTest::mouseClick(window.get(), Qt::LeftButton, {}, spot);
             QCOMPARE(f->live().size(), 4);
@@ -430,8 +437,10 @@ private slots:
     void stripButtonsAnswerTheMouse_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("dialog");
-        QTest::newRow("修改") << "修改" << "修改会话";
-        QTest::newRow("删除") << "删除" << "删除提示";
+        QTest::newRow("修改") << "修改"
+                              << "修改会话";
+        QTest::newRow("删除") << "删除"
+                              << "删除提示";
     }
     // A history row swiped open: its buttons answer a click, a drag back closes it, and so does a
     // click elsewhere; on desktops the row's right-click menu offers the same.
