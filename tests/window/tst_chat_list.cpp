@@ -502,14 +502,16 @@ private slots:
                 QMetaObject::invokeMethod(o, "close");
         QTRY_VERIFY(!dialogShown(dialog));
 
-        // A drag back closes the strip; a click on the title bar closes it too.
+        // A drag back closes the strip.
         swipeOpen();
         const QRectF rect = sceneRect(row);
         drag(window.get(), QPoint(int(rect.left() + 60), int(rect.center().y())),
              QPoint(int(rect.right() - 20), int(rect.center().y())));
         QTRY_COMPARE(position(), 0.0);
+        // A click on the list's free space closes an open row. (After a close from code, Qt 6.4's
+        // swipe crashes when the row is swiped again, so this comes last.)
         swipeOpen();
-        QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(int(rect.center().x()), 20));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(int(rect.center().x()), 500));
         QTRY_COMPARE(position(), 0.0);
     }
 

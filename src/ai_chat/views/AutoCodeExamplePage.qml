@@ -20,17 +20,18 @@ Rectangle {
             openCard.swipe.close()
         openCard = null
     }
-    // A click anywhere but on the open card's strip closes it.
+    // A click anywhere but on the open card's strip closes it (at: in this page's coordinates).
+    function tappedAt(at) {
+        const card = root.openCard
+        if (!card)
+            return
+        const corner = card.mapToItem(root, 0, 0)
+        const y = at.y - corner.y
+        if (y < 0 || y > card.height || card.actionAt(at.x - corner.x) === "")
+            root.closeCards()
+    }
     TapHandler {
-        onTapped: function (eventPoint) {
-            const card = root.openCard
-            if (!card)
-                return
-            const corner = card.mapToItem(root, 0, 0)
-            const y = eventPoint.position.y - corner.y
-            if (y < 0 || y > card.height || card.actionAt(eventPoint.position.x - corner.x) === "")
-                root.closeCards()
-        }
+        onTapped: function (eventPoint) { root.tappedAt(eventPoint.position) }
     }
 
     function closeHint() { hint.close() }
@@ -87,6 +88,10 @@ Rectangle {
         cacheBuffer: 0
         model: gallery.spells
         onMovementStarted: root.closeCards()
+        // The list keeps the presses on its free space from the page.
+        TapHandler {
+            onTapped: function (eventPoint) { root.tappedAt(list.mapToItem(root, eventPoint.position)) }
+        }
         delegate: AutoCodeExampleCard {
             id: spellCard
             examples: gallery

@@ -17,20 +17,21 @@ Rectangle {
             openRow.swipe.close()
         openRow = null
     }
-    // A click anywhere but on the open row's buttons closes them.
+    // A click anywhere but on the open row's buttons closes them (at: in this page's coordinates).
+    function tappedAt(at) {
+        const row = root.openRow
+        if (!row)
+            return
+        // The strip lies at the row's right end, as wide as the row is moved.
+        const corner = row.mapToItem(root, 0, 0)
+        const x = at.x - corner.x
+        const y = at.y - corner.y
+        const stripLeft = row.width + row.swipe.position * row.width
+        if (x < stripLeft || x > row.width || y < 0 || y > row.height)
+            root.closeRows()
+    }
     TapHandler {
-        onTapped: function (eventPoint) {
-            const row = root.openRow
-            if (!row)
-                return
-            // The strip lies at the row's right end, as wide as the row is moved.
-            const corner = row.mapToItem(root, 0, 0)
-            const x = eventPoint.position.x - corner.x
-            const y = eventPoint.position.y - corner.y
-            const stripLeft = row.width + root.openRow.swipe.position * row.width
-            if (x < stripLeft || x > row.width || y < 0 || y > row.height)
-                root.closeRows()
-        }
+        onTapped: function (eventPoint) { root.tappedAt(eventPoint.position) }
     }
 
     CustomAppBar {
@@ -125,6 +126,10 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
         onMovementStarted: root.closeRows()
+        // The list keeps the presses on its free space from the page.
+        TapHandler {
+            onTapped: function (eventPoint) { root.tappedAt(list.mapToItem(root, eventPoint.position)) }
+        }
         delegate: SessionItem {
             id: item
             width: list.width
