@@ -3,7 +3,7 @@
 // follows a streaming answer while the user is at the end and leaves a user who scrolled up where
 // he is; a double click opens the detail; the stop and regenerate spot ignores a click as the two
 // swap; the switches draw their marks with the icon font; the buttons behind a swiped history row.
-#include <QDateTime>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -357,17 +357,16 @@ private slots:
         auto running = ask(QStringLiteral("问二"));
         QTRY_VERIFY(named(root.get(), QStringLiteral("stopSending")));
         waitForRethrow(std::move(running));
+        QElapsedTimer sinceEnd;
+        sinceEnd.start();
         QQuickItem *regenerate = nullptr;
         QTRY_VERIFY((regenerate = named(root.get(), QStringLiteral("action-regenerate"))));
-        const QPoint spot = centre(regenerate);
-        const qint64 since =
-            QDateTime::currentMSecsSinceEpoch() - qint64(rowItem(root.get(), 3)->property("swappedAt").toDouble());
-        if (since < 400) {  // a loaded machine may be slower than the user
-            QTest::mouseClick(window.get(), Qt::LeftButton, {}, spot);
+        if (sinceEnd.elapsed() < 300) {  // a loaded machine may be slower than the user
+            QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre(regenerate));
             QCOMPARE(f->live().size(), 4);
             QCOMPARE(f->live().last().content, QStringLiteral("答二"));
         }
-        // Later the same spot regenerates: the answer goes and its question is asked again.
+        // Later the same button regenerates: the answer goes and its question is asked again.
         f->answerWith({QStringLiteral("答三")}, 20);
         auto clickAgain = [&] {
             if (QQuickItem *button = named(root.get(), QStringLiteral("action-regenerate")))
