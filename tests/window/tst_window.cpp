@@ -227,6 +227,30 @@ private slots:
         QVERIFY2(calls.contains(QStringLiteral("move")), qPrintable(calls.join(',')));
     }
 
+    // Pages as they were seen wrong: the agreement's title shown twice and its text against the
+    // window's edge; the user page's cards off centre on a wide window.
+    void agreementAndUserPageLayout() {
+        QQmlComponent agreement(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/Authentication/ServerPage.qml")));
+        std::unique_ptr<QObject> page(agreement.createWithInitialProperties({{"width", 600}, {"height", 500}}));
+        QVERIFY2(page, qPrintable(agreement.errorString()));
+        QQuickWindow window;
+        QVERIFY(showInWindow(page.get(), window));
+        auto *text = findItem(page.get(), QStringLiteral("agreementText"));
+        QVERIFY(text);
+        QVERIFY(!text->property("markdown").toString().startsWith(QStringLiteral("# 用户协议和个人隐私保护")));
+        QVERIFY(text->x() >= 16 && text->x() + text->width() <= 600 - 16);
+
+        QQmlComponent user(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/Word/UserPage.qml")));
+        std::unique_ptr<QObject> userPage(user.createWithInitialProperties({{"width", 840}, {"height", 600}}));
+        QVERIFY2(userPage, qPrintable(user.errorString()));
+        QQuickWindow userWindow;
+        QVERIFY(showInWindow(userPage.get(), userWindow));
+        auto *cards = findItem(userPage.get(), QStringLiteral("userCards"));
+        QVERIFY(cards);
+        const QRectF shown = cards->mapRectToScene(QRectF(0, 0, cards->width(), cards->height()));
+        QTRY_COMPARE(qRound(shown.left()), qRound(840 - shown.right()));
+    }
+
     void repairDeletesTheDatabaseAndCloses() {
         const QString db = dir.filePath(QStringLiteral("repair.db"));
         LocalDb &store = gui->wrapper().services().db;

@@ -32,6 +32,7 @@ Rectangle {
 
         Column {
             id: column
+            objectName: "userCards"
             // Centred: on a wide window the cards keep their width with even margins.
             x: (parent.width - width) / 2
             y: 16
