@@ -306,6 +306,25 @@ private slots:
         QTest::newRow("success, scrolled up") << "success" << false << false << false << true;
         QTest::newRow("select mode changed") << "success" << false << true << true << false;
     }
+
+    // The end of a streaming answer (typing, then success) leaves a user who scrolled up where he
+    // is, and keeps one at the end there.
+    void theEndOfAStreamFollowsOnlyAtTheEnd() {
+        Message::AnswerValues values;
+        values.content = QStringLiteral("答");
+        const Message streaming = Message::answer(MsgStatus::waiting, values);
+        Message typed = streaming;
+        typed.status = MsgStatus::typing;
+        Message done = streaming;
+        done.status = MsgStatus::success;
+        auto state = [](const Message &answer) {
+            return AiChatState{}.copyWith({.messages = MessageList({ask(QStringLiteral("问")), answer})});
+        };
+        for (const auto &[from, to] : {std::pair{streaming, typed}, std::pair{typed, done}}) {
+            QVERIFY(!ChatPageModel::followsState(state(from), state(to), false));
+            QVERIFY(ChatPageModel::followsState(state(from), state(to), true));
+        }
+    }
     void followsState() {
         QFETCH(QString, last);
         QFETCH(bool, trailingSystem);

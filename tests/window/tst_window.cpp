@@ -229,6 +229,71 @@ private slots:
         QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
     }
 
+    // The pages pushed over the desktop home cover its bar: each brings the window buttons, and
+    // its title bar moves the window.
+    void pushedPagesKeepTheWindowButtons_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QVariantMap>("properties");
+        QTest::newRow("历史会话") << "AiChat/ChatHistory.qml" << QVariantMap{};
+        QTest::newRow("saved session") << "AiChat/HistoryChat.qml" << QVariantMap{{"sessionId", 7}, {"title", "会话"}};
+        QTest::newRow("我的法术") << "AiChat/AutoCodeExamplePage.qml" << QVariantMap{};
+        QTest::newRow("ravo preview") << "AiChat/WebViewExample.qml" << QVariantMap{};
+        QTest::newRow("裁剪") << "Word/ClipImagePage.qml" << QVariantMap{};
+    }
+    void pushedPagesKeepTheWindowButtons() {
+        QFETCH(QString, file);
+        QFETCH(QVariantMap, properties);
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/") + file));
+        properties.insert(QStringLiteral("width"), 600);
+        properties.insert(QStringLiteral("height"), 500);
+        std::unique_ptr<QObject> page(component.createWithInitialProperties(properties));
+        QVERIFY2(page, qPrintable(component.errorString()));
+        QQuickWindow window;
+        QVERIFY(showInWindow(page.get(), window));
+        WindowOps::instance()->setWindow(&window);
+        WindowOps::instance()->clearCalls();
+        // A drag on the title bar, left of the buttons; then the buttons.
+        QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(360, 20));
+        for (int i = 1; i <= 10; ++i) QTest::mouseMove(&window, QPoint(360 + 6 * i, 20 + 4 * i), 16);
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(420, 60), 16);
+        for (const char *name : {"minimizeButton", "closeButton"}) {
+            QQuickItem *button = nullptr;
+            for (QQuickItem *candidate : visualItems(window.contentItem(), QString::fromLatin1(name)))
+                if (candidate->isVisible()) button = candidate;
+            QVERIFY2(button, name);
+            const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+            QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
+        }
+        const QStringList calls = WindowOps::instance()->calls();
+        WindowOps::instance()->setWindow(nullptr);
+        QCOMPARE(calls.mid(calls.size() - 2), (QStringList{QStringLiteral("minimize"), QStringLiteral("close")}));
+        QVERIFY2(calls.contains(QStringLiteral("move")), qPrintable(calls.join(',')));
+    }
+
+    // Pages as they were seen wrong: the agreement's title shown twice and its text against the
+    // window's edge; the user page's cards off centre on a wide window.
+    void agreementAndUserPageLayout() {
+        QQmlComponent agreement(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/Authentication/ServerPage.qml")));
+        std::unique_ptr<QObject> page(agreement.createWithInitialProperties({{"width", 600}, {"height", 500}}));
+        QVERIFY2(page, qPrintable(agreement.errorString()));
+        QQuickWindow window;
+        QVERIFY(showInWindow(page.get(), window));
+        auto *text = findItem(page.get(), QStringLiteral("agreementText"));
+        QVERIFY(text);
+        QVERIFY(!text->property("markdown").toString().startsWith(QStringLiteral("# 用户协议和个人隐私保护")));
+        QVERIFY(text->x() >= 16 && text->x() + text->width() <= 600 - 16);
+
+        QQmlComponent user(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/Word/UserPage.qml")));
+        std::unique_ptr<QObject> userPage(user.createWithInitialProperties({{"width", 840}, {"height", 600}}));
+        QVERIFY2(userPage, qPrintable(user.errorString()));
+        QQuickWindow userWindow;
+        QVERIFY(showInWindow(userPage.get(), userWindow));
+        auto *cards = findItem(userPage.get(), QStringLiteral("userCards"));
+        QVERIFY(cards);
+        const QRectF shown = cards->mapRectToScene(QRectF(0, 0, cards->width(), cards->height()));
+        QTRY_COMPARE(qRound(shown.left()), qRound(840 - shown.right()));
+    }
+
     void repairDeletesTheDatabaseAndCloses() {
         const QString db = dir.filePath(QStringLiteral("repair.db"));
         LocalDb &store = gui->wrapper().services().db;

@@ -62,15 +62,28 @@ std::optional<ChatPageModel::Switch> ChatPageModel::switchByName(const QString &
     return std::nullopt;
 }
 
-bool ChatPageModel::followsState(const AiChatState &previous, const AiChatState &current, bool atBottom) {
-    if (previous.selectMode != current.selectMode) return false;
-    const MessageList &messages = current.session.messages;
+namespace {
+
+const Message *lastReal(const MessageList &messages) {
     for (qsizetype i = messages.size() - 1; i >= 0; --i) {
         const Message &m = i == messages.size() - 1 ? messages.lastHeader() : messages.at(i);
-        if (m.type == Message::kTypeSystem) continue;
-        return m.status != MsgStatus::waiting || atBottom;
+        if (m.type != Message::kTypeSystem) return &m;
     }
-    return false;
+    return nullptr;
+}
+
+}  // namespace
+
+bool ChatPageModel::followsState(const AiChatState &previous, const AiChatState &current, bool atBottom) {
+    if (previous.selectMode != current.selectMode) return false;
+    const Message *now = lastReal(current.session.messages);
+    if (!now) return false;
+    if (now->status == MsgStatus::waiting) return atBottom;
+    // The end of an answer the user scrolled away from while it streamed leaves him where he is.
+    const Message *before = lastReal(previous.session.messages);
+    const bool streamEnds = before && before->generateId == now->generateId && now->type == Message::kTypeAnswer &&
+                            (before->status == MsgStatus::waiting || before->status == MsgStatus::typing);
+    return !streamEnds || atBottom;
 }
 
 void ChatPageModel::refresh() {

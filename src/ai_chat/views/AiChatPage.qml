@@ -29,10 +29,12 @@ Rectangle {
         anchors.bottom: input.visible ? input.top : parent.bottom
         width: parent.width
         selectMode: root.selectMode
+        coveredBottom: switchRow.visible ? switchRow.height + switchRow.anchors.bottomMargin : 0
     }
 
     // The four switches, right-aligned above the input bar.
     Row {
+        id: switchRow
         anchors.right: parent.right
         anchors.rightMargin: Platform.isDesk ? 24 : 12
         anchors.bottom: content.bottom
@@ -50,13 +52,12 @@ Rectangle {
                 width: label.implicitWidth + 16
                 radius: 12
                 color: modelData.on ? Theme.primary : "#E3E6EA"
-                Text {
+                MarkedText {
                     id: label
                     anchors.centerIn: parent
                     text: chip.modelData.label
                     color: chip.modelData.on ? "white" : "#555555"
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Platform.isDesk ? 12 : 10
+                    pixelSize: Platform.isDesk ? 12 : 10
                 }
                 TapHandler { onTapped: ChatPage.toggle(chip.modelData.name) }
             }

@@ -4,7 +4,8 @@ import Xingyu.Components
 import Xingyu.AiChat
 
 // One spell of the gallery: its page (the title on desktops, a web-view card on phones), then
-// "法术咒语" and the prompt (a tap copies it). Slid sideways it shows the action strip.
+// "法术咒语" and the prompt (a tap copies it). Slid sideways it shows the action strip; on
+// desktops a right click offers the same actions.
 SwipeDelegate {
     id: card
     required property string md5
@@ -47,6 +48,48 @@ SwipeDelegate {
             y: 12
             width: parent.width - 24
             spacing: 10
+        }
+    }
+
+    ContextMenuRegion {
+        enabled: Platform.isDesk
+        menu: Menu {
+            id: actionMenu
+            objectName: "spellMenu"
+            // Made in a context of its own, as the strip below.
+            // qmllint disable unqualified
+            Instantiator {
+                model: card.examples ? card.examples.actions : []
+                delegate: MenuItem {
+                    required property string modelData
+                    text: modelData
+                    onTriggered: card.act(modelData)
+                }
+                onObjectAdded: (index, object) => actionMenu.insertItem(index, object)
+                onObjectRemoved: (index, object) => actionMenu.removeItem(object)
+            }
+            // qmllint enable unqualified
+        }
+    }
+
+    // The delegate keeps the presses on its strip from the strip's own items, so the card hears
+    // them: which action a press is on follows from where it is.
+    function actionAt(x) {
+        const actions = examples ? examples.actions : []
+        const stripWidth = (width - leftPadding - rightPadding) * stripRatio
+        const left = width - rightPadding - stripWidth
+        if (swipe.position >= 0 || actions.length === 0 || x < left || x > width - rightPadding)
+            return ""
+        return actions[Math.min(actions.length - 1, Math.floor((x - left) / (stripWidth / actions.length)))]
+    }
+    readonly property string pressedAction: stripTap.pressed ? actionAt(stripTap.point.position.x) : ""
+    TapHandler {
+        id: stripTap
+        enabled: card.swipe.position < 0
+        onTapped: function (eventPoint) {
+            const action = card.actionAt(eventPoint.position.x)
+            if (action !== "")
+                card.act(action)
         }
     }
 
@@ -112,8 +155,10 @@ SwipeDelegate {
                 required property int index
                 width: parent.width / (card.examples ? card.examples.actions.length : 1)
                 height: parent.height
-                color: modelData === "删除" ? Theme.red : modelData === "置顶" ? Theme.grey
-                     : modelData === "完整预览" ? "#1976D2" : Theme.primary
+                objectName: "strip-" + modelData
+                readonly property color tone: modelData === "删除" ? Theme.red : modelData === "置顶" ? Theme.grey
+                                            : modelData === "完整预览" ? "#1976D2" : Theme.primary
+                color: card.pressedAction === modelData ? Qt.darker(tone, 1.2) : tone
                 radius: index === (card.examples.actions.length - 1) ? Theme.cardRadius : 0
                 Text {
                     anchors.centerIn: parent
@@ -125,7 +170,6 @@ SwipeDelegate {
                     font.family: Theme.fontFamily
                     font.pixelSize: 14
                 }
-                TapHandler { onTapped: card.act(parent.modelData) }
             }
         }
     }

@@ -13,6 +13,26 @@ Rectangle {
     readonly property alias examples: gallery
     readonly property alias list: list
     color: Theme.scaffold
+    property var openCard: null
+
+    function closeCards() {
+        if (openCard)
+            openCard.swipe.close()
+        openCard = null
+    }
+    // A click anywhere but on the open card's strip closes it (at: in this page's coordinates).
+    function tappedAt(at) {
+        const card = root.openCard
+        if (!card)
+            return
+        const corner = card.mapToItem(root, 0, 0)
+        const y = at.y - corner.y
+        if (y < 0 || y > card.height || card.actionAt(at.x - corner.x) === "")
+            root.closeCards()
+    }
+    TapHandler {
+        onTapped: function (eventPoint) { root.tappedAt(eventPoint.position) }
+    }
 
     function closeHint() { hint.close() }
     function openStrip(row) {
@@ -43,6 +63,7 @@ Rectangle {
         title: root.title
         showBack: true
         onBack: Navigator.pop()
+        actions: [WindowButtons { visible: Platform.isDesk }]
     }
     PageLoading {
         visible: gallery.phase === "loading"
@@ -66,8 +87,20 @@ Rectangle {
         // Delegates beyond the view are destroyed, and with them their web views.
         cacheBuffer: 0
         model: gallery.spells
+        onMovementStarted: root.closeCards()
+        // The list keeps the presses on its free space from the page.
+        TapHandler {
+            onTapped: function (eventPoint) { root.tappedAt(list.mapToItem(root, eventPoint.position)) }
+        }
         delegate: AutoCodeExampleCard {
+            id: spellCard
             examples: gallery
+            swipe.onOpened: {
+                if (root.openCard && root.openCard !== spellCard)
+                    root.openCard.swipe.close()
+                root.openCard = spellCard
+            }
+            swipe.onClosed: if (root.openCard === spellCard) root.openCard = null
             stripRatio: Platform.isDesk ? 0.3 : root.isRecommend ? 0.5 : 0.8
             onPreviewRequested: function (url) {
                 Navigator.push(Qt.resolvedUrl("WebViewExample.qml"), "right2left", -1, { path: url, isLocal: false })

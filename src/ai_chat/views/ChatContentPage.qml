@@ -6,33 +6,58 @@ import Xingyu.AiChat
 
 // The conversation list. It follows new content by the chat page's rule (ChatPage.followRequested:
 // not while the user has scrolled up from a question still waiting for its answer), jumps to the
-// end once shown, on a resize and when the input gets focus.
+// end once shown, when the window changes size and when the input gets focus. Whether the user is
+// at the end changes only when the view scrolls; while at the end, rows that grow (a streaming
+// answer, rows laid out after a jump) and a shorter view keep the end in view. Select mode and the
+// input bar's height never move a list the user has scrolled up.
 ListView {
     id: list
+    objectName: "chatList"
     property bool selectMode: false
+    // What covers the bottom of the list (the mode switches): the end stays clear of it.
+    property real coveredBottom: 0
     readonly property alias itemMenu: itemMenu
+    // Set while the list moves itself, so its own jumps are not taken for the user's scroll.
+    property bool jumping: false
+    readonly property int windowWidth: Window.width
+    readonly property int windowHeight: Window.height
 
     model: ChatMessages
     clip: true
     spacing: 15
     topMargin: 16
-    bottomMargin: 40
+    bottomMargin: 40 + coveredBottom
     boundsBehavior: Flickable.StopAtBounds
     cacheBuffer: 800
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: ScrollBar { id: bar }
 
     function jumpToEnd() {
-        if (count > 0)
-            positionViewAtEnd()
+        if (count === 0)
+            return
+        toEnd()
+        ChatPage.atBottom = true
+        settle.left = 10
+        settle.restart()
+    }
+    // The view's own jump to the end leaves the bottom margin below the view.
+    function toEnd() {
+        jumping = true
+        positionViewAtEnd()
+        if (belowView() > 0)
+            contentY += belowView()
+        jumping = false
+    }
+    function belowView() {
+        return contentHeight + originY + bottomMargin - (contentY + height)
     }
     // The scroll attempt: only when there is content below the view.
     function followToEnd() {
-        if (count > 0 && contentY + height < contentHeight + originY + bottomMargin - 1)
-            positionViewAtEnd()
+        if (count > 0 && !moving && belowView() > 1)
+            jumpToEnd()
     }
     function openMenuAt(row) {
         if (row === count - 1)
-            positionViewAtEnd()
+            jumpToEnd()
         const target = itemAtIndex(row)
         if (!target)
             return
@@ -42,9 +67,23 @@ ListView {
     function updateAtBottom() {
         ChatPage.atBottom = contentY + height + 2 >= contentHeight + originY + bottomMargin
     }
-    onContentYChanged: updateAtBottom()
-    onContentHeightChanged: updateAtBottom()
-    onHeightChanged: jumpToEnd()
+    function keepEnd() {
+        if (ChatPage.atBottom && !moving)
+            stick.restart()
+    }
+    // Only the user's scroll (drag, flick, wheel, scroll bar) leaves the end; the list's own
+    // layout after a jump may move the view too, and then it only finds the end again.
+    onContentYChanged: {
+        if (moving || bar.pressed)
+            updateAtBottom()
+        else if (!jumping && contentY + height + 2 >= contentHeight + originY + bottomMargin)
+            ChatPage.atBottom = true
+    }
+    onMovementEnded: updateAtBottom()
+    onContentHeightChanged: keepEnd()
+    onHeightChanged: keepEnd()
+    onWindowWidthChanged: jumpToEnd()
+    onWindowHeightChanged: jumpToEnd()
     // Qt 6.4's lint takes Qt.callLater for a property; it is a method.
     Component.onCompleted: Qt.callLater(jumpToEnd) // qmllint disable type
 
@@ -56,6 +95,27 @@ ListView {
         id: follow
         interval: 50
         onTriggered: list.followToEnd()
+    }
+    // A frame later, when the rows that grew have their heights.
+    Timer {
+        id: stick
+        interval: 0
+        onTriggered: if (ChatPage.atBottom) list.followToEnd()
+    }
+    // A jump lands on rows whose heights were estimates; the next frames lay them out and the
+    // end moves: jump again until it stays.
+    Timer {
+        id: settle
+        property int left: 0
+        interval: 16
+        repeat: true
+        onTriggered: {
+            if (!ChatPage.atBottom || list.moving || list.belowView() <= 1 || --left <= 0) {
+                stop()
+                return
+            }
+            list.toEnd()
+        }
     }
 
     // One cursor blink for the whole list, running only while an answer is on its way.

@@ -17,6 +17,22 @@ Rectangle {
             openRow.swipe.close()
         openRow = null
     }
+    // A click anywhere but on the open row's buttons closes them (at: in this page's coordinates).
+    function tappedAt(at) {
+        const row = root.openRow
+        if (!row)
+            return
+        // The strip lies at the row's right end, as wide as the row is moved.
+        const corner = row.mapToItem(root, 0, 0)
+        const x = at.x - corner.x
+        const y = at.y - corner.y
+        const stripLeft = row.width + row.swipe.position * row.width
+        if (x < stripLeft || x > row.width || y < 0 || y > row.height)
+            root.closeRows()
+    }
+    TapHandler {
+        onTapped: function (eventPoint) { root.tappedAt(eventPoint.position) }
+    }
 
     CustomAppBar {
         id: bar
@@ -47,7 +63,8 @@ Rectangle {
                         onTriggered: if (History.menuAllowed()) clearDialog.open()
                     }
                 }
-            }
+            },
+            WindowButtons { visible: Platform.isDesk }
         ]
     }
 
@@ -59,6 +76,14 @@ Rectangle {
         const row = list.itemAtIndex(index) as SessionItem
         if (row)
             row.opened()
+    }
+    function pressStrip(index, action) {
+        const row = list.itemAtIndex(index) as SessionItem
+        if (row)
+            row.act(action)
+    }
+    function closeRename() {
+        renameDialog.close()
     }
     function openRestore() {
         restoreDialog.open()
@@ -101,6 +126,10 @@ Rectangle {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
         onMovementStarted: root.closeRows()
+        // The list keeps the presses on its free space from the page.
+        TapHandler {
+            onTapped: function (eventPoint) { root.tappedAt(list.mapToItem(root, eventPoint.position)) }
+        }
         delegate: SessionItem {
             id: item
             width: list.width

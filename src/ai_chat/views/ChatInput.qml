@@ -70,7 +70,7 @@ Rectangle {
             anchors.centerIn: parent
             visible: !ChatPage.busy
             name: Icons.send
-            size: 26
+            size: 30
             rotation: -45
             color: hover.hovered ? Theme.primary : Theme.grey
         }

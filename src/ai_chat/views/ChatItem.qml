@@ -54,6 +54,15 @@ Item {
     readonly property real bubbleMax: Math.min(width * (Platform.isDesk ? 0.75 : 0.8),
                                                width - (selectMode ? 44 : 20) - 20 - 44)
 
+    // When the stop control and the buttons under the bubble last took each other's place: a
+    // click meant for the one that went lands on the other, so both ignore clicks for 500 ms.
+    property double swappedAt: 0
+    onRunningChanged: swappedAt = Date.now()
+    Component.onCompleted: if (running) swappedAt = Date.now()
+    function justSwapped() {
+        return Date.now() - swappedAt < 500
+    }
+
     // The widest settled segment: with the tail's, what the bubble is sized to.
     property real settledWidth: 0
 
@@ -85,12 +94,19 @@ Item {
         // A row being removed loses its parent before its bindings stop.
         width: parent ? parent.width : 0
         readOnly: true
-        selectByMouse: Platform.isDesk
+        // A double click anywhere on the message opens its detail, where the text is selectable.
+        selectByMouse: false
         wrapMode: TextEdit.Wrap
         textFormat: TextEdit.PlainText
         color: root.status === "error" ? Theme.red : root.isQuestion ? "white" : "#1F2329"
         font.family: Theme.fontFamily
         font.pixelSize: 14
+        // The text takes the presses on it: the double click is heard here as on the bubble.
+        TapHandler { onDoubleTapped: root.doubleTapped() }
+    }
+    function doubleTapped() {
+        if (!root.selectMode && root.status === "success" && (root.readOnly || !(root.isAnswer && root.subType === 600)))
+            root.openDetail()
     }
     TextSegments {
         id: segments
@@ -227,7 +243,7 @@ Item {
                             font.family: Theme.fontFamily
                             font.pixelSize: 10
                         }
-                        TapHandler { onTapped: ChatPage.stop() }
+                        TapHandler { onTapped: if (!root.justSwapped()) ChatPage.stop() }
                     }
                 }
                 ContextMenuRegion {
@@ -235,10 +251,7 @@ Item {
                     menu: root.menu
                     onAboutToOpen: root.menu.target = root
                 }
-                TapHandler {
-                    enabled: root.status === "success" && (root.readOnly || !(root.isAnswer && root.subType === 600))
-                    onDoubleTapped: root.openDetail()
-                }
+                TapHandler { onDoubleTapped: root.doubleTapped() }
             }
             Flow {
                 id: buttons
@@ -297,6 +310,8 @@ Item {
         return []
     }
     function act(name) {
+        if (root.justSwapped())
+            return
         const text = root.listModel.text(root.index)
         if (name === "regenerate") ChatPage.regenerate(root.generateId)
         else if (name === "preview" && Platform.isDesk) SpellActions.openInBrowser(text)

@@ -12,6 +12,8 @@ Column {
     property string note: ""
     property int radius: 12
     property bool numeric: true
+    // The field's fill; on a grey page a white one stands out.
+    property color fill: Theme.lightGrey
     property alias text: field.text
     spacing: 6
 
@@ -32,9 +34,9 @@ Column {
         font.pixelSize: 13
         background: Rectangle {
             radius: root.radius
-            color: Theme.lightGrey
-            border.width: field.activeFocus ? 1 : 0
-            border.color: Theme.primary
+            color: root.fill
+            border.width: field.activeFocus ? 1 : root.fill === Theme.lightGrey ? 0 : 1
+            border.color: field.activeFocus ? Theme.primary : Theme.divider
         }
     }
     Text {

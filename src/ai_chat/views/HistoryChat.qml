@@ -62,7 +62,8 @@ Rectangle {
                         onTriggered: if (chat.menuAllowed()) chat.share()
                     }
                 }
-            }
+            },
+            WindowButtons { visible: Platform.isDesk }
         ]
     }
 

@@ -13,7 +13,30 @@ Item {
     // A phone layout closes what holds the panel once the key is set.
     signal closeRequested()
 
-    Component.onCompleted: keyField.text = UserBloc.keyStatus === "error" ? "" : UserBloc.keyText
+    // The key as it stands; a key set elsewhere (the popup) shows here too, unless the user is
+    // typing in this field.
+    property string shownStatus: ""
+    function showKeyState() {
+        shownStatus = UserBloc.keyStatus
+        keyField.text = UserBloc.keyStatus === "error" ? "" : UserBloc.keyText
+    }
+    Component.onCompleted: showKeyState()
+    Connections {
+        target: UserBloc
+        function onChanged() {
+            if (UserBloc.keyStatus !== root.shownStatus && !keyField.activeFocus)
+                root.showKeyState()
+        }
+    }
+    // The second press of a double click (within 500 ms) is not a second confirm.
+    property double confirmedAt: 0
+    function confirmOnce() {
+        const now = Date.now()
+        if (now - confirmedAt < 500)
+            return
+        confirmedAt = now
+        KeySetting.confirm(keyField.text)
+    }
     Connections {
         target: KeySetting
         function onKeySet() {
@@ -105,7 +128,7 @@ Item {
                 verticalAlignment: Text.AlignVCenter
             }
             background: Rectangle { radius: height / 2; color: parent.enabled ? Theme.primary : Qt.lighter(Theme.primary, 1.3) }
-            onClicked: KeySetting.confirm(keyField.text)
+            onClicked: root.confirmOnce()
         }
     }
 }

@@ -4,7 +4,8 @@ import Xingyu.Components
 import Xingyu.AiChat
 
 // One saved session: a card with the title, the time and the description; swiped left it shows
-// "删除" and "修改", which together take half of the row.
+// "删除" and "修改", which together take half of the row (a click on them, or the row's
+// right-click menu on desktops).
 SwipeDelegate {
     id: row
     required property int index
@@ -19,7 +20,34 @@ SwipeDelegate {
     height: 80
     padding: 0
     background: Rectangle { color: "transparent" }
+    // The delegate keeps the presses on its strip from the strip's own items, so the delegate
+    // hears them: which button a press is on follows from where it is ("删除", then "修改").
+    readonly property real stripButtonWidth: Math.max(80, width / 4)
+    function buttonAt(x) {
+        if (swipe.position >= 0 || x < width - 2 * stripButtonWidth)
+            return ""
+        return x < width - stripButtonWidth ? "删除" : "修改"
+    }
+    readonly property string pressedButton: stripTap.pressed ? buttonAt(stripTap.point.position.x) : ""
     onClicked: if (swipe.position === 0) row.opened()
+    TapHandler {
+        id: stripTap
+        enabled: row.swipe.position < 0
+        onTapped: function (eventPoint) {
+            const button = row.buttonAt(eventPoint.position.x)
+            if (button !== "")
+                row.act(button)
+        }
+    }
+
+    function act(action) {
+        if (action === "修改") {
+            row.swipe.close()
+            row.renameAsked()
+        } else {
+            row.deleteAsked()
+        }
+    }
 
     // The card: a type of its own, so the ids inside do not make the deferred content item immediate.
     component Card: Item {
@@ -78,6 +106,15 @@ SwipeDelegate {
         description: row.description
     }
 
+    ContextMenuRegion {
+        enabled: Platform.isDesk
+        menu: Menu {
+            objectName: "sessionMenu"
+            MenuItem { text: "修改"; onTriggered: row.act("修改") }
+            MenuItem { text: "删除"; onTriggered: row.act("删除") }
+        }
+    }
+
     // Qt 6.4's SwipeDelegate makes this in a context of its own, which a component bound to this
     // file (pragma ComponentBehavior: Bound) refuses; unbound, qmllint does not see the ids from here.
     // qmllint disable unqualified
@@ -87,24 +124,20 @@ SwipeDelegate {
         visible: row.swipe.position < 0
         y: 5
         height: parent.height - 10
+        // The delegate takes the presses on its strip (see onClicked).
         Rectangle {
-            width: Math.max(80, row.width / 4)
+            objectName: "strip-删除"
+            width: row.stripButtonWidth
             height: parent.height
-            color: Theme.red
+            color: row.pressedButton === "删除" ? Qt.darker(Theme.red, 1.2) : Theme.red
             Text { anchors.centerIn: parent; text: "删除"; color: "white"; font.family: Theme.fontFamily; font.pixelSize: 14 }
-            TapHandler { onTapped: row.deleteAsked() }
         }
         Rectangle {
-            width: Math.max(80, row.width / 4)
+            objectName: "strip-修改"
+            width: row.stripButtonWidth
             height: parent.height
-            color: Theme.primary
+            color: row.pressedButton === "修改" ? Qt.darker(Theme.primary, 1.2) : Theme.primary
             Text { anchors.centerIn: parent; text: "修改"; color: "white"; font.family: Theme.fontFamily; font.pixelSize: 14 }
-            TapHandler {
-                onTapped: {
-                    row.swipe.close()
-                    row.renameAsked()
-                }
-            }
         }
     }
     // qmllint enable unqualified

@@ -20,6 +20,7 @@ Rectangle {
         title: "ravo"
         showBack: true
         onBack: Navigator.pop()
+        actions: [WindowButtons { visible: Platform.isDesk }]
     }
     XyWebView {
         id: web

@@ -7,6 +7,22 @@ import Xingyu.Upgrade
 // The update dialog (320 wide): a tap outside never closes it; escape asks the dialog's rules.
 Popup {
     id: root
+    // The progress bar in the theme's colours, not the style's.
+    component ThemeProgressBar: ProgressBar {
+        id: bar
+        from: 0
+        to: 1
+        background: Rectangle { implicitHeight: 6; radius: 3; color: Theme.divider }
+        contentItem: Item {
+            implicitHeight: 6
+            Rectangle {
+                width: bar.visualPosition * parent.width
+                height: parent.height
+                radius: 3
+                color: Theme.primary
+            }
+        }
+    }
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: 320
@@ -46,10 +62,9 @@ Popup {
             visible: root.showBar
             Layout.fillWidth: true
             spacing: 6
-            ProgressBar {
+            ThemeProgressBar {
+                objectName: "updateProgress"
                 Layout.fillWidth: true
-                from: 0
-                to: 1
                 value: Upgrade.progress / 100
             }
             RowLayout {

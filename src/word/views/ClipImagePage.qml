@@ -22,6 +22,15 @@ Rectangle {
         width: parent.width
         height: 56
         color: Theme.primary
+        // Desktops: the bar moves the window, and the window buttons sit at its right end.
+        DragToMoveWrapper { anchors.fill: parent }
+        WindowButtons {
+            id: windowButtons
+            visible: Platform.isDesk
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+        }
         Icon {
             anchors.left: parent.left
             anchors.leftMargin: 12
@@ -41,7 +50,7 @@ Rectangle {
         }
         Icon {
             objectName: "clipSaveButton"
-            anchors.right: parent.right
+            anchors.right: windowButtons.visible ? windowButtons.left : parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
             name: Icons.check

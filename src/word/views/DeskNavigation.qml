@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
 import Xingyu.Components
+import Xingyu.Authentication
 import Xingyu.AiChat
 import Xingyu.Upgrade
 import Xingyu.Word
@@ -75,7 +76,7 @@ Item {
                 Layout.preferredHeight: 50
                 showStatus: root.currentIndex === 0
                 showActions: root.currentIndex === 0
-                showCoinRefresh: root.currentIndex === 2
+                showCoinRefresh: root.currentIndex === 2 && !UserBloc.visitor
                 onHelpRequested: helpDrawer.open()
                 function statusWidget() { return findChild(topBar, "userStatus") }
                 function findChild(item, name) {

@@ -38,7 +38,13 @@ QtObject {
                 row.swipe.open(SwipeDelegate.Right)
             return 800
         }
+        // "修改" behind the swiped row, as a click on it: the rename dialog.
+        if (step === "history-strip-pressed") {
+            page.pressStrip(0, "修改")
+            return 800
+        }
         if (step === "history-chat") {
+            page.closeRename()
             page.closeRows()
             page.openSession(0)
             return 1500

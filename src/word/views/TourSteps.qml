@@ -25,7 +25,8 @@ QtObject {
     // Qt 6.4's lint knows none of a JavaScript array's methods.
     // qmllint disable type
     function steps() {
-        const common = ["home", "status-picker", "key-popup", "key-set", "chat-streaming", "chat-answer", "detail",
+        const common = ["home", "status-picker", "key-popup", "key-set", "chat-streaming",
+                        "chat-streaming-followed", "chat-answer", "detail",
                         "detail-markdown", "detail-code", "detail-code-plain", "code-editor", "agreement",
                         "chat-select", "chat-picture", "chat-picture-band",
                         "item-menu", "select-mode", "help", "spell", "spell-edit", "spell-edited"]
@@ -35,7 +36,8 @@ QtObject {
         const phone = common.slice()
         phone.splice(common.indexOf("spell") + 1, 0, "chat-spell-card")
         // The account steps end logged out, on the login page, where the spell steps log in anew.
-        const history = ["history-empty", "history-second", "history-filled", "history-swiped", "history-chat",
+        const history = ["history-empty", "history-second", "history-filled", "history-swiped", "history-strip-pressed",
+                         "history-chat",
                          "history-menu", "history-select", "history-backup", "history-backup-done", "history-restore",
                          "upgrade-announcement", "upgrade-guide", "upgrade-dialog"]
         // The phone layout asks for the storage permission before its first backup, and downloads
@@ -81,6 +83,9 @@ QtObject {
             ChatPage.send("用 python 写一个排序")
             return 1500
         }
+        // Later in the same answer: the list has followed it, the stop control in view.
+        if (step === "chat-streaming-followed")
+            return 2500
         if (step === "chat-answer")
             return 12000
         if (step === "item-menu") {

@@ -50,6 +50,7 @@ Rectangle {
         x: 16
         width: Math.min(root.width - 32, 720)
         numeric: false
+        fill: "white"
         hint: "请输入新昵称"
         text: root.name
     }

@@ -26,12 +26,15 @@ Rectangle {
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
         width: parent.width
+        contentWidth: width
         contentHeight: column.height + 32
         clip: true
 
         Column {
             id: column
-            x: 16
+            objectName: "userCards"
+            // Centred: on a wide window the cards keep their width with even margins.
+            x: (parent.width - width) / 2
             y: 16
             width: Math.min(parent.width - 32, 720)
             spacing: 12
