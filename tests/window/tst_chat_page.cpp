@@ -320,6 +320,24 @@ private slots:
         waitForRethrow(std::move(running));
     }
 
+    // A page answer is shared with the requirement it answers, not with the conversation's latest
+    // one, and a saved session's page with that session's own.
+    void spellsAreSharedWithTheirOwnRequirement() {
+        const auto requirement = [](const QString &text) {
+            Message m = Message::ask(text);
+            m.subType = Message::kSubTypeAutoCodeRequirement;
+            return m;
+        };
+        Message spell = answerMessage(QStringLiteral("index.html\n```html\n<p>页</p>\n```"));
+        spell.subType = Message::kSubTypeAutoCodePage;
+        converse({requirement(QStringLiteral("做计数器")), spell, requirement(QStringLiteral("做时钟")), spell});
+        QCOMPARE(list->requirement(1), QStringLiteral("做计数器"));
+        QCOMPARE(list->requirement(3), QStringLiteral("做时钟"));
+        const QList<Message> saved{Message::ask(QStringLiteral("你好")), requirement(QStringLiteral("做日历")), spell};
+        QCOMPARE(AutoCodeShare::requirementAt(saved, 2), QStringLiteral("做日历"));
+        QCOMPARE(AutoCodeShare::requirementAt(saved, 0), QString());
+    }
+
     void spellDevicesOfTheWindow() {
         Message spell = answerMessage(QStringLiteral("index.html\n```html\n<p>页</p>\n```"));
         spell.subType = Message::kSubTypeAutoCodePage;
@@ -328,7 +346,7 @@ private slots:
 
         // A dismissed name ends save before anything is uploaded or registered.
         QSignalSpy asked(spells.get(), &SpellActionsAdaptor::nameRequested);
-        spells->save(spell.content);
+        spells->save(spell.content, QString());
         QCOMPARE(asked.count(), 1);
         QCOMPARE(asked.first().mid(0, 2),
                  (QList<QVariant>{QStringLiteral("提示"), QStringLiteral("请输入法术名称(可为空)")}));

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
 
 #include "demo_appwrite.h"
 #include "dev_passwords.h"
@@ -134,8 +135,10 @@ std::optional<Execution> DemoFunctions::run(const Call &call) {
     if (id == d.smsFunctionId) return smsCode(call);
     if (id == d.deleteUserFunctionId) return deleteUser(call);
     if (id == d.inviteCodeCheckFunctionId) {
-        const QJsonObject doc =
-            store().findBy(docKind(kInviteCodes), QStringLiteral("inviteCode"), text(call.input, "inviteCode"));
+        // The gate's pre-filled code is the deployment's pass code: the demo lets it in.
+        const QString typed = text(call.input, "inviteCode");
+        if (!d.invitePassCode.isEmpty() && typed == d.invitePassCode) return envelope(1, QStringLiteral("邀请码可用"));
+        const QJsonObject doc = store().findBy(docKind(kInviteCodes), QStringLiteral("inviteCode"), typed);
         if (doc.isEmpty()) return refusal(QStringLiteral("该邀请码无效，请重新获取！"));
         if (doc.value(QLatin1String("inviteCurrentTimes")).toInteger() >=
             doc.value(QLatin1String("inviteMaxTimes")).toInteger())
@@ -254,6 +257,10 @@ Execution DemoFunctions::smsCode(const Call &call) {
     store().put(
         QStringLiteral("smsCodes"), phone,
         QJsonObject{{"digest", digest(phone + u':' + code)}, {"expireMs", _stack->nowMs() + kSmsCodeLifetimeMs}});
+    // No text message leaves the demo: the code goes to the stack's output, where whoever runs it
+    // reads it (scripts/run shows these lines on its terminal).
+    std::fprintf(stdout, "短信验证码 (SMS code) %s: %s\n", qPrintable(phone), qPrintable(code));
+    std::fflush(stdout);
     return AppwriteDouble::raw(QJsonObject{{"smsCode", code}});
 }
 

@@ -9,6 +9,8 @@ Rectangle {
     id: root
     property string path: ""
     property string content: ""
+    // The page-generation requirement the local spell answers (registered with a share).
+    property string requirement: ""
     property bool isLocal: false
     color: "white"
 
@@ -43,7 +45,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: "分享给朋友"
             fontSize: 14
-            task: function () { SpellActions.share(root.content) }
+            task: function () { SpellActions.share(root.content, root.requirement) }
         }
         AsyncButton {
             anchors.verticalCenter: parent.verticalCenter

@@ -197,12 +197,7 @@ QVariantList ChatPageAdaptor::helpEntries(bool prompts) const {
 }
 
 void ChatPageAdaptor::chooseHelp(const QString &question, const QString &answer, bool isPrompt) {
-    if (isPrompt) {
-        ask(answer);
-        return;
-    }
-    _chat->askSystem(question);
-    _chat->system(answer);
+    chooseHelpEntry(*_chat, question, answer, isPrompt, [this](const QString &text) { ask(text); });
 }
 
 bool ChatPageAdaptor::menuChosen(const QString &value) {

@@ -118,10 +118,9 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
         _relations->continueAsVisitor();
         _navigator.showHomeWithoutLogin();
     });
-    connect(_authAdaptor.get(), &AuthBlocAdaptor::loginScreenOpened, this, [this] {
-        _relations->loginScreenOpened();
-        _upgrade->checkAnnouncement(QStringLiteral("init"));
-    });
+    connect(_authAdaptor.get(), &AuthBlocAdaptor::loginScreenOpened, this, [this] { _relations->loginScreenOpened(); });
+    connect(_authAdaptor.get(), &AuthBlocAdaptor::loginPageShown, this,
+            [this] { _upgrade->checkAnnouncement(QStringLiteral("init")); });
     connect(_authAdaptor.get(), &AuthBlocAdaptor::loginScreenClosed, this, [this] { _relations->loginScreenClosed(); });
 }
 
