@@ -389,10 +389,10 @@ void TstAiChatSend::runningAnswerRefusesQuestionsAndHelpEntries() {
         .piece("data: [DONE]\n\n")
         .chunked();
     UserBloc user(f.services(), f.repository.get());
-    waitForRethrow(user.init(UserState(f.loggedIn())));
     const ChatLogicContext context{
         .userBloc = &user, .aiChatBloc = f.bloc.get(), .appWriterRepository = f.repository.get()};
-    auto running = sendMessage(f.services(), context, QStringLiteral("讲个故事"));
+    Recorded r;
+    auto running = f.bloc->send(QStringLiteral("讲个故事"), r.onCost(), r.onSuccess(), f.loggedIn());
     QTRY_COMPARE(f.last().status, MsgStatus::waiting);
     f.toasts->shown.clear();
 

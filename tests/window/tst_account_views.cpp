@@ -109,12 +109,22 @@ private slots:
         QCOMPARE(toasts().last(), QStringLiteral("兑换码不可为空!"));
         QCOMPARE(permanentCoins(session), 0);
 
-        // A second press while the first runs sends nothing.
+        // A second press while the first runs sends nothing; the button is busy until the new
+        // balance and the toast are shown.
+        QStringList shownWhenFree;
+        qint64 coinsWhenFree = -1;
+        connect(&coins, &CoinsAdaptor::busyChanged, this, [&] {
+            if (coins.redeeming() || coinsWhenFree >= 0) return;
+            shownWhenFree = toasts();
+            coinsWhenFree = permanentCoins(session);
+        });
         coins.redeem(QStringLiteral("XINGYU-DEMO-1000"));
         coins.redeem(QStringLiteral("XINGYU-DEMO-1000"));
         QTRY_VERIFY_WITH_TIMEOUT(!coins.redeeming() && toasts().last().startsWith(QStringLiteral("兑换成功")), 10000);
         QCOMPARE(permanentCoins(session), 1000);
         QVERIFY(!toasts().contains(QStringLiteral("兑换码已使用")));
+        QCOMPARE(coinsWhenFree, 1000);
+        QVERIFY(!shownWhenFree.isEmpty() && shownWhenFree.last().startsWith(QStringLiteral("兑换成功")));
 
         coins.redeem(QStringLiteral("XINGYU-DEMO-1000"));
         QTRY_COMPARE_WITH_TIMEOUT(toasts().last(), QStringLiteral("兑换码已使用"), 10000);

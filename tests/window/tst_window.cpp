@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QBuffer>
+#include <QPointingDevice>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
@@ -19,6 +21,7 @@
 
 #include "app/platform/window_manager.h"
 #include "app/storage/db/local_db.h"
+#include "components/clip_image_model.h"
 #include "components/views/app_image_provider.h"
 #include "components/views/window_ops.h"
 #include "support/coro_test.h"
@@ -163,6 +166,71 @@ private slots:
         QCOMPARE(done.size(), 1);
         QCOMPARE(done.first().first().toString(), text);
         QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
+    }
+
+    // The clipping area over real touch input and picture files: a camera's orientation tag is
+    // applied, and a pinch keeps its zoom when one finger lifts before the other.
+    void clipAreaTurnsCameraPicturesAndKeepsAPinch() {
+        QQmlComponent component(engine.get());
+        component.setData("import Xingyu.Components\nClipImageArea { width: 400; height: 400 }", QUrl());
+        std::unique_ptr<QObject> area(component.create());
+        QVERIFY2(area, qPrintable(component.errorString()));
+        QQuickWindow window;
+        QVERIFY(showInWindow(area.get(), window));
+        window.resize(400, 400);
+        const auto clip = [&](const QString &file) {
+            area->setProperty("source", file);
+            QString saved;
+            QMetaObject::invokeMethod(area.get(), "saveClip", Q_RETURN_ARG(QString, saved),
+                                      Q_ARG(QString, dir.filePath(QStringLiteral("clips"))));
+            return QImage(saved);
+        };
+        const auto isRed = [](QColor c) { return c.red() > 200 && c.blue() < 60; };
+
+        // Left half red, right half blue, stored landscape with the tag "turn a quarter right".
+        QImage landscape(200, 100, QImage::Format_RGB32);
+        landscape.fill(Qt::blue);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) landscape.setPixelColor(x, y, Qt::red);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && landscape.save(&buffer, "JPG"));
+        // A camera's EXIF block right after the start marker: orientation 6, "turn 90° clockwise".
+        jpeg.insert(2, QByteArray::fromHex("ffe10022457869660000"
+                                           "4d4d002a00000008"
+                                           "0001011200030000000100060000"
+                                           "00000000"));
+        const QString tagged = dir.filePath(QStringLiteral("camera.jpg"));
+        QFile file(tagged);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size());
+        file.close();
+        const QImage upright = clip(tagged);
+        QVERIFY(!upright.isNull());
+        // Turned upright the red half is on top: the clip's top right corner is red, not blue.
+        QVERIFY(isRed(upright.pixelColor(upright.width() - 10, 10)));
+        QVERIFY(!isRed(upright.pixelColor(upright.width() - 10, upright.height() - 10)));
+
+        // A red square in the middle of blue; a pinch doubles it, then the fingers lift one by one.
+        QImage target(400, 400, QImage::Format_RGB32);
+        target.fill(Qt::blue);
+        for (int y = 150; y < 250; ++y)
+            for (int x = 150; x < 250; ++x) target.setPixelColor(x, y, Qt::red);
+        const QString plain = dir.filePath(QStringLiteral("target.png"));
+        QVERIFY(target.save(plain));
+        const int side = ClipImageModel::kAvatarSide;
+        QVERIFY(!isRed(clip(plain).pixelColor(side * 3 / 10, side / 2)));
+        QPointingDevice *touch = QTest::createTouchDevice();
+        const QPoint c(200, 200);
+        QTest::touchEvent(&window, touch).press(0, c - QPoint(30, 0)).press(1, c + QPoint(30, 0));
+        for (int step = 1; step <= 6; ++step)
+            QTest::touchEvent(&window, touch).move(0, c - QPoint(30 + 5 * step, 0)).move(1, c + QPoint(30 + 5 * step, 0));
+        QTest::touchEvent(&window, touch).release(0, c - QPoint(60, 0)).move(1, c + QPoint(60, 0));
+        QTest::touchEvent(&window, touch).move(1, c + QPoint(61, 0));
+        QTest::touchEvent(&window, touch).release(1, c + QPoint(61, 0));
+        QString saved;
+        QMetaObject::invokeMethod(area.get(), "saveClip", Q_RETURN_ARG(QString, saved),
+                                  Q_ARG(QString, dir.filePath(QStringLiteral("clips"))));
+        QVERIFY(isRed(QImage(saved).pixelColor(side * 3 / 10, side / 2)));
     }
 
     void windowButtonsReachTheWindow() {

@@ -34,6 +34,9 @@ public:
     bool mayUpdate(const QString &collection, const QJsonObject &document, const QString &userId) const override;
     bool mayWrite(const QString &collection, const QString &attribute) const override;
     void accountCreated(const QString &userId) override;
+    // The invitation gate's code of the deployment, known to the stack as an invitation code of
+    // nobody's, so the gate's pre-filled code lets a new user through.
+    void addGatePassCode(const QString &code);
 
 private:
     DevStack *_stack;

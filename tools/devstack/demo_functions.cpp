@@ -135,10 +135,8 @@ std::optional<Execution> DemoFunctions::run(const Call &call) {
     if (id == d.smsFunctionId) return smsCode(call);
     if (id == d.deleteUserFunctionId) return deleteUser(call);
     if (id == d.inviteCodeCheckFunctionId) {
-        // The gate's pre-filled code is the deployment's pass code: the demo lets it in.
-        const QString typed = text(call.input, "inviteCode");
-        if (!d.invitePassCode.isEmpty() && typed == d.invitePassCode) return envelope(1, QStringLiteral("邀请码可用"));
-        const QJsonObject doc = store().findBy(docKind(kInviteCodes), QStringLiteral("inviteCode"), typed);
+        const QJsonObject doc =
+            store().findBy(docKind(kInviteCodes), QStringLiteral("inviteCode"), text(call.input, "inviteCode"));
         if (doc.isEmpty()) return refusal(QStringLiteral("该邀请码无效，请重新获取！"));
         if (doc.value(QLatin1String("inviteCurrentTimes")).toInteger() >=
             doc.value(QLatin1String("inviteMaxTimes")).toInteger())

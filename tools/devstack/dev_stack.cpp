@@ -75,6 +75,7 @@ bool DevStack::start(QString *error) {
         return false;
     }
     _objects->seedExamples();
+    _appwrite->addGatePassCode(deployment().invitePassCode);
     return true;
 }
 

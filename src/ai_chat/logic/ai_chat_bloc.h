@@ -82,8 +82,8 @@ public:
     // grow with the conversation or the answer (see MessageList and messageChanged).
     void onChatProcessing(const ChatProgress &progress, int multiple);
 
-    // A new question (or a help entry) while an answer runs would land behind its placeholder and
-    // be overwritten by the next piece: refused with the warning toast. True when refused.
+    // A new question (or a help entry) while an answer streams would land behind its placeholder
+    // and be overwritten by the next piece: refused with the warning toast. True when refused.
     bool refuseWhileAnswering() const;
 
     // ---- messages the app adds ----
