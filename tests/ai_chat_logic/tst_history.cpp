@@ -209,11 +209,12 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("visitor");
         QTest::newRow("ravo on, plain session") << true << false << true << "使用成功，已切换到普通模式!" << false;
-        QTest::newRow("ravo off, ravo session") << false << true << true << "使用成功，已切换到 \"ravo\" 模式!" << false;
+        QTest::newRow("ravo off, ravo session")
+            << false << true << true << "使用成功，已切换到 \"ravo\" 模式!" << false;
         QTest::newRow("same kind") << false << false << false << "使用成功!" << false;
         QTest::newRow("both ravo") << true << true << false << "使用成功!" << false;
-        QTest::newRow("visitor, ravo session") << false << true << false << HistoryController::kVisitorStaysInChatText
-                                               << true;
+        QTest::newRow("visitor, ravo session")
+            << false << true << false << HistoryController::kVisitorStaysInChatText << true;
         QTest::newRow("visitor, plain session") << false << false << false << "使用成功!" << true;
     }
     void useOutcome() {

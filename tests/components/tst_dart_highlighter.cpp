@@ -35,8 +35,8 @@ private slots:
             << "@override 3.14" << true << QVector<Span>{{Type::Keyword, 0, 9}, {Type::Number, 10, 14}};
         QTest::newRow("ideographic and no-break spaces are blanks")
             << QStringLiteral("a\u3000= 1\u00A0+ 2") << true
-            << QVector<Span>{{Type::Punctuation, 2, 3}, {Type::Number, 4, 5}, {Type::Punctuation, 6, 7},
-                             {Type::Number, 8, 9}};
+            << QVector<Span>{
+                   {Type::Punctuation, 2, 3}, {Type::Number, 4, 5}, {Type::Punctuation, 6, 7}, {Type::Number, 8, 9}};
         QTest::newRow("unknown first character gives up") << "$x = 1" << false << QVector<Span>{};
         QTest::newRow("unknown later character: punctuation to one before the end")
             << "a + $bc" << true << QVector<Span>{{Type::Punctuation, 2, 3}, {Type::Punctuation, 4, 6}};

@@ -223,7 +223,9 @@ private slots:
         const QPoint c(200, 200);
         QTest::touchEvent(&window, touch).press(0, c - QPoint(30, 0)).press(1, c + QPoint(30, 0));
         for (int step = 1; step <= 6; ++step)
-            QTest::touchEvent(&window, touch).move(0, c - QPoint(30 + 5 * step, 0)).move(1, c + QPoint(30 + 5 * step, 0));
+            QTest::touchEvent(&window, touch)
+                .move(0, c - QPoint(30 + 5 * step, 0))
+                .move(1, c + QPoint(30 + 5 * step, 0));
         QTest::touchEvent(&window, touch).release(0, c - QPoint(60, 0)).move(1, c + QPoint(60, 0));
         QTest::touchEvent(&window, touch).move(1, c + QPoint(61, 0));
         QTest::touchEvent(&window, touch).release(1, c + QPoint(61, 0));

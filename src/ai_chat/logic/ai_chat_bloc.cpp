@@ -92,7 +92,8 @@ void AiChatBloc::onChatProcessing(const ChatProgress &progress, int multiple) {
 
 bool AiChatBloc::refuseWhileAnswering() const {
     // Only while the answer streams: once typing, its text is final and its row is found by id.
-    const MsgStatus last = _state.session.messages.isEmpty() ? MsgStatus::success : _state.session.messages.last().status;
+    const MsgStatus last =
+        _state.session.messages.isEmpty() ? MsgStatus::success : _state.session.messages.last().status;
     if (last != MsgStatus::start && last != MsgStatus::waiting) return false;
     _services.toast().warning(kSendingRefusedText);
     return true;

@@ -47,8 +47,7 @@ public:
     static inline const QString kWorkingSessionTitle = QStringLiteral("临时会话");
     static inline const QString kStoreNotWritableText =
         QStringLiteral("无法写入本地数据，本次提问未发送，也未扣除屿值。请检查数据目录的写入权限和磁盘空间。");
-    static inline const QString kSendingRefusedText =
-        QStringLiteral("当前有未完成的发送请求，请先停止发送或等待！");
+    static inline const QString kSendingRefusedText = QStringLiteral("当前有未完成的发送请求，请先停止发送或等待！");
     static inline const QString kDynamicProxyUrlSpKey = QStringLiteral("dynamicProxyUrlSpKey");
     static inline const QString kAutoEnableSecuritySpKey = QStringLiteral("kAutoEnableSecuritySpKey");
     static inline const QString kAutoEnableSecurityTimeSpKey = QStringLiteral("kAutoEnableSecurityTimeSpKey");

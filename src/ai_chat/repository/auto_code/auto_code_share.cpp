@@ -124,8 +124,8 @@ QCoro::Task<> AutoCodeShare::registerSpell(AppWriterRepository *repository, QStr
                               std::move(link));
 }
 
-QCoro::Task<> AutoCodeShare::registerSpellFor(AppWriterRepository *repository, QString answerText,
-                                              QString requirement, bool useGPT4, QString name, QString link) {
+QCoro::Task<> AutoCodeShare::registerSpellFor(AppWriterRepository *repository, QString answerText, QString requirement,
+                                              bool useGPT4, QString name, QString link) {
     // The repository's services: this step runs after the dialogue that asked for the name.
     const AppServices &services = repository->services();
     const QString model = useGPT4
