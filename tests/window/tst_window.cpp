@@ -23,12 +23,14 @@
 #include "app/storage/db/local_db.h"
 #include "components/clip_image_model.h"
 #include "components/views/app_image_provider.h"
+#include "components/views/toast_model.h"
 #include "components/views/window_ops.h"
 #include "support/coro_test.h"
 #include "support/web_engine_test.h"
 #include "word/repair.h"
 #include "word/views/app_fonts.h"
 #include "word/views/gui_app.h"
+#include "word/views/user_actions_adaptor.h"
 #include "support/unreachable_deployment.h"
 
 Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
@@ -233,6 +235,32 @@ private slots:
         QMetaObject::invokeMethod(area.get(), "saveClip", Q_RETURN_ARG(QString, saved),
                                   Q_ARG(QString, dir.filePath(QStringLiteral("clips"))));
         QVERIFY(isRed(QImage(saved).pixelColor(side * 3 / 10, side / 2)));
+    }
+
+    // A picked file that is no picture: the clipping page says so at once, and its check keeps
+    // the avatar as it was.
+    void clipPageNamesAnUnreadablePicture() {
+        const QString notAPicture = dir.filePath(QStringLiteral("notes.png"));
+        QFile file(notAPicture);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not a picture") > 0);
+        file.close();
+        const QString avatars = UserActionsAdaptor::instance()->avatarDir();
+        const int toastsBefore = ToastModel::instance()->serial();
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/Word/ClipImagePage.qml")));
+        std::unique_ptr<QObject> page(component.createWithInitialProperties(
+            {{"source", QUrl::fromLocalFile(notAPicture).toString()}, {"width", 400}, {"height", 500}}));
+        QVERIFY2(page, qPrintable(component.errorString()));
+        QQuickWindow window;
+        QVERIFY(showInWindow(page.get(), window));
+        QTRY_COMPARE(ToastModel::instance()->serial(), toastsBefore + 1);
+        QCOMPARE(ToastModel::instance()->text(), UserActionsAdaptor::kPictureUnreadableText);
+        QQuickItem *notice = findItem(page.get(), QStringLiteral("clipUnreadable"));
+        QVERIFY(notice && notice->isVisible());
+        QQuickItem *check = findItem(page.get(), QStringLiteral("clipSaveButton"));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, check->mapToScene({12, 12}).toPoint());
+        QCOMPARE(ToastModel::instance()->serial(), toastsBefore + 2);
+        QCOMPARE(ToastModel::instance()->text(), UserActionsAdaptor::kPictureUnreadableText);
+        QVERIFY(QDir(avatars).entryList({QStringLiteral("clip_avatar*")}, QDir::Files).isEmpty());
     }
 
     void windowButtonsReachTheWindow() {

@@ -11,6 +11,7 @@
 #include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
 #include "app/toast/toast.h"
+#include "app/toast/toast.h"
 #include "app/umeng/logging_uploader.h"
 #include "authentication/repository/app_writer_repository.h"
 #include "authentication/user/user_bloc.h"
@@ -156,5 +157,13 @@ QCoro::Task<> UserActionsAdaptor::runUpdateCheck() {
 }
 
 void UserActionsAdaptor::setAvatar(const QString &path) {
+    if (path.isEmpty()) {
+        _wrapper.services().toast().error(kAvatarNotSavedText);
+        return;
+    }
     _wrapper.userBloc().updateUser({.avatar = path});
+}
+
+void UserActionsAdaptor::pictureUnreadable() {
+    _wrapper.services().toast().error(kPictureUnreadableText);
 }
