@@ -14,7 +14,11 @@
 
 #include "ai_chat/repository/auto_code/auto_code_share.h"
 #include "ai_chat/view_model/chat_page_model.h"
+#include "ai_chat/view_model/history_controller.h"
+#include "ai_chat/view_model/session_list_model.h"
 #include "ai_chat/views/chat_page_adaptor.h"
+#include "ai_chat/views/history_adaptor.h"
+#include "app/platform/storage_permission.h"
 #include "ai_chat/views/message_list_model.h"
 #include "ai_chat/views/spell_actions_adaptor.h"
 #include "ai_chat_logic/chat_fixture.h"
@@ -336,6 +340,75 @@ private slots:
         const QList<Message> saved{Message::ask(QStringLiteral("你好")), requirement(QStringLiteral("做日历")), spell};
         QCOMPARE(AutoCodeShare::requirementAt(saved, 2), QStringLiteral("做日历"));
         QCOMPARE(AutoCodeShare::requirementAt(saved, 0), QString());
+    }
+
+    // The history page's dialogs run their database call with the confirm button busy and stay open
+    // until it has ended; then they close with the store changed and the button free.
+    void historyDialogsStayBusyUntilTheStoreAnswers_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("titlesAfter");
+        QTest::newRow("rename") << "renameDialog"
+                                << "新标题" << QStringList{QStringLiteral("新标题")};
+        QTest::newRow("delete") << "deleteDialog" << QString() << QStringList{};
+        QTest::newRow("clear all") << "clearDialog" << QString() << QStringList{};
+    }
+    void historyDialogsStayBusyUntilTheStoreAnswers() {
+        QFETCH(QString, dialog);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, titlesAfter);
+        converse({Message::ask(QStringLiteral("问")), answerMessage(QStringLiteral("答"))});
+        waitForRethrow(f->bloc->saveSessionAndNewSession(QStringLiteral("旧标题")));
+        const qint64 saved = f->bloc->state().sessions.at(1).id;
+        DesktopStoragePermission storage;
+        HistoryController controller(f->services(), f->bloc.get(), user.get(), picker.get(), &storage, f->dir.path(),
+                                     f->dir.path(), [] { return false; });
+        SessionListModel sessions(f->bloc.get());
+        HistoryAdaptor history(&controller, &sessions, picker.get(), auth.get());
+        HistoryAdaptor::install(&history);
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/AiChat/ChatHistory.qml")));
+        std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(page, qPrintable(component.errorString()));
+        QQuickWindow historyWindow;
+        historyWindow.resize(600, 600);
+        page->setParentItem(historyWindow.contentItem());
+        page->setSize(QSizeF(600, 600));
+        historyWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&historyWindow));
+
+        QObject *popup = page->findChild<QObject *>(dialog);
+        QVERIFY(popup);
+        popup->setProperty("sessionId", saved);
+        if (typed.isEmpty())
+            QMetaObject::invokeMethod(popup, "open");
+        else
+            QMetaObject::invokeMethod(popup, "openWith", Q_ARG(QVariant, QString()));
+        QTRY_VERIFY(popup->property("opened").toBool());
+        if (!typed.isEmpty()) {
+            QQuickItem *input = nullptr;
+            for (QQuickItem *item : allItems(historyWindow.contentItem()))
+                if (item->property("placeholderText").toString() == QStringLiteral("输入对话标题")) input = item;
+            QVERIFY(input);
+            input->forceActiveFocus();
+            input->setProperty("text", typed);
+        }
+        QQuickItem *confirm = nullptr;
+        for (QQuickItem *item : allItems(historyWindow.contentItem()))
+            if (item->property("text").toString() == QStringLiteral("确定") && item->property("busy").isValid() &&
+                item->isVisible())
+                confirm = item;
+        QVERIFY(confirm);
+        click(&historyWindow, confirm);
+        // The dialog closes once the store's work has ended, and its button is free again (an
+        // action that ends within the press must not leave it busy).
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QVERIFY(!confirm->property("busy").toBool());
+        QStringList titles;
+        for (const SessionPo &s : waitForRethrow(testLocalDb().sessionDao().queryAll()))
+            if (s.id != f->bloc->sessionId()) titles << s.title;
+        QCOMPARE(titles, titlesAfter);
+        page.reset();
+        HistoryAdaptor::install(nullptr);
     }
 
     void spellDevicesOfTheWindow() {
