@@ -25,6 +25,7 @@
 #include "app/platform/file_picker.h"
 #include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
+#include "app/toast/open_link.h"
 #include "authentication/bloc/auth_bloc.h"
 #include "authentication/user/user_bloc.h"
 #include "authentication/views/user_bloc_adaptor.h"
@@ -409,6 +410,18 @@ private slots:
         QCOMPARE(titles, titlesAfter);
         page.reset();
         HistoryAdaptor::install(nullptr);
+    }
+
+    // A link no browser takes is copied and the user told; an opened one says nothing.
+    void linkWithoutBrowserIsCopiedAndNamed() {
+        const QString link = QStringLiteral("http://127.0.0.1:9/s.html");
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QVERIFY(openLink(link, f->services().toast(), [](const QString &) { return true; }));
+        QVERIFY(f->toasts->texts().isEmpty());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QVERIFY(!openLink(link, f->services().toast(), [](const QString &) { return false; }));
+        QCOMPARE(f->toasts->texts(), QStringList{kLinkNotOpenedText});
+        QCOMPARE(QGuiApplication::clipboard()->text(), link);
     }
 
     void spellDevicesOfTheWindow() {
