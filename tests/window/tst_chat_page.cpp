@@ -25,6 +25,7 @@
 #include "app/platform/file_picker.h"
 #include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
+#include "app/process/process_values.h"
 #include "app/toast/open_link.h"
 #include "authentication/bloc/auth_bloc.h"
 #include "authentication/user/user_bloc.h"
@@ -273,6 +274,25 @@ private slots:
         QStringList reloaded;
         for (const Message &m : again.state().session.messages) reloaded << m.content;
         QCOMPARE(reloaded, left);
+    }
+
+    // Opening a message's detail is reported on the online chat page, also in private mode, while
+    // the chat page's own events follow the mode.
+    void detailEventNamesTheOnlinePageInPrivateMode() {
+        converse({Message::ask(QStringLiteral("问")), answerMessage(QStringLiteral("答"))});
+        QTRY_VERIFY(rowItem(root.get(), 1));
+        f->testServices->setOs(QStringLiteral("android"));  // analytics run on phones only
+        setPrivateKeyMode(true);
+        choose(1, QStringLiteral("消息详情"));
+        choose(1, QStringLiteral("复制"));
+        setPrivateKeyMode(false);
+        f->testServices->setOs(QStringLiteral("linux"));
+        const auto &events = f->testServices->analytics->events;
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events.at(0).id, QStringLiteral("double_click"));
+        QCOMPARE(events.at(0).attributes.value("page_name").toString(), QStringLiteral("chatpage_online"));
+        QCOMPARE(events.at(1).id, QStringLiteral("copy"));
+        QCOMPARE(events.at(1).attributes.value("page_name").toString(), QStringLiteral("chatpage_offline"));
     }
 
     void regenerateOnlyUnderTheLastAnswer() {

@@ -178,7 +178,8 @@ void ChatPageAdaptor::copy(const QString &text) {
 }
 
 void ChatPageAdaptor::detailOpened() {
-    _services.analytics().onEvent(QStringLiteral("double_click"), LoggingUploader::chatPageName());
+    // Always the online page, private mode or not: the detail's event names no offline page.
+    _services.analytics().onEvent(QStringLiteral("double_click"), QStringLiteral("chatpage_online"));
 }
 
 void ChatPageAdaptor::markdownSwitched() {
