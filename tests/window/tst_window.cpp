@@ -20,12 +20,16 @@
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include "app/platform/window_manager.h"
+#include "ai_chat/views/analytics_page.h"
+#include "app/platform/platform_info.h"
 #include "app/storage/db/local_db.h"
+#include "app/umeng/logging_uploader.h"
 #include "components/clip_image_model.h"
 #include "components/views/app_image_provider.h"
 #include "components/views/toast_model.h"
 #include "components/views/window_ops.h"
 #include "support/coro_test.h"
+#include "support/test_services.h"
 #include "support/web_engine_test.h"
 #include "word/repair.h"
 #include "word/views/app_fonts.h"
@@ -261,6 +265,59 @@ private slots:
         QCOMPARE(ToastModel::instance()->serial(), toastsBefore + 2);
         QCOMPARE(ToastModel::instance()->text(), UserActionsAdaptor::kPictureUnreadableText);
         QVERIFY(QDir(avatars).entryList({QStringLiteral("clip_avatar*")}, QDir::Files).isEmpty());
+    }
+
+    // Pages report their view while shown: a start when shown, an end when hidden (a page pushed
+    // over it) and again when it goes, under the page names of the analytics table.
+    void pagesReportTheirViewWhileShown_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("user page") << "Word/UserPage.qml"
+                                   << "my";
+        QTest::newRow("account") << "Word/UserAccountPage.qml"
+                                 << "my_info";
+        QTest::newRow("about") << "Word/AboutApp.qml"
+                               << "about";
+        QTest::newRow("invitation") << "Word/InvitePage.qml"
+                                    << "invite";
+        QTest::newRow("redeem") << "Word/ConvertPage.qml"
+                                << "topup";
+        QTest::newRow("history") << "AiChat/ChatHistory.qml"
+                                 << "history_log";
+        QTest::newRow("message detail") << "AiChat/MessageDetailPage.qml"
+                                        << "double_click";
+        QTest::newRow("request settings") << "AiChat/OpenAiSettingPage.qml"
+                                          << "set_parameter";
+        QTest::newRow("key settings") << "AiChat/OpenAiKeySettingPage.qml"
+                                      << "set_key";
+        QTest::newRow("phone chat home, visitor") << "Word/MobileChatHome.qml"
+                                                  << "chatpage_offline";
+    }
+    void pagesReportTheirViewWhileShown() {
+        QFETCH(QString, file);
+        QFETCH(QString, name);
+        RecordingAnalyticsSink sink;
+        FixedPlatformInfo phone(QStringLiteral("android"));  // analytics run on phones only
+        AnalyticsPage::installAnalytics(UmengMixin(LoggingUploader(sink, phone)));
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/") + file));
+        // Made hidden, as a page below another is: nothing is reported until it shows.
+        std::unique_ptr<QObject> page(component.createWithInitialProperties({{"visible", false}}));
+        QVERIFY2(page, qPrintable(component.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(page.get());
+        QQuickWindow window;
+        QVERIFY(showInWindow(page.get(), window));
+        QVERIFY(sink.pageStarts.isEmpty());
+        const QStringList once{name};
+        item->setVisible(true);
+        QCOMPARE(sink.pageStarts, once);
+        QVERIFY(sink.pageEnds.isEmpty());
+        item->setVisible(false);
+        QCOMPARE(sink.pageEnds, once);
+        item->setVisible(true);
+        QCOMPARE(sink.pageStarts, (QStringList{name, name}));
+        page.reset();
+        QCOMPARE(sink.pageEnds, (QStringList{name, name}));
+        AnalyticsPage::installAnalytics(std::nullopt);
     }
 
     void windowButtonsReachTheWindow() {

@@ -9,6 +9,7 @@ import Xingyu.AiChat
 // backs up, restores and clears all history.
 Rectangle {
     id: root
+    AnalyticsPage { page: "history_log"; active: root.visible }
     color: Theme.scaffold
     property var openRow: null
 

@@ -14,7 +14,7 @@ Rectangle {
     property bool isLocal: false
     color: "white"
 
-    AnalyticsPage { page: "auto_code_preview" }
+    AnalyticsPage { page: "auto_code_preview"; active: root.visible }
 
     CustomAppBar {
         id: bar

@@ -8,6 +8,7 @@ import Xingyu.Word
 // "屿值兑换": the redeem field and "兑 换", then where codes are bought.
 Rectangle {
     id: root
+    AnalyticsPage { page: "topup"; active: root.visible }
     color: Theme.scaffold
 
     function fill(code) { field.text = code }

@@ -9,6 +9,7 @@ import Xingyu.Word
 // "奖励计划": the reward, the user's own code to pass on, and the people who used it.
 Rectangle {
     id: root
+    AnalyticsPage { page: "invite"; active: root.visible }
     color: Theme.scaffold
     Component.onCompleted: Coins.loadInvite()
 
