@@ -28,11 +28,13 @@
 #include "components/views/app_image_provider.h"
 #include "components/views/toast_model.h"
 #include "components/views/window_ops.h"
+#include "app/config/global_remote_config.h"
 #include "support/coro_test.h"
 #include "support/test_services.h"
 #include "support/web_engine_test.h"
 #include "word/repair.h"
 #include "word/views/app_fonts.h"
+#include "upgrade/views/upgrade_adaptor.h"
 #include "word/views/gui_app.h"
 #include "word/views/user_actions_adaptor.h"
 #include "support/unreachable_deployment.h"
@@ -318,6 +320,26 @@ private slots:
         page.reset();
         QCOMPARE(sink.pageEnds, (QStringList{name, name}));
         AnalyticsPage::installAnalytics(std::nullopt);
+    }
+
+    // The login page shown at start-up (not opened from the user page) runs the "init"
+    // announcement check too.
+    void startUpLoginPageShowsTheInitAnnouncement() {
+        AnnouncementRemoteConfig notice;
+        notice.key = QStringLiteral("login-page-notice");
+        notice.value = QStringLiteral("登录页公告");
+        notice.popTimes = 1;
+        notice.platform = QStringLiteral("all");
+        notice.showScene = QStringLiteral("init");
+        const GlobalRemoteConfig before = remoteConfig();
+        setRemoteConfig(remoteConfig().copyWith({.announcementRemoteConfig = notice}));
+        QSignalSpy panels(UpgradeAdaptor::instance(), &UpgradeAdaptor::panelRequested);
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/Authentication/LoginPage.qml")));
+        std::unique_ptr<QObject> page(component.createWithInitialProperties({{"showBack", false}}));
+        QVERIFY2(page, qPrintable(component.errorString()));
+        setRemoteConfig(before);
+        QCOMPARE(panels.size(), 1);
+        QCOMPARE(panels.first().at(1).toString(), notice.value);
     }
 
     void windowButtonsReachTheWindow() {
