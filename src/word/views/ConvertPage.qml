@@ -51,6 +51,9 @@ Rectangle {
                 anchors.fill: parent
                 enabled: !Coins.redeeming
                 onClicked: root.submit()
+                // The second press of a double click is no second redeem: the code is spent by
+                // then, however fast the first one came back.
+                onDoubleClicked: {}
             }
         }
     }
