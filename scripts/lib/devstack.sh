@@ -22,7 +22,9 @@ start_devstack() {
   fi
   mkdir -p "$data"
   # shellcheck disable=SC2086  # XINGYU_DEVSTACK_ARGS holds several options
-  "$stack" --data "$data" --port-base "$base" ${XINGYU_DEVSTACK_ARGS:-} >"$build/devstack-$base.log" 2>&1 &
+  # Everything goes to the log; the SMS codes the demo "sends" also come to this terminal.
+  "$stack" --data "$data" --port-base "$base" ${XINGYU_DEVSTACK_ARGS:-} \
+    > >(tee "$build/devstack-$base.log" | grep --line-buffered '短信验证码' >&2) 2>&1 &
   stack_pid=$!
   trap stop_devstack EXIT
   # Bounded wait: about ten seconds for every service to listen.

@@ -4,14 +4,16 @@
 #include <QDir>
 #include <QUrl>
 
+#include "app/toast/open_link.h"
 #include "upgrade/file_downloader.h"
 
-QtUpdatePlatform::QtUpdatePlatform(QString appSupportDir) : _appSupportDir(std::move(appSupportDir)) {}
+QtUpdatePlatform::QtUpdatePlatform(QString appSupportDir, Toast toast)
+    : _appSupportDir(std::move(appSupportDir)), _toast(toast) {}
 
 QtUpdatePlatform::~QtUpdatePlatform() = default;
 
 void QtUpdatePlatform::openUrl(const QString &url) {
-    QDesktopServices::openUrl(QUrl(url));
+    openLink(url, _toast);
 }
 
 void QtUpdatePlatform::openFolder(const QString &dir) {

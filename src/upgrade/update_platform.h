@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+#include "app/toast/toast.h"
+
 class FileDownloader;
 
 // One report of the Android in-app updater: total length, percentage and status (3 = successful,
@@ -37,7 +39,8 @@ public:
 // downloads the package into the download folder.
 class QtUpdatePlatform : public UpdatePlatform {
 public:
-    explicit QtUpdatePlatform(QString appSupportDir);
+    // toast: where a link no browser takes is reported (it is copied instead).
+    QtUpdatePlatform(QString appSupportDir, Toast toast);
     ~QtUpdatePlatform() override;
 
     void openUrl(const QString &url) override;
@@ -48,5 +51,6 @@ public:
 
 private:
     QString _appSupportDir;
+    Toast _toast;
     std::unique_ptr<FileDownloader> _updater;
 };

@@ -24,9 +24,9 @@ AppRelations::~AppRelations() = default;
 
 void AppRelations::start() {
     // The stored-login check asks the backend while the configuration loads, so the two waits
-    // overlap instead of adding up; its answer still arrives after initialisation, as below.
-    _wrapper.repository().prefetchInitAppAuth();
-    run(_wrapper.appBloc().initApp());
+    // overlap instead of adding up; its answer still arrives after initialisation, as below. It
+    // starts only once the database opened: a start that fails never reaches the backend.
+    run(_wrapper.appBloc().initApp([this] { _wrapper.repository().prefetchInitAppAuth(); }));
 }
 
 void AppRelations::onAppState(const AppState &previous, const AppState &current) {

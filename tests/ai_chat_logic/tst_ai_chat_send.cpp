@@ -4,6 +4,8 @@
 #include <QtTest>
 
 #include "ai_chat/logic/send_call.h"
+#include "ai_chat/logic/send_message.h"
+#include "authentication/user/user_bloc.h"
 #include "chat_fixture.h"
 #include "support/process_services.h"
 
@@ -47,6 +49,8 @@ private slots:
     void stopEndsTheSendBetweenSteps_data();
     void stopEndsTheSendBetweenSteps();
     void unwritableStoreRefusesBeforeAskingOrCharging();
+    void runningAnswerRefusesQuestionsAndHelpEntries_data();
+    void runningAnswerRefusesQuestionsAndHelpEntries();
 };
 
 void TstAiChatSend::gpt4AnswerIsPrepaidThenChargedTheRest() {
@@ -358,6 +362,67 @@ void TstAiChatSend::unwritableStoreRefusesBeforeAskingOrCharging() {
     QCOMPARE(f.storedCoins(), before);
     QVERIFY(q.exec("PRAGMA query_only = OFF"));
     QVERIFY(f.storedRows().isEmpty());
+}
+
+void TstAiChatSend::runningAnswerRefusesQuestionsAndHelpEntries_data() {
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("kind");  // 0 a typed question, 1 a help question, 2 a help prompt
+    QTest::newRow("typed question") << QStringLiteral("再问一个") << QString() << 0;
+    QTest::newRow("help question") << QStringLiteral("怎么用？") << QStringLiteral("这样用。") << 1;
+    QTest::newRow("help prompt") << QStringLiteral("翻译") << QStringLiteral("请翻译下面的话") << 2;
+}
+
+// While an answer streams, nothing new lands behind its placeholder and no second request starts:
+// the answer ends whole under its own question, in the window and in the store.
+void TstAiChatSend::runningAnswerRefusesQuestionsAndHelpEntries() {
+    QFETCH(QString, question);
+    QFETCH(QString, answer);
+    QFETCH(int, kind);
+    ChatFixture f;
+    QVERIFY(f.start());
+    f.openAi.route("POST", "/v1/chat/completions")
+        .contentType("text/event-stream")
+        .piece("data: " + delta(QStringLiteral("第一段")) + "\n\n")
+        .piece("data: " + delta(QStringLiteral("第二段")) + "\n\n", 60000)
+        .piece("data: [DONE]\n\n")
+        .chunked();
+    UserBloc user(f.services(), f.repository.get());
+    const ChatLogicContext context{
+        .userBloc = &user, .aiChatBloc = f.bloc.get(), .appWriterRepository = f.repository.get()};
+    Recorded r;
+    auto running = f.bloc->send(QStringLiteral("讲个故事"), r.onCost(), r.onSuccess(), f.loggedIn());
+    QTRY_COMPARE(f.last().status, MsgStatus::waiting);
+    f.toasts->shown.clear();
+
+    QStringList asked;  // what a prompt hands to the chat page's send
+    const auto ask = [&asked](const QString &text) { asked << text; };
+    if (kind == 0)
+        waitForRethrow(sendMessage(f.services(), context, question));
+    else
+        chooseHelpEntry(*f.bloc, question, answer, kind == 2, ask);
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(f.toasts->texts(), QStringList{AiChatBloc::kSendingRefusedText});
+    QCOMPARE(f.live().size(), 2);
+    QCOMPARE(f.live().first().content, QStringLiteral("讲个故事"));
+    QCOMPARE(f.last().content, QStringLiteral("第一段"));
+    QCOMPARE(f.openAi.requests().size(), 1);
+
+    f.bloc->cancelSend();
+    waitForRethrow(std::move(running));
+    QStringList stored;
+    for (const MessagePo &row : f.storedRows()) stored << row.content;
+    QCOMPARE(stored, (QStringList{QStringLiteral("讲个故事"), QStringLiteral("第一段")}));
+    // Once the answer is typed out the same entry goes through.
+    f.bloc->typeDone(f.last().generateId);
+    if (kind == 0) return;
+    chooseHelpEntry(*f.bloc, question, answer, kind == 2, ask);
+    if (kind == 2) {
+        QCOMPARE(asked, QStringList{answer});
+    } else {
+        QCOMPARE(f.last().content, answer);
+        QCOMPARE(f.live().at(f.live().size() - 2).content, question);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstAiChatSend)

@@ -207,17 +207,24 @@ private slots:
         QTest::addColumn<bool>("autoCode");
         QTest::addColumn<bool>("toggles");
         QTest::addColumn<QString>("text");
-        QTest::newRow("ravo on, plain session") << true << false << true << "使用成功，已切换到普通模式!";
-        QTest::newRow("ravo off, ravo session") << false << true << true << "使用成功，已切换到 \"ravo\" 模式!";
-        QTest::newRow("same kind") << false << false << false << "使用成功!";
-        QTest::newRow("both ravo") << true << true << false << "使用成功!";
+        QTest::addColumn<bool>("visitor");
+        QTest::newRow("ravo on, plain session") << true << false << true << "使用成功，已切换到普通模式!" << false;
+        QTest::newRow("ravo off, ravo session")
+            << false << true << true << "使用成功，已切换到 \"ravo\" 模式!" << false;
+        QTest::newRow("same kind") << false << false << false << "使用成功!" << false;
+        QTest::newRow("both ravo") << true << true << false << "使用成功!" << false;
+        QTest::newRow("visitor, ravo session")
+            << false << true << false << HistoryController::kVisitorStaysInChatText << true;
+        QTest::newRow("visitor, plain session") << false << false << false << "使用成功!" << true;
     }
     void useOutcome() {
         QFETCH(bool, appMode);
         QFETCH(bool, autoCode);
         QFETCH(bool, toggles);
         QFETCH(QString, text);
-        QCOMPARE(HistoryController::useOutcome(appMode, autoCode), (HistoryController::UseOutcome{toggles, text}));
+        QFETCH(bool, visitor);
+        QCOMPARE(HistoryController::useOutcome(appMode, autoCode, visitor),
+                 (HistoryController::UseOutcome{toggles, text}));
     }
 
     // "使用对话" puts the session into the chat and switches to its mode; the saved session stays.
@@ -230,6 +237,12 @@ private slots:
         model.setMessages(HistoryChatModel::visible(waitForRethrow(e.f.bloc->loadSessionMessages(saved))));
         QList<Message> ravo = model.messages();
         ravo.append(Message::system(QStringLiteral("法术"), MsgStatus::success, Message::kSubTypeAutoCodeEnd));
+        // A visitor is told that ravo needs a login and stays in chat mode, nothing stored.
+        waitForRethrow(e.history->useSession(ravo, true));
+        QVERIFY(!common(e.user->state()).useApp);
+        QCOMPARE(e.f.toasts->texts().last(), HistoryController::kVisitorStaysInChatText);
+        QVERIFY(!useAppFlag());
+        waitForRethrow(e.user->init(UserState(e.f.loggedIn())));
         waitForRethrow(e.history->useSession(ravo, true));
         QVERIFY(common(e.user->state()).useApp);
         QCOMPARE(e.f.toasts->texts().last(), QStringLiteral("使用成功，已切换到 \"ravo\" 模式!"));

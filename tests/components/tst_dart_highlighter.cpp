@@ -33,6 +33,10 @@ private slots:
             << "/* a */ x /* b */" << true << QVector<Span>{{Type::Comment, 0, 17}};
         QTest::newRow("numbers and annotation")
             << "@override 3.14" << true << QVector<Span>{{Type::Keyword, 0, 9}, {Type::Number, 10, 14}};
+        QTest::newRow("ideographic and no-break spaces are blanks")
+            << QStringLiteral("a\u3000= 1\u00A0+ 2") << true
+            << QVector<Span>{
+                   {Type::Punctuation, 2, 3}, {Type::Number, 4, 5}, {Type::Punctuation, 6, 7}, {Type::Number, 8, 9}};
         QTest::newRow("unknown first character gives up") << "$x = 1" << false << QVector<Span>{};
         QTest::newRow("unknown later character: punctuation to one before the end")
             << "a + $bc" << true << QVector<Span>{{Type::Punctuation, 2, 3}, {Type::Punctuation, 4, 6}};
@@ -68,6 +72,10 @@ private slots:
                                  << "[![](https://x.org/q.png?raw=true)](https://x.org/q.png?raw=true)";
         QTest::newRow("img tag without web source") << "<img src='q.png'>"
                                                     << "<img src='q.png'>";
+        QTest::newRow("two web images on a line link each to its own")
+            << "![a](https://x.org/a.png) ![b](https://x.org/b.png)"
+            << "[![a](https://x.org/a.png?raw=true)](https://x.org/a.png?raw=true) "
+               "[![b](https://x.org/b.png?raw=true)](https://x.org/b.png?raw=true)";
     }
     void imageRewriting() {
         QFETCH(QString, in);

@@ -100,6 +100,12 @@ public:
 
     DeploymentSettings deployment() const { return deployment(_portBase); }
 
+    // Everything the stack printed on its standard output so far.
+    QString output() {
+        if (_process) _output += QString::fromUtf8(_process->readAllStandardOutput());
+        return _output;
+    }
+
 private:
     // Starts the process (port base 0: it chooses), learns its block from the listening line and
     // waits until its proxy answers.
@@ -119,6 +125,7 @@ private:
             _process->waitForReadyRead(100);
             out += QString::fromUtf8(_process->readAllStandardOutput());
         }
+        _output = out;
         _portBase = match.captured(1).toInt() - 1;
         QNetworkAccessManager nam;
         for (int attempt = 0; attempt < 100; ++attempt) {
@@ -135,4 +142,5 @@ private:
 
     std::unique_ptr<QProcess> _process;
     int _portBase = 0;
+    QString _output;
 };

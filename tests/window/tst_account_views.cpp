@@ -71,6 +71,8 @@ private slots:
         QVERIFY(expected.startsWith(phone));
         const QString code = expected.mid(phone.size());
         QCOMPARE(code.size(), 6);
+        // The demo sends no text message: the code is printed where the stack runs.
+        QTRY_VERIFY(stack.output().contains(QStringLiteral("短信验证码 (SMS code) %1: %2").arg(phone, code)));
 
         // The right code typed after another phone number is refused before anything is sent.
         QVERIFY(!forms.registerUser(QStringLiteral("13900139000"), code, kPassword, kPassword, {}, true, expected));
@@ -78,6 +80,16 @@ private slots:
         QVERIFY(!forms.registerUser(phone, code, kPassword, kPassword, {}, false, expected));
         QCOMPARE(session.toasts->texts().last(), QStringLiteral("请先阅读并同意协议!"));
         QVERIFY(std::holds_alternative<AuthInitial>(session.auth->state()));
+
+        // The invitation gate lets the deployment's pass code in (the code it shows pre-filled); a
+        // wrong code of the same length is refused.
+        QSignalSpy accepted(&forms, &AccountFormsAdaptor::invitationAccepted);
+        QCOMPARE(forms.invitePassCode(), stack.deployment().invitePassCode);
+        forms.verifyInvitationCode(QStringLiteral("ABCDEFGH"));
+        QTRY_COMPARE(session.toasts->texts().last(), QStringLiteral("该邀请码无效，请重新获取！"));
+        QCOMPARE(accepted.size(), 0);
+        forms.verifyInvitationCode(forms.invitePassCode());
+        QTRY_COMPARE(accepted.size(), 1);
 
         QVERIFY(forms.registerUser(phone, code, kPassword, kPassword, QStringLiteral("  "), true, expected));
         QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<AuthSuccess>(session.auth->state()), 20000);
@@ -97,12 +109,22 @@ private slots:
         QCOMPARE(toasts().last(), QStringLiteral("兑换码不可为空!"));
         QCOMPARE(permanentCoins(session), 0);
 
-        // A second press while the first runs sends nothing.
+        // A second press while the first runs sends nothing; the button is busy until the new
+        // balance and the toast are shown.
+        QStringList shownWhenFree;
+        qint64 coinsWhenFree = -1;
+        connect(&coins, &CoinsAdaptor::busyChanged, this, [&] {
+            if (coins.redeeming() || coinsWhenFree >= 0) return;
+            shownWhenFree = toasts();
+            coinsWhenFree = permanentCoins(session);
+        });
         coins.redeem(QStringLiteral("XINGYU-DEMO-1000"));
         coins.redeem(QStringLiteral("XINGYU-DEMO-1000"));
         QTRY_VERIFY_WITH_TIMEOUT(!coins.redeeming() && toasts().last().startsWith(QStringLiteral("兑换成功")), 10000);
         QCOMPARE(permanentCoins(session), 1000);
         QVERIFY(!toasts().contains(QStringLiteral("兑换码已使用")));
+        QCOMPARE(coinsWhenFree, 1000);
+        QVERIFY(!shownWhenFree.isEmpty() && shownWhenFree.last().startsWith(QStringLiteral("兑换成功")));
 
         coins.redeem(QStringLiteral("XINGYU-DEMO-1000"));
         QTRY_COMPARE_WITH_TIMEOUT(toasts().last(), QStringLiteral("兑换码已使用"), 10000);

@@ -14,13 +14,19 @@
 
 #include "ai_chat/repository/auto_code/auto_code_share.h"
 #include "ai_chat/view_model/chat_page_model.h"
+#include "ai_chat/view_model/history_controller.h"
+#include "ai_chat/view_model/session_list_model.h"
 #include "ai_chat/views/chat_page_adaptor.h"
+#include "ai_chat/views/history_adaptor.h"
+#include "app/platform/storage_permission.h"
 #include "ai_chat/views/message_list_model.h"
 #include "ai_chat/views/spell_actions_adaptor.h"
 #include "ai_chat_logic/chat_fixture.h"
 #include "app/platform/file_picker.h"
 #include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
+#include "app/process/process_values.h"
+#include "app/toast/open_link.h"
 #include "authentication/bloc/auth_bloc.h"
 #include "authentication/user/user_bloc.h"
 #include "authentication/views/user_bloc_adaptor.h"
@@ -270,6 +276,25 @@ private slots:
         QCOMPARE(reloaded, left);
     }
 
+    // Opening a message's detail is reported on the online chat page, also in private mode, while
+    // the chat page's own events follow the mode.
+    void detailEventNamesTheOnlinePageInPrivateMode() {
+        converse({Message::ask(QStringLiteral("问")), answerMessage(QStringLiteral("答"))});
+        QTRY_VERIFY(rowItem(root.get(), 1));
+        f->testServices->setOs(QStringLiteral("android"));  // analytics run on phones only
+        setPrivateKeyMode(true);
+        choose(1, QStringLiteral("消息详情"));
+        choose(1, QStringLiteral("复制"));
+        setPrivateKeyMode(false);
+        f->testServices->setOs(QStringLiteral("linux"));
+        const auto &events = f->testServices->analytics->events;
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events.at(0).id, QStringLiteral("double_click"));
+        QCOMPARE(events.at(0).attributes.value("page_name").toString(), QStringLiteral("chatpage_online"));
+        QCOMPARE(events.at(1).id, QStringLiteral("copy"));
+        QCOMPARE(events.at(1).attributes.value("page_name").toString(), QStringLiteral("chatpage_offline"));
+    }
+
     void regenerateOnlyUnderTheLastAnswer() {
         converse({Message::ask(QStringLiteral("问一")), answerMessage(QStringLiteral("答一")),
                   Message::ask(QStringLiteral("问二")), answerMessage(QStringLiteral("答二"))});
@@ -320,6 +345,105 @@ private slots:
         waitForRethrow(std::move(running));
     }
 
+    // A page answer is shared with the requirement it answers, not with the conversation's latest
+    // one, and a saved session's page with that session's own.
+    void spellsAreSharedWithTheirOwnRequirement() {
+        const auto requirement = [](const QString &text) {
+            Message m = Message::ask(text);
+            m.subType = Message::kSubTypeAutoCodeRequirement;
+            return m;
+        };
+        Message spell = answerMessage(QStringLiteral("index.html\n```html\n<p>页</p>\n```"));
+        spell.subType = Message::kSubTypeAutoCodePage;
+        converse({requirement(QStringLiteral("做计数器")), spell, requirement(QStringLiteral("做时钟")), spell});
+        QCOMPARE(list->requirement(1), QStringLiteral("做计数器"));
+        QCOMPARE(list->requirement(3), QStringLiteral("做时钟"));
+        const QList<Message> saved{Message::ask(QStringLiteral("你好")), requirement(QStringLiteral("做日历")), spell};
+        QCOMPARE(AutoCodeShare::requirementAt(saved, 2), QStringLiteral("做日历"));
+        QCOMPARE(AutoCodeShare::requirementAt(saved, 0), QString());
+    }
+
+    // The history page's dialogs run their database call with the confirm button busy and stay open
+    // until it has ended; then they close with the store changed and the button free.
+    void historyDialogsStayBusyUntilTheStoreAnswers_data() {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("titlesAfter");
+        QTest::newRow("rename") << "renameDialog"
+                                << "新标题" << QStringList{QStringLiteral("新标题")};
+        QTest::newRow("delete") << "deleteDialog" << QString() << QStringList{};
+        QTest::newRow("clear all") << "clearDialog" << QString() << QStringList{};
+    }
+    void historyDialogsStayBusyUntilTheStoreAnswers() {
+        QFETCH(QString, dialog);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, titlesAfter);
+        converse({Message::ask(QStringLiteral("问")), answerMessage(QStringLiteral("答"))});
+        waitForRethrow(f->bloc->saveSessionAndNewSession(QStringLiteral("旧标题")));
+        const qint64 saved = f->bloc->state().sessions.at(1).id;
+        DesktopStoragePermission storage;
+        HistoryController controller(f->services(), f->bloc.get(), user.get(), picker.get(), &storage, f->dir.path(),
+                                     f->dir.path(), [] { return false; });
+        SessionListModel sessions(f->bloc.get());
+        HistoryAdaptor history(&controller, &sessions, picker.get(), auth.get());
+        HistoryAdaptor::install(&history);
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/AiChat/ChatHistory.qml")));
+        std::unique_ptr<QQuickItem> page(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(page, qPrintable(component.errorString()));
+        QQuickWindow historyWindow;
+        historyWindow.resize(600, 600);
+        page->setParentItem(historyWindow.contentItem());
+        page->setSize(QSizeF(600, 600));
+        historyWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&historyWindow));
+
+        QObject *popup = page->findChild<QObject *>(dialog);
+        QVERIFY(popup);
+        popup->setProperty("sessionId", saved);
+        if (typed.isEmpty())
+            QMetaObject::invokeMethod(popup, "open");
+        else
+            QMetaObject::invokeMethod(popup, "openWith", Q_ARG(QVariant, QString()));
+        QTRY_VERIFY(popup->property("opened").toBool());
+        if (!typed.isEmpty()) {
+            QQuickItem *input = nullptr;
+            for (QQuickItem *item : allItems(historyWindow.contentItem()))
+                if (item->property("placeholderText").toString() == QStringLiteral("输入对话标题")) input = item;
+            QVERIFY(input);
+            input->forceActiveFocus();
+            input->setProperty("text", typed);
+        }
+        QQuickItem *confirm = nullptr;
+        for (QQuickItem *item : allItems(historyWindow.contentItem()))
+            if (item->property("text").toString() == QStringLiteral("确定") && item->property("busy").isValid() &&
+                item->isVisible())
+                confirm = item;
+        QVERIFY(confirm);
+        click(&historyWindow, confirm);
+        // The dialog closes once the store's work has ended, and its button is free again (an
+        // action that ends within the press must not leave it busy).
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QVERIFY(!confirm->property("busy").toBool());
+        QStringList titles;
+        for (const SessionPo &s : waitForRethrow(testLocalDb().sessionDao().queryAll()))
+            if (s.id != f->bloc->sessionId()) titles << s.title;
+        QCOMPARE(titles, titlesAfter);
+        page.reset();
+        HistoryAdaptor::install(nullptr);
+    }
+
+    // A link no browser takes is copied and the user told; an opened one says nothing.
+    void linkWithoutBrowserIsCopiedAndNamed() {
+        const QString link = QStringLiteral("http://127.0.0.1:9/s.html");
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QVERIFY(openLink(link, f->services().toast(), [](const QString &) { return true; }));
+        QVERIFY(f->toasts->texts().isEmpty());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QVERIFY(!openLink(link, f->services().toast(), [](const QString &) { return false; }));
+        QCOMPARE(f->toasts->texts(), QStringList{kLinkNotOpenedText});
+        QCOMPARE(QGuiApplication::clipboard()->text(), link);
+    }
+
     void spellDevicesOfTheWindow() {
         Message spell = answerMessage(QStringLiteral("index.html\n```html\n<p>页</p>\n```"));
         spell.subType = Message::kSubTypeAutoCodePage;
@@ -328,7 +452,7 @@ private slots:
 
         // A dismissed name ends save before anything is uploaded or registered.
         QSignalSpy asked(spells.get(), &SpellActionsAdaptor::nameRequested);
-        spells->save(spell.content);
+        spells->save(spell.content, QString());
         QCOMPARE(asked.count(), 1);
         QCOMPARE(asked.first().mid(0, 2),
                  (QList<QVariant>{QStringLiteral("提示"), QStringLiteral("请输入法术名称(可为空)")}));

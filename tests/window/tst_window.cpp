@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QBuffer>
+#include <QPointingDevice>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlApplicationEngine>
@@ -18,14 +20,23 @@
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include "app/platform/window_manager.h"
+#include "ai_chat/views/analytics_page.h"
+#include "app/platform/platform_info.h"
 #include "app/storage/db/local_db.h"
+#include "app/umeng/logging_uploader.h"
+#include "components/clip_image_model.h"
 #include "components/views/app_image_provider.h"
+#include "components/views/toast_model.h"
 #include "components/views/window_ops.h"
+#include "app/config/global_remote_config.h"
 #include "support/coro_test.h"
+#include "support/test_services.h"
 #include "support/web_engine_test.h"
 #include "word/repair.h"
 #include "word/views/app_fonts.h"
+#include "upgrade/views/upgrade_adaptor.h"
 #include "word/views/gui_app.h"
+#include "word/views/user_actions_adaptor.h"
 #include "support/unreachable_deployment.h"
 
 Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
@@ -206,6 +217,172 @@ private slots:
         const QString text = failure()->property("text").toString();
         QVERIFY2(text.contains(address), qPrintable(text));
         qmlWarnings.clear();  // the image element's own warning about the refused connection
+    }
+
+    // The clipping area over real touch input and picture files: a camera's orientation tag is
+    // applied, and a pinch keeps its zoom when one finger lifts before the other.
+    void clipAreaTurnsCameraPicturesAndKeepsAPinch() {
+        QQmlComponent component(engine.get());
+        component.setData("import Xingyu.Components\nClipImageArea { width: 400; height: 400 }", QUrl());
+        std::unique_ptr<QObject> area(component.create());
+        QVERIFY2(area, qPrintable(component.errorString()));
+        QQuickWindow window;
+        QVERIFY(showInWindow(area.get(), window));
+        window.resize(400, 400);
+        const auto clip = [&](const QString &file) {
+            area->setProperty("source", file);
+            QString saved;
+            QMetaObject::invokeMethod(area.get(), "saveClip", Q_RETURN_ARG(QString, saved),
+                                      Q_ARG(QString, dir.filePath(QStringLiteral("clips"))));
+            return QImage(saved);
+        };
+        const auto isRed = [](QColor c) { return c.red() > 200 && c.blue() < 60; };
+
+        // Left half red, right half blue, stored landscape with the tag "turn a quarter right".
+        QImage landscape(200, 100, QImage::Format_RGB32);
+        landscape.fill(Qt::blue);
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) landscape.setPixelColor(x, y, Qt::red);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && landscape.save(&buffer, "JPG"));
+        // A camera's EXIF block right after the start marker: orientation 6, "turn 90° clockwise".
+        jpeg.insert(2, QByteArray::fromHex("ffe10022457869660000"
+                                           "4d4d002a00000008"
+                                           "0001011200030000000100060000"
+                                           "00000000"));
+        const QString tagged = dir.filePath(QStringLiteral("camera.jpg"));
+        QFile file(tagged);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(jpeg) == jpeg.size());
+        file.close();
+        const QImage upright = clip(tagged);
+        QVERIFY(!upright.isNull());
+        // Turned upright the red half is on top: the clip's top right corner is red, not blue.
+        QVERIFY(isRed(upright.pixelColor(upright.width() - 10, 10)));
+        QVERIFY(!isRed(upright.pixelColor(upright.width() - 10, upright.height() - 10)));
+
+        // A red square in the middle of blue; a pinch doubles it, then the fingers lift one by one.
+        QImage target(400, 400, QImage::Format_RGB32);
+        target.fill(Qt::blue);
+        for (int y = 150; y < 250; ++y)
+            for (int x = 150; x < 250; ++x) target.setPixelColor(x, y, Qt::red);
+        const QString plain = dir.filePath(QStringLiteral("target.png"));
+        QVERIFY(target.save(plain));
+        const int side = ClipImageModel::kAvatarSide;
+        QVERIFY(!isRed(clip(plain).pixelColor(side * 3 / 10, side / 2)));
+        QPointingDevice *touch = QTest::createTouchDevice();
+        const QPoint c(200, 200);
+        QTest::touchEvent(&window, touch).press(0, c - QPoint(30, 0)).press(1, c + QPoint(30, 0));
+        for (int step = 1; step <= 6; ++step)
+            QTest::touchEvent(&window, touch)
+                .move(0, c - QPoint(30 + 5 * step, 0))
+                .move(1, c + QPoint(30 + 5 * step, 0));
+        QTest::touchEvent(&window, touch).release(0, c - QPoint(60, 0)).move(1, c + QPoint(60, 0));
+        QTest::touchEvent(&window, touch).move(1, c + QPoint(61, 0));
+        QTest::touchEvent(&window, touch).release(1, c + QPoint(61, 0));
+        QString saved;
+        QMetaObject::invokeMethod(area.get(), "saveClip", Q_RETURN_ARG(QString, saved),
+                                  Q_ARG(QString, dir.filePath(QStringLiteral("clips"))));
+        QVERIFY(isRed(QImage(saved).pixelColor(side * 3 / 10, side / 2)));
+    }
+
+    // A picked file that is no picture: the clipping page says so at once, and its check keeps
+    // the avatar as it was.
+    void clipPageNamesAnUnreadablePicture() {
+        const QString notAPicture = dir.filePath(QStringLiteral("notes.png"));
+        QFile file(notAPicture);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not a picture") > 0);
+        file.close();
+        const QString avatars = UserActionsAdaptor::instance()->avatarDir();
+        const int toastsBefore = ToastModel::instance()->serial();
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/Word/ClipImagePage.qml")));
+        std::unique_ptr<QObject> page(component.createWithInitialProperties(
+            {{"source", QUrl::fromLocalFile(notAPicture).toString()}, {"width", 400}, {"height", 500}}));
+        QVERIFY2(page, qPrintable(component.errorString()));
+        QQuickWindow window;
+        QVERIFY(showInWindow(page.get(), window));
+        QTRY_COMPARE(ToastModel::instance()->serial(), toastsBefore + 1);
+        QCOMPARE(ToastModel::instance()->text(), UserActionsAdaptor::kPictureUnreadableText);
+        QQuickItem *notice = findItem(page.get(), QStringLiteral("clipUnreadable"));
+        QVERIFY(notice && notice->isVisible());
+        QQuickItem *check = findItem(page.get(), QStringLiteral("clipSaveButton"));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, check->mapToScene({12, 12}).toPoint());
+        QCOMPARE(ToastModel::instance()->serial(), toastsBefore + 2);
+        QCOMPARE(ToastModel::instance()->text(), UserActionsAdaptor::kPictureUnreadableText);
+        QVERIFY(QDir(avatars).entryList({QStringLiteral("clip_avatar*")}, QDir::Files).isEmpty());
+    }
+
+    // Pages report their view while shown: a start when shown, an end when hidden (a page pushed
+    // over it) and again when it goes, under the page names of the analytics table.
+    void pagesReportTheirViewWhileShown_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("user page") << "Word/UserPage.qml"
+                                   << "my";
+        QTest::newRow("account") << "Word/UserAccountPage.qml"
+                                 << "my_info";
+        QTest::newRow("about") << "Word/AboutApp.qml"
+                               << "about";
+        QTest::newRow("invitation") << "Word/InvitePage.qml"
+                                    << "invite";
+        QTest::newRow("redeem") << "Word/ConvertPage.qml"
+                                << "topup";
+        QTest::newRow("history") << "AiChat/ChatHistory.qml"
+                                 << "history_log";
+        QTest::newRow("message detail") << "AiChat/MessageDetailPage.qml"
+                                        << "double_click";
+        QTest::newRow("request settings") << "AiChat/OpenAiSettingPage.qml"
+                                          << "set_parameter";
+        QTest::newRow("key settings") << "AiChat/OpenAiKeySettingPage.qml"
+                                      << "set_key";
+        QTest::newRow("phone chat home, visitor") << "Word/MobileChatHome.qml"
+                                                  << "chatpage_offline";
+    }
+    void pagesReportTheirViewWhileShown() {
+        QFETCH(QString, file);
+        QFETCH(QString, name);
+        RecordingAnalyticsSink sink;
+        FixedPlatformInfo phone(QStringLiteral("android"));  // analytics run on phones only
+        AnalyticsPage::installAnalytics(UmengMixin(LoggingUploader(sink, phone)));
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/") + file));
+        // Made hidden, as a page below another is: nothing is reported until it shows.
+        std::unique_ptr<QObject> page(component.createWithInitialProperties({{"visible", false}}));
+        QVERIFY2(page, qPrintable(component.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(page.get());
+        QQuickWindow window;
+        QVERIFY(showInWindow(page.get(), window));
+        QVERIFY(sink.pageStarts.isEmpty());
+        const QStringList once{name};
+        item->setVisible(true);
+        QCOMPARE(sink.pageStarts, once);
+        QVERIFY(sink.pageEnds.isEmpty());
+        item->setVisible(false);
+        QCOMPARE(sink.pageEnds, once);
+        item->setVisible(true);
+        QCOMPARE(sink.pageStarts, (QStringList{name, name}));
+        page.reset();
+        QCOMPARE(sink.pageEnds, (QStringList{name, name}));
+        AnalyticsPage::installAnalytics(std::nullopt);
+    }
+
+    // The login page shown at start-up (not opened from the user page) runs the "init"
+    // announcement check too.
+    void startUpLoginPageShowsTheInitAnnouncement() {
+        AnnouncementRemoteConfig notice;
+        notice.key = QStringLiteral("login-page-notice");
+        notice.value = QStringLiteral("登录页公告");
+        notice.popTimes = 1;
+        notice.platform = QStringLiteral("all");
+        notice.showScene = QStringLiteral("init");
+        const GlobalRemoteConfig before = remoteConfig();
+        setRemoteConfig(remoteConfig().copyWith({.announcementRemoteConfig = notice}));
+        QSignalSpy panels(UpgradeAdaptor::instance(), &UpgradeAdaptor::panelRequested);
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/Authentication/LoginPage.qml")));
+        std::unique_ptr<QObject> page(component.createWithInitialProperties({{"showBack", false}}));
+        QVERIFY2(page, qPrintable(component.errorString()));
+        setRemoteConfig(before);
+        QCOMPARE(panels.size(), 1);
+        QCOMPARE(panels.first().at(1).toString(), notice.value);
     }
 
     void windowButtonsReachTheWindow() {

@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
@@ -260,14 +262,35 @@ private slots:
         QVERIFY(!start.relations->loginScreenShown());
     }
 
-    // A database that cannot be opened: the splash stays with its repair, no auth check starts.
+    // A database that cannot be opened: the splash stays with its repair, no auth check starts,
+    // and a stored login is never checked with the backend.
     void failedStartStaysOnTheSplash() {
         const QString data = freshFolder();
-        QVERIFY(QDir().mkpath(QDir(data).filePath(QStringLiteral("xingyu.db"))));  // a folder where the file goes
+        {
+            Start first(data, _deployment);
+            QVERIFY(first.run());
+            first.wrapper->authBloc().add(AuthByUsername{kEmail, kPassword, {}, {}});
+            QTRY_COMPARE_WITH_TIMEOUT(first.navigator.calls.size(), 2, 20000);
+            QVERIFY(first.waitIdle());
+        }
+        const QString dbFile = QDir(data).filePath(QStringLiteral("xingyu.db"));
+        QVERIFY(QFile::remove(dbFile));
+        QVERIFY(QDir().mkpath(dbFile));  // a folder where the file goes
         Start start(data, _deployment);
+        int sessionChecks = 0;
+        connect(&_appwrite.server(), &FakeHttpServer::requestReceived, start.wrapper.get(),
+                [&](const RecordedRequest &r) {
+                    if (r.path.startsWith(QStringLiteral("/v1/account"))) ++sessionChecks;
+                });
         QSignalSpy failed(start.relations.get(), &AppRelations::initFailed);
         start.relations->start();
         QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 20000);
+        // A request the start had sent would have reached the peer before a later one answers.
+        QNetworkAccessManager later;
+        std::unique_ptr<QNetworkReply> reply(
+            later.get(QNetworkRequest(QUrl(_appwrite.endpoint() + QStringLiteral("/health")))));
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
+        QCOMPARE(sessionChecks, 0);
         QCOMPARE(start.wrapper->appBloc().state().initialized, std::optional<bool>(false));
         QCOMPARE(start.authStates, 0);
         QVERIFY(start.navigator.calls.isEmpty());

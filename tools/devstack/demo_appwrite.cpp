@@ -88,3 +88,18 @@ void DemoAppwrite::accountCreated(const QString &userId) {
                           {"inviteCurrentTimes", 0}});
     qCInfo(lcDevstack).noquote() << "account created:" << userId;
 }
+
+void DemoAppwrite::addGatePassCode(const QString &code) {
+    DevStore &store = _stack->store();
+    const QString kind = AppwriteDouble::documentKind(kInviteCodes);
+    if (code.isEmpty() || !store.findBy(kind, QStringLiteral("inviteCode"), code).isEmpty()) return;
+    const QString codeId = store.newId();
+    store.put(kind, codeId,
+              QJsonObject{{"$id", codeId},
+                          {"$collectionId", kInviteCodes},
+                          {"$databaseId", kDatabaseId},
+                          {"userId", ""},
+                          {"inviteCode", code},
+                          {"inviteMaxTimes", 1000000},
+                          {"inviteCurrentTimes", 0}});
+}

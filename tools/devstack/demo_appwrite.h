@@ -36,6 +36,9 @@ public:
     void accountCreated(const QString &userId) override;
     // The model-key accounts of the demo keys, once: what the app marks when a key is refused.
     void seedKeyAccounts();
+    // The invitation gate's code of the deployment, known to the stack as an invitation code of
+    // nobody's, so the gate's pre-filled code lets a new user through.
+    void addGatePassCode(const QString &code);
 
 private:
     DevStack *_stack;

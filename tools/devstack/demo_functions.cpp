@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
 
 #include "demo_appwrite.h"
 #include "dev_passwords.h"
@@ -254,6 +255,10 @@ Execution DemoFunctions::smsCode(const Call &call) {
     store().put(
         QStringLiteral("smsCodes"), phone,
         QJsonObject{{"digest", digest(phone + u':' + code)}, {"expireMs", _stack->nowMs() + kSmsCodeLifetimeMs}});
+    // No text message leaves the demo: the code goes to the stack's output, where whoever runs it
+    // reads it (scripts/run shows these lines on its terminal).
+    std::fprintf(stdout, "短信验证码 (SMS code) %s: %s\n", qPrintable(phone), qPrintable(code));
+    std::fflush(stdout);
     return AppwriteDouble::raw(QJsonObject{{"smsCode", code}});
 }
 

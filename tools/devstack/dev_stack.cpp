@@ -76,6 +76,7 @@ bool DevStack::start(QString *error) {
     }
     _objects->seedExamples();
     _appwrite->seedKeyAccounts();
+    _appwrite->addGatePassCode(deployment().invitePassCode);
     return true;
 }
 

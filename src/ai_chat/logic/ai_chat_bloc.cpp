@@ -16,6 +16,7 @@
 #include "app/globals.h"
 #include "app/platform/preferences.h"
 #include "app/system_message/system_message.h"
+#include "app/toast/toast.h"
 #include "authentication/repository/app_writer_repository.h"
 #include "utils/coro.h"
 
@@ -87,6 +88,15 @@ void AiChatBloc::cancelSend() {
 
 void AiChatBloc::onChatProcessing(const ChatProgress &progress, int multiple) {
     _pipeline->onChatProcessing(progress, multiple);
+}
+
+bool AiChatBloc::refuseWhileAnswering() const {
+    // Only while the answer streams: once typing, its text is final and its row is found by id.
+    const MsgStatus last =
+        _state.session.messages.isEmpty() ? MsgStatus::success : _state.session.messages.last().status;
+    if (last != MsgStatus::start && last != MsgStatus::waiting) return false;
+    _services.toast().warning(kSendingRefusedText);
+    return true;
 }
 
 // ---- messages the app adds ----

@@ -47,6 +47,7 @@ public:
     static inline const QString kWorkingSessionTitle = QStringLiteral("临时会话");
     static inline const QString kStoreNotWritableText =
         QStringLiteral("无法写入本地数据，本次提问未发送，也未扣除屿值。请检查数据目录的写入权限和磁盘空间。");
+    static inline const QString kSendingRefusedText = QStringLiteral("当前有未完成的发送请求，请先停止发送或等待！");
     static inline const QString kDynamicProxyUrlSpKey = QStringLiteral("dynamicProxyUrlSpKey");
     static inline const QString kAutoEnableSecuritySpKey = QStringLiteral("kAutoEnableSecuritySpKey");
     static inline const QString kAutoEnableSecurityTimeSpKey = QStringLiteral("kAutoEnableSecurityTimeSpKey");
@@ -79,6 +80,10 @@ public:
     // answer with the text so far and the running cost, and a state is emitted. Its cost does not
     // grow with the conversation or the answer (see MessageList and messageChanged).
     void onChatProcessing(const ChatProgress &progress, int multiple);
+
+    // A new question (or a help entry) while an answer streams would land behind its placeholder
+    // and be overwritten by the next piece: refused with the warning toast. True when refused.
+    bool refuseWhileAnswering() const;
 
     // ---- messages the app adds ----
     void askSystem(const QString &question);

@@ -73,6 +73,8 @@ ChatSendPipeline::~ChatSendPipeline() = default;
 QCoro::Task<> ChatSendPipeline::send(QString question, AiChatBloc::OnCost onCost, AiChatBloc::OnSuccess onSuccess,
                                      UserState userState, bool autoResend, AiChatBloc::OnResend onResend) {
     const AnswerFinishedOnExit finished{&_chat};
+    // A resend follows its own failed answer; any other question waits until the answer ends.
+    if (!autoResend && _chat.refuseWhileAnswering()) co_return;
     const quint64 serial = ++_sendSerial;
     if (!checkMinAppVersionCanContinue()) co_return;
     const auto *authUser = std::get_if<UserAuthState>(&userState);

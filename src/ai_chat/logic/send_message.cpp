@@ -73,6 +73,7 @@ SendCallbacks makeSendCallbacks(const AppServices &services, const ChatLogicCont
 }
 
 QCoro::Task<> sendMessage(AppServices services, ChatLogicContext context, QString text) {
+    if (context.aiChatBloc->refuseWhileAnswering()) co_return;
     const UserState userState = context.userBloc->state();
     if (context.appRepository)
         xingyu::detach(chatUpdate(services, context.appWriterRepository, context.appRepository, context.userBloc),
@@ -86,4 +87,15 @@ QCoro::Task<> sendMessage(AppServices services, ChatLogicContext context, QStrin
     const SendCallbacks callbacks = makeSendCallbacks(services, context, text, userState);
     co_await context.aiChatBloc->send(text, callbacks.onCost, callbacks.onSuccess, userState, false,
                                       callbacks.onResend);
+}
+
+void chooseHelpEntry(AiChatBloc &chat, const QString &question, const QString &answer, bool isPrompt,
+                     const std::function<void(const QString &text)> &ask) {
+    if (chat.refuseWhileAnswering()) return;
+    if (isPrompt) {
+        ask(answer);
+        return;
+    }
+    chat.askSystem(question);
+    chat.system(answer);
 }

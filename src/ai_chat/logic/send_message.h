@@ -39,5 +39,11 @@ SendCallbacks makeSendCallbacks(const AppServices &services, const ChatLogicCont
 // The chat page's send: refresh pass, announcement check, analytics, then AiChatBloc::send.
 QCoro::Task<> sendMessage(AppServices services, ChatLogicContext context, QString text);
 
+// A help panel entry chosen: a prompt is asked (its answer field is the text, handed to ask, which
+// the chat page's send is), any other entry is shown as its question and answer without a request.
+// Refused while an answer runs, so nothing lands behind its placeholder.
+void chooseHelpEntry(AiChatBloc &chat, const QString &question, const QString &answer, bool isPrompt,
+                     const std::function<void(const QString &text)> &ask);
+
 // A real number as the analytics texts write it: 8 -> "8.0", 0.4 -> "0.4".
 QString realNumberText(double value);

@@ -145,15 +145,16 @@ QCoro::Task<> HistoryController::remove(qint64 sessionId) {
     _services.umActions().deleteHistory();
 }
 
-HistoryController::UseOutcome HistoryController::useOutcome(bool appMode, bool autoCodeSession) {
+HistoryController::UseOutcome HistoryController::useOutcome(bool appMode, bool autoCodeSession, bool visitor) {
     if (appMode && !autoCodeSession) return {true, QStringLiteral("使用成功，已切换到普通模式!")};
+    if (!appMode && autoCodeSession && visitor) return {false, kVisitorStaysInChatText};
     if (!appMode && autoCodeSession) return {true, QStringLiteral("使用成功，已切换到 \"ravo\" 模式!")};
     return {false, QStringLiteral("使用成功!")};
 }
 
 QCoro::Task<> HistoryController::useSession(QList<Message> messages, bool autoCodeSession) {
     co_await _chat->useSession(std::move(messages));
-    const UseOutcome outcome = useOutcome(common(_user->state()).useApp, autoCodeSession);
+    const UseOutcome outcome = useOutcome(common(_user->state()).useApp, autoCodeSession, isVisitor(_user->state()));
     if (outcome.toggleApp) _user->toggleUseApp();
     _services.toast().success(outcome.text);
     _services.umActions().useHistory();

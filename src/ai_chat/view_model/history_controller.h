@@ -69,7 +69,10 @@ public:
         QString text;
         bool operator==(const UseOutcome &) const = default;
     };
-    static UseOutcome useOutcome(bool appMode, bool autoCodeSession);
+    // A visitor never enters ravo (it needs a login): a page-generation session stays in chat mode.
+    static UseOutcome useOutcome(bool appMode, bool autoCodeSession, bool visitor = false);
+    static inline const QString kVisitorStaysInChatText =
+        QStringLiteral("使用成功! ravo 需要登录后才能使用，当前仍为普通模式");
     // Puts the messages into the chat page's conversation and sets the mode to the session's kind.
     QCoro::Task<> useSession(QList<Message> messages, bool autoCodeSession);
 

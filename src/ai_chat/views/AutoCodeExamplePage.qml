@@ -45,7 +45,7 @@ Rectangle {
         return card ? card.contentUrl : ""
     }
 
-    AnalyticsPage { page: "auto_code_example" }
+    AnalyticsPage { page: "auto_code_example"; active: root.visible }
     AutoCodeExamples {
         id: gallery
         isRecommend: root.isRecommend

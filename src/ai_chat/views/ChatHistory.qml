@@ -9,6 +9,7 @@ import Xingyu.AiChat
 // backs up, restores and clears all history.
 Rectangle {
     id: root
+    AnalyticsPage { page: "history_log"; active: root.visible }
     color: Theme.scaffold
     property var openRow: null
 
@@ -98,6 +99,30 @@ Rectangle {
         }
         openBackupDialog()
     }
+    // Runs a database action from a dialog: its button stays busy and the dialog open until the
+    // action has ended, then the dialog closes. A promise-like for the dialog kit's button.
+    function untilFinished(start, dialog) {
+        const pending = {
+            settled: false,
+            callbacks: [],
+            then: function (callback) {
+                if (pending.settled)
+                    callback()
+                else
+                    pending.callbacks.push(callback)
+            }
+        }
+        const finished = function () {
+            History.actionFinished.disconnect(finished)
+            pending.settled = true
+            dialog.close()
+            for (const callback of pending.callbacks)
+                callback()
+        }
+        History.actionFinished.connect(finished)
+        start()
+        return pending
+    }
     function openBackupDialog() {
         backupDialog.content = History.backupNotice()
         backupDialog.open()
@@ -155,24 +180,24 @@ Rectangle {
 
     MessageInputDialog {
         id: renameDialog
+        objectName: "renameDialog"
         property var sessionId: -1
         title: "修改会话"
         message: "请输入新的会话标题"
         hint: "输入对话标题"
         confirmTask: function (text) {
-            History.rename(renameDialog.sessionId, text)
-            renameDialog.close()
+            return root.untilFinished(function () { History.rename(renameDialog.sessionId, text) }, renameDialog)
         }
     }
     MessageDialog {
         id: deleteDialog
+        objectName: "deleteDialog"
         property var sessionId: -1
         title: "删除提示"
         content: "删除会话，同时会清空该会话的对话记录，是否确定删除!"
         confirmTask: function () {
             root.closeRows()
-            History.remove(deleteDialog.sessionId)
-            deleteDialog.close()
+            return root.untilFinished(function () { History.remove(deleteDialog.sessionId) }, deleteDialog)
         }
     }
     MessageDialog {
@@ -210,11 +235,11 @@ Rectangle {
     }
     MessageDialog {
         id: clearDialog
+        objectName: "clearDialog"
         title: "清空提示"
         content: "点击确定，将会清除所有本地历史数据，数据无法恢复，建议先进行数据备份。"
         confirmTask: function () {
-            History.clearAll()
-            clearDialog.close()
+            return root.untilFinished(function () { History.clearAll() }, clearDialog)
         }
     }
     FileDialog {

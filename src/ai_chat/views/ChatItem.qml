@@ -315,9 +315,9 @@ Item {
         const text = root.listModel.text(root.index)
         if (name === "regenerate") ChatPage.regenerate(root.generateId)
         else if (name === "preview" && Platform.isDesk) SpellActions.openInBrowser(text)
-        else if (name === "preview") SpellActions.preview(text)
-        else if (name === "share") SpellActions.share(text)
-        else if (name === "save") SpellActions.save(text)
+        else if (name === "preview") SpellActions.preview(text, root.listModel.requirement(root.index))
+        else if (name === "share") SpellActions.share(text, root.listModel.requirement(root.index))
+        else if (name === "save") SpellActions.save(text, root.listModel.requirement(root.index))
         else if (name === "edit") SpellActions.edit(root.generateId)
         else if (name === "examples") Navigator.push(Qt.resolvedUrl("AutoCodeExamplePage.qml"), "right2left", -1,
                                                      { isRecommend: true })

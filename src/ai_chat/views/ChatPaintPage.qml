@@ -8,6 +8,7 @@ import Xingyu.AiChat
 // The title bar moves the desktop window. Closing the page ends select mode.
 Rectangle {
     id: root
+    AnalyticsPage { page: "create_share_image"; active: root.visible }
     color: "#448AFF"
     Component.onDestruction: ChatPicture.closed()
 

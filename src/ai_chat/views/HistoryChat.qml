@@ -8,6 +8,7 @@ import Xingyu.AiChat
 // menu that brings it back into the chat ("使用对话") or exports it ("导出分享").
 Rectangle {
     id: root
+    AnalyticsPage { page: "read_history_log"; active: root.visible }
     property var sessionId: -1
     property string title: ""
     readonly property alias chat: chat

@@ -7,6 +7,7 @@ import Xingyu.AiChat
 // switch is on; under it what the answer cost.
 Rectangle {
     id: root
+    AnalyticsPage { page: "double_click"; active: root.visible }
     property string content: ""
     property int cost: 0
     property int multiple: 1

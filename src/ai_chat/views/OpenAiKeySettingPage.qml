@@ -4,6 +4,8 @@ import Xingyu.AiChat
 
 // The phone page framing the key panel; it closes once the key is set.
 Rectangle {
+    id: pageRoot
+    AnalyticsPage { page: "set_key"; active: pageRoot.visible }
     color: "white"
     CustomAppBar {
         id: bar

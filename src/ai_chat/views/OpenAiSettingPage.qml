@@ -4,6 +4,8 @@ import Xingyu.AiChat
 
 // The phone page of the model settings; it closes after a save.
 Rectangle {
+    id: pageRoot
+    AnalyticsPage { page: "set_parameter"; active: pageRoot.visible }
     color: "white"
     CustomAppBar {
         id: bar

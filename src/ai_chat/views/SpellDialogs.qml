@@ -29,9 +29,9 @@ Item {
             nameDialog.answered = false
             nameDialog.openWith("")
         }
-        function onPreviewRequested(folder, content) {
+        function onPreviewRequested(folder, content, requirement) {
             Navigator.push(Qt.resolvedUrl("WebViewExample.qml"), "right2left", -1,
-                           { path: folder, content: content, isLocal: true })
+                           { path: folder, content: content, requirement: requirement, isLocal: true })
         }
     }
 }

@@ -9,10 +9,12 @@ Rectangle {
     id: root
     property string path: ""
     property string content: ""
+    // The page-generation requirement the local spell answers (registered with a share).
+    property string requirement: ""
     property bool isLocal: false
     color: "white"
 
-    AnalyticsPage { page: "auto_code_preview" }
+    AnalyticsPage { page: "auto_code_preview"; active: root.visible }
 
     CustomAppBar {
         id: bar
@@ -44,7 +46,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             text: "分享给朋友"
             fontSize: 14
-            task: function () { SpellActions.share(root.content) }
+            task: function () { SpellActions.share(root.content, root.requirement) }
         }
         AsyncButton {
             anchors.verticalCenter: parent.verticalCenter

@@ -178,7 +178,8 @@ void ChatPageAdaptor::copy(const QString &text) {
 }
 
 void ChatPageAdaptor::detailOpened() {
-    _services.analytics().onEvent(QStringLiteral("double_click"), LoggingUploader::chatPageName());
+    // Always the online page, private mode or not: the detail's event names no offline page.
+    _services.analytics().onEvent(QStringLiteral("double_click"), QStringLiteral("chatpage_online"));
 }
 
 void ChatPageAdaptor::markdownSwitched() {
@@ -197,12 +198,7 @@ QVariantList ChatPageAdaptor::helpEntries(bool prompts) const {
 }
 
 void ChatPageAdaptor::chooseHelp(const QString &question, const QString &answer, bool isPrompt) {
-    if (isPrompt) {
-        ask(answer);
-        return;
-    }
-    _chat->askSystem(question);
-    _chat->system(answer);
+    chooseHelpEntry(*_chat, question, answer, isPrompt, [this](const QString &text) { ask(text); });
 }
 
 bool ChatPageAdaptor::menuChosen(const QString &value) {

@@ -12,8 +12,14 @@ namespace {
 // Runs a task and then emits done on obj, if obj is still there.
 template <typename T, typename Signal>
 QCoro::Task<> thenEmit(QCoro::Task<> task, QPointer<T> obj, Signal signal) {
-    // clang-tidy 14 sees the operand once per await_ready/await_suspend/await_resume call.
-    co_await std::move(task);  // NOLINT(bugprone-use-after-move)
+    // The dialogs wait for this signal to end their busy state: it comes however the work ended.
+    try {
+        // clang-tidy 14 sees the operand once per await_ready/await_suspend/await_resume call.
+        co_await std::move(task);  // NOLINT(bugprone-use-after-move)
+    } catch (...) {
+        if (obj) emit(obj->*signal)();
+        throw;
+    }
     if (obj) emit(obj->*signal)();
 }
 

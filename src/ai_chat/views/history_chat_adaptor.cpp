@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "ai_chat/repository/auto_code/auto_code_share.h"
 #include "ai_chat/view_model/history_chat_model.h"
 #include "ai_chat/view_model/history_controller.h"
 #include "ai_chat/views/history_adaptor.h"
@@ -52,6 +53,10 @@ void HistoryChatAdaptor::cancelSelect() {
 }
 QString HistoryChatAdaptor::text(int row) const {
     return _model->text(row);
+}
+
+QString HistoryChatAdaptor::requirement(int row) const {
+    return AutoCodeShare::requirementAt(_model->messages(), row);
 }
 
 bool HistoryChatAdaptor::menuAllowed() const {

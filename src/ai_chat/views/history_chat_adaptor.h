@@ -35,6 +35,8 @@ public:
     Q_INVOKABLE void select(int row);
     Q_INVOKABLE void cancelSelect();
     Q_INVOKABLE QString text(int row) const;
+    // The page-generation requirement a page answer at row answers, in this session.
+    Q_INVOKABLE QString requirement(int row) const;
     Q_INVOKABLE bool menuAllowed() const;
     // "使用对话" confirmed; actionFinished when done.
     Q_INVOKABLE void useSession();

@@ -1,5 +1,6 @@
 #include "ai_chat/views/message_list_model.h"
 
+#include "ai_chat/repository/auto_code/auto_code_share.h"
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/repository/auto_code/auto_code_files.h"
 #include "app/system_message/system_message.h"
@@ -224,4 +225,8 @@ void MessageListModel::remove(int row) {
 
 QString MessageListModel::text(int row) const {
     return row >= 0 && row < messages().size() ? messages().at(row).content : QString();
+}
+
+QString MessageListModel::requirement(int row) const {
+    return AutoCodeShare::requirementAt(messages(), row);
 }

@@ -38,6 +38,8 @@ public:
     Q_INVOKABLE void startSelect(int row);
     Q_INVOKABLE void remove(int row);
     Q_INVOKABLE QString text(int row) const;
+    // The page-generation requirement a page answer at row answers.
+    Q_INVOKABLE QString requirement(int row) const;
     Q_INVOKABLE QString generateIdAt(int row) const { return row >= 0 && row < _ids.size() ? _ids.at(row) : QString(); }
 
 private:

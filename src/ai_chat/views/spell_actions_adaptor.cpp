@@ -50,28 +50,28 @@ QCoro::Task<> SpellActionsAdaptor::refresh(bool force) {
 }
 
 void SpellActionsAdaptor::openPreview(const QString &folder) {
-    emit previewRequested(folder, _previewContent);
+    emit previewRequested(folder, _previewContent, _previewRequirement);
 }
 
-void SpellActionsAdaptor::share(const QString &content) {
-    xingyu::detach(runShare(content, true), "spell-share");
+void SpellActionsAdaptor::share(const QString &content, const QString &requirement) {
+    xingyu::detach(runShare(content, requirement, true), "spell-share");
 }
-void SpellActionsAdaptor::save(const QString &content) {
-    xingyu::detach(runShare(content, false), "spell-save");
+void SpellActionsAdaptor::save(const QString &content, const QString &requirement) {
+    xingyu::detach(runShare(content, requirement, false), "spell-save");
 }
 void SpellActionsAdaptor::openInBrowser(const QString &content) {
     xingyu::detach(runBrowser(content), "spell-browser");
 }
-void SpellActionsAdaptor::preview(const QString &content) {
-    xingyu::detach(runPreview(content), "spell-preview");
+void SpellActionsAdaptor::preview(const QString &content, const QString &requirement) {
+    xingyu::detach(runPreview(content, requirement), "spell-preview");
 }
 
-QCoro::Task<> SpellActionsAdaptor::runShare(QString content, bool share) {
+QCoro::Task<> SpellActionsAdaptor::runShare(QString content, QString requirement, bool share) {
     AppWriterRepository *repository = _repository;
-    const QList<Message> messages = _chat->state().session.messages;
     const bool useGPT4 = common(_user->state()).useGPT4;
-    SpellDoneAction done = [repository, content, messages, useGPT4](QString name, QString link) {
-        return AutoCodeShare::registerSpell(repository, content, messages, useGPT4, std::move(name), std::move(link));
+    SpellDoneAction done = [repository, content, requirement, useGPT4](QString name, QString link) {
+        return AutoCodeShare::registerSpellFor(repository, content, requirement, useGPT4, std::move(name),
+                                               std::move(link));
     };
     const std::optional<OssCredentials> held = credentials();
     const AutoCodeShareAdapters devices = adapters();
@@ -84,8 +84,9 @@ QCoro::Task<> SpellActionsAdaptor::runBrowser(QString content) {
     co_await _spells->desktopPreview(content, held, devices);
 }
 
-QCoro::Task<> SpellActionsAdaptor::runPreview(QString content) {
+QCoro::Task<> SpellActionsAdaptor::runPreview(QString content, QString requirement) {
     _previewContent = content;
+    _previewRequirement = requirement;
     const AutoCodeShareAdapters devices = adapters();
     co_await _spells->mobilePreview(content, devices);
 }

@@ -25,10 +25,11 @@ public:
     SpellActionsAdaptor(AiChatBloc *chat, UserBloc *user, AppWriterRepository *repository, TextClipboard *clipboard,
                         UrlOpener *urlOpener, AutoCodeShare *spells, QObject *parent = nullptr);
 
-    // Share mode of the share-or-save procedure; the shared spell is registered for the user.
-    Q_INVOKABLE void share(const QString &content);
+    // Share mode of the share-or-save procedure; the shared spell is registered for the user with
+    // requirement, the question of the conversation the page came from (a saved session's own).
+    Q_INVOKABLE void share(const QString &content, const QString &requirement);
     // "保存" under a generated page: the same procedure in save mode.
-    Q_INVOKABLE void save(const QString &content);
+    Q_INVOKABLE void save(const QString &content, const QString &requirement);
     // Whether "手动修改" is offered (remote switch EnableUserChange).
     Q_INVOKABLE bool userChangeEnabled() const;
     // Height of a generated page shown inline in the chat on phones (remote ChatItemPreviewHeight).
@@ -41,8 +42,9 @@ public:
     Q_INVOKABLE void openGuide();
     // Uploads the spell's folder and opens its preview link in the browser.
     Q_INVOKABLE void openInBrowser(const QString &content);
-    // Phones: writes the spell's folder and asks for the preview page (previewRequested).
-    Q_INVOKABLE void preview(const QString &content);
+    // Phones: writes the spell's folder and asks for the preview page (previewRequested), which
+    // shares with the requirement given here.
+    Q_INVOKABLE void preview(const QString &content, const QString &requirement = QString());
 
     Q_INVOKABLE void answerName(const QString &name) { emit nameAnswered(name, true); }
     Q_INVOKABLE void dismissName() { emit nameAnswered(QString(), false); }
@@ -55,15 +57,15 @@ signals:
     void nameRequested(const QString &title, const QString &hint, const QString &button);
     void nameAnswered(const QString &name, bool given);
     // The preview page for a spell folder and its answer text.
-    void previewRequested(const QString &folder, const QString &content);
+    void previewRequested(const QString &folder, const QString &content, const QString &requirement);
     void editRequested(const QString &generateId, const QString &text);
 
 private:
     QCoro::Task<std::optional<QString>> waitForName();
-    QCoro::Task<> runShare(QString content, bool share);
+    QCoro::Task<> runShare(QString content, QString requirement, bool share);
     std::optional<Message> find(const QString &generateId) const;
     QCoro::Task<> runBrowser(QString content);
-    QCoro::Task<> runPreview(QString content);
+    QCoro::Task<> runPreview(QString content, QString requirement);
     AutoCodeShareAdapters adapters();
     std::optional<OssCredentials> credentials() const;
 
@@ -74,4 +76,5 @@ private:
     UrlOpener *_urlOpener;
     AutoCodeShare *_spells;
     QString _previewContent;
+    QString _previewRequirement;
 };

@@ -13,11 +13,11 @@ QString AppBloc::databasePath() const {
     return QDir(_appSupportDir).filePath(PackageInfo::appName() + QStringLiteral(".db"));
 }
 
-QCoro::Task<> AppBloc::initApp() {
+QCoro::Task<> AppBloc::initApp(std::function<void()> storeOpened) {
     const QString dbPath = databasePath();
     AppState next;
     try {
-        next = co_await _repository->initApp(dbPath);
+        next = co_await _repository->initApp(dbPath, std::move(storeOpened));
     } catch (const std::exception &e) {
         qCWarning(lcAppConfig).noquote() << "the app could not start:" << QString::fromUtf8(e.what());
         next = _state.copyWith({.dbPath = dbPath, .initialized = false});

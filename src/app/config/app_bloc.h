@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <functional>
 #include <QString>
 
 #include "app/config/app_state.h"
@@ -21,8 +22,10 @@ public:
     // The database path: the application-support folder joined with the app name plus ".db".
     QString databasePath() const;
 
-    // Runs start-up and emits exactly one new state, initialized true or false.
-    QCoro::Task<> initApp();
+    // Runs start-up and emits exactly one new state, initialized true or false. storeOpened is
+    // called once the database is open, before the configuration loads: work that must not start
+    // when start-up fails, but may overlap the configuration's wait, starts there.
+    QCoro::Task<> initApp(std::function<void()> storeOpened = {});
 
 signals:
     void stateChanged(const AppState &previous, const AppState &current);

@@ -16,8 +16,9 @@
 
 AppRepositoryImpl::AppRepositoryImpl(AppServices services) : _services(services) {}
 
-QCoro::Task<AppState> AppRepositoryImpl::initApp(QString dbPath) {
+QCoro::Task<AppState> AppRepositoryImpl::initApp(QString dbPath, std::function<void()> storeOpened) {
     co_await _services.db.open(dbPath);
+    if (storeOpened) storeOpened();
     co_await initRemoteConfig();
     AppState state;
     state.dbPath = dbPath;

@@ -24,8 +24,8 @@ public:
     explicit AppRepositoryImpl(AppServices services);
 
     // Opens the database at dbPath and loads the configuration; the state of a finished start-up.
-    // Throws when the database cannot be opened.
-    QCoro::Task<AppState> initApp(QString dbPath);
+    // Throws when the database cannot be opened; storeOpened (when given) runs right after it opened.
+    QCoro::Task<AppState> initApp(QString dbPath, std::function<void()> storeOpened = {});
 
     // Loads and applies the configuration document. With isLogin, and while the fallback store has
     // not delivered during this run, initRequest is asked first; otherwise (or when it yields "")

@@ -15,6 +15,7 @@ Rectangle {
     Component.onCompleted: {
         if (showBack)
             AuthBloc.openedLoginScreen()
+        AuthBloc.shownLoginPage()
         AccountForms.firstStartReload()
     }
     Component.onDestruction: if (showBack) AuthBloc.closedLoginScreen()

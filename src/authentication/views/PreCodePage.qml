@@ -31,7 +31,14 @@ Rectangle {
             font.pixelSize: 24
             font.bold: true
         }
-        FormField { id: code; hint: "8 位数邀请码"; text: AccountForms.invitePassCode }
+        // Pre-filled once: a binding would put the pass code back over what the user typed
+        // whenever the form's state changes (a failed check, for one).
+        FormField {
+            id: code
+            objectName: "inviteCodeField"
+            hint: "8 位数邀请码"
+            Component.onCompleted: text = AccountForms.invitePassCode
+        }
         Rectangle {
             width: parent.width
             height: 40

@@ -34,12 +34,15 @@ public:
     // A login page opened from inside the app: login results act only while one shows.
     Q_INVOKABLE void openedLoginScreen() { emit loginScreenOpened(); }
     Q_INVOKABLE void closedLoginScreen() { emit loginScreenClosed(); }
+    // Any login page was built, the start-up one included: the "init" announcement check.
+    Q_INVOKABLE void shownLoginPage() { emit loginPageShown(); }
 
 signals:
     void changed();
     void privateModeChosen();
     void loginScreenOpened();
     void loginScreenClosed();
+    void loginPageShown();
 
 private:
     AppServices _services;

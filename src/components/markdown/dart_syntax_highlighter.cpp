@@ -157,7 +157,10 @@ QColor DartSyntaxHighlighter::Style::color(Type type) const {
 }
 
 QVector<Span> DartSyntaxHighlighter::spans(const QString &source, bool *found) {
-    static const QRegularExpression whitespace = re(R"(\s+)");
+    // Every Unicode blank: an ideographic or no-break space must not end the colouring (a plain
+    // \s is ASCII only here).
+    static const QRegularExpression whitespace(QStringLiteral(R"(\s+)"),
+                                               QRegularExpression::UseUnicodePropertiesOption);
     static const QRegularExpression lineRest = re(R"(.*\n)");
     static const QRegularExpression annotation = re(R"(@\w+)");
     static const QRegularExpression word = re(R"(\w+)");

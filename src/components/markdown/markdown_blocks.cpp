@@ -224,7 +224,8 @@ QVector<MarkdownBlock> Markdown::blocks(const QString &markdown, const Options &
 }
 
 QString Markdown::rewriteImages(const QString &markdown) {
-    static const QRegularExpression image(QStringLiteral(R"(!\[.*\]\((.+)\))"));
+    // One match per image, so each of several on a line links to its own address.
+    static const QRegularExpression image(QStringLiteral(R"(!\[[^\]]*\]\([^)]+\))"));
     static const QRegularExpression tag(QStringLiteral(R"(<img.*?(?:>|/>))"));
     static const QRegularExpression source(QStringLiteral(R"(src=['"]?([^'"]*)['"]?)"));
     QString out = markdown;

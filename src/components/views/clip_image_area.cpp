@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QImageReader>
 #include <QPainter>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
@@ -46,7 +47,10 @@ void ClipImageArea::load() {
         QSize size;
         _picture = provider ? provider->requestImage(url.path().mid(1), &size, QSize(512, 512)) : QImage();
     } else {
-        _picture = _source.isEmpty() ? QImage() : QImage(path);
+        // Camera pictures carry their orientation as a tag: shown and saved upright.
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        _picture = _source.isEmpty() ? QImage() : reader.read();
     }
     _model.setImageSize(_picture.isNull() ? QSizeF() : QSizeF(_picture.size()));
 }
@@ -107,24 +111,32 @@ void ClipImageArea::mouseReleaseEvent(QMouseEvent *) {
 }
 
 void ClipImageArea::touchEvent(QTouchEvent *event) {
-    const auto &points = event->points();
-    if (points.isEmpty()) return;
+    // The fingers still down; a lifted one comes once more, released.
+    QList<QPointF> down;
+    for (const QEventPoint &p : event->points())
+        if (p.state() != QEventPoint::Released) down << p.position();
+    if (event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel || down.isEmpty()) {
+        _model.gestureEnd();
+        _fingers = 0;
+        event->accept();
+        update();
+        return;
+    }
     QPointF focal;
-    for (const QEventPoint &p : points) focal += p.position();
-    focal /= double(points.size());
+    for (const QPointF &p : down) focal += p;
+    focal /= double(down.size());
     double span = 0;
-    for (const QEventPoint &p : points) span += QLineF(focal, p.position()).length();
-    span /= double(points.size());
-    if (event->type() == QEvent::TouchBegin) {
+    for (const QPointF &p : down) span += QLineF(focal, p).length();
+    span /= double(down.size());
+    if (event->type() == QEvent::TouchBegin || down.size() != _fingers) {
+        // A finger more or less: the gesture goes on from where it is (a lifted finger keeps the
+        // zoom, and the focal point does not jump to the one left).
         _model.gestureStart(focal);
         _startSpan = span;
-    } else if (event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel) {
-        _model.gestureEnd();
+        _fingers = down.size();
     } else {
-        // A second finger arriving starts the pinch from the current spread.
-        if (_startSpan <= 0 && span > 0) _startSpan = span;
-        const double scale = points.size() >= 2 && _startSpan > 0 ? span / _startSpan : 1.0;
-        _model.gestureUpdate(focal, scale, int(points.size()));
+        const double scale = down.size() >= 2 && _startSpan > 0 ? span / _startSpan : 1.0;
+        _model.gestureUpdate(focal, scale, int(down.size()));
     }
     event->accept();
     update();

@@ -45,4 +45,5 @@ private:
     QString _source;
     QImage _picture;
     double _startSpan = 0;
+    qsizetype _fingers = 0;
 };

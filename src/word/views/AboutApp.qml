@@ -1,12 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import Xingyu.Components
+import Xingyu.AiChat
 import Xingyu.Authentication
 import Xingyu.Word
 
 // "关于我们": logo, version and the update check; the official website below.
 Rectangle {
     id: root
+    AnalyticsPage { page: "about"; active: root.visible }
     color: Theme.scaffold
 
     AccountPageBar { id: bar; title: "关于我们" }

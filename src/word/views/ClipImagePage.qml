@@ -10,11 +10,21 @@ Rectangle {
     property string source: ""
     color: "black"
 
+    readonly property bool unreadable: root.source !== "" && !area.loaded
+
     function save() {
-        const path = area.saveClip(UserActions.avatarDir)
-        if (path !== "")
-            UserActions.setAvatar(path)
+        if (root.unreadable)
+            UserActions.pictureUnreadable()
+        else
+            UserActions.setAvatar(area.saveClip(UserActions.avatarDir))
         Navigator.pop()
+    }
+    // A file that decodes to nothing is named at once instead of an empty black page (checked
+    // once every part of the page, the picture included, is complete).
+    Timer {
+        running: true
+        interval: 0
+        onTriggered: if (root.unreadable) UserActions.pictureUnreadable()
     }
 
     Rectangle {
@@ -66,5 +76,14 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         source: root.source
+    }
+    Text {
+        objectName: "clipUnreadable"
+        anchors.centerIn: area
+        visible: root.unreadable
+        text: "无法读取这张图片，请换一张图片"
+        color: "white"
+        font.family: Theme.fontFamily
+        font.pixelSize: 15
     }
 }

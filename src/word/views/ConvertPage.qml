@@ -8,6 +8,7 @@ import Xingyu.Word
 // "屿值兑换": the redeem field and "兑 换", then where codes are bought.
 Rectangle {
     id: root
+    AnalyticsPage { page: "topup"; active: root.visible }
     color: Theme.scaffold
 
     function fill(code) { field.text = code }
@@ -50,6 +51,9 @@ Rectangle {
                 anchors.fill: parent
                 enabled: !Coins.redeeming
                 onClicked: root.submit()
+                // The second press of a double click is no second redeem: the code is spent by
+                // then, however fast the first one came back.
+                onDoubleClicked: {}
             }
         }
     }

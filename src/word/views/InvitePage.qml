@@ -3,31 +3,28 @@ import QtQuick
 import QtQuick.Controls
 import Xingyu.Components
 import Xingyu.Authentication
+import Xingyu.AiChat
 import Xingyu.Word
 
 // "奖励计划": the reward, the user's own code to pass on, and the people who used it.
 Rectangle {
     id: root
+    AnalyticsPage { page: "invite"; active: root.visible }
     color: Theme.scaffold
     Component.onCompleted: Coins.loadInvite()
 
     AccountPageBar { id: bar; title: "奖励计划" }
 
-    Spinner {
+    // The gallery's loading and error views: the spinner says what it waits for, the retry why.
+    PageLoading {
         anchors.centerIn: parent
         visible: Coins.inviteStatus === "loading"
-        size: 32
-        color: Theme.primary
     }
-    Text {
+    PageLoadingError {
         objectName: "inviteRetry"
         anchors.centerIn: parent
         visible: Coins.inviteStatus === "error"
-        text: "点击重试"
-        color: Theme.primary
-        font.family: Theme.fontFamily
-        font.pixelSize: 16
-        MouseArea { anchors.fill: parent; anchors.margins: -12; onClicked: Coins.loadInvite() }
+        onRetry: Coins.loadInvite()
     }
 
     Flickable {

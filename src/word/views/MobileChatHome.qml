@@ -1,12 +1,14 @@
 import QtQuick
 import Xingyu.Components
 import Xingyu.AiChat
+import Xingyu.Authentication
 import Xingyu.Word
 
 // The chat page in the phone shell, under its bar: status, "AI 对话" with the mode indicator,
 // clear and the menu; in select mode the count and "取消选择".
 Rectangle {
     id: root
+    AnalyticsPage { page: AuthBloc.loggedIn ? "chatpage_online" : "chatpage_offline"; active: root.visible }
     property alias statusWidget: status
     property alias popMenu: popMenu
     property alias chatPage: page

@@ -2,12 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
 import Xingyu.Components
+import Xingyu.AiChat
 import Xingyu.Authentication
 import Xingyu.Word
 
 // "账号资料": avatar, nickname and coins; logout and account deletion, each confirmed first.
 Rectangle {
     id: root
+    AnalyticsPage { page: "my_info"; active: root.visible }
     color: Theme.scaffold
 
     AccountPageBar { id: bar; title: "账号资料" }

@@ -9,6 +9,7 @@ import Xingyu.Word
 // the invitation button.
 Rectangle {
     id: root
+    AnalyticsPage { page: "my"; active: root.visible }
     color: Theme.scaffold
 
     CustomAppBar {

@@ -91,11 +91,13 @@ QCoro::Task<> CoinsAdaptor::addVipCoin(QString userId, QString code) {
     emit busyChanged();
     const Result<bool> result = co_await _repository->addVipCoin(userId, code);
     if (result.status) {
-        _redeeming = false;
-        emit busyChanged();
+        // Busy until the new balance shows with its toast: a press meanwhile would spend the used
+        // code again and answer "兑换码已使用" over the success.
         _services.analytics().onEventOne(QStringLiteral("token_get"), kTopUp, 1);
         co_await _user->updateUserVipCoin(userId);
         _services.toast().success(result.msg);
+        _redeeming = false;
+        emit busyChanged();
         co_return;
     }
     _services.analytics().onEventTwo(QStringLiteral("token_get"), kTopUp, 0, json({{"msg", result.msg}}));

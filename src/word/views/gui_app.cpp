@@ -89,7 +89,7 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     AiChatBlocAdaptor::install(_chatAdaptor.get());
     KeySettingAdaptor::install(_keyAdaptor.get());
     _upgrade = std::make_unique<UpgradeAdaptor>(
-        services, std::make_unique<QtUpdatePlatform>(_wrapper->dataDir()), _storage.get(),
+        services, std::make_unique<QtUpdatePlatform>(_wrapper->dataDir(), services.toast()), _storage.get(),
         [this]() -> QCoro::Task<> { return _wrapper->appRepository().initRemoteConfig(); });
     UpgradeAdaptor::install(_upgrade.get());
     _sessions = std::make_unique<SessionListModel>(&_wrapper->aiChatBloc());
@@ -100,7 +100,7 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     _historyAdaptor =
         std::make_unique<HistoryAdaptor>(_history.get(), _sessions.get(), _filePicker.get(), &_wrapper->authBloc());
     HistoryAdaptor::install(_historyAdaptor.get());
-    _device = std::make_unique<DeviceServices>();
+    _device = std::make_unique<DeviceServices>(services.toast());
     AuthBloc *auth = &_wrapper->authBloc();
     AnalyticsPage::installAnalytics(services.umengMixin());
     CopywritingAdaptor::installDraws(&services.platform, &services.random);
@@ -118,10 +118,9 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
         _relations->continueAsVisitor();
         _navigator.showHomeWithoutLogin();
     });
-    connect(_authAdaptor.get(), &AuthBlocAdaptor::loginScreenOpened, this, [this] {
-        _relations->loginScreenOpened();
-        _upgrade->checkAnnouncement(QStringLiteral("init"));
-    });
+    connect(_authAdaptor.get(), &AuthBlocAdaptor::loginScreenOpened, this, [this] { _relations->loginScreenOpened(); });
+    connect(_authAdaptor.get(), &AuthBlocAdaptor::loginPageShown, this,
+            [this] { _upgrade->checkAnnouncement(QStringLiteral("init")); });
     connect(_authAdaptor.get(), &AuthBlocAdaptor::loginScreenClosed, this, [this] { _relations->loginScreenClosed(); });
 }
 

@@ -1,8 +1,5 @@
 #include "word/views/user_actions_adaptor.h"
 
-#include <QDesktopServices>
-#include <QUrl>
-
 #include "app/config/global_remote_config.h"
 #include "app/config/proxy_choice.h"
 #include "app/globals.h"
@@ -10,6 +7,8 @@
 #include "app/platform/preferences.h"
 #include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
+#include "app/toast/open_link.h"
+#include "app/toast/toast.h"
 #include "app/toast/toast.h"
 #include "app/umeng/logging_uploader.h"
 #include "authentication/repository/app_writer_repository.h"
@@ -91,11 +90,11 @@ void UserActionsAdaptor::setSecurityMode(bool on) {
 
 void UserActionsAdaptor::openCommentLink() {
     _wrapper.services().analytics().onEvent(QStringLiteral("comment_link"), QStringLiteral("my"));
-    QDesktopServices::openUrl(QUrl(remoteConfig().commentLink));
+    openLink(remoteConfig().commentLink, _wrapper.services().toast());
 }
 
 void UserActionsAdaptor::openWebsite() {
-    QDesktopServices::openUrl(QUrl(remoteConfig().officialWebsite));
+    openLink(remoteConfig().officialWebsite, _wrapper.services().toast());
 }
 
 void UserActionsAdaptor::logout() {
@@ -156,5 +155,13 @@ QCoro::Task<> UserActionsAdaptor::runUpdateCheck() {
 }
 
 void UserActionsAdaptor::setAvatar(const QString &path) {
+    if (path.isEmpty()) {
+        _wrapper.services().toast().error(kAvatarNotSavedText);
+        return;
+    }
     _wrapper.userBloc().updateUser({.avatar = path});
+}
+
+void UserActionsAdaptor::pictureUnreadable() {
+    _wrapper.services().toast().error(kPictureUnreadableText);
 }

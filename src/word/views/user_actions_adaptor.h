@@ -66,7 +66,12 @@ public:
     // "检查更新": the configuration again, then the forced upgrade check.
     Q_INVOKABLE void checkUpdate();
     // The clipped avatar file becomes the user's avatar.
+    // "" (the clip could not be written) keeps the avatar and says so.
     Q_INVOKABLE void setAvatar(const QString &path);
+    // The picked file is no picture the app can read: said (the clipping page shows it too).
+    Q_INVOKABLE void pictureUnreadable();
+    static inline const QString kAvatarNotSavedText = QStringLiteral("头像保存失败，请检查存储空间后重试");
+    static inline const QString kPictureUnreadableText = QStringLiteral("无法读取这张图片，请换一张图片");
 
 signals:
     void changed();

@@ -114,8 +114,19 @@ QString AutoCodeShare::mainPrompt(const QList<Message> &messages) {
     return {};
 }
 
+QString AutoCodeShare::requirementAt(const QList<Message> &messages, qsizetype row) {
+    if (row < 0 || row >= messages.size()) return {};
+    return mainPrompt(messages.mid(0, row + 1));
+}
+
 QCoro::Task<> AutoCodeShare::registerSpell(AppWriterRepository *repository, QString answerText, QList<Message> messages,
                                            bool useGPT4, QString name, QString link) {
+    co_await registerSpellFor(repository, std::move(answerText), mainPrompt(messages), useGPT4, std::move(name),
+                              std::move(link));
+}
+
+QCoro::Task<> AutoCodeShare::registerSpellFor(AppWriterRepository *repository, QString answerText, QString requirement,
+                                              bool useGPT4, QString name, QString link) {
     // The repository's services: this step runs after the dialogue that asked for the name.
     const AppServices &services = repository->services();
     const QString model = useGPT4 ? getModelName(services.platform, services.random, QStringLiteral("kGPT4ModelKey"),
@@ -124,5 +135,5 @@ QCoro::Task<> AutoCodeShare::registerSpell(AppWriterRepository *repository, QStr
                                                  QStringLiteral("kGPT35TurboModelKey"), services.deployment.chatModel);
     const QString md5 =
         QString::fromLatin1(QCryptographicHash::hash(answerText.toUtf8(), QCryptographicHash::Md5).toHex());
-    co_await repository->autoCodeShare(currentUserId(), name, link, mainPrompt(messages), model, md5, false);
+    co_await repository->autoCodeShare(currentUserId(), name, link, requirement, model, md5, false);
 }

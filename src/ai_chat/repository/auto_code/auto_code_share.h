@@ -84,8 +84,13 @@ public:
     // for the logged-in user. The backend's answer is not looked at.
     static QCoro::Task<> registerSpell(AppWriterRepository *repository, QString answerText, QList<Message> messages,
                                        bool useGPT4, QString name, QString link);
+    // The same with the spell's requirement given: the one its own conversation asked for.
+    static QCoro::Task<> registerSpellFor(AppWriterRepository *repository, QString answerText, QString requirement,
+                                          bool useGPT4, QString name, QString link);
     // The typed text of the conversation's last main requirement ("" if none).
     static QString mainPrompt(const QList<Message> &messages);
+    // The requirement a page answer at row answers: the last one at or before it ("" if none).
+    static QString requirementAt(const QList<Message> &messages, qsizetype row);
 
     const AutoCodeFiles &files() const { return _files; }
     AutoCodeUpload &upload() { return _upload; }
