@@ -47,12 +47,18 @@ Item {
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
             }
-            Icon {
+            ActionArea {
                 objectName: "keyEye"
-                name: root.keyVisible ? Icons.eye : Icons.eyeOff
-                size: 16
-                color: Theme.grey
-                TapHandler { onTapped: root.keyVisible = !root.keyVisible }
+                width: 20
+                height: 20
+                label: root.keyVisible ? "隐藏密钥" : "显示密钥"
+                onClicked: root.keyVisible = !root.keyVisible
+                Icon {
+                    anchors.centerIn: parent
+                    name: root.keyVisible ? Icons.eye : Icons.eyeOff
+                    size: 16
+                    color: Theme.grey
+                }
             }
             Text {
                 visible: UserBloc.keyStatus === "error"

@@ -19,6 +19,8 @@ Popup {
     anchors.centerIn: parent
     width: Platform.isDesk ? 350 : 300
     modal: true
+    // Keys go to the layer on top, never to the page behind it.
+    focus: true
     padding: 20
     closePolicy: Popup.NoAutoClose
     background: Rectangle {

@@ -16,6 +16,21 @@ Item {
     function showPage(index) {
         currentIndex = index
     }
+    // Searching the conversations hooks in here; until then Ctrl+F does nothing.
+    signal findRequested()
+    function command(name) {
+        if (name === "settings")
+            return showPage(1)
+        if (name === "copyAnswer")
+            return ChatPage.copyLastAnswer()
+        if (name === "find")
+            return findRequested()
+        showPage(0)
+        if (name === "new" && ChatPage.clearEnabled)
+            ChatPage.showClearDialog()
+        else if (name === "help")
+            helpDrawer.open()
+    }
     function tour(step) {
         topBar.statusWidget().closePopups()
         helpDrawer.close()
@@ -42,6 +57,7 @@ Item {
     Drawer {
         id: helpDrawer
         edge: Qt.RightEdge
+        focus: true
         width: 380
         height: root.height
         onAboutToShow: helpPanel.load()
