@@ -284,10 +284,8 @@ Item {
                 visible: children.length > 1
                 component SmallButton: ActionArea {
                     id: button
-                    signal pressed()
                     width: buttonText.implicitWidth + 16
                     height: 24
-                    onClicked: button.pressed()
                     Rectangle {
                         anchors.fill: parent
                         radius: 4
@@ -308,7 +306,7 @@ Item {
                         required property var modelData
                         objectName: "action-" + modelData.name
                         label: modelData.label
-                        onPressed: root.act(modelData.name)
+                        onClicked: root.act(modelData.name)
                     }
                 }
             }

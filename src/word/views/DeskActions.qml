@@ -15,11 +15,9 @@ Row {
         property string glyph
         property int size: 18
         property bool active: true
-        signal pressed()
         width: size + 8
         height: 30
         enabled: active
-        onClicked: action.pressed()
         Icon {
             anchors.centerIn: parent
             name: action.glyph
@@ -56,28 +54,28 @@ Row {
             tip: "清空对话"
             shortcutText: "Ctrl+N"
             active: ChatPage.clearEnabled
-            onPressed: ChatPage.showClearDialog()
+            onClicked: ChatPage.showClearDialog()
         }
         Action {
             objectName: "helpAction"
             glyph: Icons.help
             label: "帮助"
             shortcutText: "F1"
-            onPressed: root.helpRequested()
+            onClicked: root.helpRequested()
         }
         Action {
             objectName: "shareAction"
             glyph: Icons.share
             label: "分享"
             size: 16
-            onPressed: ChatPage.shareConversation()
+            onClicked: ChatPage.shareConversation()
         }
         Action {
             objectName: "saveAction"
             glyph: Icons.save
             label: "保存对话"
             size: 16
-            onPressed: ChatPage.saveSession()
+            onClicked: ChatPage.saveSession()
         }
     }
     Row {
