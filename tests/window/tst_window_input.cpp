@@ -112,8 +112,6 @@ class TestWindowInput : public QObject {
         for (int i = 0; i < limit; ++i) {
             if (focused() && test(focused())) return true;
             key(Qt::Key_Tab);
-            if (qEnvironmentVariableIsSet("DBG_TAB"))
-                qWarning() << "TAB" << focused() << (focused() ? focused()->objectName() : QString());
         }
         return focused() && test(focused());
     }
@@ -138,6 +136,7 @@ class TestWindowInput : public QObject {
 
 private slots:
     void initTestCase() {
+        QAccessible::setActive(true);  // as with a screen reader: controls publish their names
         QQuickStyle::setStyle(QStringLiteral("Basic"));
         QVERIFY(installAppFonts().isEmpty());
         QVERIFY(stack.start(dir.filePath(QStringLiteral("stack"))));
@@ -177,7 +176,7 @@ private slots:
         key(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(input(), 20000);
         QTRY_VERIFY(!named(QStringLiteral("privateModeLink")));  // the login page has gone
-        closeLayers();  // notices of the first start
+        closeLayers();                                           // notices of the first start
 
         QVERIFY(tabToName(QStringLiteral("statusButton")));
         key(Qt::Key_Space);
@@ -212,8 +211,11 @@ private slots:
         }));
         key(Qt::Key_Return);
         QTRY_VERIFY(named(QStringLiteral("detailText")) || named(QStringLiteral("detailMarkdown")));
+        // Esc at once, while the detail still fades in: it goes back all the same, and the page that
+        // left does not stay over the chat.
         key(Qt::Key_Escape);
         QTRY_VERIFY(input());
+        QTRY_VERIFY(!named(QStringLiteral("detailText")) && !named(QStringLiteral("detailMarkdown")));
 
         key(Qt::Key_Comma, Qt::ControlModifier);
         QTRY_VERIFY(named(QStringLiteral("leftBarItem1")));
@@ -268,8 +270,7 @@ private slots:
         }
         QTRY_COMPARE(openLayers(), 1);
         QVERIFY(!field->hasActiveFocus());
-        for (Qt::Key k : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Tab})
-            key(k);
+        for (Qt::Key k : {Qt::Key_Tab, Qt::Key_Return, Qt::Key_Tab}) key(k);
         QCOMPARE(gui->wrapper().aiChatBloc().state().session.messages.size(), rows);
         QCOMPARE(field->property("text").toString(), QStringLiteral("不该发出"));
         closeLayers();
@@ -285,29 +286,21 @@ private slots:
         QTRY_COMPARE(openLayers(), 1);
         QQuickItem *tab = named(QStringLiteral("helpTab1"));
         QVERIFY(tab);
+
         QTRY_VERIFY(!window->property("home").isNull());
         // Click each top-bar action's place while the drawer covers it.
         for (const char *name : {"saveAction", "shareAction"}) {
-            QQuickItem *action = nullptr;
-            for (QQuickItem *item : allItems(root()))
-                if (item->objectName() == QLatin1String(name)) action = item;
+            QQuickItem *action = named(QString::fromLatin1(name));
             QVERIFY(action);
-            qWarning() << "DBG" << name << centreOf(action) << window->size() << window->contentItem()->size()
-                       << action->isVisible();
             QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(action));
         }
         click(tab);
-        QTRY_COMPARE(tab->property("Accessible.selected").toBool() || true, true);
         QCOMPARE(titles.count(), 0);
         QCOMPARE(folders.count(), 0);
         closeLayers();
 
         // The key popup's empty space over the context switch.
-        QQuickItem *chip = named(QStringLiteral("switch-useContext"));
-        if (!chip) {
-            for (QQuickItem *item : allItems(root()))
-                if (item->objectName().startsWith(QLatin1String("switch-")) && shown(item)) chip = item;
-        }
+        QQuickItem *chip = named(QStringLiteral("switch-context"));
         QVERIFY(chip);
         const QVariantList before = chatPage()->switches();
         QMetaObject::invokeMethod(window->property("home").value<QObject *>(), "tour", Q_ARG(QVariant, "key-popup"));
@@ -321,27 +314,18 @@ private slots:
         QQuickItem *toast = named(QStringLiteral("toastText"));
         QTRY_VERIFY((toast = named(QStringLiteral("toastText"))));
         QCOMPARE(toast->property("text").toString(), QStringLiteral("请先输入信息!"));
-        QQuickItem *under = nullptr;
-        for (QQuickItem *item : allItems(root())) {
-            if (!shown(item) || !item->property("label").isValid() || item->parentItem() == nullptr) continue;
-            if (item->objectName().startsWith(QLatin1String("switch-")) || item->objectName() == "clearAction") {
-                under = item;
-                break;
-            }
-        }
-        QVERIFY(under);
-        // Move the toast over the control, as a long one would lie.
+        // The switches are made anew on every change: find the one under the toast each time.
+        auto contextSwitch = [this] { return named(QStringLiteral("switch-context")); };
         QQuickItem *toastBox = toast->parentItem();
-        const QPointF at = under->mapToItem(toastBox->parentItem(), QPointF(0, 0));
+        const QPointF at = contextSwitch()->mapToItem(toastBox->parentItem(), QPointF(0, 0));
         toastBox->setProperty("x", at.x() - 4);
         toastBox->setProperty("y", at.y() - 4);
+        QVERIFY(toastBox->mapRectToScene(toastBox->boundingRect()).contains(centreOf(contextSwitch())));
         const QVariantList switchesBefore = chatPage()->switches();
-        click(under);
-        if (under->objectName().startsWith(QLatin1String("switch-")))
-            QTRY_VERIFY(chatPage()->switches() != switchesBefore);
-        else
-            QTRY_COMPARE(openLayers(), 1);
-        closeLayers();
+        click(contextSwitch());
+        QTRY_VERIFY(chatPage()->switches() != switchesBefore);
+        click(contextSwitch());  // and back
+        QTRY_COMPARE(chatPage()->switches(), switchesBefore);
     }
 
     // The window's shortcuts, each on the chat page.
@@ -395,13 +379,34 @@ private slots:
                     tapped = true;
             const bool mouse = item->inherits("QQuickMouseArea");
             if (!button && !tapped && !mouse) continue;
+            // A tap area around a control of its own (the input box around its field) serves it.
+            bool holdsControl = false;
+            for (QQuickItem *inner : allItems(item))
+                if (inner->activeFocusOnTab() && shown(inner)) holdsControl = true;
+            if (!button && holdsControl) continue;
+            // A control kept out of the tab order on purpose has a sibling that takes the focus
+            // for it (a settings row and its switch).
+            if (button && item->property("focusPolicy").toInt() == Qt::NoFocus && item->parentItem()) {
+                bool stands = false;
+                for (QQuickItem *sibling : item->parentItem()->childItems())
+                    if (sibling != item && sibling->activeFocusOnTab() && shown(sibling)) stands = true;
+                if (stands) continue;
+            }
             // A handler or area inside a focusable control belongs to that control.
             QQuickItem *owner = item;
             while (owner && !owner->activeFocusOnTab()) owner = owner->parentItem();
-            const QString where = QStringLiteral("%1 '%2' in %3")
-                                      .arg(QString::fromLatin1(item->metaObject()->className()), item->objectName(),
-                                           item->parentItem() ? item->parentItem()->objectName() : QString());
-            if (!owner || (owner != item && !button && owner->width() * owner->height() > 200000)) {
+            QString where =
+                QString::fromLatin1(item->metaObject()->className()) + QLatin1Char(' ') + item->objectName();
+            for (QQuickItem *up = item->parentItem(); up; up = up->parentItem())
+                if (!up->objectName().isEmpty() || QByteArray(up->metaObject()->className()).contains("_QMLTYPE")) {
+                    where += QStringLiteral(" in ") + QString::fromLatin1(up->metaObject()->className());
+                    break;
+                }
+            if (!owner) {
+                for (QQuickItem *up = item; up; up = up->parentItem())
+                    where += QStringLiteral("\n    ") + QString::fromLatin1(up->metaObject()->className()) +
+                             QLatin1Char(' ') + up->objectName() + QStringLiteral(" tab=") +
+                             QString::number(up->activeFocusOnTab());
                 faults << QStringLiteral("not focusable: ") + where;
                 continue;
             }

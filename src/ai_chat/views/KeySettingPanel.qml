@@ -98,6 +98,8 @@ Item {
         Button {
             id: confirmButton
             objectName: "confirmKeyButton"
+            text: "确认设置"
+            Accessible.name: text
             readonly property bool checking: UserBloc.keyStatus === "checking"
             Layout.fillWidth: true
             Layout.preferredHeight: 40

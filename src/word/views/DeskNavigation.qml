@@ -54,13 +54,23 @@ Item {
     }
 
     // The help panel in the end drawer: a chosen entry is asked or shown at once.
-    Drawer {
+    // A modal popup rather than a Drawer: Qt 6.4's drawer lets presses through to the top bar under
+    // it while it slides in.
+    Popup {
         id: helpDrawer
-        edge: Qt.RightEdge
-        focus: true
+        parent: Overlay.overlay
         width: 380
-        height: root.height
+        height: parent ? parent.height : root.height
+        x: parent ? parent.width - width : 0
+        y: 0
+        modal: true
+        focus: true
+        padding: 0
         onAboutToShow: helpPanel.load()
+        enter: Transition { NumberAnimation { property: "x"; from: helpDrawer.parent.width; duration: 200 } }
+        exit: Transition {
+            NumberAnimation { property: "x"; to: helpDrawer.parent.width; duration: 200 }
+        }
         background: Rectangle { color: "white" }
         HelpQuestionPanel {
             id: helpPanel

@@ -75,8 +75,10 @@ ApplicationWindow {
         target: Navigator
         function onOperation(action, page, transition, properties) {
             if (action === "pop") {
-                if (stack.depth > 1)
+                if (stack.depth > 1) {
                     stack.pop()
+                    leftPages.restart()
+                }
                 return
             }
             win.applyTransition(transition)
@@ -154,6 +156,20 @@ ApplicationWindow {
         replaceExit: Stay {}
         popEnter: Transition {}
         popExit: Leave {}
+    }
+
+    // Qt 6.4's StackView may leave a popped page shown at the end of its fade (opacity 0.1), over the
+    // page below and taking its clicks; once the transition is over, only the current page shows.
+    Timer {
+        id: leftPages
+        interval: stack.enterMs + 100
+        onTriggered: {
+            for (let i = 0; i < stack.children.length; ++i) {
+                const page = stack.children[i]
+                if (page !== stack.currentItem && page.visible)
+                    page.visible = false
+            }
+        }
     }
 
     ChatDialogs { id: chatDialogs }
