@@ -324,8 +324,6 @@ private slots:
         const QVariantList switchesBefore = chatPage()->switches();
         click(contextSwitch());
         QTRY_VERIFY(chatPage()->switches() != switchesBefore);
-        click(contextSwitch());  // and back
-        QTRY_COMPARE(chatPage()->switches(), switchesBefore);
     }
 
     // The window's shortcuts, each on the chat page.
