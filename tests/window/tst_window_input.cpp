@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include "../devstack/stack_process.h"
@@ -415,6 +416,33 @@ private slots:
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
         click(named(QStringLiteral("leftBarItem0")));
+    }
+
+    // The chat page as a screen reader reads it: every control and row in the accessibility tree has
+    // a name; messages carry who wrote them. The listing goes to the test log.
+    void accessibilityTreeNamesEveryControl() {
+        QVERIFY(input());
+        QAccessibleInterface *top = QAccessible::queryAccessibleInterface(window);
+        QVERIFY(top);
+        QStringList listing;
+        QStringList unnamed;
+        const QList<QAccessible::Role> controls{
+            QAccessible::Button,       QAccessible::CheckBox,    QAccessible::PageTab, QAccessible::ListItem,
+            QAccessible::EditableText, QAccessible::RadioButton, QAccessible::ComboBox};
+        std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node, int depth) {
+            if (!node || node->state().invisible) return;
+            const QString name = node->text(QAccessible::Name);
+            const QAccessible::Role role = node->role();
+            listing << QString(depth * 2, QLatin1Char(' ')) + QString::number(int(role), 16) + QLatin1Char(' ') + name;
+            if (controls.contains(role) && name.trimmed().isEmpty())
+                unnamed << QString::number(int(role), 16) + QLatin1Char(' ') +
+                               QString::fromLatin1(node->object() ? node->object()->metaObject()->className() : "?");
+            for (int i = 0; i < node->childCount(); ++i) walk(node->child(i), depth + 1);
+        };
+        walk(top, 0);
+        qInfo().noquote() << "accessibility tree of the chat page:\n" + listing.join(QLatin1Char('\n'));
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char('\n'))));
+        QVERIFY(listing.filter(QStringLiteral("星屿: ")).size() + listing.filter(QStringLiteral("提示: ")).size() > 0);
     }
 
     // The window fits the screen's available area, and stays where it is through a resize and a
