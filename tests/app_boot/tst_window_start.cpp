@@ -12,7 +12,10 @@
 #include <QTest>
 #include <QUrl>
 
+#include <QLocalSocket>
+
 #include "../devstack/stack_process.h"
+#include "app/platform/single_instance.h"
 #include "support/process_run.h"
 
 namespace {
@@ -126,6 +129,28 @@ private slots:
         const QString expected =
             shown ? QStringLiteral("no-service-notice shown") : QStringLiteral("no-service-notice absent");
         QVERIFY2(run.out.contains(expected), qPrintable(run.explain()));
+    }
+
+    // A second start on the data folder of a running window hands over to it and exits 0.
+    void secondStartOnTheSameFolderExits() {
+        QProcess first;
+        first.setProcessEnvironment(_env);
+        first.start(QStringLiteral(XINGYU_BIN), {QStringLiteral("--data-dir"), dir(QStringLiteral("single")),
+                                                 QStringLiteral("--deployment"), _deployment});
+        QVERIFY(first.waitForStarted(10000));
+        QLocalSocket probe;
+        QTRY_VERIFY_WITH_TIMEOUT((probe.connectToServer(SingleInstance::socketNameFor(dir(QStringLiteral("single")))),
+                                  probe.waitForConnected(200)),
+                                 30000);
+        probe.disconnectFromServer();
+        const ProcessRun second = runProcess(
+            QStringLiteral(XINGYU_BIN),
+            {QStringLiteral("--data-dir"), dir(QStringLiteral("single")), QStringLiteral("--deployment"), _deployment},
+            _env, {}, 30000);
+        QVERIFY2(second.code == 0, qPrintable(second.explain()));
+        QCOMPARE(first.state(), QProcess::Running);
+        first.terminate();
+        QVERIFY(first.waitForFinished(20000));
     }
 
     void verboseBringsTheLog() {

@@ -214,6 +214,23 @@ private slots:
         QTRY_COMPARE(input->property("text").toString(), QString());
     }
 
+    // The field is one line high inside a taller box: a click in the box beside or under the line
+    // (where a thumb lands on a phone) puts the cursor in the field, so typed text is not lost.
+    void clickAnywhereInTheInputBoxFocusesTheField() {
+        QQuickItem *input = field();
+        QVERIFY(input);
+        QQuickItem *box = input;
+        while (box && !box->property("inputActive").isValid()) box = box->parentItem();
+        QVERIFY(box);
+        QVERIFY(!input->hasActiveFocus());
+        const QPointF underTheLine = box->mapToScene(QPointF(box->width() / 3, box->height() - 3));
+        QVERIFY(!input->contains(input->mapFromScene(underTheLine)));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, underTheLine.toPoint());
+        QTRY_VERIFY(input->hasActiveFocus());
+        QTest::keyClick(window.get(), Qt::Key_A);
+        QCOMPARE(input->property("text").toString(), QStringLiteral("a"));
+    }
+
     void enterWhileAnswerRunsOnlyWarnsAndStopEndsTheAnswer() {
         f->answerWith({QStringLiteral("慢"), QStringLiteral("慢地"), QStringLiteral("答")}, 400);
         auto running = f->bloc->send(QStringLiteral("问"), {}, {}, ChatFixture::visitor(QStringLiteral("sk-x")));

@@ -391,7 +391,8 @@ private slots:
         auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
         QVERIFY(window);
         QTRY_VERIFY(window->isVisible());
-        QCOMPARE(window->size(), QSize(900, 660));
+        // 900 × 660, or less on a screen with less room.
+        QCOMPARE(window->size(), QSize(900, 660).boundedTo(window->screen()->availableSize()));
         QVERIFY(window->flags() & Qt::FramelessWindowHint);
         WindowOps::instance()->setWindow(window);
         WindowOps::instance()->clearCalls();

@@ -43,23 +43,33 @@ Rectangle {
         visible: !root.selectMode
         Repeater {
             model: ChatPage.switches
-            Rectangle {
+            ActionArea {
                 id: chip
                 required property var modelData
                 objectName: "switch-" + modelData.name
                 visible: modelData.visible
                 height: 24
-                width: label.implicitWidth + 16
-                radius: 12
-                color: modelData.on ? Theme.primary : "#E3E6EA"
+                width: chipText.implicitWidth + 16
+                ringRadius: 12
+                label: modelData.label
+                checkable: false
+                checked: modelData.on
+                Accessible.role: Accessible.CheckBox
+                Accessible.checkable: true
+                Accessible.checked: modelData.on
+                onClicked: ChatPage.toggle(chip.modelData.name)
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 12
+                    color: chip.modelData.on ? Theme.primary : "#E3E6EA"
+                }
                 MarkedText {
-                    id: label
+                    id: chipText
                     anchors.centerIn: parent
                     text: chip.modelData.label
                     color: chip.modelData.on ? "white" : "#555555"
                     pixelSize: Platform.isDesk ? 12 : 10
                 }
-                TapHandler { onTapped: ChatPage.toggle(chip.modelData.name) }
             }
         }
     }

@@ -1,3 +1,4 @@
+import QtCore
 import QtQuick
 import QtQuick.Dialogs
 import Xingyu.Components
@@ -69,6 +70,8 @@ Item {
     FolderDialog {
         id: folderDialog
         property bool answered: false
+        // The user's documents, not the folder the app was started in.
+        currentFolder: StandardPaths.standardLocations(StandardPaths.DocumentsLocation)[0]
         onAccepted: {
             answered = true
             ChatPage.answerFolder(decodeURIComponent(String(selectedFolder).replace(/^file:\/\//, "")))

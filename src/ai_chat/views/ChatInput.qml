@@ -4,10 +4,19 @@ import Xingyu.Components
 import Xingyu.AiChat
 
 // The input bar: a rounded box with the text field (1 to 10 lines) and the send icon. On desktops
-// Enter sends and Ctrl+Enter starts a new line.
+// Enter sends and Ctrl+Enter starts a new line. Tab and Shift+Tab leave the field (it never takes a
+// tab character), so the keyboard reaches every other control.
 Rectangle {
     id: root
     signal focused()
+    readonly property alias inputActive: field.activeFocus
+    function focusInput() {
+        field.forceActiveFocus()
+    }
+    function dropFocus() {
+        if (field.activeFocus)
+            root.forceActiveFocus()
+    }
     readonly property int lineHeight: 20
     height: Math.min(Math.max(field.implicitHeight, lineHeight), lineHeight * 10) + 20
     radius: 12
@@ -37,7 +46,15 @@ Rectangle {
             font.pixelSize: 13
             background: null
             padding: 0
+            Accessible.name: "输入问题"
+            Accessible.description: ChatPage.inputHint
             onActiveFocusChanged: if (activeFocus) focusDelay.restart()
+            Keys.onTabPressed: function (event) {
+                field.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+            }
+            Keys.onBacktabPressed: function (event) {
+                field.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+            }
             Keys.onPressed: function (event) {
                 if (!Platform.isDesk || (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter))
                     return
@@ -51,15 +68,24 @@ Rectangle {
             }
         }
     }
+    // A tap anywhere in the box, also beside or under the one-line field, puts the cursor in it:
+    // the field itself is only as high as its text.
+    TapHandler {
+        onTapped: field.forceActiveFocus()
+    }
     Timer { id: focusDelay; interval: 500; onTriggered: root.focused() }
     Timer { id: clearDelay; interval: 100; onTriggered: field.text = "" }
 
-    Item {
+    ActionArea {
         id: sendIcon
+        objectName: "sendButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         width: 46
         height: 46
+        label: ChatPage.busy ? "正在回答" : "发送"
+        enabled: !ChatPage.busy
+        onClicked: root.sendNow()
         Spinner {
             anchors.centerIn: parent
             visible: ChatPage.busy
@@ -72,13 +98,7 @@ Rectangle {
             name: Icons.send
             size: 30
             rotation: -45
-            color: hover.hovered ? Theme.primary : Theme.grey
-        }
-        HoverHandler { id: hover; enabled: !ChatPage.busy }
-        TapHandler {
-            objectName: "sendTap"
-            enabled: !ChatPage.busy
-            onTapped: root.sendNow()
+            color: sendIcon.hovered ? Theme.primary : Theme.grey
         }
     }
 }

@@ -69,6 +69,39 @@ Item {
     implicitHeight: row.implicitHeight
     height: implicitHeight
 
+    // A row of the list for the keyboard and screen readers: Tab reaches it, Enter opens its detail,
+    // the Menu key or Shift+F10 its menu, Space (in select mode) selects it.
+    activeFocusOnTab: true
+    Accessible.role: Accessible.ListItem
+    Accessible.name: (isQuestion ? "我: " : isSystem ? "提示: " : "星屿: ") + content
+    Accessible.selectable: selectMode
+    Accessible.selected: selected
+    Keys.onReturnPressed: if (root.status === "success") root.openDetail()
+    Keys.onEnterPressed: if (root.status === "success") root.openDetail()
+    Keys.onSpacePressed: if (root.selectMode) root.listModel.select(root.index)
+    Keys.onMenuPressed: root.openMenu()
+    Keys.onPressed: function (event) {
+        if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
+            event.accepted = true
+            root.openMenu()
+        }
+    }
+    function openMenu() {
+        if (!root.menu || root.running)
+            return
+        root.menu.target = root
+        root.menu.popup(root, root.width / 3, 20)
+    }
+    Rectangle {
+        z: 100
+        anchors.fill: parent
+        visible: root.activeFocus
+        color: "transparent"
+        radius: 4
+        border.width: 2
+        border.color: Theme.primary
+    }
+
     function escaped(text) {
         return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/\n/g, "<br>")
     }
@@ -230,20 +263,24 @@ Item {
                         height: 16
                         color: root.cursorOn ? "black" : "transparent"
                     }
-                    Row {
+                    ActionArea {
                         id: stopRow
                         objectName: "stopSending"
                         visible: root.running && root.isAnswer
-                        spacing: 4
-                        Icon { name: Icons.stop; size: 20; color: Theme.red }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: "停止发送"
-                            color: Theme.red
-                            font.family: Theme.fontFamily
-                            font.pixelSize: 10
+                        label: "停止发送"
+                        shortcutText: "Esc"
+                        onClicked: if (!root.justSwapped()) ChatPage.stop()
+                        contentItem: Row {
+                            spacing: 4
+                            Icon { name: Icons.stop; size: 20; color: Theme.red }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "停止发送"
+                                color: Theme.red
+                                font.family: Theme.fontFamily
+                                font.pixelSize: 10
+                            }
                         }
-                        TapHandler { onTapped: if (!root.justSwapped()) ChatPage.stop() }
                     }
                 }
                 ContextMenuRegion {
@@ -258,14 +295,15 @@ Item {
                 width: Math.min(root.bubbleMax, 360)
                 spacing: 6
                 visible: children.length > 1
-                component SmallButton: Rectangle {
+                component SmallButton: ActionArea {
                     id: button
-                    property string label
-                    signal pressed()
                     width: buttonText.implicitWidth + 16
                     height: 24
-                    radius: 4
-                    color: "#E3E6EA"
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 4
+                        color: "#E3E6EA"
+                    }
                     Text {
                         id: buttonText
                         anchors.centerIn: parent
@@ -274,7 +312,6 @@ Item {
                         font.family: Theme.fontFamily
                         font.pixelSize: 11
                     }
-                    TapHandler { onTapped: button.pressed() }
                 }
                 Repeater {
                     model: root.actions()
@@ -282,7 +319,7 @@ Item {
                         required property var modelData
                         objectName: "action-" + modelData.name
                         label: modelData.label
-                        onPressed: root.act(modelData.name)
+                        onClicked: root.act(modelData.name)
                     }
                 }
             }

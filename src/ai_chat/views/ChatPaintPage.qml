@@ -1,3 +1,4 @@
+import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -67,6 +68,8 @@ Rectangle {
     FolderDialog {
         id: folderDialog
         property bool answered: false
+        // The user's pictures, not the folder the app was started in.
+        currentFolder: StandardPaths.standardLocations(StandardPaths.PicturesLocation)[0]
         onAccepted: {
             answered = true
             ChatPicture.answerFolder(decodeURIComponent(String(selectedFolder).replace(/^file:\/\//, "")))

@@ -70,12 +70,18 @@ Item {
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
             }
-            Icon {
+            ActionArea {
                 objectName: "keyEye"
-                name: root.keyVisible ? Icons.eye : Icons.eyeOff
-                size: 16
-                color: Theme.grey
-                TapHandler { onTapped: root.keyVisible = !root.keyVisible }
+                width: 20
+                height: 20
+                label: root.keyVisible ? "隐藏密钥" : "显示密钥"
+                onClicked: root.keyVisible = !root.keyVisible
+                Icon {
+                    anchors.centerIn: parent
+                    name: root.keyVisible ? Icons.eye : Icons.eyeOff
+                    size: 16
+                    color: Theme.grey
+                }
             }
             Text {
                 visible: UserBloc.keyStatus === "error"
@@ -115,6 +121,8 @@ Item {
         Button {
             id: confirmButton
             objectName: "confirmKeyButton"
+            text: "确认设置"
+            Accessible.name: text
             readonly property bool checking: UserBloc.keyStatus === "checking"
             Layout.fillWidth: true
             Layout.preferredHeight: 40

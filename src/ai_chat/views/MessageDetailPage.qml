@@ -106,12 +106,18 @@ Rectangle {
                     font.family: Theme.fontFamily
                     font.pixelSize: 14
                 }
-                TapHandler {
-                    onTapped: {
-                        ChatPage.markdownSwitched()
-                        root.markdown = !root.markdown
-                    }
+                function flip() {
+                    ChatPage.markdownSwitched()
+                    root.markdown = !root.markdown
                 }
+                activeFocusOnTab: true
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: "markdown"
+                Accessible.checkable: true
+                Accessible.checked: root.markdown
+                Keys.onSpacePressed: flip()
+                Keys.onReturnPressed: flip()
+                TapHandler { onTapped: parent.flip() }
             }
         }
     }

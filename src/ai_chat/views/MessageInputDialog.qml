@@ -24,6 +24,8 @@ Popup {
     anchors.centerIn: parent
     width: Platform.isDesk ? 350 : Math.min(parent ? parent.width - 40 : 320, 360)
     modal: true
+    // Keys go to the layer on top, never to the page behind it.
+    focus: true
     closePolicy: Popup.CloseOnEscape
     padding: 20
     background: Rectangle {

@@ -90,6 +90,8 @@ Item {
         Button {
             id: saveButton
             objectName: "saveSettingsButton"
+            text: "保存设置"
+            Accessible.name: text
             Layout.fillWidth: true
             Layout.preferredHeight: 40
             contentItem: Text {

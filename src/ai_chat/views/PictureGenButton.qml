@@ -19,7 +19,11 @@ Rectangle {
         font.pixelSize: 16
         font.bold: true
     }
-    TapHandler {
-        onTapped: root.messages === undefined ? ChatPage.makePicture() : ChatPicture.makePicture(root.messages)
+    ActionArea {
+        objectName: "pictureGenButton"
+        anchors.fill: parent
+        label: "生成图片"
+        showTip: false
+        onClicked: root.messages === undefined ? ChatPage.makePicture() : ChatPicture.makePicture(root.messages)
     }
 }

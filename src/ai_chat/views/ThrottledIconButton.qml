@@ -4,9 +4,13 @@ import Xingyu.Authentication
 import Xingyu.AiChat
 
 // The coin refresh: a spinner while the balances load; presses within 5 s are ignored.
-Item {
+ActionArea {
+    objectName: "coinRefresh"
     width: 30
     height: 30
+    label: "刷新屿值"
+    enabled: !UserBloc.refreshingCoins
+    onClicked: UserBloc.refreshCoins()
     Icon {
         anchors.centerIn: parent
         visible: !UserBloc.refreshingCoins
@@ -19,9 +23,5 @@ Item {
         visible: UserBloc.refreshingCoins
         size: 20
         color: Theme.primary
-    }
-    TapHandler {
-        enabled: !UserBloc.refreshingCoins
-        onTapped: UserBloc.refreshCoins()
     }
 }

@@ -83,9 +83,14 @@ Item {
         picker.close()
         keyPopup.close()
     }
-    TapHandler {
-        enabled: !Platform.isIOS
-        onTapped: root.openPicker()
+    ActionArea {
+        objectName: "statusButton"
+        anchors.fill: parent
+        anchors.margins: -3
+        visible: !Platform.isIOS
+        label: "账号与密钥: " + root.label
+        tip: "登录与密钥"
+        onClicked: root.openPicker()
     }
     AsyncPopPicker {
         id: picker

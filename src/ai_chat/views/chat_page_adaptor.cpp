@@ -129,7 +129,7 @@ QVariantList ChatPageAdaptor::switches() const {
 }
 
 bool ChatPageAdaptor::send(const QString &text) {
-    if (text.isEmpty()) {
+    if (text.trimmed().isEmpty()) {
         _services.toast().warning(QStringLiteral("请先输入信息!"));
         return false;
     }
@@ -175,6 +175,17 @@ void ChatPageAdaptor::copy(const QString &text) {
     if (auto *clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
     _services.toast().success(QStringLiteral("复制成功!"));
     _services.analytics().onEvent(QStringLiteral("copy"), LoggingUploader::chatPageName());
+}
+
+bool ChatPageAdaptor::copyLastAnswer() {
+    const MessageList &messages = _chat->state().session.messages;
+    for (qsizetype i = messages.size() - 1; i >= 0; --i) {
+        const Message &message = messages.at(i);
+        if (message.type != Message::kTypeAnswer || message.content.trimmed().isEmpty()) continue;
+        copy(message.content);
+        return true;
+    }
+    return false;
 }
 
 void ChatPageAdaptor::detailOpened() {

@@ -58,6 +58,8 @@ public:
     Q_INVOKABLE void answerAppChoice(const QString &choice);
     // "复制" of a message: the clipboard, "复制成功!".
     Q_INVOKABLE void copy(const QString &text);
+    // Ctrl+Shift+C: the newest answer with text, as "复制" would; false when there is none.
+    Q_INVOKABLE bool copyLastAnswer();
     // Analytics of the detail page: opened ("double_click"), Markdown switched ("show_markdown").
     Q_INVOKABLE void detailOpened();
     Q_INVOKABLE void markdownSwitched();

@@ -3,15 +3,21 @@ import Xingyu.Components
 import Xingyu.Authentication
 
 // The login and registration button: a white spinner and no action while a login runs.
-Rectangle {
+ActionArea {
     id: root
-    property string label: ""
     signal tapped()
     width: parent ? parent.width : 300
     height: 40
-    radius: 4
-    color: AuthBloc.loading ? Qt.lighter(Theme.primary, 1.3) : Theme.primary
+    showTip: false
+    enabled: !AuthBloc.loading
+    onClicked: root.tapped()
+    ringColor: "#0D47A1"
 
+    Rectangle {
+        anchors.fill: parent
+        radius: 4
+        color: AuthBloc.loading ? Qt.lighter(Theme.primary, 1.3) : Theme.primary
+    }
     Text {
         anchors.centerIn: parent
         visible: !AuthBloc.loading
@@ -25,10 +31,5 @@ Rectangle {
         visible: AuthBloc.loading
         size: 24
         color: "white"
-    }
-    MouseArea {
-        anchors.fill: parent
-        enabled: !AuthBloc.loading
-        onClicked: root.tapped()
     }
 }

@@ -13,6 +13,26 @@ Item {
     width: size
     height: size
     onInitialChanged: ticked = initial
+    function flip() {
+        root.ticked = !root.ticked
+        root.toggled(root.ticked)
+    }
+    activeFocusOnTab: true
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: "同意"
+    Accessible.checkable: true
+    Accessible.checked: ticked
+    Accessible.onToggleAction: root.flip()
+    Keys.onSpacePressed: root.flip()
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: -3
+        visible: root.activeFocus
+        radius: width / 2
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.primary
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -31,9 +51,6 @@ Item {
     MouseArea {
         anchors.fill: parent
         anchors.margins: -6
-        onClicked: {
-            root.ticked = !root.ticked
-            root.toggled(root.ticked)
-        }
+        onClicked: root.flip()
     }
 }

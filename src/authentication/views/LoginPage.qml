@@ -92,17 +92,25 @@ Rectangle {
             }
         }
 
-        Text {
+        ActionArea {
             objectName: "privateModeLink"
             visible: !root.showBack && !Platform.isIOS
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 36
-            text: "不登录，使用私有模式"
-            color: Theme.grey
-            font.family: Theme.fontFamily
-            font.pixelSize: 14
-            TapHandler { onTapped: AuthBloc.enterPrivateMode() }
+            width: privateText.implicitWidth + 8
+            height: privateText.implicitHeight + 8
+            label: privateText.text
+            showTip: false
+            onClicked: AuthBloc.enterPrivateMode()
+            Text {
+                id: privateText
+                anchors.centerIn: parent
+                text: "不登录，使用私有模式"
+                color: Theme.grey
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+            }
         }
     }
 }

@@ -10,17 +10,19 @@ FormField {
     echoMode: obscured ? TextInput.Password : TextInput.Normal
     rightPadding: 44
 
-    Icon {
+    ActionArea {
         anchors.right: parent.right
-        anchors.rightMargin: 12
+        anchors.rightMargin: 4
         anchors.verticalCenter: parent.verticalCenter
-        name: root.obscured ? Icons.eyeOff : Icons.eye
-        size: 20
-        color: Theme.grey
-        MouseArea {
-            anchors.fill: parent
-            anchors.margins: -8
-            onClicked: root.obscured = !root.obscured
+        width: 36
+        height: 36
+        label: root.obscured ? "显示密码" : "隐藏密码"
+        onClicked: root.obscured = !root.obscured
+        Icon {
+            anchors.centerIn: parent
+            name: root.obscured ? Icons.eyeOff : Icons.eye
+            size: 20
+            color: Theme.grey
         }
     }
 }

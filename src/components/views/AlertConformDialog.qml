@@ -16,6 +16,8 @@ Popup {
     anchors.centerIn: parent
     width: 320
     modal: true
+    // Keys go to the layer on top, never to the page behind it.
+    focus: true
     padding: 0
     closePolicy: Popup.NoAutoClose
     background: Rectangle {
@@ -57,9 +59,15 @@ Popup {
         Item { width: 1; height: 20 }
         Rectangle { width: root.width; height: 1; color: Theme.divider }
         Row {
-            Item {
+            ActionArea {
                 width: root.width / 2
                 height: 50
+                label: "取消"
+                showTip: false
+                onClicked: {
+                    root.finished(false)
+                    root.close()
+                }
                 Text {
                     anchors.centerIn: parent
                     text: "取消"
@@ -68,17 +76,24 @@ Popup {
                     font.pixelSize: 18
                     font.bold: true
                 }
-                TapHandler {
-                    onTapped: {
-                        root.finished(false)
-                        root.close()
-                    }
-                }
             }
             Rectangle { width: 1; height: 50; color: Theme.divider }
-            Item {
+            ActionArea {
                 width: root.width / 2 - 1
                 height: 50
+                label: "确定"
+                showTip: false
+                enabled: !root.busy
+                onClicked: {
+                    if (!root.confirmTask)
+                        return root.accept(true)
+                    root.busy = true
+                    const r = root.confirmTask()
+                    if (r && typeof r.then === "function")
+                        r.then(function (answer) { root.accept(answer) })
+                    else
+                        root.accept(r)
+                }
                 Text {
                     anchors.centerIn: parent
                     visible: !root.busy
@@ -92,19 +107,6 @@ Popup {
                     visible: root.busy
                     color: Theme.primary
                     size: 20
-                }
-                TapHandler {
-                    enabled: !root.busy
-                    onTapped: {
-                        if (!root.confirmTask)
-                            return root.accept(true)
-                        root.busy = true
-                        const r = root.confirmTask()
-                        if (r && typeof r.then === "function")
-                            r.then(function (answer) { root.accept(answer) })
-                        else
-                            root.accept(r)
-                    }
                 }
             }
         }

@@ -18,6 +18,9 @@ Button {
 
     enabled: !busy
     onClicked: run()
+    Keys.onReturnPressed: run()
+    Keys.onEnterPressed: run()
+    Accessible.name: text
 
     function run() {
         if (busy || !task)

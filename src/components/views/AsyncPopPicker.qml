@@ -17,6 +17,8 @@ Popup {
     y: parent ? parent.height - implicitHeight : 0
     width: parent ? parent.width : 360
     modal: true
+    // Keys go to the layer on top, never to the page behind it.
+    focus: true
     padding: 0
     background: Rectangle { color: "white" }
 
@@ -37,12 +39,23 @@ Popup {
         }
         Repeater {
             model: root.items
-            Item {
+            ActionArea {
                 id: choice
                 required property var modelData
                 required property int index
+                objectName: "pickerChoice" + index
                 width: root.width
                 height: 52
+                label: modelData.label
+                tip: modelData.note || ""
+                // The first choice takes the focus when the picker opens, so the keyboard starts there.
+                focus: index === 0
+                onClicked: {
+                    const task = choice.modelData.task
+                    root.close()
+                    if (task)
+                        task()
+                }
                 Row {
                     anchors.centerIn: parent
                     spacing: 8
@@ -82,20 +95,15 @@ Popup {
                     height: 1
                     color: Theme.divider
                 }
-                TapHandler {
-                    onTapped: {
-                        const task = choice.modelData.task
-                        root.close()
-                        if (task)
-                            task()
-                    }
-                }
             }
         }
         Rectangle { width: root.width; height: 10; color: Theme.lightGrey }
-        Item {
+        ActionArea {
             width: root.width
             height: 50
+            label: "取消"
+            showTip: false
+            onClicked: root.close()
             Text {
                 anchors.centerIn: parent
                 text: "取消"
@@ -104,7 +112,6 @@ Popup {
                 font.pixelSize: 17
                 font.bold: true
             }
-            TapHandler { onTapped: root.close() }
         }
     }
     contentItem: Body {}

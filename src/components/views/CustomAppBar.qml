@@ -15,14 +15,22 @@ DragToMoveWrapper {
         anchors.fill: parent
         color: Theme.appBar
     }
-    Icon {
+    ActionArea {
+        objectName: "backButton"
         visible: root.showBack
         anchors.left: parent.left
-        anchors.leftMargin: 12
+        anchors.leftMargin: 6
         anchors.verticalCenter: parent.verticalCenter
-        name: Icons.back
-        size: 22
-        TapHandler { onTapped: root.back() }
+        width: 34
+        height: 34
+        label: "返回"
+        shortcutText: "Esc"
+        onClicked: root.back()
+        Icon {
+            anchors.centerIn: parent
+            name: Icons.back
+            size: 22
+        }
     }
     Text {
         anchors.centerIn: parent

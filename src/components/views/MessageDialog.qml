@@ -18,6 +18,8 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    // Keys go to the layer on top, never to the page behind it.
+    focus: true
     padding: 0
     background: Rectangle {
         radius: Theme.dialogRadius

@@ -3,26 +3,33 @@ import QtQuick.Controls
 import Xingyu.Components
 
 // The toast in the middle of the window, above dialogs and sheets: fades in and out over 250 ms,
-// stays for its duration. Only the toast itself takes the pointer, never the window around it.
-Popup {
+// stays for its duration. It only informs: a plain item with no input of its own, so clicks and
+// keys reach whatever lies under it. Screen readers hear it as an alert.
+Item {
     id: root
+    readonly property bool shown: opacity > 0
     parent: Overlay.overlay
     readonly property real maxWidth: parent ? parent.width * 0.8 : 300
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? (parent.height - height) / 2 : 0
     z: 10000
-    modal: false
-    focus: false
-    closePolicy: Popup.NoAutoClose
-    padding: 0
-    enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 250 } }
-    exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 250 } }
+    width: label.width
+    height: label.height
+    opacity: 0
+    visible: opacity > 0
+    enabled: false
+    Behavior on opacity { NumberAnimation { duration: 250 } }
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: Toasts.text
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
         radius: Theme.toastRadius
         color: Toasts.background
     }
-    contentItem: Text {
+    Text {
+        id: label
+        objectName: "toastText"
         width: Math.min(implicitWidth, root.maxWidth - 32)
         leftPadding: 16
         rightPadding: 16
@@ -38,12 +45,12 @@ Popup {
     Timer {
         id: hide
         interval: Toasts.durationMs
-        onTriggered: root.close()
+        onTriggered: root.opacity = 0
     }
     Connections {
         target: Toasts
         function onShown() {
-            root.open()
+            root.opacity = 1
             hide.restart()
         }
     }

@@ -14,18 +14,29 @@ Popup {
     property bool shellGuide: false
     // Closed for a while by the screen tour, not answered.
     property bool parked: false
+    // Closed by the screen tour moving on: not an answer either.
+    property bool quiet: false
 
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Platform.isDesk ? 350 : 300
     modal: true
+    // Keys go to the layer on top, never to the page behind it.
+    focus: true
     padding: 20
-    closePolicy: Popup.NoAutoClose
+    // Esc answers it as its button does; a click outside does not.
+    closePolicy: Popup.CloseOnEscape
     background: Rectangle {
         radius: Theme.dialogRadius
         color: "white"
     }
-    onClosed: if (!parked) destroy()
+    onClosed: {
+        if (parked)
+            return
+        if (!quiet)
+            Upgrade.panelClosed(shellGuide)
+        destroy()
+    }
 
     contentItem: ColumnLayout {
         spacing: 15
@@ -76,7 +87,6 @@ Popup {
             color: Theme.red
             text: root.button
             task: function () {
-                Upgrade.panelClosed(root.shellGuide)
                 root.close()
             }
         }

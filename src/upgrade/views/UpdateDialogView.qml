@@ -27,6 +27,8 @@ Popup {
     anchors.centerIn: parent
     width: 320
     modal: true
+    // Keys go to the layer on top, never to the page behind it.
+    focus: true
     padding: 20
     closePolicy: Popup.NoAutoClose
     property bool parked: false

@@ -49,8 +49,10 @@ Item {
     function closeNotices() {
         const list = shown.slice()
         shown = []
-        for (const panel of list)
+        for (const panel of list) {
+            panel.quiet = true
             panel.close()
+        }
     }
 
     UpdateDialogView { id: update }

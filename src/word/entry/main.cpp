@@ -5,15 +5,20 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPixmap>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTranslator>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 #include <cstdio>
 
+#include "app/platform/app_paths.h"
 #include "app/platform/platform_info.h"
+#include "app/platform/single_instance.h"
 #include "components/views/app_image_provider.h"
 #include "components/views/platform_flags.h"
 #include "components/views/window_ops.h"
@@ -68,6 +73,16 @@ int main(int argc, char *argv[]) {
     parser.process(application);
     if (parser.isSet(verbose)) installLogRules(true);
 
+    // A second start on the same data folder brings the running window forward and leaves.
+    SingleInstance instance(AppPaths(parser.value(dataDir)).appSupportDir());
+    if (!parser.isSet(tour) && !parser.isSet(report) && !instance.claim()) return 0;
+
+    // Qt's own texts (file dialogs, standard menus and buttons) in Chinese.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QGuiApplication::installTranslator(&qtTexts);
+
     QString fontProblem = installAppFonts();
     if (!fontProblem.isEmpty()) fprintf(stderr, "%s\n", qUtf8Printable(fontProblem));
     // The installed desktop entry's name, so docks match the window to its menu entry and icon.
@@ -97,6 +112,12 @@ int main(int argc, char *argv[]) {
     if (engine->rootObjects().isEmpty()) return 1;
     auto *window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
     WindowOps::instance()->setWindow(window);
+    QObject::connect(&instance, &SingleInstance::raiseRequested, window, [window] {
+        if (window->windowStates() & Qt::WindowMinimized) window->showNormal();
+        window->show();
+        window->raise();
+        window->requestActivate();
+    });
 
     std::unique_ptr<TourActions> tourActions;
     std::unique_ptr<ScreenTour> screenTour;

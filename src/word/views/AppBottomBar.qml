@@ -20,12 +20,18 @@ Rectangle {
         anchors.fill: parent
         Repeater {
             model: root.entries
-            Item {
+            ActionArea {
                 id: tab
                 required property var modelData
                 required property int index
+                objectName: "bottomTab" + index
                 width: root.width / root.entries.length
                 height: root.height
+                label: modelData.label
+                showTip: false
+                Accessible.role: Accessible.PageTab
+                Accessible.selected: index === root.currentIndex
+                onClicked: root.picked(tab.index)
                 Column {
                     anchors.centerIn: parent
                     spacing: 2
@@ -43,7 +49,6 @@ Rectangle {
                         font.pixelSize: 12
                     }
                 }
-                TapHandler { onTapped: root.picked(tab.index) }
             }
         }
     }

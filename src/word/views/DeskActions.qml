@@ -10,23 +10,37 @@ Row {
     signal helpRequested()
     spacing: 10
 
-    component Action: Item {
+    component Action: ActionArea {
         id: action
         property string glyph
         property int size: 18
         property bool active: true
-        signal pressed()
         width: size + 8
         height: 30
+        enabled: active
         Icon {
             anchors.centerIn: parent
             name: action.glyph
             size: action.size
             color: action.active ? "#333333" : Theme.grey
         }
-        TapHandler {
-            enabled: action.active
-            onTapped: action.pressed()
+    }
+    component TextAction: ActionArea {
+        id: textAction
+        property color tint: Theme.primary
+        property bool bold: false
+        anchors.verticalCenter: parent.verticalCenter
+        width: face.implicitWidth + 4
+        height: 24
+        label: face.text
+        Text {
+            id: face
+            anchors.centerIn: parent
+            text: textAction.text
+            color: textAction.tint
+            font.family: Theme.fontFamily
+            font.pixelSize: 12
+            font.bold: textAction.bold
         }
     }
 
@@ -36,44 +50,48 @@ Row {
         Action {
             objectName: "clearAction"
             glyph: Icons.clear
+            label: "新对话"
+            tip: "清空对话"
+            shortcutText: "Ctrl+N"
             active: ChatPage.clearEnabled
-            onPressed: ChatPage.showClearDialog()
+            onClicked: ChatPage.showClearDialog()
         }
         Action {
+            objectName: "helpAction"
             glyph: Icons.help
-            onPressed: root.helpRequested()
+            label: "帮助"
+            shortcutText: "F1"
+            onClicked: root.helpRequested()
         }
         Action {
+            objectName: "shareAction"
             glyph: Icons.share
+            label: "分享"
             size: 16
-            onPressed: ChatPage.shareConversation()
+            onClicked: ChatPage.shareConversation()
         }
         Action {
             objectName: "saveAction"
             glyph: Icons.save
+            label: "保存对话"
             size: 16
-            onPressed: ChatPage.saveSession()
+            onClicked: ChatPage.saveSession()
         }
     }
     Row {
         visible: ChatPage.selectMode
         spacing: 5
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
+        TextAction {
+            objectName: "cancelSelectAction"
             text: "(" + ChatPage.selectedCount + "/20) 取消选择"
-            color: Theme.primary
-            font.family: Theme.fontFamily
-            font.pixelSize: 12
-            TapHandler { onTapped: ChatPage.cancelSelect() }
+            onClicked: ChatPage.cancelSelect()
         }
-        Text {
-            anchors.verticalCenter: parent.verticalCenter
+        TextAction {
+            objectName: "makePictureAction"
             text: "生成图片"
-            color: ChatPage.selectedCount > 0 ? Theme.primary : Theme.grey
-            font.family: Theme.fontFamily
-            font.pixelSize: 12
-            font.bold: true
-            TapHandler { onTapped: ChatPage.makePicture() }
+            tint: ChatPage.selectedCount > 0 ? Theme.primary : Theme.grey
+            bold: true
+            onClicked: ChatPage.makePicture()
         }
     }
 }

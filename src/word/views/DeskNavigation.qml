@@ -17,6 +17,21 @@ Item {
     function showPage(index) {
         currentIndex = index
     }
+    // Searching the conversations hooks in here; until then Ctrl+F does nothing.
+    signal findRequested()
+    function command(name) {
+        if (name === "settings")
+            return showPage(1)
+        if (name === "copyAnswer")
+            return ChatPage.copyLastAnswer()
+        if (name === "find")
+            return findRequested()
+        showPage(0)
+        if (name === "new" && ChatPage.clearEnabled)
+            ChatPage.showClearDialog()
+        else if (name === "help")
+            helpDrawer.open()
+    }
     function tour(step) {
         topBar.statusWidget().closePopups()
         helpDrawer.close()
@@ -40,12 +55,23 @@ Item {
     }
 
     // The help panel in the end drawer: a chosen entry is asked or shown at once.
-    Drawer {
+    // A modal popup rather than a Drawer: Qt 6.4's drawer lets presses through to the top bar under
+    // it while it slides in.
+    Popup {
         id: helpDrawer
-        edge: Qt.RightEdge
+        parent: Overlay.overlay
         width: 380
-        height: root.height
+        height: parent ? parent.height : root.height
+        x: parent ? parent.width - width : 0
+        y: 0
+        modal: true
+        focus: true
+        padding: 0
         onAboutToShow: helpPanel.load()
+        enter: Transition { NumberAnimation { property: "x"; from: helpDrawer.parent.width; duration: 200 } }
+        exit: Transition {
+            NumberAnimation { property: "x"; to: helpDrawer.parent.width; duration: 200 }
+        }
         background: Rectangle { color: "white" }
         HelpQuestionPanel {
             id: helpPanel

@@ -28,14 +28,22 @@ Item {
         spacing: 32
         Repeater {
             model: ["预置示例", "社区问答"]
-            Item {
+            ActionArea {
                 id: tabEntry
                 required property string modelData
                 required property int index
-                width: label.implicitWidth + 16
+                objectName: "helpTab" + index
+                width: tabLabel.implicitWidth + 16
                 height: tabs.height
+                label: modelData
+                showTip: false
+                // The first tab holds the focus when the panel opens.
+                focus: index === 0
+                Accessible.role: Accessible.PageTab
+                Accessible.selected: root.tab === index
+                onClicked: root.tab = tabEntry.index
                 Text {
-                    id: label
+                    id: tabLabel
                     anchors.centerIn: parent
                     text: tabEntry.modelData
                     color: root.tab === tabEntry.index ? Theme.primary : "#555555"
@@ -53,7 +61,6 @@ Item {
                     radius: 2
                     color: Theme.primary
                 }
-                TapHandler { onTapped: root.tab = tabEntry.index }
             }
         }
     }
@@ -73,11 +80,15 @@ Item {
         clip: true
         model: root.tab === 0 ? root.prompts : root.questions
         ScrollBar.vertical: ScrollBar {}
-        delegate: Item {
+        delegate: ActionArea {
             id: entry
             required property var modelData
             width: ListView.view.width
             height: text.implicitHeight + 24
+            label: modelData.question
+            showTip: false
+            Accessible.role: Accessible.ListItem
+            onClicked: root.chosen(entry.modelData)
             Text {
                 id: text
                 anchors.verticalCenter: parent.verticalCenter
@@ -96,7 +107,6 @@ Item {
                 height: 1
                 color: Theme.divider
             }
-            TapHandler { onTapped: root.chosen(entry.modelData) }
         }
     }
 }

@@ -15,6 +15,8 @@ Popup {
     x: parent ? parent.width - width : 0
     y: parent ? parent.height - height : 0
     modal: true
+    // Keys go to the layer on top, never to the page behind it.
+    focus: true
     padding: 0
     onAboutToShow: {
         entry = null

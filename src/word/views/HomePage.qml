@@ -17,6 +17,15 @@ Loader {
         if (window && window.home === root)
             window.home = null
     }
+    // A window shortcut ("new", "settings", "find", "copyAnswer", "help").
+    function command(name) {
+        if (!item)
+            return
+        if (Platform.isDesk)
+            (item as DeskNavigation).command(name)
+        else
+            (item as MobileNavigation).command(name)
+    }
     function tour(step) {
         if (!item)
             return

@@ -13,7 +13,7 @@ DragToMoveWrapper {
 
     readonly property var entries: [
         { label: "对话", icon: Icons.chat },
-        { label: "设置", icon: Icons.settings },
+        { label: "设置", icon: Icons.settings, shortcut: "Ctrl+," },
         { label: "我的", icon: Icons.person }
     ]
 
@@ -39,7 +39,8 @@ DragToMoveWrapper {
                     required property int index
                     objectName: "leftBarItem" + index
                     label: modelData.label
-                    icon: modelData.icon
+                    glyph: modelData.icon
+                    shortcutText: modelData.shortcut || ""
                     current: index === root.currentIndex
                     onPicked: root.picked(index)
                 }

@@ -16,26 +16,54 @@ ApplicationWindow {
     // The home screen registers itself here, so the screen tour can reach its pages.
     property var home: null
 
+    // The room the screen gives a window (without panels and docks): the size and the minimum
+    // never exceed it, so at 200 % the window buttons and the input stay on the screen.
+    readonly property int roomWidth: Screen.desktopAvailableWidth > 0 ? Screen.desktopAvailableWidth : 100000
+    readonly property int roomHeight: Screen.desktopAvailableHeight > 0 ? Screen.desktopAvailableHeight : 100000
+
     title: "星屿"
     flags: desk ? (Qt.Window | Qt.FramelessWindowHint) : Qt.Window
-    width: desk ? 900 : 390
-    height: desk ? 660 : 844
-    minimumWidth: desk ? 900 : 320
-    minimumHeight: desk ? 660 : 480
-    x: (Screen.width - width) / 2
-    y: (Screen.height - height) / 2
+    width: Math.min(desk ? 900 : 390, roomWidth)
+    height: Math.min(desk ? 660 : 844, roomHeight)
+    minimumWidth: Math.min(desk ? 900 : 320, roomWidth)
+    minimumHeight: Math.min(desk ? 660 : 480, roomHeight)
     color: Theme.scaffold
     font.family: Theme.fontFamily
     visible: false
 
+    // Centred once, inside the screen's available area; afterwards the window stays where the user
+    // puts it (no binding, so resizing or maximising never pulls it back).
+    function centre() {
+        const left = Screen.virtualX + (Screen.desktopAvailableWidth > 0 ? (Screen.desktopAvailableWidth - width) / 2 : 0)
+        const top = Screen.virtualY + (Screen.desktopAvailableHeight > 0 ? (Screen.desktopAvailableHeight - height) / 2 : 0)
+        x = Math.max(Screen.virtualX, Math.round(left))
+        y = Math.max(Screen.virtualY, Math.round(top))
+    }
+
     // Shown after the first frame, so the window never flashes empty.
     // Qt 6.4's lint takes Qt.callLater for a property; it is a method.
-    Component.onCompleted: Qt.callLater(function () { // qmllint disable type
-        if (!win)
-            return
-        win.visible = true
-        win.requestActivate()
-    })
+    Component.onCompleted: {
+        centre()
+        Qt.callLater(function () { // qmllint disable type
+            if (!win)
+                return
+            win.visible = true
+            win.requestActivate()
+        })
+    }
+
+    // Window-wide shortcuts. Qt holds them back while a modal layer is open, so they never act
+    // behind a dialog. Each is also named in the tooltip of the control it belongs to.
+    function command(name) {
+        if (win.home && stack.depth === 1 && stack.currentItem === win.home)
+            win.home.command(name)
+    }
+    Shortcut { sequence: "Ctrl+N"; onActivated: win.command("new") }
+    Shortcut { sequence: "Ctrl+,"; onActivated: win.command("settings") }
+    Shortcut { sequence: "Ctrl+F"; onActivated: win.command("find") }
+    Shortcut { sequence: "Ctrl+Shift+C"; onActivated: win.command("copyAnswer") }
+    Shortcut { sequence: "F1"; onActivated: win.command("help") }
+    Shortcut { sequence: "Ctrl+Q"; onActivated: Qt.quit() }
 
     function applyTransition(t) {
         stack.enterMs = t.durationMs
@@ -47,8 +75,10 @@ ApplicationWindow {
         target: Navigator
         function onOperation(action, page, transition, properties) {
             if (action === "pop") {
-                if (stack.depth > 1)
+                if (stack.depth > 1) {
                     stack.pop()
+                    leftPages.restart()
+                }
                 return
             }
             win.applyTransition(transition)
@@ -62,7 +92,19 @@ ApplicationWindow {
 
     StackView {
         id: stack
+        objectName: "pageStack"
         anchors.fill: parent
+        // Holds the focus when no control does, so Esc and Tab always have somewhere to start.
+        focus: true
+        // Esc that no layer took: a pushed page goes back; otherwise a running answer stops.
+        Keys.onEscapePressed: function (event) {
+            if (depth > 1)
+                Navigator.pop()
+            else if (ChatPage.busy)
+                ChatPage.stop()
+            else
+                event.accepted = false
+        }
         property int enterMs: 500
         property real fromOpacity: 1.0
         property bool slides: true
@@ -114,6 +156,20 @@ ApplicationWindow {
         replaceExit: Stay {}
         popEnter: Transition {}
         popExit: Leave {}
+    }
+
+    // Qt 6.4's StackView may leave a popped page shown at the end of its fade (opacity 0.1), over the
+    // page below and taking its clicks; once the transition is over, only the current page shows.
+    Timer {
+        id: leftPages
+        interval: stack.enterMs + 100
+        onTriggered: {
+            for (let i = 0; i < stack.children.length; ++i) {
+                const page = stack.children[i]
+                if (page !== stack.currentItem && page.visible)
+                    page.visible = false
+            }
+        }
     }
 
     ChatDialogs { id: chatDialogs }

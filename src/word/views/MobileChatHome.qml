@@ -63,14 +63,22 @@ Rectangle {
                 visible: !ChatPage.selectMode
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Text {
+            ActionArea {
+                id: cancelSelect
                 visible: ChatPage.selectMode
                 anchors.verticalCenter: parent.verticalCenter
-                text: "取消选择"
-                color: Theme.primary
-                font.family: Theme.fontFamily
-                font.pixelSize: 14
-                TapHandler { onTapped: ChatPage.cancelSelect() }
+                width: cancelText.implicitWidth + 4
+                height: 30
+                label: cancelText.text
+                onClicked: ChatPage.cancelSelect()
+                Text {
+                    id: cancelText
+                    anchors.centerIn: parent
+                    text: "取消选择"
+                    color: Theme.primary
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 14
+                }
             }
         }
     }

@@ -12,6 +12,21 @@ Item {
     // The shell is built once per login: the update, announcement, usable-version and guide checks.
     Component.onCompleted: Upgrade.shellShown()
 
+    // Searching the conversations hooks in here; until then Ctrl+F does nothing.
+    signal findRequested()
+    function command(name) {
+        if (name === "settings")
+            return Navigator.push(Qt.resolvedUrl("../AiChat/OpenAiSettingPage.qml"))
+        if (name === "copyAnswer")
+            return ChatPage.copyLastAnswer()
+        if (name === "find")
+            return findRequested()
+        currentIndex = 0
+        if (name === "new" && ChatPage.clearEnabled)
+            ChatPage.showClearDialog()
+        else if (name === "help")
+            chat.popMenu.openHelp()
+    }
     function tour(step) {
         chat.statusWidget.closePopups()
         chat.popMenu.closeAll()

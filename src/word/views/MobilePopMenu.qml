@@ -7,10 +7,14 @@ import Xingyu.Word
 
 // The phone chat bar's overflow menu: save the conversation, the help sheet, export and share.
 // Refused while an answer is on its way.
-Item {
+ActionArea {
     id: root
+    objectName: "phoneMenuButton"
     width: 36
     height: 36
+    label: "更多"
+    onClicked: root.openMenu()
+    onMenuRequested: root.openMenu()
     function openMenu() { menu.popup(root, 0, root.height) }
     function openHelp() { helpSheet.open() }
     function closeAll() {
@@ -24,7 +28,6 @@ Item {
         size: 22
         color: "#333333"
     }
-    TapHandler { onTapped: root.openMenu() }
 
     component Entry: MenuItem {
         id: entry

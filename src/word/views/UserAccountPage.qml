@@ -1,3 +1,4 @@
+import QtCore
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -85,6 +86,8 @@ Rectangle {
     FileDialog {
         id: pictureDialog
         title: "更换头像"
+        // The user's pictures, not the folder the app was started in.
+        currentFolder: StandardPaths.standardLocations(StandardPaths.PicturesLocation)[0]
         nameFilters: ["图片 (*.png *.jpg *.jpeg *.webp *.bmp *.gif)"]
         onAccepted: Navigator.push(Qt.resolvedUrl("ClipImagePage.qml"), "right2left", -1,
                                    { source: String(selectedFile) })

@@ -34,8 +34,10 @@ UserCard {
         color: Theme.grey
         font.pixelSize: 20
     }
-    MouseArea {
+    ActionArea {
         anchors.fill: parent
+        label: row.label
+        showTip: false
         onClicked: row.picked()
     }
 }

@@ -25,8 +25,10 @@ UserCard {
             font.pixelSize: 17
             font.bold: true
         }
-        MouseArea {
+        ActionArea {
             anchors.fill: parent
+            label: "账号信息: " + UserBloc.username
+            showTip: false
             onClicked: Navigator.push(Qt.resolvedUrl("UserAccountPage.qml"))
         }
     }
@@ -68,9 +70,11 @@ UserCard {
                         font.family: Theme.fontFamily
                         font.pixelSize: 12
                     }
-                    MouseArea {
+                    ActionArea {
                         anchors.fill: parent
                         enabled: UserActions.payEnabled
+                        label: "获取屿值"
+                        showTip: false
                         onClicked: {
                             UserActions.track("go_top_up", "my")
                             Navigator.push(Qt.resolvedUrl("ConvertPage.qml"))

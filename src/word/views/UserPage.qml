@@ -84,12 +84,19 @@ Rectangle {
                     font.family: Theme.fontFamily
                     font.pixelSize: 15
                 }
-                MouseArea {
+                ActionArea {
                     anchors.fill: parent
+                    label: "安全模式"
+                    showTip: false
+                    Accessible.role: Accessible.CheckBox
+                    Accessible.checkable: true
+                    Accessible.checked: UserActions.securityMode
                     onClicked: UserActions.setSecurityMode(!UserActions.securityMode)
                 }
                 Switch {
                     objectName: "securitySwitch"
+                    // The row above is the one tab stop of the setting.
+                    focusPolicy: Qt.NoFocus
                     anchors.right: parent.right
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
@@ -118,8 +125,11 @@ Rectangle {
                         font.pixelSize: 16
                     }
                 }
-                MouseArea {
+                ActionArea {
                     anchors.fill: parent
+                    label: Copywriting.text("kInviteFriendsCKey", "邀新人用户，赚永久屿值")
+                    showTip: false
+                    ringColor: "#0D47A1"
                     onClicked: Navigator.push(Qt.resolvedUrl("InvitePage.qml"))
                 }
             }

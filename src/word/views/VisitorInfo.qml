@@ -22,8 +22,11 @@ UserCard {
             }
         }
     }
-    MouseArea {
+    ActionArea {
+        objectName: "visitorLogin"
         anchors.fill: parent
+        label: "点击登录"
+        showTip: false
         onClicked: Navigator.push(Qt.resolvedUrl("../Authentication/LoginPage.qml"), "right2left", -1, { showBack: true })
     }
 }
