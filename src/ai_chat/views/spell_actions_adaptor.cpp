@@ -68,7 +68,7 @@ void SpellActionsAdaptor::preview(const QString &content) {
 
 QCoro::Task<> SpellActionsAdaptor::runShare(QString content, bool share) {
     AppWriterRepository *repository = _repository;
-    const QList<Message> messages = _chat->state().session.messages;
+    const QList<Message> messages = _chat->state().session.messages.toList();
     const bool useGPT4 = common(_user->state()).useGPT4;
     SpellDoneAction done = [repository, content, messages, useGPT4](QString name, QString link) {
         return AutoCodeShare::registerSpell(repository, content, messages, useGPT4, std::move(name), std::move(link));
