@@ -24,6 +24,8 @@ public:
     explicit AppRepositoryImpl(AppServices services);
 
     // Opens the database at dbPath and loads the configuration; the state of a finished start-up.
+    // With a document cached by an earlier start that one is applied and the load goes on in the
+    // background (applied when it arrives); only without one does the start wait for the load.
     // Throws when the database cannot be opened.
     QCoro::Task<AppState> initApp(QString dbPath);
 
@@ -34,6 +36,10 @@ public:
 
 private:
     QCoro::Task<> loadRemoteConfig(InitRequest initRequest, bool isLogin);
+    // Applies the cached document; false when there is none or it is rejected.
+    bool applyCachedConfig();
+    // Applies a document ("" keeps the record in force), then the proxy keys and system messages.
+    void applyDocument(const QString &text);
 
     AppServices _services;
 };
