@@ -4,7 +4,9 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QSet>
 #include <QSignalSpy>
+#include <QTextLayout>
 #include <QTest>
 
 #include "ai_chat/views/text_segments.h"
@@ -92,6 +94,59 @@ private slots:
         QCOMPARE(rows(s), rows(whole));
         QCOMPARE(s.tail(), whole.tail());
         QCOMPARE((rows(s) << s.tail()).join(u'\n'), text);  // nothing lost or doubled at the cuts
+    }
+
+    // One paragraph streamed without a line break: it is cut only where its lines wrap anyway (so
+    // the stacked items show the same lines), the tail stays short, rows are only appended, and
+    // another width cuts again at the lines of that width.
+    void openParagraphCutAtWrappedLines() {
+        QFont font;
+        font.setPixelSize(14);
+        QString text;
+        for (int i = 0; text.size() < 20000; ++i) text += QStringLiteral("第%1句话，a quick brown fox; ").arg(i);
+        const auto lineStarts = [&](qreal width) {
+            QTextLayout layout(text, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QSet<qsizetype> starts;
+            for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+                l.setLineWidth(width);
+                starts.insert(l.textStart());
+            }
+            layout.endLayout();
+            return starts;
+        };
+        const auto verifyCuts = [&](const TextSegments &s, qreal width) {
+            const QSet<qsizetype> starts = lineStarts(width);
+            qsizetype at = 0;
+            for (const QString &row : rows(s)) {
+                at += row.size();
+                QVERIFY2(starts.contains(at), qPrintable(QString::number(at)));
+            }
+            QCOMPARE(rows(s).join(QString()) + s.tail(), s.text());
+        };
+
+        TextSegments s;
+        QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        s.setFont(font);
+        s.setLayoutWidth(300);
+        QSignalSpy reset(&s, &QAbstractItemModel::modelReset);
+        qsizetype longestTail = 0;
+        for (qsizetype n = 7; n <= text.size(); n += 7) {
+            s.setText(text.left(n));
+            longestTail = std::max(longestTail, s.tail().size());
+        }
+        s.setText(text);
+        QCOMPARE(reset.count(), 0);
+        QVERIFY(s.rowCount() > 10);
+        QVERIFY2(longestTail <= TextSegments::kSegmentMin + 100, qPrintable(QString::number(longestTail)));
+        verifyCuts(s, 300);
+
+        s.setLayoutWidth(450);
+        QCOMPARE(reset.count(), 1);
+        verifyCuts(s, 450);
     }
 
     // Another text (a reused row, an edit of the settled part, a shorter text) starts over.

@@ -95,6 +95,9 @@ Item {
     TextSegments {
         id: segments
         text: root.keyNotice ? "" : root.shownText()
+        // A paragraph long enough to be cut fills the widest bubble.
+        font: body.font
+        layoutWidth: Math.max(0, root.bubbleMax - 24)
         onModelAboutToBeReset: root.settledWidth = 0
     }
 
