@@ -1,12 +1,18 @@
 // Start of the window app: process start to the first frame of the first screen after the splash,
 // and the resident memory of the idle window, with 10 000 messages in the working conversation.
-// Runs the real `xingyu --startup-report` offscreen (no web view is created at start).
+// Runs the real `xingyu --startup-report` offscreen (no web view is created at start). Also: a
+// later start while the services accept and never answer.
 // links: xingyu_app
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -69,6 +75,55 @@ void BM_WindowStart(benchmark::State &state) {
     state.counters["idle_rss_mb"] = rssMb;
 }
 BENCHMARK(BM_WindowStart)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A later start (a configuration document cached by an earlier one) while every service accepts the
+// connection and never answers: a listening socket whose connections are never read. The first
+// screen (the login page: no stored login) must not wait for the document.
+void BM_WindowStartServicesSilent(benchmark::State &state) {
+    QTemporaryDir dir;
+    QTcpServer silent;
+    if (!silent.listen(QHostAddress::LocalHost)) {
+        state.SkipWithError("cannot listen");
+        return;
+    }
+    const QString url = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
+    const QString deployment = dir.filePath(QStringLiteral("deployment.json"));
+    QFile file(deployment);
+    file.open(QIODevice::WriteOnly);
+    file.write(QJsonDocument(QJsonObject{{"proxyUrl", url},
+                                         {"backendEndpoint", url + "/v1"},
+                                         {"fallbackStoreEndpoint", url},
+                                         {"fallbackStoreAppId", "bench-app"},
+                                         {"fallbackStoreAppKey", "bench-key"}})
+                   .toJson());
+    file.close();
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QDir().mkpath(data);
+    QFile prefs(QDir(data).filePath(QStringLiteral("preferences.json")));
+    prefs.open(QIODevice::WriteOnly);
+    prefs.write(
+        QJsonDocument(QJsonObject{{"remoteConfigKey", QStringLiteral("{\"Porxy\": \"%1\"}").arg(url)}}).toJson());
+    prefs.close();
+    const QString app = QStringLiteral(XINGYU_BINARY_DIR "/src/word/xingyu");
+    double frameMs = 0;
+    for (auto _ : state) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XINGYU_DEPLOYMENT"), deployment);
+        process.setProcessEnvironment(env);
+        process.start(app, {QStringLiteral("--data-dir"), data, QStringLiteral("--startup-report")});
+        if (!process.waitForFinished(90000)) {
+            state.SkipWithError("xingyu did not finish");
+            return;
+        }
+        for (const QByteArray &line : process.readAllStandardOutput().split('\n'))
+            if (line.startsWith("first-frame-ms ")) frameMs = line.mid(15).toDouble();
+        state.SetIterationTime(frameMs / 1000.0);
+    }
+    state.counters["first_frame_ms"] = frameMs;
+}
+BENCHMARK(BM_WindowStartServicesSilent)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
