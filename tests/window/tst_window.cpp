@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include "app/config/app_bloc.h"
 #include "app/platform/window_manager.h"
 #include "app/storage/db/local_db.h"
 #include "components/views/app_image_provider.h"
@@ -184,6 +185,22 @@ private slots:
         QCOMPARE(WindowOps::instance()->calls(),
                  (QStringList{QStringLiteral("minimize"), QStringLiteral("maximize"), QStringLiteral("close")}));
         QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
+    }
+
+    // A start still waiting for its configuration (this window's start never runs) says so on the
+    // splash, but only after a second: a quick start shows the logo alone.
+    void splashTellsOfALongStart() {
+        QCOMPARE(gui->wrapper().appBloc().state().initialized, std::nullopt);
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/Word/SplashPage.qml")));
+        std::unique_ptr<QObject> page(component.createWithInitialProperties({{"width", 600}, {"height", 500}}));
+        QVERIFY2(page, qPrintable(component.errorString()));
+        QQuickWindow window;
+        QVERIFY(showInWindow(page.get(), window));
+        QQuickItem *progress = findItem(page.get(), QStringLiteral("splashProgress"));
+        QVERIFY(progress);
+        QVERIFY(!progress->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible(), 10000);
+        QCOMPARE(progress->property("text").toString(), QStringLiteral("正在获取配置，请稍候…"));
     }
 
     void repairDeletesTheDatabaseAndCloses() {
