@@ -57,11 +57,12 @@ ListView {
     delegate: Rectangle {
         id: row
         required property string content
+        required property var stream
         required property int type
         width: ListView.view.width
         height: label.implicitHeight + 16
         color: type === 0 ? "#e3f2fd" : "white"
-        TextSegments { id: segments; text: row.content; font: tail.font; layoutWidth: list.cutLines ? label.width : 0 }
+        TextSegments { id: segments; text: row.content; stream: row.stream; font: tail.font; layoutWidth: list.cutLines ? label.width : 0 }
         Column {
             id: label
             x: 8; y: 8; width: parent.width - 16

@@ -23,6 +23,19 @@ QString statusName(MsgStatus status) {
     return {};
 }
 
+// A piece of a streaming answer changes every role but its content, which the item reads from the
+// stream instead: reading the content would share the answer's buffer, and the next piece would
+// copy it whole.
+const QList<int> &streamedRoles() {
+    static const QList<int> roles = [] {
+        QList<int> out;
+        for (int role = ChatItemRoles::GenerateIdRole; role < ChatItemRoles::RoleCount; ++role)
+            if (role != ChatItemRoles::ContentRole) out << role;
+        return out;
+    }();
+    return roles;
+}
+
 QStringList idsOf(const MessageList &messages) {
     QStringList ids;
     ids.reserve(messages.size());
@@ -84,6 +97,10 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const {
             return row == messages().size() - 1 ? decoration(m).first : QString();
         case EndRole:
             return row == messages().size() - 1 ? decoration(m).second : QString();
+        case StreamRole: {
+            const GrowingText *text = row == messages().size() - 1 ? messages().streamingText() : nullptr;
+            return text ? QVariant::fromValue(*text) : QVariant();
+        }
         case CardPageRole:
             return m.type == Message::kTypeAnswer && m.subType == Message::kSubTypeAutoCodePage &&
                            m.status == MsgStatus::success
@@ -125,7 +142,7 @@ void MessageListModel::onState(const AiChatState &previous, const AiChatState &c
     if (const auto changed = MessageList::changedInPlace(before, after)) {
         // A streamed piece: the work stays with that one row, whatever the conversation's length.
         const QModelIndex at = index(int(*changed));
-        emit dataChanged(at, at);
+        emit dataChanged(at, at, after.streamingText() ? streamedRoles() : QList<int>());
         syncTyping(*changed, *changed + 1);
         return;
     }

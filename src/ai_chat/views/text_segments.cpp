@@ -19,6 +19,31 @@ QHash<int, QByteArray> TextSegments::roleNames() const {
 }
 
 void TextSegments::setText(const QString &text) {
+    _plain = text;
+    if (!_stream) show(text);
+}
+
+void TextSegments::setStream(const QVariant &stream) {
+    if (stream.metaType() != QMetaType::fromType<GrowingText>()) {
+        if (!_stream) return;
+        _stream.reset();
+        emit streamChanged();
+        show(_plain);
+        return;
+    }
+    const GrowingText next = stream.value<GrowingText>();
+    const bool continues = _stream && next.extends(*_stream) && _text.size() == _stream->size();
+    _stream = next;
+    emit streamChanged();
+    if (!continues) {
+        show(next.view().toString());
+    } else if (next.size() > _text.size()) {
+        _text.append(next.view().sliced(_text.size()));
+        grown();
+    }
+}
+
+void TextSegments::show(const QString &text) {
     if (text == _text) return;
     // Only a continuation keeps what is settled; anything else (a swap, an edit) starts over.
     const bool grows =
@@ -33,6 +58,10 @@ void TextSegments::setText(const QString &text) {
     } else {
         _text = text;
     }
+    grown();
+}
+
+void TextSegments::grown() {
     const QList<std::pair<qsizetype, qsizetype>> settled = settle();
     if (!settled.isEmpty()) {
         beginInsertRows({}, int(_segments.size()), int(_segments.size() + settled.size() - 1));
@@ -49,7 +78,8 @@ QList<std::pair<qsizetype, qsizetype>> TextSegments::settle() {
     for (qsizetype newline; (newline = _text.indexOf(u'\n', start + kSegmentMin)) >= 0; start = newline + 1)
         settled.append({start, newline - start});
     if (_layoutWidth > 0) {
-        const qsizetype paragraph = std::max(start, _text.lastIndexOf(u'\n') + 1);
+        // Only what follows the settled text is searched: the text before may be long.
+        const qsizetype paragraph = start + QStringView(_text).sliced(start).lastIndexOf(u'\n') + 1;
         if (_text.size() - paragraph > kSegmentMin) {
             const qsizetype cut = lastLineStart(paragraph);
             if (cut > start) {
