@@ -23,16 +23,20 @@ QString statusName(MsgStatus status) {
     return {};
 }
 
-// A piece of a streaming answer changes every role but its content, which the item reads from the
-// stream instead: reading the content would share the answer's buffer, and the next piece would
-// copy it whole.
-const QList<int> &streamedRoles() {
-    static const QList<int> roles = [] {
-        QList<int> out;
+// The roles a piece of a streaming answer changes. Never its content, which the item reads from
+// the stream instead: reading the content would share the answer's buffer, and the next piece
+// would copy it whole. Between pieces usually only the stream and the running cost.
+QList<int> streamedRoles(const Message &before, const Message &after) {
+    if (before.type != after.type || before.status != after.status || before.subType != after.subType ||
+        before.extraJson != after.extraJson) {
+        QList<int> all;
         for (int role = ChatItemRoles::GenerateIdRole; role < ChatItemRoles::RoleCount; ++role)
-            if (role != ChatItemRoles::ContentRole) out << role;
-        return out;
-    }();
+            if (role != ChatItemRoles::ContentRole) all << role;
+        return all;
+    }
+    QList<int> roles{ChatItemRoles::StreamRole};
+    if (before.cost != after.cost) roles << ChatItemRoles::CostRole;
+    if (before.multiple != after.multiple) roles << ChatItemRoles::MultipleRole;
     return roles;
 }
 
@@ -142,7 +146,8 @@ void MessageListModel::onState(const AiChatState &previous, const AiChatState &c
     if (const auto changed = MessageList::changedInPlace(before, after)) {
         // A streamed piece: the work stays with that one row, whatever the conversation's length.
         const QModelIndex at = index(int(*changed));
-        emit dataChanged(at, at, after.streamingText() ? streamedRoles() : QList<int>());
+        emit dataChanged(at, at,
+                         after.streamingText() ? streamedRoles(before.lastHeader(), after.lastHeader()) : QList<int>());
         syncTyping(*changed, *changed + 1);
         return;
     }
