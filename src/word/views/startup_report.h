@@ -7,9 +7,9 @@
 class QQuickWindow;
 class AppRelations;
 
-// `xingyu --startup-report`: prints the time from process start to the first frame of the first
-// screen after the splash, then the resident memory of the idle window two seconds later, and
-// quits. Read by bench/bench_window_start.
+// `xingyu --startup-report`: prints the time from main() to the first frame of the first screen
+// after the splash and the monotonic clock (CLOCK_MONOTONIC, ns) at that frame, then the resident memory of the idle
+// window two seconds later, and quits. Read by bench/bench_window_start.
 class StartupReport : public QObject {
     Q_OBJECT
 public:
