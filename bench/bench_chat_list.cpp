@@ -4,8 +4,9 @@
 // renderer), each piece one read of the event stream followed by one frame, as at 30 pieces a
 // second. piece_us: the read through the client, the controller and the model (one row's
 // dataChanged); frame_us: the frame after it (polish, layout of the changed row, render); both as
-// the answer grows past 1 KB and past 100 KB, as one paragraph and as paragraphs. BM_ScrollDelegates: the 5 000-message
-// list scrolled end to end; delegates made in all against the rows a screen shows.
+// the answer grows past 1 KB and past 100 KB, as one paragraph and as paragraphs; the third argument
+// 1 cuts an open paragraph at its wrapped lines as the chat item does, 0 leaves it whole. BM_ScrollDelegates: the 5
+// 000-message list scrolled end to end; delegates made in all against the rows a screen shows.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -49,16 +50,19 @@ ListView {
     property int made: 0
     property int alive: 0
     property int mostAlive: 0
+    // The chat item cuts an open paragraph at its wrapped lines; false measures the list without.
+    property bool cutLines: true
     width: 900; height: 600
     spacing: 8
     delegate: Rectangle {
         id: row
         required property string content
+        required property var stream
         required property int type
         width: ListView.view.width
         height: label.implicitHeight + 16
         color: type === 0 ? "#e3f2fd" : "white"
-        TextSegments { id: segments; text: row.content }
+        TextSegments { id: segments; text: row.content; stream: row.stream; font: tail.font; layoutWidth: list.cutLines ? label.width : 0 }
         Column {
             id: label
             x: 8; y: 8; width: parent.width - 16
@@ -66,7 +70,7 @@ ListView {
                 model: segments
                 TextEdit { required property string segment; width: label.width; text: segment; wrapMode: Text.Wrap; readOnly: true }
             }
-            TextEdit { width: label.width; text: segments.tail; wrapMode: Text.Wrap; readOnly: true }
+            TextEdit { id: tail; width: label.width; text: segments.tail; wrapMode: Text.Wrap; readOnly: true }
         }
         Component.onCompleted: { list.made++; list.alive++; list.mostAlive = Math.max(list.mostAlive, list.alive) }
         Component.onDestruction: list.alive--
@@ -93,14 +97,14 @@ struct ChatList {
     QQuickWindow window;
     std::unique_ptr<QQuickItem> list;
 
-    explicit ChatList(int messages) {
+    explicit ChatList(int messages, bool cutLines = true) {
         fill(bloc, messages);
         bloc.askSystem(QStringLiteral("问题"));
         model = std::make_unique<MessageListModel>(benchServices(), &bloc);
         QQmlComponent component(&engine);
         component.setData(kList, QUrl());
-        list.reset(qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{"model", QVariant::fromValue(model.get())}})));
+        list.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+            {{"model", QVariant::fromValue(model.get())}, {"cutLines", cutLines}})));
         if (!list) qFatal("%s", qPrintable(component.errorString()));
         window.resize(900, 600);
         list->setParentItem(window.contentItem());
@@ -121,7 +125,7 @@ double median(QList<double> v) {
 void BM_StreamIntoList(benchmark::State &state) {
     const int messages = int(state.range(0));
     for (auto _ : state) {
-        ChatList chat(messages);
+        ChatList chat(messages, state.range(2) != 0);
         ChatStreamRequest request(Toast(chat.toasts), ChatContext{ChatEntry::user(QStringLiteral("写一篇长文"))}, 1.0,
                                   20, 1 << 30, {},
                                   [&chat](const ChatProgress &p) { chat.bloc.onChatProcessing(p, 1); });
@@ -167,7 +171,7 @@ void BM_StreamIntoList(benchmark::State &state) {
         state.counters["delegates_alive"] = chat.property("alive");
     }
 }
-BENCHMARK(BM_StreamIntoList)->ArgsProduct({{0, 5000}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamIntoList)->ArgsProduct({{0, 5000}, {0, 1}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollDelegates(benchmark::State &state) {
     for (auto _ : state) {

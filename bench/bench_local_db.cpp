@@ -1,6 +1,7 @@
 // links: xingyu_app
 // The chat history database at the sizes a long-time user reaches: one batch of 100 000 inserts,
-// reading a session of 10 000 messages, deleting 1 000 messages in one transaction.
+// reading a session of 10 000 messages, deleting 1 000 messages in one transaction; and one 1 MB
+// answer stored.
 
 #include "app/storage/db/local_db.h"
 #include "support/coro_test.h"
@@ -104,6 +105,23 @@ void BM_InsertOne(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_InsertOne)->Unit(benchmark::kMicrosecond);
+
+// A finished answer of 1 MB (UTF-8) stored as the chat stores it: CPU per stored byte.
+void BM_InsertAnswer1M(benchmark::State &state) {
+    CloseAfter closeAfter;
+    openFresh("answer.db");
+    QString answer;
+    while (answer.toUtf8().size() < (1 << 20))
+        answer += QStringLiteral("流式回答的一段文字，含 ASCII words 和标点。\n");
+    int i = 0;
+    for (auto _ : state) {
+        MessagePo po = row(i++);
+        po.content = answer;
+        waitForRethrow(testLocalDb().messageDao().insert(po));
+    }
+    state.SetBytesProcessed(state.iterations() * answer.toUtf8().size());
+}
+BENCHMARK(BM_InsertAnswer1M)->Unit(benchmark::kMicrosecond);
 
 void BM_SearchSession10k(benchmark::State &state) {
     CloseAfter closeAfter;

@@ -1,33 +1,38 @@
-// links: xingyu_ai_chat
+// links: xingyu_ai_chat_views
 // Work per streamed piece, as the chat controller does it: each piece is one read of the usual
 // event stream (the full chunk record of the chat-completions API), decoded, measured for the
-// running cost and handed to AiChatBloc, which emits the new state to an observer that finds the
-// changed row as a list model does (MessageList::changedInPlace).
+// running cost and handed to AiChatBloc, whose new state goes to the window's list model
+// (MessageListModel), whose changed roles are read as its row's delegate reads them.
 //
 // BM_PieceThroughBloc: 4096 pieces of 4 characters timed after the answer has grown to 1 KB,
 // 100 KB or 1 MB, in a conversation of 0, 1 000 or 10 000 messages, as CPU time per piece and the
 // ratios of the largest to the smallest; time per piece should not depend on either.
 // BM_MinimalReader / BM_Decoder / BM_Client, at 4 and 32 characters per event: the same reads
-// through a plain reader (find the content, unescape it), through the decoder alone (UTF-8 and
-// EventStreamDecoder) and through the client's request state (decoder, running cost, progress);
-// compare their time (or instructions, run under callgrind) per answer byte.
-// BM_PeakMemory: the peak resident memory added while a 10 MB answer streams through the client
-// and the controller, against the answer's size.
+// through a plain reader (split lines, find the content, copy it out unescaped: the least any
+// client does), through the decoder alone (UTF-8 and EventStreamDecoder) and through the client,
+// the controller and the list model as above; compare their time (or instructions, run under
+// callgrind) per answer byte.
+// BM_PeakMemory: the most heap in use (malloc's own count, so freed memory kept by the process
+// does not hide it) added while a 10 MB answer streams through the client, the controller and the
+// list model, sampled after every piece, against the answer's size.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QLoggingCategory>
 #include <algorithm>
+#include <cstring>
 #include <ctime>
+#include <malloc.h>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/repository/event_stream_decoder.h"
 #include "ai_chat/repository/impl/chat_stream_request.h"
 #include "ai_chat/repository/utf8_stream_decoder.h"
+#include "ai_chat/views/message_list_model.h"
 #include "app/globals.h"
 #include "app/services.h"
 #include "app/settings/deployment_settings.h"
@@ -69,20 +74,21 @@ void fill(AiChatBloc &bloc, int n) {
     for (int i = 0; i < n; ++i) bloc.askSystem(QStringLiteral("第 %1 条消息，长度和平常的问题差不多。").arg(i));
 }
 
-// What a list model keyed by generateId does per state: find the changed row, read its id and the
-// size of the streaming text.
-struct RowObserver : QObject {
+// The window's list model over the controller, with the roles each change names (all when none)
+// read and held until the next change, as the row's delegate holds them.
+struct RowObserver {
+    std::unique_ptr<MessageListModel> model;
+    QList<QVariant> shown;
     qsizetype rows = 0;
-    qsizetype textSize = 0;
     void attach(AiChatBloc &bloc) {
-        QObject::connect(
-            &bloc, &AiChatBloc::stateChanged, this, [this](const AiChatState &before, const AiChatState &now) {
-                const auto index = MessageList::changedInPlace(before.session.messages, now.session.messages);
-                if (!index) return;
-                ++rows;
-                benchmark::DoNotOptimize(now.session.messages.lastHeader().generateId.size());
-                if (const GrowingText *text = now.session.messages.streamingText()) textSize = text->size();
-            });
+        model = std::make_unique<MessageListModel>(benchServices(), &bloc);
+        QObject::connect(model.get(), &QAbstractItemModel::dataChanged, model.get(),
+                         [this](const QModelIndex &at, const QModelIndex &, const QList<int> &roles) {
+                             ++rows;
+                             shown.clear();
+                             for (int role : roles.isEmpty() ? model->roleNames().keys() : roles)
+                                 shown << model->data(at, role);
+                         });
     }
 };
 
@@ -130,7 +136,7 @@ struct PieceCase {
         const double start = threadCpuNs();
         for (const QString &read : timed) request.onDataReceive(read);
         perPiece.append((threadCpuNs() - start) / double(timed.size()));
-        benchmark::DoNotOptimize(observer.textSize);
+        benchmark::DoNotOptimize(observer.rows);
     }
 
     double median() const {
@@ -189,49 +195,69 @@ QList<QByteArray> reads(int charsPerEvent, qsizetype *answerBytes) {
     return out;
 }
 
-// A plain reader: the content value of each "data: " line, unescaped (\uXXXX as UTF-8).
+// A plain reader: the content value of each "data: " line, copied out in runs between escapes
+// (\uXXXX as UTF-8); a line cut between reads waits for the rest.
 class MinimalReader {
 public:
     void feed(const char *data, size_t size) {
-        _buffer.append(data, size);
-        size_t start = 0;
-        for (size_t end; (end = _buffer.find('\n', start)) != std::string::npos; start = end + 1) line(start, end);
-        _buffer.erase(0, start);
+        if (_partial.empty()) {
+            scan(data, data + size);
+            return;
+        }
+        std::string buffer;
+        buffer.swap(_partial);
+        buffer.append(data, size);
+        scan(buffer.data(), buffer.data() + buffer.size());
     }
     std::string text;
 
 private:
-    void line(size_t start, size_t end) {
-        static const std::string key = "\"content\":\"";
-        if (_buffer.compare(start, 6, "data: ") != 0) return;
-        size_t at = _buffer.find(key, start);
-        if (at == std::string::npos || at >= end) return;
-        for (at += key.size(); at < end && _buffer[at] != '"'; ++at) {
-            char c = _buffer[at];
-            if (c != '\\') {
-                text += c;
-                continue;
+    void scan(const char *p, const char *end) {
+        while (p < end) {
+            const auto *newline = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+            if (!newline) {
+                _partial.assign(p, end);
+                return;
             }
-            c = _buffer[++at];
-            if (c == 'n')
-                text += '\n';
-            else if (c == 't')
-                text += '\t';
-            else if (c == 'u') {
-                const unsigned v = std::stoul(_buffer.substr(at + 1, 4), nullptr, 16);
-                at += 4;
-                if (v < 0x80)
-                    text += char(v);
-                else if (v < 0x800)
-                    text += char(0xc0 | (v >> 6)), text += char(0x80 | (v & 0x3f));
-                else
-                    text += char(0xe0 | (v >> 12)), text += char(0x80 | ((v >> 6) & 0x3f)),
-                        text += char(0x80 | (v & 0x3f));
-            } else
-                text += c;
+            line(p, newline);
+            p = newline + 1;
         }
     }
-    std::string _buffer;
+    void line(const char *p, const char *end) {
+        static constexpr std::string_view kKey = "\"content\":\"";
+        if (end - p < 6 || std::memcmp(p, "data: ", 6) != 0) return;
+        const size_t at = std::string_view(p, size_t(end - p)).find(kKey);
+        if (at == std::string_view::npos) return;
+        for (p += at + kKey.size(); p < end;) {
+            const char *run = p;
+            while (p < end && *p != '"' && *p != '\\') ++p;
+            text.append(run, p);
+            if (p + 1 >= end || *p == '"') return;
+            const char c = p[1];
+            p += 2;
+            if (c == 'n') {
+                text += '\n';
+            } else if (c == 't') {
+                text += '\t';
+            } else if (c == 'u' && end - p >= 4) {
+                const unsigned v = unsigned(std::strtoul(std::string(p, 4).c_str(), nullptr, 16));
+                p += 4;
+                if (v < 0x80) {
+                    text += char(v);
+                } else if (v < 0x800) {
+                    text += char(0xc0 | (v >> 6));
+                    text += char(0x80 | (v & 0x3f));
+                } else {
+                    text += char(0xe0 | (v >> 12));
+                    text += char(0x80 | ((v >> 6) & 0x3f));
+                    text += char(0x80 | (v & 0x3f));
+                }
+            } else {
+                text += c;
+            }
+        }
+    }
+    std::string _partial;
 };
 
 __attribute__((noinline)) size_t runMinimalReader(const QList<QByteArray> &reads) {
@@ -249,14 +275,17 @@ __attribute__((noinline)) qsizetype runDecoder(const QList<QByteArray> &reads) {
     return text.size();
 }
 
-__attribute__((noinline)) int runClient(const QList<QByteArray> &reads) {
+// The client's request state feeding the controller and the list model, as in the app.
+__attribute__((noinline)) qsizetype runClient(const QList<QByteArray> &reads) {
+    AiChatBloc bloc(benchServices(), nullptr);
+    bloc.askSystem(QStringLiteral("hi"));
+    RowObserver observer;
+    observer.attach(bloc);
     Utf8StreamDecoder utf8;
     QString decoded;
-    int cost = 0;
-    ChatStreamRequest request(Toast(streamToasts), ChatContext{ChatEntry::user(QStringLiteral("hi"))}, 1.0, 32, 1 << 30,
-                              {}, [&cost](const ChatProgress &p) { cost = p.costTokens; });
+    ChatStreamRequest request = requestFor(bloc);
     for (const QByteArray &r : reads) request.onDataReceive(utf8.decode(r, decoded));
-    return cost;
+    return observer.rows;
 }
 
 template <typename Run>
@@ -280,16 +309,13 @@ BENCHMARK(BM_MinimalReader)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decoder)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Client)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
 
-qint64 statusKb(const char *field) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(field)) return line.mid(qstrlen(field)).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
+size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;  // small blocks and mapped ones
 }
 
-// The events are made as they are read, so only the client's and the controller's memory counts.
+// The events are made as they are read, so only the client's, the controller's and the model's
+// memory counts.
 void BM_PeakMemory(benchmark::State &state) {
     const qsizetype bytes = state.range(0);
     for (auto _ : state) {
@@ -297,10 +323,8 @@ void BM_PeakMemory(benchmark::State &state) {
         bloc.askSystem(QStringLiteral("问题"));
         RowObserver observer;
         observer.attach(bloc);
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly)) clear.write("5");  // restart the peak at the current size
-        clear.close();
-        const qint64 before = statusKb("VmRSS:");
+        const size_t before = heapInUse();
+        size_t peak = before;
         qsizetype grown = 0;
         {
             ChatStreamRequest request = requestFor(bloc);
@@ -308,18 +332,20 @@ void BM_PeakMemory(benchmark::State &state) {
                 const QString text = piece(i, 32);
                 grown += text.toUtf8().size();
                 request.onDataReceive(QString::fromUtf8(event(text)));
+                peak = std::max(peak, heapInUse());
             }
             request.onBodyEnd();
+            peak = std::max(peak, heapInUse());
             benchmark::DoNotOptimize(request.finalText().size());
         }
         const double finalSize = double(grown);
-        const qint64 peak = statusKb("VmHWM:") - before;
+        const double added = double(peak - before);
         state.counters["answer_MB"] = finalSize / (1 << 20);
-        state.counters["peak_MB"] = double(peak) / 1024;
-        state.counters["peak_per_answer"] = double(peak) * 1024 / finalSize;
+        state.counters["peak_MB"] = added / (1 << 20);
+        state.counters["peak_per_answer"] = added / finalSize;
     }
 }
-BENCHMARK(BM_PeakMemory)->Arg(10 << 20)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemory)->Arg(10 << 20)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -56,15 +56,20 @@ void CliApp::configure() {
 }
 
 void CliApp::connectEvents() {
+    // The events are written with --json only; without it no state is even read.
     CliOutput &out = CliOutput::instance();
-    connect(&appBloc(), &AppBloc::stateChanged, this,
-            [&out](const AppState &, const AppState &now) { out.event(CliOutput::stateJson(now)); });
-    connect(&authBloc(), &AuthBloc::stateChanged, this,
-            [&out](const AuthState &, const AuthState &now) { out.event(CliOutput::stateJson(now)); });
-    connect(&userBloc(), &UserBloc::stateChanged, this,
-            [&out](const UserState &, const UserState &now) { out.event(CliOutput::stateJson(now)); });
-    connect(&aiChatBloc(), &AiChatBloc::stateChanged, this,
-            [&out](const AiChatState &, const AiChatState &now) { out.event(CliOutput::stateJson(now)); });
+    connect(&appBloc(), &AppBloc::stateChanged, this, [&out](const AppState &, const AppState &now) {
+        if (out.json()) out.event(CliOutput::stateJson(now));
+    });
+    connect(&authBloc(), &AuthBloc::stateChanged, this, [&out](const AuthState &, const AuthState &now) {
+        if (out.json()) out.event(CliOutput::stateJson(now));
+    });
+    connect(&userBloc(), &UserBloc::stateChanged, this, [&out](const UserState &, const UserState &now) {
+        if (out.json()) out.event(CliOutput::stateJson(now));
+    });
+    connect(&aiChatBloc(), &AiChatBloc::stateChanged, this, [&out](const AiChatState &, const AiChatState &now) {
+        if (out.json()) out.event(CliOutput::stateJson(now));
+    });
 }
 
 void CliApp::showLogin() {
@@ -104,9 +109,9 @@ QCoro::Task<> CliApp::send(QString text) {
     co_await sendMessage(services(), std::move(context), std::move(text));
     for (int i = 0; i < kAnswerWaits && busy(); ++i) {
         // A finished answer waits for the view to type it out; the terminal has nothing to animate.
-        const QList<Message> &messages = aiChatBloc().state().session.messages;
-        if (!messages.isEmpty() && messages.last().status == MsgStatus::typing) {
-            aiChatBloc().typeDone(messages.last().generateId);
+        const MessageList &messages = aiChatBloc().state().session.messages;
+        if (!messages.isEmpty() && messages.lastHeader().status == MsgStatus::typing) {
+            aiChatBloc().typeDone(messages.lastHeader().generateId);
             break;
         }
         // Still running: a resend of a failed request answers later, with a send of its own.

@@ -168,7 +168,7 @@ QCoro::Task<> CliChat::slash(QString command, QStringList args) {
         }
     } else if (command == QLatin1String("regen")) {
         AiChatBloc &chat = _app->aiChatBloc();
-        const QList<Message> messages = chat.state().session.messages;
+        const QList<Message> messages = chat.state().session.messages.toList();
         if (_app->busy() || messages.isEmpty() || messages.last().type != Message::kTypeAnswer) {
             out().failure(QStringLiteral("没有可以重新生成的回答"));
             co_return;

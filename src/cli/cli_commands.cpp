@@ -67,7 +67,7 @@ QCoro::Task<int> ask(CliApp *app, QString text) {
         app->aiChatBloc().cancelSend();
     });
     co_await app->send(text);
-    const QList<Message> messages = app->aiChatBloc().state().session.messages;
+    const QList<Message> messages = app->aiChatBloc().state().session.messages.toList();
     if (stopped) {
         for (qsizetype i = messages.size() - 1; i >= before; --i) {
             if (messages.at(i).type != Message::kTypeAnswer) continue;

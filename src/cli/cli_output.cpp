@@ -168,17 +168,20 @@ QJsonObject CliOutput::stateJson(const UserState &state) {
 }
 
 QJsonObject CliOutput::stateJson(const AiChatState &state) {
-    const QList<Message> &messages = state.session.messages;
+    // Runs on every streamed piece: the size, the last header and the streaming text's length only.
+    const MessageList &messages = state.session.messages;
     QJsonObject o{{QStringLiteral("messages"), int(messages.size())},
                   {QStringLiteral("sessions"), int(state.sessions.size())},
                   {QStringLiteral("sessionMessageCost"), state.sessionMessageCost},
                   {QStringLiteral("selectMode"), state.selectMode}};
     if (!messages.isEmpty()) {
-        const Message &last = messages.last();
+        const Message &last = messages.lastHeader();
+        const GrowingText *text = messages.streamingText();
+        const qsizetype length = text ? text->size() : last.content.size();
         o.insert(QStringLiteral("last"), QJsonObject{{QStringLiteral("type"), last.type},
                                                      {QStringLiteral("status"), msgStatusText(last.status)},
                                                      {QStringLiteral("subType"), last.subType},
-                                                     {QStringLiteral("length"), int(last.content.size())},
+                                                     {QStringLiteral("length"), int(length)},
                                                      {QStringLiteral("generateId"), last.generateId}});
     }
     return changed(QStringLiteral("AiChatBloc"), o);

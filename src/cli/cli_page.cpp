@@ -65,7 +65,7 @@ std::optional<Message> lastGeneratedPage(const QList<Message> &messages) {
 
 QCoro::Task<int> runPageAction(CliApp *app, QString action, QStringList args) {
     AiChatBloc &chat = app->aiChatBloc();
-    const std::optional<Message> page = lastGeneratedPage(chat.state().session.messages);
+    const std::optional<Message> page = lastGeneratedPage(chat.state().session.messages.toList());
     if (!page) {
         out().failure(QStringLiteral(
             "当前对话中没有生成的法术 (no generated page in this conversation; /ravo, then ask for one)"));
@@ -92,7 +92,7 @@ QCoro::Task<int> runPageAction(CliApp *app, QString action, QStringList args) {
 
     // The chat item's done action: the spell is registered for the user.
     AppWriterRepository *repository = &app->repository();
-    const QList<Message> messages = chat.state().session.messages;
+    const QList<Message> messages = chat.state().session.messages.toList();
     const bool useGPT4 = common(app->userBloc().state()).useGPT4;
     SpellDoneAction done = [repository, answer, messages, useGPT4](QString spellName, QString link) {
         return AutoCodeShare::registerSpell(repository, answer, messages, useGPT4, std::move(spellName),

@@ -92,10 +92,10 @@ void TstChatModel::contextFromMessages() {
 
 void TstChatModel::stateCopyAndSelection() {
     AiChatState state;
-    state =
-        state.copyWith({.messages = QList<Message>{Message::ask(QStringLiteral("a")), Message::ask(QStringLiteral("b")),
-                                                   Message::ask(QStringLiteral("c"))},
-                        .selects = QList<int>{2, 0}});
+    state = state.copyWith(
+        {.messages = MessageList(QList<Message>{Message::ask(QStringLiteral("a")), Message::ask(QStringLiteral("b")),
+                                                Message::ask(QStringLiteral("c"))}),
+         .selects = QList<int>{2, 0}});
     const AiChatState next = state.copyWith({.selectMode = true, .sessionMessageCost = 12});
     QCOMPARE(next.session.messages.size(), 3);
     QVERIFY(next.selectMode);
@@ -166,8 +166,9 @@ void TstChatModel::mayNextTokenCost() {
     AiChatState state;
     state.openAiConfig.maxTokens = 100;
     if (!emptySession) {
-        state = state.copyWith({.messages = QList<Message>{Message::system(QStringLiteral("提示"), MsgStatus::success),
-                                                           Message::ask(QStringLiteral("你好"))}});
+        state = state.copyWith(
+            {.messages = MessageList(QList<Message>{Message::system(QStringLiteral("提示"), MsgStatus::success),
+                                                    Message::ask(QStringLiteral("你好"))})});
     }
     const auto range = state.mayNextTokenCost(appPlatform(), useContext, useGPT4, usePrivateKey, useApp);
     QCOMPARE(range.has_value(), expected);

@@ -67,10 +67,10 @@ void TstAiChatSessions::clearToMessageQuestion() {
     f.bloc->system(QStringLiteral("欢迎"));
     f.bloc->askSystem(QStringLiteral("问"));
     f.saveLast(answerMessage(QStringLiteral("答")));
-    const QList<Message> all = f.live();
+    const QList<Message> all = f.live().toList();
 
     QCOMPARE(waitForRethrow(f.bloc->clearToMessageQuestion(all.first())), std::optional<Message>());
-    QCOMPARE(f.live(), all);
+    QCOMPARE(f.live().toList(), all);
     QCOMPARE(f.storedRows().size(), 3);
 
     const std::optional<Message> question = waitForRethrow(f.bloc->clearToMessageQuestion(all.last()));

@@ -114,7 +114,7 @@ void TstAiChatStream::piecesChangeOneMessageInPlace() {
     QCOMPARE(changed, expected);
     QVERIFY(changed.size() >= 2);
     // The question before it and the loaded conversation are untouched and read like a list.
-    const QList<Message> list = f.live();
+    const QList<Message> list = f.live().toList();
     QCOMPARE(list.size(), 8);
     QCOMPARE(list.at(6).content, QStringLiteral("数一数"));
     qsizetype i = 0;

@@ -1,4 +1,7 @@
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -62,6 +65,36 @@ private slots:
         QVERIFY(testLocalDb().isOpen());
         QCOMPARE(remoteConfig().gpt4Fee, 11);
         QCOMPARE(spy.at(0).at(0).value<AppState>().initialized, std::nullopt);
+        waitForRethrow(testLocalDb().closeDb());
+    }
+
+    // With a document cached by an earlier start, start-up is over while the store still holds its
+    // answer (it accepted the read and answers only when the test opens the gate); the cached
+    // document serves, and the store's document is applied and cached when it arrives.
+    void cachedDocumentDoesNotWaitForTheStore() {
+        QTemporaryDir dir;
+        const HttpTimeouts usual = RequestChange::timeouts();
+        HttpTimeouts patient = usual;
+        patient.connect = patient.receive = std::chrono::minutes(5);
+        RequestChange::setTimeouts(patient);
+        env.prefs->setString("remoteConfigKey", documentWithFee(7));
+        const QString fresh = documentWithFee(13);
+        const QJsonObject body{{"results", QJsonArray{QJsonObject{{"type", 1}, {"InitJson", fresh}}}}};
+        auto gate = std::make_shared<FakeGate>();
+        env.store->server().route("GET", "/1.1/classes/LumoInit").piece(QJsonDocument(body).toJson(), gate);
+        AppRepositoryImpl repository(processServices());
+        AppBloc bloc(&repository, dir.path());
+
+        waitForRethrow(bloc.initApp(), std::chrono::seconds(20));
+
+        QCOMPARE(bloc.state().initialized, std::optional<bool>(true));
+        QCOMPARE(remoteConfig().gpt4Fee, 7);
+        QCOMPARE(env.prefs->getString("lumo_proxy_server"), QStringLiteral("http://127.0.0.1:9/p"));
+        QTRY_COMPARE(env.store->reads().size(), 1);
+        gate->open();
+        QTRY_COMPARE_WITH_TIMEOUT(remoteConfig().gpt4Fee, 13, 20000);
+        QCOMPARE(env.prefs->getString("remoteConfigKey"), fresh);
+        RequestChange::setTimeouts(usual);
         waitForRethrow(testLocalDb().closeDb());
     }
 

@@ -108,7 +108,7 @@ public:
         return {.userBloc = user.get(), .aiChatBloc = chat.get(), .appWriterRepository = repository.get()};
     }
     Message last() const {
-        const QList<Message> &live = chat->state().session.messages;
+        const MessageList &live = chat->state().session.messages;
         return live.isEmpty() ? Message{} : live.last();
     }
     QList<MessagePo> storedRows() const { return waitForRethrow(testLocalDb().messageDao().search(chat->sessionId())); }

@@ -57,6 +57,14 @@ QQuickItem *rowItem(QQuickItem *root, int row) {
     return nullptr;
 }
 
+// What a row's bubble shows: its visible text items, in order.
+QString shownText(QQuickItem *row) {
+    QString out;
+    for (QQuickItem *item : row ? allItems(row) : QList<QQuickItem *>())
+        if (item->isVisible() && item->inherits("QQuickTextEdit")) out += item->property("text").toString();
+    return out;
+}
+
 // The clipboard and browser of the spell actions, recorded.
 struct RecordingDevices : TextClipboard, UrlOpener {
     QString copied;
@@ -235,6 +243,9 @@ private slots:
         f->answerWith({QStringLiteral("慢"), QStringLiteral("慢地"), QStringLiteral("答")}, 400);
         auto running = f->bloc->send(QStringLiteral("问"), {}, {}, ChatFixture::visitor(QStringLiteral("sk-x")));
         QTRY_VERIFY(page->busy());
+        // The answer shows its pieces as they arrive.
+        const int answerRow = int(f->live().size()) - 1;
+        QTRY_COMPARE(shownText(rowItem(root.get(), answerRow)), QStringLiteral("慢慢地"));
 
         QQuickItem *input = field();
         input->forceActiveFocus();

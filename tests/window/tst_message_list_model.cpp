@@ -4,8 +4,44 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "ai_chat/repository/impl/chat_stream_request.h"
 #include "ai_chat/views/message_list_model.h"
 #include "ai_chat_logic/chat_fixture.h"
+#include "support/allocation_counter.h"
+
+namespace {
+
+// Heap bytes per streamed piece in a conversation of `messages` messages into an answer of
+// `answer` characters, with the roles each change names (all when none) read and held until the
+// next piece, as a delegate holds them.
+double bytesPerPiece(int messages, int answer = 1024) {
+    constexpr int kPieces = 64;
+    ChatFixture f;
+    if (!f.start()) return -1;
+    for (int i = 0; i < messages; ++i) f.bloc->askSystem(QStringLiteral("第 %1 条消息，和平常的问题差不多长。").arg(i));
+    MessageListModel model(f.services(), f.bloc.get());
+    QList<QVariant> shown;
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, &model,
+                     [&](const QModelIndex &at, const QModelIndex &, const QList<int> &roles) {
+                         shown.clear();
+                         for (int role : roles.isEmpty() ? model.roleNames().keys() : roles)
+                             shown << model.data(at, role);
+                     });
+    ChatProgress progress;
+    progress.text.append(QString(answer, QLatin1Char('a')));
+    f.bloc->onChatProcessing(progress, 1);
+    // The text's buffer grows once past its first size before counting.
+    progress.text.append(u"流式片段");
+    f.bloc->onChatProcessing(progress, 1);
+    allocation_counter::Scope scope;
+    for (int i = 0; i < kPieces; ++i) {
+        progress.text.append(u"流式片段");
+        f.bloc->onChatProcessing(progress, 1);
+    }
+    return double(scope.bytes()) / kPieces;
+}
+
+}  // namespace
 
 class TestMessageListModel : public QObject {
     Q_OBJECT
@@ -49,6 +85,19 @@ private slots:
         waitForRethrow(f.bloc->clear());
         QCOMPARE(reset.count(), 1);
         QCOMPARE(model.rowCount(), int(f.live().size()));
+    }
+
+    // A streamed piece must copy neither the conversation (~500 KB a piece here) nor the answer
+    // (~200 KB).
+    void pieceCostIndependentOfConversationAndAnswer() {
+        const double fresh = bytesPerPiece(1);
+        const double longConversation = bytesPerPiece(3000);
+        const double longAnswer = bytesPerPiece(1, 100 * 1024);
+        qInfo("bytes per piece: %.0f fresh, %.0f in 3000 messages, %.0f into a 100 KB answer", fresh, longConversation,
+              longAnswer);
+        QVERIFY(fresh > 0);
+        QVERIFY2(longConversation <= fresh * 1.2 + 1024, qPrintable(QString::number(longConversation)));
+        QVERIFY2(longAnswer <= fresh * 1.2 + 1024, qPrintable(QString::number(longAnswer)));
     }
 
     // Only a finished generated-page answer names the local page a phone shows inline.

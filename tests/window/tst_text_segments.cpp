@@ -4,7 +4,9 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QSet>
 #include <QSignalSpy>
+#include <QTextLayout>
 #include <QTest>
 
 #include "ai_chat/views/text_segments.h"
@@ -92,6 +94,106 @@ private slots:
         QCOMPARE(rows(s), rows(whole));
         QCOMPARE(s.tail(), whole.tail());
         QCOMPARE((rows(s) << s.tail()).join(u'\n'), text);  // nothing lost or doubled at the cuts
+    }
+
+    // One paragraph streamed without a line break: it is cut only where its lines wrap anyway (so
+    // the stacked items show the same lines), the tail stays short, rows are only appended, and
+    // another width cuts again at the lines of that width.
+    void openParagraphCutAtWrappedLines() {
+        QFont font;
+        font.setPixelSize(14);
+        QString text;
+        for (int i = 0; text.size() < 20000; ++i) text += QStringLiteral("第%1句话，a quick brown fox; ").arg(i);
+        const auto lineStarts = [&](qreal width) {
+            QTextLayout layout(text, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QSet<qsizetype> starts;
+            for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+                l.setLineWidth(width);
+                starts.insert(l.textStart());
+            }
+            layout.endLayout();
+            return starts;
+        };
+        const auto verifyCuts = [&](const TextSegments &s, qreal width) {
+            const QSet<qsizetype> starts = lineStarts(width);
+            qsizetype at = 0;
+            for (const QString &row : rows(s)) {
+                at += row.size();
+                QVERIFY2(starts.contains(at), qPrintable(QString::number(at)));
+            }
+            QCOMPARE(rows(s).join(QString()) + s.tail(), s.text());
+        };
+
+        TextSegments s;
+        QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        s.setFont(font);
+        s.setLayoutWidth(300);
+        QSignalSpy reset(&s, &QAbstractItemModel::modelReset);
+        qsizetype longestTail = 0;
+        for (qsizetype n = 7; n <= text.size(); n += 7) {
+            s.setText(text.left(n));
+            longestTail = std::max(longestTail, s.tail().size());
+        }
+        s.setText(text);
+        QCOMPARE(reset.count(), 0);
+        QVERIFY(s.rowCount() > 10);
+        QVERIFY2(longestTail <= TextSegments::kSegmentMin + 100, qPrintable(QString::number(longestTail)));
+        verifyCuts(s, 300);
+
+        s.setLayoutWidth(450);
+        QCOMPARE(reset.count(), 1);
+        verifyCuts(s, 450);
+    }
+
+    // An answer streamed as copies of its growing text, handed through a QML property as a chat row
+    // hands it: the same rows and tail as the whole text, only appended; `text` waits meanwhile
+    // and shows again once the stream is cleared; a text that is not a continuation starts over.
+    void streamedCopiesShowTheirText() {
+        qmlRegisterType<TextSegments>("XingyuTest", 1, 0, "TextSegments");
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import XingyuTest\nTextSegments { property var source; stream: source; layoutWidth: 300 }",
+                          QUrl());
+        std::unique_ptr<QObject> root(component.create());
+        QVERIFY2(root, qPrintable(component.errorString()));
+        auto &s = *qobject_cast<TextSegments *>(root.get());
+        QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        s.setText(QStringLiteral("等待中"));
+
+        QString text;
+        for (int i = 0; i < 6; ++i) text += line(500 + i * 300, QChar(u'a' + i)) + "\n";
+        for (int i = 0; text.size() < 12000; ++i) text += QStringLiteral("第%1句话，a quick brown fox; ").arg(i);
+        QSignalSpy reset(&s, &QAbstractItemModel::modelReset);
+        // The same text given whole at each step, as a row without a stream is.
+        TextSegments given;
+        given.setLayoutWidth(300);
+        GrowingText grown;
+        for (qsizetype n = 0; n < text.size(); n += 9) {
+            const qsizetype end = std::min<qsizetype>(n + 9, text.size());
+            grown.append(QStringView(text).sliced(n, end - n));
+            root->setProperty("source", QVariant::fromValue(grown));
+            given.setText(text.left(end));
+            if (n == 900) s.setText(QStringLiteral("旧的内容"));
+        }
+        QCOMPARE(reset.count(), 0);
+        QVERIFY2(given.rowCount() >= 6, qPrintable(QString::number(given.rowCount())));
+        QCOMPARE(rows(s), rows(given));
+        QCOMPARE(s.tail(), given.tail());
+
+        GrowingText other;
+        other.append(u"另一个回答");
+        root->setProperty("source", QVariant::fromValue(other));
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(rows(s), QStringList());
+        QCOMPARE(s.tail(), QStringLiteral("另一个回答"));
+
+        root->setProperty("source", QVariant());
+        QCOMPARE(s.tail(), QStringLiteral("旧的内容"));
+        QVERIFY(!s.stream().isValid());
     }
 
     // Another text (a reused row, an edit of the settled part, a shorter text) starts over.

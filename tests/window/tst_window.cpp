@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include "app/config/app_bloc.h"
 #include "app/platform/window_manager.h"
 #include "ai_chat/views/analytics_page.h"
 #include "app/platform/platform_info.h"
@@ -470,6 +471,22 @@ private slots:
         QVERIFY(cards);
         const QRectF shown = cards->mapRectToScene(QRectF(0, 0, cards->width(), cards->height()));
         QTRY_COMPARE(qRound(shown.left()), qRound(840 - shown.right()));
+    }
+
+    // A start still waiting for its configuration (this window's start never runs) says so on the
+    // splash, but only after a second: a quick start shows the logo alone.
+    void splashTellsOfALongStart() {
+        QCOMPARE(gui->wrapper().appBloc().state().initialized, std::nullopt);
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/Word/SplashPage.qml")));
+        std::unique_ptr<QObject> page(component.createWithInitialProperties({{"width", 600}, {"height", 500}}));
+        QVERIFY2(page, qPrintable(component.errorString()));
+        QQuickWindow window;
+        QVERIFY(showInWindow(page.get(), window));
+        QQuickItem *progress = findItem(page.get(), QStringLiteral("splashProgress"));
+        QVERIFY(progress);
+        QVERIFY(!progress->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible(), 10000);
+        QCOMPARE(progress->property("text").toString(), QStringLiteral("正在获取配置，请稍候…"));
     }
 
     void repairDeletesTheDatabaseAndCloses() {

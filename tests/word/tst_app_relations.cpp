@@ -77,7 +77,7 @@ struct Start {
         const auto *user = std::get_if<UserAuthState>(&wrapper->userBloc().state());
         return user ? user->performance.userId : QString();
     }
-    QList<Message> messages() const { return wrapper->aiChatBloc().state().session.messages; }
+    QList<Message> messages() const { return wrapper->aiChatBloc().state().session.messages.toList(); }
 };
 
 }  // namespace

@@ -72,12 +72,12 @@ QCoro::Task<> AiChatBloc::send(QString question, OnCost onCost, OnSuccess onSucc
 }
 
 void AiChatBloc::typeDone(const QString &generateId) {
-    QList<Message> messages = _state.session.messages;
+    QList<Message> messages = _state.session.messages.toList();
     for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
         if (it->generateId != generateId) continue;
         if (it->status != MsgStatus::typing) return;
         *it = it->copyWith({.status = MsgStatus::success});
-        emitState(_state.copyWith({.messages = messages}));
+        emitState(_state.copyWith({.messages = MessageList(messages)}));
         return;
     }
 }

@@ -49,7 +49,7 @@ ChatAutoCodeTurn::~ChatAutoCodeTurn() = default;
 QCoro::Task<OpenAiAnswer> ChatAutoCodeTurn::run(std::shared_ptr<SendCall> call, QString question, QString translateKey,
                                                 QString key, QString proxyUrl) {
     // The conversation before this turn: without the answer slot and the question.
-    QList<Message> before = _chat.state().session.messages;
+    QList<Message> before = _chat.state().session.messages.toList();
     QString generateId;
     if (before.size() >= 2) generateId = before.at(before.size() - 2).generateId;
     before.resize(std::max<qsizetype>(0, before.size() - 2));

@@ -115,9 +115,9 @@ QCoro::Task<> ChatSendPipeline::send(QString question, AiChatBloc::OnCost onCost
 }
 
 void ChatSendPipeline::addPlaceholder() {
-    QList<Message> messages = _chat.state().session.messages;
+    QList<Message> messages = _chat.state().session.messages.toList();
     messages.append(Message::answer(MsgStatus::start));
-    _chat.setSilently(_chat.state().copyWith({.messages = messages}));
+    _chat.setSilently(_chat.state().copyWith({.messages = MessageList(messages)}));
     emit _chat.answerPlaceholderAdded(messages.last().generateId);
 }
 
@@ -173,7 +173,7 @@ QCoro::Task<> ChatSendPipeline::loggedInChat(std::shared_ptr<SendCall> call, Use
                                                          .realContent = answer.realResult,
                                                          .extraJson = answer.extraJson});
     const MessageList &messages = _chat.state().session.messages;
-    if (!messages.isEmpty()) stored.generateId = messages.last().generateId;
+    if (!messages.isEmpty()) stored.generateId = messages.lastHeader().generateId;
     _store.saveLast(stored, false, false);
     _chat.emitState(_chat.state().copyWith({.sessionMessageCost = answer.costTokens}));
 }
@@ -205,7 +205,7 @@ QCoro::Task<> ChatSendPipeline::visitorChat(VisitorState userState, bool autoRes
         }
         Message stored = answerMessage(MsgStatus::typing, answer.showResult);
         const MessageList &messages = _chat.state().session.messages;
-        if (!messages.isEmpty()) stored.generateId = messages.last().generateId;
+        if (!messages.isEmpty()) stored.generateId = messages.lastHeader().generateId;
         _store.saveLast(stored, false, false);
         _chat.emitState(_chat.state().copyWith({.sessionMessageCost = answer.costTokens}));
     } catch (...) {

@@ -83,9 +83,9 @@ bool ChatSessionStore::saveLast(const Message &message, bool needAdd, bool needE
     const AiChatState &state = _chat.state();
     MessageList messages = state.session.messages;
     if (needAdd) {
-        QList<Message> list = messages;
+        QList<Message> list = messages.toList();
         list.append(shown);
-        messages = std::move(list);
+        messages = MessageList(std::move(list));
     } else {
         messages = messages.withLast(shown);
     }
@@ -101,14 +101,14 @@ bool ChatSessionStore::saveLast(const Message &message, bool needAdd, bool needE
 QCoro::Task<> ChatSessionStore::updateMessage(Message message) {
     MessagePo po = toMessagePo(message, _sessionId);
     co_await _services.db.messageDao().update(po);
-    QList<Message> messages = _chat.state().session.messages;
+    QList<Message> messages = _chat.state().session.messages.toList();
     for (Message &m : messages) {
         if (m.generateId == message.generateId) m = message;
     }
-    _chat.emitState(_chat.state().copyWith({.messages = messages}));
+    _chat.emitState(_chat.state().copyWith({.messages = MessageList(messages)}));
 }
 
-qsizetype ChatSessionStore::findMessage(const QList<Message> &list, const Message &message) {
+qsizetype ChatSessionStore::findMessage(const MessageList &list, const Message &message) {
     if (message.id > 0) {
         for (qsizetype i = 0; i < list.size(); ++i) {
             if (list.at(i).id == message.id) return i;
@@ -176,8 +176,7 @@ QCoro::Task<> ChatSessionStore::saveSessionAndNewSession(QString title) {
     const SessionPo working = co_await newSession();
     _sessionId = working.id;
     const QList<SessionPo> sessions = co_await dao.queryAll();
-    _chat.emitState(
-        _chat.state().copyWith({.messages = QList<Message>{}, .sessions = sessions, .selects = QList<int>{}}));
+    _chat.emitState(_chat.state().copyWith({.messages = MessageList(), .sessions = sessions, .selects = QList<int>{}}));
     greetAfterCaller();
 }
 
@@ -203,7 +202,7 @@ QCoro::Task<> ChatSessionStore::useSession(QList<Message> messages) {
     }
     co_await _services.db.messageDao().replaceSession(_sessionId, std::move(rows));
     _lastCreateAt = std::max(_lastCreateAt, now + messages.size() - 1);
-    _chat.emitState(_chat.state().copyWith({.messages = messages, .selects = QList<int>{}}));
+    _chat.emitState(_chat.state().copyWith({.messages = MessageList(messages), .selects = QList<int>{}}));
 }
 
 QCoro::Task<QList<Message>> ChatSessionStore::loadSessionMessages(qint64 id) const {
@@ -244,23 +243,23 @@ QCoro::Task<> ChatSessionStore::editSessionTitle(qint64 id, QString title) {
 }
 
 void ChatSessionStore::deleteMessage(const Message &message) {
-    QList<Message> messages = _chat.state().session.messages;
+    QList<Message> messages = _chat.state().session.messages.toList();
     if (messages.size() <= 1) {
         _services.toast().success(randomOneCopywritingMessage(_services.platform, _services.random,
                                                               QStringLiteral("kDeleteLimitCKey"),
                                                               QStringLiteral("最少留一个消息吧!")));
         return;
     }
-    const qsizetype index = findMessage(messages, message);
+    const qsizetype index = findMessage(_chat.state().session.messages, message);
     if (index < 0) return;
     messages.removeAt(index);
     xingyu::detach(_services.db.messageDao().delete_(toMessagePo(message, _sessionId)), "deleteMessage");
-    _chat.emitState(_chat.state().copyWith({.messages = messages, .selects = QList<int>{}}));
+    _chat.emitState(_chat.state().copyWith({.messages = MessageList(messages), .selects = QList<int>{}}));
 }
 
 QCoro::Task<std::optional<Message>> ChatSessionStore::clearToMessageQuestion(Message answer) {
-    QList<Message> copy = _chat.state().session.messages;
-    const qsizetype index = findMessage(copy, answer);
+    QList<Message> copy = _chat.state().session.messages.toList();
+    const qsizetype index = findMessage(_chat.state().session.messages, answer);
     if (index < 0) co_return std::nullopt;
     QList<Message> removed = copy.mid(index);
     copy.resize(index);
@@ -270,7 +269,7 @@ QCoro::Task<std::optional<Message>> ChatSessionStore::clearToMessageQuestion(Mes
     QList<MessagePo> rows;
     for (const Message &m : removed) rows.append(toMessagePo(m, _sessionId));
     co_await _services.db.messageDao().deleteAll(rows);
-    _chat.emitState(_chat.state().copyWith({.messages = copy, .selects = QList<int>{}}));
+    _chat.emitState(_chat.state().copyWith({.messages = MessageList(copy), .selects = QList<int>{}}));
     co_return question;
 }
 
@@ -281,10 +280,10 @@ QCoro::Task<> ChatSessionStore::changeMessage(Message message) {
     const Message changed = message.copyWith(
         {.extraJson = QString::fromUtf8(QJsonDocument(files.toJson()).toJson(QJsonDocument::Compact))});
     co_await _services.db.messageDao().updateContent(toMessagePo(changed, _sessionId));
-    QList<Message> messages = _chat.state().session.messages;
-    const qsizetype now = findMessage(messages, changed);
+    QList<Message> messages = _chat.state().session.messages.toList();
+    const qsizetype now = findMessage(_chat.state().session.messages, changed);
     if (now >= 0) messages[now] = changed;
-    _chat.emitState(_chat.state().copyWith({.messages = messages}));
+    _chat.emitState(_chat.state().copyWith({.messages = MessageList(messages)}));
 }
 
 QCoro::Task<> ChatSessionStore::importData(QString filePath, AiChatBloc::OnImportProgress onProgress) {

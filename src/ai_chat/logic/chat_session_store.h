@@ -37,7 +37,7 @@ public:
     // Rewrites a message's row and replaces it, found by generateId, in the conversation.
     QCoro::Task<> updateMessage(Message message);
     // The index of message in list, by row id, else by generateId; -1 when absent.
-    static qsizetype findMessage(const QList<Message> &list, const Message &message);
+    static qsizetype findMessage(const MessageList &list, const Message &message);
 
     // ---- sessions ----
     // Reads the working session (creating session 0 in an empty store) and the session list.

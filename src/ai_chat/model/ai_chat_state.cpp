@@ -68,6 +68,6 @@ std::optional<std::pair<double, double>> AiChatState::mayNextTokenCost(const Pla
 
 bool AiChatState::busy() const {
     if (session.messages.isEmpty()) return false;
-    const MsgStatus s = session.messages.last().status;
+    const MsgStatus s = session.messages.lastHeader().status;  // read on every piece: no text
     return s == MsgStatus::waiting || s == MsgStatus::typing || s == MsgStatus::start;
 }

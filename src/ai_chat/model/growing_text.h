@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QStringView>
 #include <memory>
@@ -35,3 +36,5 @@ private:
     std::shared_ptr<QString> _buffer;
     qsizetype _size = 0;
 };
+
+Q_DECLARE_METATYPE(GrowingText)

@@ -46,3 +46,11 @@ std::optional<qsizetype> MessageList::changedInPlace(const MessageList &before, 
     if (before.lastHeader().generateId != after.lastHeader().generateId) return std::nullopt;
     return after.size() - 1;
 }
+
+bool MessageList::operator==(const MessageList &other) const {
+    if (size() != other.size()) return false;
+    if (_list.isSharedWith(other._list) && _last == other._last) return true;
+    for (qsizetype i = 0; i < size(); ++i)
+        if (at(i) != other.at(i)) return false;
+    return true;
+}

@@ -18,12 +18,14 @@
 // nothing when the list changed otherwise (then compare as usual).
 //
 // Reading a streaming message (at, last, iteration, toList) shows it as an ordinary Message; its
-// content is made from the growing text once per state that is read. Readers that only need the
-// new text of a piece use streamingText().
+// content is made from the growing text once per state that is read, and the next piece then
+// copies the whole text. Observers that run on every state read size(), lastHeader() and
+// streamingText() only. There is no conversion to or from QList<Message>: a copy of the whole
+// conversation is always spelled out (toList).
 class MessageList {
 public:
     MessageList() = default;
-    MessageList(QList<Message> messages) : _list(std::move(messages)) {}  // NOLINT: any list converts
+    explicit MessageList(QList<Message> messages) : _list(std::move(messages)) {}
 
     qsizetype size() const { return _list.size(); }
     bool isEmpty() const { return _list.isEmpty(); }
@@ -36,8 +38,8 @@ public:
     // The text of the last message while it streams; null otherwise.
     const GrowingText *streamingText() const { return _last && _last->text ? &*_last->text : nullptr; }
 
+    // A copy of the whole conversation (it detaches every message when the last one changed).
     QList<Message> toList() const;
-    operator QList<Message>() const { return toList(); }  // NOLINT: reads as the list it is
 
     // A copy whose last message is replaced (appended when the list is empty).
     MessageList withLast(Message message) const;
@@ -46,8 +48,7 @@ public:
 
     static std::optional<qsizetype> changedInPlace(const MessageList &before, const MessageList &after);
 
-    bool operator==(const MessageList &other) const { return toList() == other.toList(); }
-    bool operator==(const QList<Message> &other) const { return toList() == other; }
+    bool operator==(const MessageList &other) const;
 
     class const_iterator {
     public:

@@ -21,6 +21,7 @@ struct ChatItemRoles {
         HeadRole,        // a finished last answer: the tip shown above it ("" for none)
         EndRole,         // … or under it, when there is no tip above
         CardPageRole,    // a finished generated-page answer: the local page a phone shows inline ("" otherwise)
+        StreamRole,      // an answer still streaming: its GrowingText (content is then only read once)
         RoleCount,       // sentinel
     };
 
@@ -29,6 +30,6 @@ struct ChatItemRoles {
                 {SubTypeRole, "subType"},       {ContentRole, "content"},   {CostRole, "cost"},
                 {MultipleRole, "multiple"},     {SelectedRole, "selected"}, {IsLastRole, "isLast"},
                 {IsLastRealRole, "isLastReal"}, {HeadRole, "head"},         {EndRole, "end"},
-                {CardPageRole, "cardPage"}};
+                {CardPageRole, "cardPage"},     {StreamRole, "stream"}};
     }
 };

@@ -30,6 +30,9 @@ Item {
     required property string end
     // A finished generated page's local file, shown inline on phones.
     required property string cardPage
+    // An answer still streaming: its growing text, which the item shows in place of `content`
+    // (only read when the row is made, so a piece does not copy the answer).
+    required property var stream
     property bool selectMode: false
     // The list the item acts on (select, text, detail): the chat page's, or a saved session's.
     property var listModel: ChatMessages
@@ -46,7 +49,7 @@ Item {
     readonly property bool isSystem: type === 2
     readonly property bool isAnswer: !isQuestion && !isSystem
     readonly property bool running: status === "waiting" || status === "start" || (status === "typing" && isAnswer)
-    readonly property bool loading: running && content === ""
+    readonly property bool loading: running && segments.empty
     // A notice of private mode: its "这里" opens the key panel.
     readonly property bool showsCard: !Platform.isDesk && isAnswer && cardPage !== ""
     readonly property bool keyNotice: isSystem && status === "success" && content.startsWith("当前你处于")
@@ -144,6 +147,10 @@ Item {
     TextSegments {
         id: segments
         text: root.keyNotice ? "" : root.shownText()
+        stream: root.stream
+        // A paragraph long enough to be cut fills the widest bubble.
+        font: body.font
+        layoutWidth: Math.max(0, root.bubbleMax - 24)
         onModelAboutToBeReset: root.settledWidth = 0
     }
 

@@ -102,7 +102,8 @@ void ChatPageAdaptor::shareConversation() {
     ShareSaveContext context;
     context.authState = _auth->state();
     context.filePicker = _picker;
-    xingyu::detach(shareSaveMessage(_services, context, _chat->state().session.messages), "share-conversation");
+    xingyu::detach(shareSaveMessage(_services, context, _chat->state().session.messages.toList()),
+                   "share-conversation");
 }
 
 void ChatPageAdaptor::answerFolder(const QString &path) {

@@ -24,6 +24,23 @@ QString statusName(MsgStatus status) {
     return {};
 }
 
+// The roles a piece of a streaming answer changes. Never its content, which the item reads from
+// the stream instead: reading the content would share the answer's buffer, and the next piece
+// would copy it whole. Between pieces usually only the stream and the running cost.
+QList<int> streamedRoles(const Message &before, const Message &after) {
+    if (before.type != after.type || before.status != after.status || before.subType != after.subType ||
+        before.extraJson != after.extraJson) {
+        QList<int> all;
+        for (int role = ChatItemRoles::GenerateIdRole; role < ChatItemRoles::RoleCount; ++role)
+            if (role != ChatItemRoles::ContentRole) all << role;
+        return all;
+    }
+    QList<int> roles{ChatItemRoles::StreamRole};
+    if (before.cost != after.cost) roles << ChatItemRoles::CostRole;
+    if (before.multiple != after.multiple) roles << ChatItemRoles::MultipleRole;
+    return roles;
+}
+
 QStringList idsOf(const MessageList &messages) {
     QStringList ids;
     ids.reserve(messages.size());
@@ -85,6 +102,10 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const {
             return row == messages().size() - 1 ? decoration(m).first : QString();
         case EndRole:
             return row == messages().size() - 1 ? decoration(m).second : QString();
+        case StreamRole: {
+            const GrowingText *text = row == messages().size() - 1 ? messages().streamingText() : nullptr;
+            return text ? QVariant::fromValue(*text) : QVariant();
+        }
         case CardPageRole:
             return m.type == Message::kTypeAnswer && m.subType == Message::kSubTypeAutoCodePage &&
                            m.status == MsgStatus::success
@@ -126,7 +147,8 @@ void MessageListModel::onState(const AiChatState &previous, const AiChatState &c
     if (const auto changed = MessageList::changedInPlace(before, after)) {
         // A streamed piece: the work stays with that one row, whatever the conversation's length.
         const QModelIndex at = index(int(*changed));
-        emit dataChanged(at, at);
+        emit dataChanged(at, at,
+                         after.streamingText() ? streamedRoles(before.lastHeader(), after.lastHeader()) : QList<int>());
         syncTyping(*changed, *changed + 1);
         return;
     }
@@ -228,5 +250,5 @@ QString MessageListModel::text(int row) const {
 }
 
 QString MessageListModel::requirement(int row) const {
-    return AutoCodeShare::requirementAt(messages(), row);
+    return AutoCodeShare::requirementAt(messages().toList(), row);
 }

@@ -1,20 +1,37 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QFont>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
+
+#include "ai_chat/model/growing_text.h"
 
 // A long message cut into settled segments plus a growing tail, so a streamed piece lays out only
 // the tail again. A segment ends at the first "\n" at or after kSegmentMin characters from its
-// start; that newline belongs to neither side (stacked text items show the same break). Settled
-// segments never change while the text only grows: new ones are inserted as rows, the rows before
-// stay, and a text that is not a continuation of the last one starts over with a reset.
+// start; that newline belongs to neither side (stacked text items show the same break). A paragraph
+// still open at the end that grows past kSegmentMin is cut at its wrapped lines instead (laid out
+// with `font` at `layoutWidth`, as the text items wrap it): everything before its last line
+// settles, so the tail stays about kSegmentMin long however long the paragraph. Settled segments
+// never change while the text only grows: new ones are inserted as rows, the rows before stay; a
+// text that is not a continuation of the last one, or another width once lines were cut, starts
+// over with a reset.
+//
+// An answer still streaming comes as `stream` (a GrowingText) instead: while set it is the text and
+// `text` waits until it is cleared; each new copy of the same growing text appends only what it
+// added, without reading or comparing the text before.
 class TextSegments : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(QVariant stream READ stream WRITE setStream NOTIFY streamChanged)
     Q_PROPERTY(QString tail READ tail NOTIFY tailChanged)
+    Q_PROPERTY(bool empty READ isEmpty NOTIFY tailChanged)
+    Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY fontChanged)
+    Q_PROPERTY(qreal layoutWidth READ layoutWidth WRITE setLayoutWidth NOTIFY layoutWidthChanged)
 public:
     static constexpr qsizetype kSegmentMin = 1024;
     enum Role { SegmentRole = Qt::UserRole + 1 };
@@ -27,15 +44,42 @@ public:
 
     QString text() const { return _text; }
     void setText(const QString &text);
+    QVariant stream() const { return _stream ? QVariant::fromValue(*_stream) : QVariant(); }
+    // A GrowingText, or anything else (null) to show `text` again.
+    void setStream(const QVariant &stream);
+    bool isEmpty() const { return _text.isEmpty(); }
     // What follows the last settled segment: the whole text while it has none.
     QString tail() const { return _text.mid(_tailStart); }
+    QFont font() const { return _font; }
+    void setFont(const QFont &font);
+    // 0 (the default): open paragraphs are never cut.
+    qreal layoutWidth() const { return _layoutWidth; }
+    void setLayoutWidth(qreal width);
 
 signals:
     void textChanged();
+    void streamChanged();
     void tailChanged();
+    void fontChanged();
+    void layoutWidthChanged();
 
 private:
-    QString _text;
+    void show(const QString &text);
+    // Settles what the grown text allows and tells of the change.
+    void grown();
+    // Settles what can be settled after the tail's start; the new segments.
+    QList<std::pair<qsizetype, qsizetype>> settle();
+    // Where the last wrapped line of the open paragraph [from, end of text) starts.
+    qsizetype lastLineStart(qsizetype from) const;
+    // Cuts again from the start (the lines wrap elsewhere now).
+    void restart();
+
+    QString _text;   // what is shown
+    QString _plain;  // the text property, shown when there is no stream
+    std::optional<GrowingText> _stream;
     QList<std::pair<qsizetype, qsizetype>> _segments;  // (start, length) in _text
     qsizetype _tailStart = 0;
+    QFont _font;
+    qreal _layoutWidth = 0;
+    bool _linesCut = false;
 };

@@ -13,13 +13,21 @@
 #include "app/settings/deployment_settings.h"
 #include "app/storage/db/local_db.h"
 #include "app/system_message/system_message.h"
+#include "utils/coro.h"
 
 AppRepositoryImpl::AppRepositoryImpl(AppServices services) : _services(services) {}
 
 QCoro::Task<AppState> AppRepositoryImpl::initApp(QString dbPath, std::function<void()> storeOpened) {
     co_await _services.db.open(dbPath);
     if (storeOpened) storeOpened();
-    co_await initRemoteConfig();
+    // A document cached by an earlier start serves at once; the fetch goes on behind the first
+    // screen and is applied when it arrives. Only a first start waits for the store.
+    if (applyCachedConfig()) {
+        dropStaleProxies();
+        xingyu::detach(initRemoteConfig(), "remote-config-refresh");
+    } else {
+        co_await initRemoteConfig();
+    }
     AppState state;
     state.dbPath = dbPath;
     state.appConfig = AppConfig{PackageInfo::version()};
@@ -64,14 +72,21 @@ QCoro::Task<> AppRepositoryImpl::initRemoteConfig(InitRequest initRequest, bool 
     }
 }
 
-QCoro::Task<> AppRepositoryImpl::loadRemoteConfig(InitRequest initRequest, bool isLogin) {
+bool AppRepositoryImpl::applyCachedConfig() {
+    const QString cached = RequestChange::cachedDocument(_services.preferences, _services.deployment);
+    if (cached.isEmpty()) return false;
+    try {
+        applyDocument(cached);
+    } catch (const std::exception &e) {
+        qCInfo(lcAppConfig).noquote() << "the cached configuration is not usable, waiting for the store:"
+                                      << QString::fromUtf8(e.what());
+        return false;
+    }
+    return true;
+}
+
+void AppRepositoryImpl::applyDocument(const QString &text) {
     Preferences &sp = _services.preferences;
-    sp.setInt(kRemoteConfigUpdateTimeSpKey, _services.clock.nowMs());
-
-    QString text;
-    if (isLogin && !fallbackConfigFetched() && initRequest) text = co_await initRequest();
-    if (text.isEmpty()) text = co_await RequestChange::initRequest(&sp, &_services.deployment);
-
     if (!text.isEmpty()) {
         // Throws RemoteConfigRejected on a wrong member type; the record in force stays.
         const RemoteConfigDecoder decoder(_services.deployment, _services.platform.isIOS(), _services.random);
@@ -79,7 +94,6 @@ QCoro::Task<> AppRepositoryImpl::loadRemoteConfig(InitRequest initRequest, bool 
         setAppVersion(PackageInfo::version());
         setRemoteConfig(next);
     }
-
     sp.setBool(kIsFirstStartKey, false);
     const QString proxy = remoteConfig().proxy;
     if (!proxy.isEmpty()) {
@@ -88,5 +102,15 @@ QCoro::Task<> AppRepositoryImpl::loadRemoteConfig(InitRequest initRequest, bool 
     } else {
         sp.setString(kProxyServerKey, _services.deployment.proxyUrl);
     }
-    co_await initLocalSystemMessage(&sp, &_services.deployment);
+    initLocalSystemMessageNow(sp, _services.deployment);
+}
+
+QCoro::Task<> AppRepositoryImpl::loadRemoteConfig(InitRequest initRequest, bool isLogin) {
+    Preferences &sp = _services.preferences;
+    sp.setInt(kRemoteConfigUpdateTimeSpKey, _services.clock.nowMs());
+
+    QString text;
+    if (isLogin && !fallbackConfigFetched() && initRequest) text = co_await initRequest();
+    if (text.isEmpty()) text = co_await RequestChange::initRequest(&sp, &_services.deployment);
+    applyDocument(text);
 }

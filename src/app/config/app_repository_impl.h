@@ -24,6 +24,8 @@ public:
     explicit AppRepositoryImpl(AppServices services);
 
     // Opens the database at dbPath and loads the configuration; the state of a finished start-up.
+    // With a document cached by an earlier start that one is applied and the load goes on in the
+    // background (applied when it arrives); only without one does the start wait for the load.
     // Throws when the database cannot be opened; storeOpened (when given) runs right after it opened.
     QCoro::Task<AppState> initApp(QString dbPath, std::function<void()> storeOpened = {});
 
@@ -36,6 +38,10 @@ private:
     QCoro::Task<> loadRemoteConfig(InitRequest initRequest, bool isLogin);
     // Forgets stored proxy addresses that are not among the proxies in force.
     void dropStaleProxies();
+    // Applies the cached document; false when there is none or it is rejected.
+    bool applyCachedConfig();
+    // Applies a document ("" keeps the record in force), then the proxy keys and system messages.
+    void applyDocument(const QString &text);
 
     AppServices _services;
 };

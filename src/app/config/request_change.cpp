@@ -52,6 +52,16 @@ QString RequestChange::loggable(const QString &document) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
+QString RequestChange::cachedDocument(Preferences &sp, const DeploymentSettings &settings) {
+    const QString source = sp.getString(kRemoteConfigSourceKey);
+    if (!source.isEmpty() && source != settings.fallbackStoreEndpoint) {
+        qCInfo(lcAppConfig) << "the cached configuration came from another configuration store; it is dropped";
+        sp.remove(kRemoteConfigKey);
+        sp.remove(kRemoteConfigSourceKey);
+    }
+    return sp.getString(kRemoteConfigKey, QString());
+}
+
 QCoro::Task<QString> RequestChange::initRequest(Preferences *sp, const DeploymentSettings *deployment) {
     const DeploymentSettings &settings = *deployment;
     // Interceptors would log the headers; the application key stays out of every log line.
@@ -59,13 +69,7 @@ QCoro::Task<QString> RequestChange::initRequest(Preferences *sp, const Deploymen
     const HttpHeaders headers{{"X-LC-Id", settings.fallbackStoreAppId.toUtf8()},
                               {"X-LC-Key", settings.fallbackStoreAppKey.toUtf8()}};
 
-    const QString source = sp->getString(kRemoteConfigSourceKey);
-    if (!source.isEmpty() && source != settings.fallbackStoreEndpoint) {
-        qCInfo(lcAppConfig) << "the cached configuration came from another configuration store; it is dropped";
-        sp->remove(kRemoteConfigKey);
-        sp->remove(kRemoteConfigSourceKey);
-    }
-    const QString old = sp->getString(kRemoteConfigKey, QString());
+    const QString old = cachedDocument(*sp, settings);
     qCDebug(lcAppConfig).noquote() << "initRequest old:" << loggable(old);
 
     QUrl url(settings.fallbackStoreEndpoint);

@@ -34,6 +34,10 @@ public:
     // HttpError only when it failed and nothing is cached. Both must outlive the request.
     static QCoro::Task<QString> initRequest(Preferences *sp, const DeploymentSettings *deployment);
 
+    // The text cached by an earlier load of this deployment's store ("" when none); a text cached
+    // from another store is dropped here.
+    static QString cachedDocument(Preferences &sp, const DeploymentSettings &settings);
+
     // The document as a log line: "InvitePassCode" hidden; a text that is not JSON by its size.
     static QString loggable(const QString &document);
 };

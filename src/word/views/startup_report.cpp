@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "word/app_wiring.h"
 
@@ -44,7 +45,13 @@ StartupReport::StartupReport(QQuickWindow *window, AppRelations *relations, QEla
 }
 
 void StartupReport::firstFrame() {
+    // Also the moment itself, so a caller that noted when it started the process can count the
+    // loading before main() too.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
     printf("first-frame-ms %lld\n", static_cast<long long>(_sinceStart.elapsed()));
+    printf("first-frame-monotonic-ns %lld\n",
+           static_cast<long long>(now.tv_sec) * 1000000000LL + static_cast<long long>(now.tv_nsec));
     fflush(stdout);
     QTimer::singleShot(kIdleMs, this, [this] {
         printf("idle-rss-kb %lld\n", static_cast<long long>(residentKb()));

@@ -7,10 +7,11 @@
 class QQuickWindow;
 class AppRelations;
 
-// `xingyu --startup-report`: prints the time from process start to the first frame of the first
-// screen after the splash, then the resident memory of the idle window two seconds later and
-// whether the first screen shows the notice that no service is configured, and closes the window.
-// Read by bench/bench_window_start and the start and install tests.
+// `xingyu --startup-report`: prints the time from main() to the first frame of the first screen
+// after the splash and the monotonic clock (CLOCK_MONOTONIC, ns) at that frame, then the resident
+// memory of the idle window two seconds later and whether the first screen shows the notice that no
+// service is configured, and closes the window. Read by bench/bench_window_start and the start and
+// install tests.
 class StartupReport : public QObject {
     Q_OBJECT
 public:
