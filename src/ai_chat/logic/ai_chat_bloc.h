@@ -98,8 +98,9 @@ public:
     void cancelSelect();
     // A generated page's answer with edited text: stored with the page's new files.
     QCoro::Task<> changeMessage(Message message);
-    QCoro::Task<> updateConfig(std::optional<int> contextSize, std::optional<int> maxLumoCoinHintSize,
-                               std::optional<int> maxTokens, double temperature);
+    // In force at once; true when also kept for the next start.
+    bool updateConfig(std::optional<int> contextSize, std::optional<int> maxLumoCoinHintSize,
+                      std::optional<int> maxTokens, double temperature);
     QCoro::Task<> fetchAliOSSData(bool force = false);
 
     // ---- saved sessions ----

@@ -26,10 +26,11 @@ QCoro::Task<AppState> AppRepositoryImpl::initApp(QString dbPath) {
     co_return state;
 }
 
-QCoro::Task<> AppRepositoryImpl::initRemoteConfig(InitRequest initRequest, bool isLogin) {
+QCoro::Task<bool> AppRepositoryImpl::initRemoteConfig(InitRequest initRequest, bool isLogin) {
     bool failed = true;
+    bool applied = false;
     try {
-        co_await loadRemoteConfig(std::move(initRequest), isLogin);
+        applied = co_await loadRemoteConfig(std::move(initRequest), isLogin);
         failed = false;
     } catch (const std::exception &e) {
         // Without a usable document the record in force simply stays.
@@ -48,9 +49,10 @@ QCoro::Task<> AppRepositoryImpl::initRemoteConfig(InitRequest initRequest, bool 
                 << "the stored tips and messages are unreadable, none are shown:" << QString::fromUtf8(e.what());
         }
     }
+    co_return applied;
 }
 
-QCoro::Task<> AppRepositoryImpl::loadRemoteConfig(InitRequest initRequest, bool isLogin) {
+QCoro::Task<bool> AppRepositoryImpl::loadRemoteConfig(InitRequest initRequest, bool isLogin) {
     Preferences &sp = _services.preferences;
     sp.setInt(kRemoteConfigUpdateTimeSpKey, _services.clock.nowMs());
 
@@ -58,7 +60,8 @@ QCoro::Task<> AppRepositoryImpl::loadRemoteConfig(InitRequest initRequest, bool 
     if (isLogin && !fallbackConfigFetched() && initRequest) text = co_await initRequest();
     if (text.isEmpty()) text = co_await RequestChange::initRequest(&sp, &_services.deployment);
 
-    if (!text.isEmpty()) {
+    const bool found = !text.isEmpty();
+    if (found) {
         // Throws RemoteConfigRejected on a wrong member type; the record in force stays.
         const RemoteConfigDecoder decoder(_services.deployment, _services.platform.isIOS(), _services.random);
         const GlobalRemoteConfig next = decoder.apply(remoteConfig(), text);
@@ -75,4 +78,5 @@ QCoro::Task<> AppRepositoryImpl::loadRemoteConfig(InitRequest initRequest, bool 
         sp.setString(kProxyServerKey, _services.deployment.proxyUrl);
     }
     co_await initLocalSystemMessage(&sp, &_services.deployment);
+    co_return found;
 }

@@ -3,18 +3,29 @@ import QtWebEngine
 import QtWebChannel
 import Xingyu.Components
 
-// The browser engine behind XyWebView; created only by it. All views share the default profile.
-// JavaScript on, white background, a `Toaster` object in every frame whose postMessage(text)
-// reaches the app (queued until the channel is up, so a page may call it while it loads).
+// The browser engine behind XyWebView; created only by it. All views share the sandbox profile
+// (off the record, apart from the default one). JavaScript on, white background, a `Toaster`
+// object in every frame whose postMessage(text) reaches the app (queued until the channel is up,
+// so a page may call it while it loads). A local page reads no other file: frames go only to files
+// in the folder of the page the app opened (`pageUrl`), other requests are held to the top page's
+// folder by the profile.
 WebEngineView {
     id: view
     property bool zoomEnabled: true
+    property url pageUrl
     signal toasterMessage(string message)
 
+    profile: PageSandbox.profile
     backgroundColor: "white"
     settings.javascriptEnabled: true
+    settings.localContentCanAccessFileUrls: false
     settings.playbackRequiresUserGesture: Platform.isDesk || Platform.isIOS
     onZoomFactorChanged: if (!zoomEnabled && zoomFactor !== 1.0) zoomFactor = 1.0
+    onPageUrlChanged: url = pageUrl
+    onNavigationRequested: function (request) {
+        if (!PageSandbox.allowsNavigation(view.pageUrl, request.url))
+            request.reject()
+    }
 
     webChannel: WebChannel {
         registeredObjects: [toaster]
