@@ -304,8 +304,11 @@ void ChatSendPipeline::onChatProcessing(const ChatProgress &progress, int multip
     waiting.cost = progress.costTokens;
     waiting.multiple = multiple;
     waiting.generateId = messages.isEmpty() ? Message::newGenerateId() : messages.lastHeader().generateId;
+    const Message header = waiting;
     _chat.emitState(state.copyWith({.messages = messages.withStreamingLast(std::move(waiting), progress.text),
                                     .sessionMessageCost = progress.costTokens}));
+    // Kept as it grows, so a crash loses at most the last moments of it.
+    _store.savePartial(header, progress.text);
 }
 
 QCoro::Task<> ChatSendPipeline::cost(UserState userState, qint64 tokens, int multiple, AiChatBloc::OnCost onCost) {
