@@ -32,8 +32,11 @@ public:
     DeltaStep::Scan run() {
         const qsizetype before = _out.size();
         const R r = top();
-        if (r == R::Ok) return {DeltaStep::Scan::Kind::Text, _inContent, _contentBegin - _begin, _contentEnd - _begin};
+        // An empty "choices" list reads whole but holds no text: the full parser decides.
+        if (r == R::Ok && _contentEnd)
+            return {DeltaStep::Scan::Kind::Text, _inContent, _contentBegin - _begin, _contentEnd - _begin};
         _out.truncate(before);
+        if (r == R::Ok) return {DeltaStep::Scan::Kind::Other, _inContent};
         return {r == R::End ? DeltaStep::Scan::Kind::Incomplete : DeltaStep::Scan::Kind::Other, _inContent};
     }
 
