@@ -47,6 +47,9 @@ public:
     static inline const QString kWorkingSessionTitle = QStringLiteral("临时会话");
     static inline const QString kStoreNotWritableText =
         QStringLiteral("无法写入本地数据，本次提问未发送，也未扣除屿值。请检查数据目录的写入权限和磁盘空间。");
+    // A later write of the conversation failed (the answer, a notice): what arrived stays shown.
+    static inline const QString kAnswerNotWritableText =
+        QStringLiteral("无法写入本地数据，本次回答仅显示在屏幕上，未能保存。请检查数据目录的写入权限和磁盘空间。");
     static inline const QString kDynamicProxyUrlSpKey = QStringLiteral("dynamicProxyUrlSpKey");
     static inline const QString kAutoEnableSecuritySpKey = QStringLiteral("kAutoEnableSecuritySpKey");
     static inline const QString kAutoEnableSecurityTimeSpKey = QStringLiteral("kAutoEnableSecurityTimeSpKey");

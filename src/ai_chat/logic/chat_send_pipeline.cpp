@@ -172,7 +172,7 @@ QCoro::Task<> ChatSendPipeline::loggedInChat(std::shared_ptr<SendCall> call, Use
                                                          .extraJson = answer.extraJson});
     const MessageList &messages = _chat.state().session.messages;
     if (!messages.isEmpty()) stored.generateId = messages.last().generateId;
-    _store.saveLast(stored, false, false);
+    if (!_store.saveLast(stored, false, false)) _services.toast().error(AiChatBloc::kAnswerNotWritableText);
     _chat.emitState(_chat.state().copyWith({.sessionMessageCost = answer.costTokens}));
 }
 
@@ -204,7 +204,7 @@ QCoro::Task<> ChatSendPipeline::visitorChat(VisitorState userState, bool autoRes
         Message stored = answerMessage(MsgStatus::typing, answer.showResult);
         const MessageList &messages = _chat.state().session.messages;
         if (!messages.isEmpty()) stored.generateId = messages.last().generateId;
-        _store.saveLast(stored, false, false);
+        if (!_store.saveLast(stored, false, false)) _services.toast().error(AiChatBloc::kAnswerNotWritableText);
         _chat.emitState(_chat.state().copyWith({.sessionMessageCost = answer.costTokens}));
     } catch (...) {
         failure = std::current_exception();
