@@ -20,6 +20,8 @@ void setFallbackConfigFetched(bool fetched);
 class RequestChange {
 public:
     static inline const QString kRemoteConfigKey = QStringLiteral("remoteConfigKey");
+    // The largest document kept as the cached one (a usual one has a few thousand characters).
+    static constexpr qsizetype kMaxCachedChars = 256 * 1024;
     static inline const QString kStorePath = QStringLiteral("/1.1/classes/LumoInit");
     static inline const QString kWhere = QStringLiteral("{\"type\": 1}");
 
