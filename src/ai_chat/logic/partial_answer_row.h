@@ -32,8 +32,8 @@ public:
     // Rewrites the row as message, unmarked, and lets it go; message takes the row's create_at and
     // generateId. False when the write failed (the row is let go either way).
     bool finish(Message &message, qint64 sessionId);
-    // The answers of a start after a crash: every marked row becomes finished, followed by a
-    // system row with kCutOffText (nextCreateAt is not needed: it goes 1 ms after the answer).
+    // A row left by a crash while its answer streamed (the store's load finishes it and puts a
+    // notice with kCutOffText after it).
     static bool isUnfinished(const MessagePo &po) { return po.type == 1 && po.extraJson == kUnfinishedMark; }
 
 private:
