@@ -32,12 +32,12 @@ function(xingyu_add_tests lib)
   endforeach()
 endfunction()
 
-# xingyu_add_views(<package> URI <uri> [DEPS <targets...>])
+# xingyu_add_views(<package> URI <uri> [DEPS <targets...>] [QML_DEPS <modules...>])
 # Called from a package's views/ folder: its .qml files and the thin C++ adaptors beside them become
 # the static QML module <uri> (library xingyu_<package>_views, plugin xingyu_<package>_viewsplugin).
 # A QML file that starts with `pragma Singleton` is registered as a singleton.
 function(xingyu_add_views pkg)
-  cmake_parse_arguments(ARG "" "URI" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "URI" "DEPS;QML_DEPS" ${ARGN})
   file(GLOB qml_files CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*.qml")
   file(GLOB cpp_files CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   file(GLOB_RECURSE assets CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/assets/*")
@@ -50,7 +50,7 @@ function(xingyu_add_views pkg)
   qt_add_library(xingyu_${pkg}_views STATIC)
   # QtQuick as a dependency: the adaptors' types derive from and use its types, so qmllint (which
   # reads the module's typeinfo) knows QColor, QUrl, QQuickPaintedItem and the models.
-  qt_add_qml_module(xingyu_${pkg}_views URI ${ARG_URI} VERSION 1.0 DEPENDENCIES QtQuick
+  qt_add_qml_module(xingyu_${pkg}_views URI ${ARG_URI} VERSION 1.0 DEPENDENCIES QtQuick ${ARG_QML_DEPS}
     QML_FILES ${qml_files} SOURCES ${cpp_files} RESOURCES ${assets})
   # tests/qml_lint lints every module recorded here.
   list(TRANSFORM qml_files PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/" OUTPUT_VARIABLE qml_paths)

@@ -368,7 +368,10 @@ QCoro::Task<int> runCommand(CliApp *app, QString command, QStringList args) {
         co_return co_await runPageAction(app, command, args);
     if (command == QLatin1String("config")) {
         if (args.value(0) == QLatin1String("reload")) {
-            co_await app->appRepository().initRemoteConfig();
+            if (!co_await app->appRepository().initRemoteConfig()) {
+                out().failure(QStringLiteral("配置未能重新加载，当前配置保持不变"));
+                co_return kExitFailed;
+            }
             out().out(QStringLiteral("配置已重新加载"));
         } else if (args.value(0) == QLatin1String("show")) {
             const AppServices services = app->services();
@@ -384,7 +387,11 @@ QCoro::Task<int> runCommand(CliApp *app, QString command, QStringList args) {
         const QString v = args.value(0);
         if (v != QLatin1String("on") && v != QLatin1String("off"))
             co_return usageError(QStringLiteral("用法: security on|off"));
-        ProxyChoice(remoteConfig(), app->services()).changeSecurityMode(v == QLatin1String("on"));
+        const AppServices services = app->services();
+        if (!ProxyChoice(remoteConfig(), services).changeSecurityMode(v == QLatin1String("on"))) {
+            out().failure(services.preferences.writeError());
+            co_return kExitFailed;
+        }
         out().out(QStringLiteral("安全模式 security: %1").arg(onOff(v == QLatin1String("on"))));
         co_return kExitOk;
     }

@@ -7,6 +7,8 @@
 
 #include "ai_chat/model/character_length.h"
 #include "ai_chat/repository/auto_code/auto_code_context.h"
+#include "ai_chat/repository/auto_code/auto_code_texts.h"
+#include "support/file_size_limit.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
 #include "support/coro_test.h"
@@ -82,6 +84,7 @@ private slots:
     void estimateAtLimitSendsNothing();
     void refusedPreCost();
     void proseOnlyReplyFailsButCosts();
+    void unwritableSpellBlamesTheDisk();
     void gpt4UsesItsModelAndFee();
     void cancelEndsWithMarker();
 
@@ -273,6 +276,29 @@ void TestAutoCodeContext::proseOnlyReplyFailsButCosts() {
     QCOMPARE(answer.extraJson, QString());
     QVERIFY(turn.said.isEmpty());
     QCOMPARE(turn.preCosts.size(), 2);
+}
+
+// A full disk while the page's files are written: the answer says the device is at fault and
+// keeps the model's text.
+void TestAutoCodeContext::unwritableSpellBlamesTheDisk() {
+    const QString page = QStringLiteral("index.html\n```html\n<p>满</p>\n```\n");
+    _ai.streamAnswer({page}, 20);
+    Turn turn;
+    OpenAiAnswer answer;
+    {
+        const FileSizeLimit full(1);
+        QVERIFY(full.ok());
+        answer = waitForRethrow(_context.chat("写一个计算器", inputData({}, _ai.baseUrl(), &turn)));
+    }
+    QCOMPARE(answer.subType, 601);
+    QCOMPARE(answer.showResult, AutoCodeTexts::spellNotWritten);
+    QCOMPARE(answer.realResult, page);
+    // Nothing half-written is left to pass for the page: the same answer later writes it whole.
+    _ai.streamAnswer({page}, 20);
+    QCOMPARE(waitForRethrow(_context.chat("写一个计算器", inputData({}, _ai.baseUrl(), &turn))).subType, 600);
+    QFile written(_context.files().folderPath(page) + QStringLiteral("/index.html"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().contains("<p>满</p>"));
 }
 
 void TestAutoCodeContext::gpt4UsesItsModelAndFee() {

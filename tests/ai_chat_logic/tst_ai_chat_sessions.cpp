@@ -196,7 +196,7 @@ void TstAiChatSessions::continuedSessionStaysAsSaved() {
 void TstAiChatSessions::updateConfigIsStored() {
     ChatFixture f;
     QVERIFY(f.start());
-    waitForRethrow(f.bloc->updateConfig(10, std::nullopt, 1000, 0.3));
+    QVERIFY(f.bloc->updateConfig(10, std::nullopt, 1000, 0.3));
     QCOMPARE(f.bloc->state().openAiConfig.contextSize, 10);
     QCOMPARE(f.bloc->state().openAiConfig.maxTokens, 1000);
     const QJsonObject stored =

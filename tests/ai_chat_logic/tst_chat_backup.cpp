@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QSqlQuery>
 #include <QtTest>
+#include <sys/stat.h>
 
 #include "ai_chat/logic/chat_backup.h"
 #include "chat_fixture.h"
@@ -95,6 +96,23 @@ private slots:
         }
     }
 
+    // The file is one JSON object, taken whole or not at all: a member given twice (which a plain
+    // parse would quietly take the last of) or a broken value in a member nobody reads is refused.
+    void refusesWhatIsNotOneCleanObject_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("messages twice") << QByteArray("{\"sessions\": [], \"messages\": [], \"messages\": [") +
+                                               kMessage + "]}";
+        QTest::newRow("another entry twice") << QByteArray("{\"x\": 1, \"sessions\": [], \"messages\": [], \"x\": 2}");
+        QTest::newRow("a key twice in a record")
+            << backupText(kSession, QByteArray(kMessage).replace("\"id\": 7,", "\"id\": 7, \"id\": 8,"));
+        QTest::newRow("a bare word deep in another entry")
+            << QByteArray("{\"sessions\": [], \"messages\": [], \"x\": {\"y\": [nul]}}");
+    }
+    void refusesWhatIsNotOneCleanObject() {
+        QFETCH(QByteArray, text);
+        QVERIFY_THROWS_EXCEPTION(ChatBackupError, ChatBackup::decode(text));
+    }
+
     // Every record the store can hold, a session not yet numbered (-1) included, comes back as it
     // was stored, and such a backup imports into another store.
     void everyStoredRecordRoundTrips() {
@@ -165,6 +183,18 @@ private slots:
                                                           f.services(), backups.path(), f.bloc->sessionId())));
         }
         QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A pipe or a folder named like a backup is refused before it is opened (a pipe's open would
+    // wait for a writer for ever).
+    void onlyARegularFileIsRead() {
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath(QStringLiteral("pipe") + ChatBackup::kExtension);
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY_THROWS_EXCEPTION(ChatBackupError, ChatBackup::readFile(pipe));
+        const QString folder = dir.filePath(QStringLiteral("folder") + ChatBackup::kExtension);
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY_THROWS_EXCEPTION(ChatBackupError, ChatBackup::readFile(folder));
     }
 };
 

@@ -10,6 +10,7 @@
 #include "app/config/app_bloc.h"
 #include "app/config/app_repository_impl.h"
 #include "app/config/app_state.h"
+#include "app/config/request_change.h"
 #include "app/platform/package_info.h"
 #include "app/storage/db/local_db.h"
 #include "app/system_message/system_message.h"
@@ -32,9 +33,9 @@ class tst_AppBoot : public QObject {
 
     BootEnv env;
 
-    void load(AppRepositoryImpl::InitRequest initRequest = {}, bool isLogin = false) {
+    bool load(AppRepositoryImpl::InitRequest initRequest = {}, bool isLogin = false) {
         AppRepositoryImpl repository(processServices());
-        waitForRethrow(repository.initRemoteConfig(std::move(initRequest), isLogin));
+        return waitForRethrow(repository.initRemoteConfig(std::move(initRequest), isLogin));
     }
 
 private slots:
@@ -220,7 +221,7 @@ private slots:
     void rejectedDocument() {
         setRemoteConfig(remoteConfig().copyWith({.gpt4Fee = 21}));
         env.store->setInitJson(QStringLiteral("{\"GPT4Fee\": 3}"));  // neither proxy member
-        load();
+        QVERIFY(!load());                                            // "config reload" says it was not taken
         QCOMPARE(remoteConfig().gpt4Fee, 21);
         QVERIFY(!env.prefs->contains("lumo_is_first_start"));
         QVERIFY(!env.prefs->contains("lumo_proxy_server"));
@@ -229,6 +230,20 @@ private slots:
         load();
         QCOMPARE(remoteConfig().streamFee, GlobalRemoteConfig().streamFee);
         QVERIFY(!env.prefs->contains("lumo_is_first_start"));
+    }
+
+    // A document beyond reason is used for this run, but the cached one stays for the next.
+    void hugeDocumentIsNotCached() {
+        env.prefs->setString("remoteConfigKey", documentWithFee(7));
+        QString huge = documentWithFee(13);
+        huge.insert(1, QStringLiteral("\"Padding\": \"%1\", ").arg(QString(RequestChange::kMaxCachedChars, 'x')));
+        env.store->setInitJson(huge);
+        QVERIFY(load());
+        QCOMPARE(remoteConfig().gpt4Fee, 13);
+        QCOMPARE(env.prefs->getString("remoteConfigKey"), documentWithFee(7));
+        env.store->setInitJson(documentWithFee(14));
+        QVERIFY(load());
+        QCOMPARE(env.prefs->getString("remoteConfigKey"), documentWithFee(14));
     }
 
     // The other source is asked only for a logged-in load before the store delivered in this run.

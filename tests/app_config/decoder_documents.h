@@ -19,7 +19,7 @@ const char *const kFullDocument = R"({
             "CommentLink": "http://comment", "GPT4Fee": 10, "StreamFee": 1.5, "SystemMessageVersion": 4,
             "StreamUsedMaxTokenLimitGPT35": 100, "StreamUsedMaxTokenLimitGPT4": 200,
             "NewOpenAiConfig": {"Temperature": 0.2, "MaxToken": 1000, "MaxLumoCoinHintSize": 50, "ContextSize": 8},
-            "NetworkParam": {"StreamRequestTimeOutMil": 1, "StreamReceiveTimeOutMil": 2, "LoadInviteDataMinDuration": 3,
+            "NetworkParam": {"StreamRequestTimeOutMil": 1001, "StreamReceiveTimeOutMil": 1002, "LoadInviteDataMinDuration": 3,
                              "ChatUpdateHourDuration": 4, "RequestLogLength": 5, "ProxyUrlUpdateHourDuration": 6,
                              "ResendDelay": 7, "FullCoinCheckHourDuration": 8, "SecurityModeErrorSize": 9,
                              "SecurityModeDurationSec": 10, "AutoSecurityModeLengthDay": 11,

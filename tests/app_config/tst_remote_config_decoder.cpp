@@ -59,8 +59,8 @@ private slots:
             .streamUsedMaxTokenLimitGPT35 = 100,
             .streamUsedMaxTokenLimitGPT4 = 200,
             .newOpenAiConfig = OpenAiConfig{1000, 0.2, 50, 8},
-            .networkParam = NetworkParam{1,
-                                         2,
+            .networkParam = NetworkParam{1001,
+                                         1002,
                                          3,
                                          4,
                                          5,
@@ -144,6 +144,36 @@ private slots:
         QFETCH(QString, text);
         AppGlobalsFixture f;
         QVERIFY(f.decoder().tryApply(remoteConfig(), text).has_value());
+    }
+
+    // Stream time-outs: one that is none refuses the document (the record in force stays), one out
+    // of reason is held to between a second and ten minutes.
+    void streamTimeouts_data() {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("inForce");  // -1: the document is refused
+        for (const char *member : {"StreamReceiveTimeOutMil", "StreamRequestTimeOutMil"}) {
+            const QString m = QString::fromLatin1(member);
+            QTest::addRow("%s -1", member) << m << -1 << -1;
+            QTest::addRow("%s 0", member) << m << 0 << -1;
+            QTest::addRow("%s 5", member) << m << 5 << 1000;
+            QTest::addRow("%s 30000", member) << m << 30000 << 30000;
+            QTest::addRow("%s a day", member) << m << 86400000 << 600000;
+        }
+    }
+    void streamTimeouts() {
+        QFETCH(QString, member);
+        QFETCH(int, value);
+        QFETCH(int, inForce);
+        AppGlobalsFixture f;
+        const QString text =
+            doc(QStringLiteral(", \"NetworkParam\": {\"%1\": %2}").arg(member).arg(value).toUtf8().constData());
+        if (inForce < 0) {
+            QVERIFY_THROWS_EXCEPTION(RemoteConfigRejected, f.decoder().apply(remoteConfig(), text));
+            return;
+        }
+        const NetworkParam p = f.decoder().apply(remoteConfig(), text).networkParam;
+        QCOMPARE(member.contains("Receive") ? p.streamReceiveTimeOutMil : p.streamRequestTimeOutMil, inForce);
     }
 
     void porxyWithoutList() {

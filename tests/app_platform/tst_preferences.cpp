@@ -75,6 +75,7 @@ private slots:
     void valuesSurviveARestartOfTheProcess();
     void fileIsNeverHalfWritten();
     void fullDiskKeepsTheOldFile();
+    void writeFailuresAreReported();
     void corruptFileIsSetAsideAndStoreStartsEmpty_data();
     void corruptFileIsSetAsideAndStoreStartsEmpty();
     void memoryStoreIsTheSameStore();
@@ -214,13 +215,40 @@ void TestPreferences::fullDiskKeepsTheOldFile() {
         JsonFilePreferences prefs(path);
         const FileSizeLimit limit(8 * 1024);
         QVERIFY(limit.ok());
-        prefs.setString("login", "changed");
+        QVERIFY(!prefs.setString("login", "changed"));  // reported, never taken for saved
+        QCOMPARE(prefs.writeError(), QStringLiteral("无法保存设置：磁盘空间不足，请清理磁盘后重试"));
+        QVERIFY(!prefs.setString("login", "changed"));                  // the same value again is tried again
         QCOMPARE(prefs.getString("login"), QStringLiteral("changed"));  // this run keeps it in memory
     }
     QCOMPARE(readAll(path), before);
     const JsonFilePreferences prefs(path);
     QCOMPARE(prefs.getString("login"), QStringLiteral("stored"));
     QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden), QStringList{"preferences.json"});
+}
+
+void TestPreferences::writeFailuresAreReported() {
+    // A path that is a folder can be neither read nor replaced: every change says it is not kept.
+    const QString path = freshPath("folder");
+    QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("preferences: cannot read .*changes stay in memory"));
+    JsonFilePreferences prefs(path);
+    QVERIFY(!prefs.setBool("b", true));
+    QVERIFY(!prefs.remove("b"));
+    QVERIFY2(prefs.writeError().startsWith(QStringLiteral("无法保存设置：")), qPrintable(prefs.writeError()));
+    // The reasons a user can act on, in words.
+    QCOMPARE(JsonFilePreferences::failureText("Permission denied"),
+             QStringLiteral("无法保存设置：没有写入权限，请检查数据目录的权限"));
+    QCOMPARE(JsonFilePreferences::failureText("No space left on device"),
+             QStringLiteral("无法保存设置：磁盘空间不足，请清理磁盘后重试"));
+    // A store that writes again reports success again.
+    const QString good = freshPath("recovers");
+    JsonFilePreferences ok(good);
+    {
+        const FileSizeLimit limit(1);
+        QVERIFY(!ok.setString("s", "x"));
+    }
+    QVERIFY(ok.setString("s", "x"));
+    QVERIFY(ok.writeError().isEmpty());
 }
 
 void TestPreferences::corruptFileIsSetAsideAndStoreStartsEmpty_data() {

@@ -141,6 +141,15 @@ private slots:
         QVERIFY2(err.contains(named), qPrintable(err));
     }
 
+    // A choice that cannot be written for the next start is a failure with the reason, never "done".
+    void unsavedChoiceIsAFailure() {
+        const QString data = dir(QStringLiteral("unsaved"));
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/preferences.json/held")));
+        const CliRun r = runCli(data, _deployment, {QStringLiteral("toggle"), QStringLiteral("context")});
+        QVERIFY2(r.code == 1, qPrintable(r.explain()));
+        QVERIFY2(r.err.contains(QStringLiteral("无法保存设置")), qPrintable(r.explain()));
+    }
+
     // The ravo switch is offered to logged-in users only: a visitor's press is refused and says why.
     void visitorCannotTurnRavoOn() {
         const QString data = dir(QStringLiteral("visitor"));

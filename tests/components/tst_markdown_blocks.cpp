@@ -96,6 +96,15 @@ private slots:
                  QList{text(K::Paragraph, "a<code style=\"color:#959595\">b</code>")});
         QCOMPARE(Markdown::blocks("```dart\nvar x;\n```", plain), QList{code("var x;", "dart")});
     }
+
+    // Nesting no text needs (a model can still write it): shown as its text, not a crash.
+    void deepNestingIsShownFlat() {
+        for (const QString &prefix : {QStringLiteral(">"), QStringLiteral("- ")}) {
+            const QVector<MarkdownBlock> blocks = Markdown::blocks(prefix.repeated(100000) + QStringLiteral("深处"));
+            QVERIFY(!blocks.isEmpty());
+            QVERIFY(blocks.last().html.contains(QStringLiteral("深处")));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMarkdownBlocks)

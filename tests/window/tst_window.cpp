@@ -51,6 +51,9 @@ namespace {
 QStringList qmlWarnings;
 
 void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &text) {
+    // A picture from a service the test does not run (the pay codes, a notice) fails whenever its
+    // answer comes: the network's word, not a fault of the page.
+    if (text.contains(QLatin1String("QQuickImage: Connection refused"))) return;
     if (type != QtDebugMsg && type != QtInfoMsg && text.contains(QLatin1String("qrc:/Xingyu"))) qmlWarnings << text;
 }
 

@@ -196,17 +196,17 @@ QCoro::Task<> AiChatBloc::changeMessage(Message message) {
     return _store->changeMessage(std::move(message));
 }
 
-QCoro::Task<> AiChatBloc::updateConfig(std::optional<int> contextSize, std::optional<int> maxLumoCoinHintSize,
-                                       std::optional<int> maxTokens, double temperature) {
+bool AiChatBloc::updateConfig(std::optional<int> contextSize, std::optional<int> maxLumoCoinHintSize,
+                              std::optional<int> maxTokens, double temperature) {
     const OpenAiConfig next = _state.openAiConfig.copyWith({.contextSize = contextSize,
                                                             .maxLumoCoinHintSize = maxLumoCoinHintSize,
                                                             .maxTokens = maxTokens,
                                                             .temperature = temperature});
     const QString json = QString::fromUtf8(QJsonDocument(next.toJson()).toJson(QJsonDocument::Compact));
     qCInfo(lcChatSessions).noquote() << "updateConfig newConfig:" + json;
-    _services.preferences.setString(kSaveOpenAiConfigKey, json);
+    const bool kept = _services.preferences.setString(kSaveOpenAiConfigKey, json);
     emitState(_state.copyWith({.openAiConfig = next}));
-    co_return;
+    return kept;
 }
 
 QCoro::Task<> AiChatBloc::fetchAliOSSData(bool force) {

@@ -48,6 +48,9 @@ public:
     static inline const QString kStoreNotWritableText =
         QStringLiteral("无法写入本地数据，本次提问未发送，也未扣除屿值。请检查数据目录的写入权限和磁盘空间。");
     static inline const QString kSendingRefusedText = QStringLiteral("当前有未完成的发送请求，请先停止发送或等待！");
+    // A later write of the conversation failed (the answer, a notice): what arrived stays shown.
+    static inline const QString kAnswerNotWritableText =
+        QStringLiteral("无法写入本地数据，本次回答仅显示在屏幕上，未能保存。请检查数据目录的写入权限和磁盘空间。");
     static inline const QString kDynamicProxyUrlSpKey = QStringLiteral("dynamicProxyUrlSpKey");
     static inline const QString kAutoEnableSecuritySpKey = QStringLiteral("kAutoEnableSecuritySpKey");
     static inline const QString kAutoEnableSecurityTimeSpKey = QStringLiteral("kAutoEnableSecurityTimeSpKey");
@@ -103,8 +106,9 @@ public:
     void cancelSelect();
     // A generated page's answer with edited text: stored with the page's new files.
     QCoro::Task<> changeMessage(Message message);
-    QCoro::Task<> updateConfig(std::optional<int> contextSize, std::optional<int> maxLumoCoinHintSize,
-                               std::optional<int> maxTokens, double temperature);
+    // In force at once; true when also kept for the next start.
+    bool updateConfig(std::optional<int> contextSize, std::optional<int> maxLumoCoinHintSize,
+                      std::optional<int> maxTokens, double temperature);
     QCoro::Task<> fetchAliOSSData(bool force = false);
 
     // ---- saved sessions ----

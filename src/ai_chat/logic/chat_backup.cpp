@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 
 #include "ai_chat/logic/chat_backup_reader.h"
@@ -59,6 +60,8 @@ bool ChatBackup::isBackupFileName(const QString &filePath) {
 
 QByteArray ChatBackup::readFile(const QString &filePath) {
     if (!isBackupFileName(filePath)) throw ChatBackupWrongFile();
+    // A pipe or a device would block the open (or never end): only a regular file is a backup.
+    if (!QFileInfo(filePath).isFile()) throw ChatBackupError("not a regular file: " + filePath.toStdString());
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) throw ChatBackupError("cannot read " + filePath.toStdString());
     QByteArray bytes = file.readAll();

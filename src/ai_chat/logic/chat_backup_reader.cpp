@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -88,11 +89,29 @@ QJsonValue parseLoose(const Span &span) {
     return doc.array().at(0);
 }
 
+// The members of the object at span, walked over (the parser checks their values).
+qsizetype memberCount(const Span &span) {
+    Cursor c{span.from, span.to};
+    c.expect('{');
+    if (c.peek() == '}') return 0;
+    qsizetype count = 0;
+    for (;;) {
+        c.skipValue();
+        c.expect(':');
+        c.skipValue();
+        ++count;
+        if (c.peek() != ',') return count;
+        ++c.p;
+    }
+}
+
 QJsonObject parseRecord(const Span &span) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(span.bytes(), &error);
     if (error.error != QJsonParseError::NoError) fail(error.errorString().toStdString());
     if (!doc.isObject()) fail("a record is not an object");
+    // The parser keeps one of two equal keys: fewer keys than members is a key given twice.
+    if (doc.object().size() != memberCount(span)) fail("a key given twice in a record");
     return doc.object();
 }
 
@@ -129,6 +148,7 @@ ChatBackupReader::ChatBackupReader(QByteArray text) : _text(std::move(text)) {
     Cursor c{_text.constData(), _text.constData() + _text.size()};
     std::optional<Span> sessions;
     std::optional<Span> messages;
+    QSet<QString> keys;
     c.expect('{');
     if (c.peek() == '}') {
         ++c.p;
@@ -136,6 +156,8 @@ ChatBackupReader::ChatBackupReader(QByteArray text) : _text(std::move(text)) {
         for (;;) {
             if (c.peek() != '"') fail("a key expected");
             const QString key = parseLoose(c.skipValue()).toString();
+            if (keys.contains(key)) fail("\"" + key.toStdString() + "\" given twice");
+            keys.insert(key);
             c.expect(':');
             const Span value = c.skipValue();
             if (key == QLatin1String("sessions")) {

@@ -13,6 +13,7 @@
 #include "app/globals.h"
 #include "app/platform/clock.h"
 #include "app/platform/preferences.h"
+#include "app/storage/db/db_error.h"
 #include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
 #include "app/toast/toast.h"
@@ -57,6 +58,9 @@ Classified classify(std::exception_ptr error) {
             c.retry = true;
             c.text = QStringLiteral("请将错误信息反馈给开发者: ") + e.message();
         }
+    } catch (const DbError &e) {
+        // The local store, not the server: a full disk or a folder without the right to write.
+        c.text = AiChatBloc::kAnswerNotWritableText + QStringLiteral(" (") + e.driverText() + QStringLiteral(")");
     } catch (const std::exception &e) {
         const QString text = QString::fromUtf8(e.what());
         c.text = text.contains(QLatin1String("Connection timed out"))

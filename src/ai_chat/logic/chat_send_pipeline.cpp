@@ -174,7 +174,7 @@ QCoro::Task<> ChatSendPipeline::loggedInChat(std::shared_ptr<SendCall> call, Use
                                                          .extraJson = answer.extraJson});
     const MessageList &messages = _chat.state().session.messages;
     if (!messages.isEmpty()) stored.generateId = messages.lastHeader().generateId;
-    _store.saveLast(stored, false, false);
+    if (!_store.saveLast(stored, false, false)) _services.toast().error(AiChatBloc::kAnswerNotWritableText);
     _chat.emitState(_chat.state().copyWith({.sessionMessageCost = answer.costTokens}));
 }
 
@@ -206,7 +206,7 @@ QCoro::Task<> ChatSendPipeline::visitorChat(VisitorState userState, bool autoRes
         Message stored = answerMessage(MsgStatus::typing, answer.showResult);
         const MessageList &messages = _chat.state().session.messages;
         if (!messages.isEmpty()) stored.generateId = messages.lastHeader().generateId;
-        _store.saveLast(stored, false, false);
+        if (!_store.saveLast(stored, false, false)) _services.toast().error(AiChatBloc::kAnswerNotWritableText);
         _chat.emitState(_chat.state().copyWith({.sessionMessageCost = answer.costTokens}));
     } catch (...) {
         failure = std::current_exception();
@@ -306,8 +306,11 @@ void ChatSendPipeline::onChatProcessing(const ChatProgress &progress, int multip
     waiting.cost = progress.costTokens;
     waiting.multiple = multiple;
     waiting.generateId = messages.isEmpty() ? Message::newGenerateId() : messages.lastHeader().generateId;
+    const Message header = waiting;
     _chat.emitState(state.copyWith({.messages = messages.withStreamingLast(std::move(waiting), progress.text),
                                     .sessionMessageCost = progress.costTokens}));
+    // Kept as it grows, so a crash loses at most the last moments of it.
+    _store.savePartial(header, progress.text);
 }
 
 QCoro::Task<> ChatSendPipeline::cost(UserState userState, qint64 tokens, int multiple, AiChatBloc::OnCost onCost) {

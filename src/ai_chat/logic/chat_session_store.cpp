@@ -47,15 +47,20 @@ QCoro::Task<> observeInsert(QCoro::Task<qint64> insert, std::shared_ptr<StoreOut
 }  // namespace
 
 ChatSessionStore::ChatSessionStore(AppServices services, AiChatBloc &chat, const AutoCodeFiles &files)
-    : _services(services), _files(files), _chat(chat) {}
+    : _services(services), _files(files), _chat(chat), _partial(services) {}
 
 // ---- rows of the working session ----
 
-qint64 ChatSessionStore::addMessageToDb(const Message &message) {
+qint64 ChatSessionStore::nextCreateAt() {
     // Strictly increasing within this controller, so rows reload in the order they were written
     // even when two land in the same millisecond.
     const qint64 at = std::max(_services.clock.nowMs(), _lastCreateAt + 1);
     _lastCreateAt = at;
+    return at;
+}
+
+qint64 ChatSessionStore::addMessageToDb(const Message &message) {
+    const qint64 at = nextCreateAt();
     MessagePo po = toMessagePo(message, _sessionId, at);
     po.id = -1;
     po.createAt = at;
@@ -73,8 +78,19 @@ qint64 ChatSessionStore::addMessageToDb(const Message &message) {
 bool ChatSessionStore::saveLast(const Message &message, bool needAdd, bool needEmit) {
     Message shown = message;
     bool stored = true;
+    const MessageList &current = _chat.state().session.messages;
+    const bool streamed = !current.isEmpty() && _partial.holds(current.lastHeader().generateId);
     try {
-        shown = message.copyWith({.createAt = addMessageToDb(message)});
+        if (streamed && !needAdd) {
+            // The streaming answer's row becomes what takes its place.
+            if (!_partial.finish(shown, _sessionId)) throw MessageNotStored();
+        } else {
+            if (streamed) {
+                Message answer = current.last();
+                _partial.finish(answer, _sessionId);
+            }
+            shown = message.copyWith({.createAt = addMessageToDb(message)});
+        }
     } catch (const MessageNotStored &) {
         // Never shown as stored: the entry stays, marked as failed.
         shown = message.copyWith({.status = MsgStatus::error});
@@ -96,6 +112,22 @@ bool ChatSessionStore::saveLast(const Message &message, bool needAdd, bool needE
         _chat.setSilently(std::move(next));
     }
     return stored;
+}
+
+bool ChatSessionStore::savePartial(const Message &header, const GrowingText &text) {
+    return _partial.grow(header, text, _sessionId, [this] { return nextCreateAt(); });
+}
+
+QCoro::Task<> ChatSessionStore::finishCutOff(const MessagePo &po, QList<Message> &messages) {
+    MessagePo finished = po;
+    finished.extraJson.clear();
+    co_await _services.db.messageDao().update(finished);
+    messages.append(fromMessagePo(finished));
+    MessagePo notice = toMessagePo(Message::system(PartialAnswerRow::kCutOffText, MsgStatus::success), _sessionId);
+    notice.id = -1;
+    notice.createAt = po.createAt + 1;
+    co_await _services.db.messageDao().insert(notice);
+    messages.append(fromMessagePo(notice));
 }
 
 QCoro::Task<> ChatSessionStore::updateMessage(Message message) {
@@ -139,8 +171,12 @@ QCoro::Task<ChatSessionStore::Loaded> ChatSessionStore::load() {
     }
     const QList<MessagePo> rows = co_await _services.db.messageDao().search(_sessionId);
     for (const MessagePo &po : rows) {
+        _lastCreateAt = std::max(_lastCreateAt, po.createAt + 1);
+        if (PartialAnswerRow::isUnfinished(po)) {
+            co_await finishCutOff(po, loaded.messages);
+            continue;
+        }
         loaded.messages.append(fromMessagePo(po));
-        _lastCreateAt = std::max(_lastCreateAt, po.createAt);
     }
     co_return loaded;
 }

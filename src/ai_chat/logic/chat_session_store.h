@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
+#include "ai_chat/logic/partial_answer_row.h"
 #include "ai_chat/model/message.h"
 #include "app/services.h"
 #include "app/storage/db/session_po.h"
@@ -33,14 +34,18 @@ public:
     // Writes the message's row and puts it at the end of the conversation (needAdd) or in place of
     // the last message; emits the state unless needEmit is false. Whether the row was written (a
     // message that was not stays in the list, marked failed).
+    // An answer streaming in takes the row its text has been kept in (see PartialAnswerRow).
     bool saveLast(const Message &message, bool needAdd = true, bool needEmit = true);
+    // The streaming answer with its text so far: kept in its row when due. False when that failed.
+    bool savePartial(const Message &header, const GrowingText &text);
     // Rewrites a message's row and replaces it, found by generateId, in the conversation.
     QCoro::Task<> updateMessage(Message message);
     // The index of message in list, by row id, else by generateId; -1 when absent.
     static qsizetype findMessage(const MessageList &list, const Message &message);
 
     // ---- sessions ----
-    // Reads the working session (creating session 0 in an empty store) and the session list.
+    // Reads the working session (creating session 0 in an empty store) and the session list. An
+    // answer cut off by a crash is finished there, with a notice after it.
     QCoro::Task<Loaded> load();
     QCoro::Task<> clear();
     QCoro::Task<> saveSessionAndNewSession(QString title);
@@ -57,6 +62,9 @@ public:
 private:
     // The row's create_at; throws when the row was not written.
     qint64 addMessageToDb(const Message &message);
+    qint64 nextCreateAt();
+    // The rows of a load: an unfinished answer finished, with the cut-off notice after it.
+    QCoro::Task<> finishCutOff(const MessagePo &po, QList<Message> &messages);
     QCoro::Task<SessionPo> newSession(qint64 id = -1);
     // sayHello from the event loop, after the caller's own steps.
     void greetAfterCaller();
@@ -68,4 +76,5 @@ private:
     qint64 _sessionCreateAt = 0;
     // Strictly increasing create_at of the rows this controller writes.
     qint64 _lastCreateAt = 0;
+    PartialAnswerRow _partial;
 };

@@ -184,8 +184,7 @@ QCoro::Task<bool> ChatPageModel::toggle(Switch which) {
     }
     switch (which) {
         case Switch::context:
-            _user->toggleUseContext();
-            co_return true;
+            co_return _user->toggleUseContext();
         case Switch::gpt4:
             if (gpt4ApiKey().isEmpty()) {
                 _services.toast().toast(QStringLiteral("暂时无法启用GPT4, 请重启或等待能力开放!"));
@@ -197,15 +196,13 @@ QCoro::Task<bool> ChatPageModel::toggle(Switch which) {
                     QStringLiteral("GPT4更聪明，但费用是GPT3.5的") + QString::number(remoteConfig().gpt4Fee) +
                         QStringLiteral("倍左右，默认关闭上下文，请谨慎使用！")));
             }
-            _user->toggleUseGPT4();
-            co_return true;
+            co_return _user->toggleUseGPT4();
         case Switch::net:
             if (!c.useNet)
                 _services.toast().success(randomOneCopywritingMessage(
                     _services.platform, _services.random, QStringLiteral("kUseNetHintCKey"),
                     QStringLiteral("联网后, 将无法联系上下文, 请依照自己的需求进行调整！")));
-            _user->toggleUseNet();
-            co_return true;
+            co_return _user->toggleUseNet();
         case Switch::ravo:
             co_return co_await toggleApp();
     }
@@ -218,9 +215,8 @@ QCoro::Task<bool> ChatPageModel::toggleApp() {
     const bool dropGPT4 = before.useGPT4 && !before.useApp;
     if (_chat->state().realMessages().isEmpty()) {
         co_await _chat->clear();
-        _user->toggleUseApp();
-        if (dropGPT4) _user->toggleUseGPT4();
-        co_return true;
+        const bool kept = _user->toggleUseApp();
+        co_return (!dropGPT4 || _user->toggleUseGPT4()) && kept;
     }
     if (_chat->state().busy()) {
         _services.toast().warning(kBusyText);
@@ -236,9 +232,8 @@ QCoro::Task<bool> ChatPageModel::toggleApp() {
     if (choice == AppChoice::cancel) co_return false;
     if (choice == AppChoice::clear) {
         co_await _chat->clear();
-        _user->toggleUseApp();
-        if (dropGPT4) _user->toggleUseGPT4();
-        co_return true;
+        const bool kept = _user->toggleUseApp();
+        co_return (!dropGPT4 || _user->toggleUseGPT4()) && kept;
     }
     UserBloc *user = _user;
     auto saved = saveSession([user] { user->toggleUseApp(); });

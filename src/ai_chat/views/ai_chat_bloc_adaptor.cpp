@@ -2,9 +2,9 @@
 
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/view_model/open_ai_setting_form.h"
+#include "app/platform/preferences.h"
 #include "app/toast/toast.h"
 #include "app/umeng/logging_uploader.h"
-#include "utils/coro.h"
 
 AiChatBlocAdaptor::AiChatBlocAdaptor(AppServices services, AiChatBloc *bloc, QObject *parent)
     : QObject(parent), _services(services), _bloc(bloc) {}
@@ -25,9 +25,11 @@ bool AiChatBlocAdaptor::saveSettings(const QString &temperature, const QString &
         _services.toast().warning(checked.error);
         return false;
     }
-    xingyu::detach(
-        _bloc->updateConfig(checked.contextSize, checked.maxLumoCoinHintSize, checked.maxTokens, checked.temperature),
-        "update-config");
+    if (!_bloc->updateConfig(checked.contextSize, checked.maxLumoCoinHintSize, checked.maxTokens,
+                             checked.temperature)) {
+        _services.toast().error(_services.preferences.writeError());
+        return false;
+    }
     _services.toast().success(QStringLiteral("保存成功，配置已生效！"));
     _services.analytics().onEvent(QStringLiteral("set_parameter"), QStringLiteral("set_parameter"));
     return true;

@@ -47,10 +47,11 @@ void AppRepositoryImpl::dropStaleProxies() {
     }
 }
 
-QCoro::Task<> AppRepositoryImpl::initRemoteConfig(InitRequest initRequest, bool isLogin) {
+QCoro::Task<bool> AppRepositoryImpl::initRemoteConfig(InitRequest initRequest, bool isLogin) {
     bool failed = true;
+    bool applied = false;
     try {
-        co_await loadRemoteConfig(std::move(initRequest), isLogin);
+        applied = co_await loadRemoteConfig(std::move(initRequest), isLogin);
         failed = false;
     } catch (const std::exception &e) {
         // Without a usable document the record in force simply stays.
@@ -70,6 +71,7 @@ QCoro::Task<> AppRepositoryImpl::initRemoteConfig(InitRequest initRequest, bool 
                 << "the stored tips and messages are unreadable, none are shown:" << QString::fromUtf8(e.what());
         }
     }
+    co_return applied;
 }
 
 bool AppRepositoryImpl::applyCachedConfig() {
@@ -105,7 +107,7 @@ void AppRepositoryImpl::applyDocument(const QString &text) {
     initLocalSystemMessageNow(sp, _services.deployment);
 }
 
-QCoro::Task<> AppRepositoryImpl::loadRemoteConfig(InitRequest initRequest, bool isLogin) {
+QCoro::Task<bool> AppRepositoryImpl::loadRemoteConfig(InitRequest initRequest, bool isLogin) {
     Preferences &sp = _services.preferences;
     sp.setInt(kRemoteConfigUpdateTimeSpKey, _services.clock.nowMs());
 
@@ -113,4 +115,5 @@ QCoro::Task<> AppRepositoryImpl::loadRemoteConfig(InitRequest initRequest, bool 
     if (isLogin && !fallbackConfigFetched() && initRequest) text = co_await initRequest();
     if (text.isEmpty()) text = co_await RequestChange::initRequest(&sp, &_services.deployment);
     applyDocument(text);
+    co_return !text.isEmpty();
 }

@@ -31,11 +31,12 @@ public:
 
     // Loads and applies the configuration document. With isLogin, and while the fallback store has
     // not delivered during this run, initRequest is asked first; otherwise (or when it yields "")
-    // the fallback store. Never throws: a failure is logged and ends the load.
-    QCoro::Task<> initRemoteConfig(InitRequest initRequest = {}, bool isLogin = false);
+    // the fallback store. Never throws: a failure is logged and ends the load. True when a document
+    // was read and taken into force (false: none could be had, or it was refused).
+    QCoro::Task<bool> initRemoteConfig(InitRequest initRequest = {}, bool isLogin = false);
 
 private:
-    QCoro::Task<> loadRemoteConfig(InitRequest initRequest, bool isLogin);
+    QCoro::Task<bool> loadRemoteConfig(InitRequest initRequest, bool isLogin);
     // Forgets stored proxy addresses that are not among the proxies in force.
     void dropStaleProxies();
     // Applies the cached document; false when there is none or it is rejected.

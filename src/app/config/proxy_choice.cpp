@@ -152,10 +152,10 @@ void ProxyChoice::touchSecurityMode(const Clock &clock) const {
     }
 }
 
-void ProxyChoice::changeSecurityMode(bool enabled) const {
+bool ProxyChoice::changeSecurityMode(bool enabled) const {
     if (!_switchOn(QStringLiteral("EnableSecurityModeSwitch"))) {
         qCInfo(lcAppConfig) << "changeSecurityMode disable";
-        return;
+        return true;
     }
-    _sp.setBool(kEnableSecuritySpKey, enabled);
+    return _sp.setBool(kEnableSecuritySpKey, enabled);
 }

@@ -41,8 +41,8 @@ public:
     // Counts an empty answer towards automatic security mode at the clock's time; failures are
     // swallowed.
     void touchSecurityMode(const Clock &clock) const;
-    // The user's switch.
-    void changeSecurityMode(bool enabled) const;
+    // The user's switch; false when it could not be kept for the next start (the preferences say why).
+    bool changeSecurityMode(bool enabled) const;
 
 private:
     struct Gpt4Urls {

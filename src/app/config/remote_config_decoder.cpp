@@ -5,11 +5,17 @@
 #include "app/platform/random.h"
 #include "app/settings/deployment_settings.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
 
 using Kind = StrictJsonValue::Kind;
+
+// A stream's time-outs: below a second every slow start fails, beyond ten minutes a dead
+// connection holds the question for good.
+constexpr int kMinTimeoutMs = 1000;
+constexpr int kMaxTimeoutMs = 10 * 60 * 1000;
 
 [[noreturn]] void reject(const QString &why) {
     throw RemoteConfigRejected(why.toStdString());
@@ -38,6 +44,14 @@ public:
             }
             target = int(value.integer);
         }
+    }
+    // A time-out in milliseconds: none or a negative one is no setting (the document is refused and
+    // the record in force stays); a positive one is held to what a question can live with.
+    void timeout(const char *key, int &target) const {
+        int value = target;
+        integer(key, value);
+        if (value <= 0) reject(QStringLiteral("member \"%1\" is no time-out: %2").arg(name(key)).arg(value));
+        target = std::clamp(value, kMinTimeoutMs, kMaxTimeoutMs);
     }
     void real(const char *key, double &target) const {
         if (const auto *v = present(key)) target = expect(key, *v, Kind::Real).real;
@@ -98,8 +112,8 @@ NetworkParam readNetworkParam(const StrictJsonValue *json, const Reader &top, co
     NetworkParam p = defaults;
     if (!json) return p;  // "SecurityProxyUrl" counts only together with "NetworkParam"
     const Reader r(*json, QStringLiteral("NetworkParam"));
-    r.integer("StreamRequestTimeOutMil", p.streamRequestTimeOutMil);
-    r.integer("StreamReceiveTimeOutMil", p.streamReceiveTimeOutMil);
+    r.timeout("StreamRequestTimeOutMil", p.streamRequestTimeOutMil);
+    r.timeout("StreamReceiveTimeOutMil", p.streamReceiveTimeOutMil);
     r.integer("LoadInviteDataMinDuration", p.loadInviteDataMinDuration);
     r.integer("ChatUpdateHourDuration", p.chatUpdateHourDuration);
     r.integer("RequestLogLength", p.requestLogLength);

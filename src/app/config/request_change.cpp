@@ -107,8 +107,15 @@ QCoro::Task<QString> RequestChange::initRequest(Preferences *sp, const Deploymen
     }
     QString text = *initJson;
     text.remove(QLatin1Char('\n'));
-    sp->setString(kRemoteConfigKey, text);
-    sp->setString(kRemoteConfigSourceKey, settings.fallbackStoreEndpoint);
+    // The cache lives in the preferences, which are rewritten whole on every change: a document
+    // beyond reason serves this run only, the one cached before stays for the next.
+    if (text.size() <= kMaxCachedChars) {
+        sp->setString(kRemoteConfigKey, text);
+        sp->setString(kRemoteConfigSourceKey, settings.fallbackStoreEndpoint);
+    } else {
+        qCWarning(lcAppConfig) << "the configuration document has" << text.size()
+                               << "characters; it is used but not cached";
+    }
     gFallbackConfigFetched = true;
     qCDebug(lcAppConfig).noquote() << "initRequest new:" << loggable(text);
     co_return text;

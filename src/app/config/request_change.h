@@ -22,6 +22,8 @@ public:
     static inline const QString kRemoteConfigKey = QStringLiteral("remoteConfigKey");
     // The store the cached text came from: a text cached from another deployment's store is dropped.
     static inline const QString kRemoteConfigSourceKey = QStringLiteral("remoteConfigSourceKey");
+    // The largest document kept as the cached one (a usual one has a few thousand characters).
+    static constexpr qsizetype kMaxCachedChars = 256 * 1024;
     static inline const QString kStorePath = QStringLiteral("/1.1/classes/LumoInit");
     static inline const QString kWhere = QStringLiteral("{\"type\": 1}");
 

@@ -25,29 +25,31 @@ bool MemoryPreferences::getBool(const QString &key, bool fallback) const {
     return value.isBool() ? value.toBool() : fallback;
 }
 
-void MemoryPreferences::setString(const QString &key, const QString &value) {
-    store(key, QJsonValue(value));
+bool MemoryPreferences::setString(const QString &key, const QString &value) {
+    return store(key, QJsonValue(value));
 }
 
-void MemoryPreferences::setInt(const QString &key, qint64 value) {
-    store(key, QJsonValue(value));
+bool MemoryPreferences::setInt(const QString &key, qint64 value) {
+    return store(key, QJsonValue(value));
 }
 
-void MemoryPreferences::setBool(const QString &key, bool value) {
-    store(key, QJsonValue(value));
+bool MemoryPreferences::setBool(const QString &key, bool value) {
+    return store(key, QJsonValue(value));
 }
 
-void MemoryPreferences::remove(const QString &key) {
-    if (!_values.contains(key)) return;
+bool MemoryPreferences::remove(const QString &key) {
+    // Nothing to write, unless an earlier write failed: then this is the retry.
+    if (!_values.contains(key) && _writeError.isEmpty()) return true;
     _values.remove(key);
-    changed();
+    return changed();
 }
 
-void MemoryPreferences::store(const QString &key, const QJsonValue &value) {
+bool MemoryPreferences::store(const QString &key, const QJsonValue &value) {
     const auto it = _values.constFind(key);
-    if (it != _values.constEnd() && *it == value) return;  // nothing to write
+    // Nothing to write, unless an earlier write failed: then this is the retry.
+    if (it != _values.constEnd() && *it == value && _writeError.isEmpty()) return true;
     _values.insert(key, value);
-    changed();
+    return changed();
 }
 
 JsonFilePreferences::JsonFilePreferences(QString path) : _path(std::move(path)) {
@@ -84,11 +86,30 @@ JsonFilePreferences::JsonFilePreferences(QString path) : _path(std::move(path)) 
     }
 }
 
-void JsonFilePreferences::changed() {
-    if (_readOnly) return;
+QString JsonFilePreferences::failureText(const QString &reason) {
+    // A short count is what a full disk (or a file size limit) gives.
+    if (reason.contains(QLatin1String("No space left")) || reason.contains(QLatin1String("Disk quota")) ||
+        reason.contains(QLatin1String("File too large")) || reason.startsWith(QLatin1String("only ")))
+        return QStringLiteral("无法保存设置：磁盘空间不足，请清理磁盘后重试");
+    if (reason.contains(QLatin1String("Permission denied")) || reason.contains(QLatin1String("Read-only")) ||
+        reason.contains(QLatin1String("Operation not permitted")))
+        return QStringLiteral("无法保存设置：没有写入权限，请检查数据目录的权限");
+    return QStringLiteral("无法保存设置：%1").arg(reason);
+}
+
+bool JsonFilePreferences::changed() {
+    if (_readOnly) {
+        _writeError = QStringLiteral("无法保存设置：设置文件 %1 无法读取，本次更改重启后不会保留").arg(_path);
+        return false;
+    }
     // Stored keys are only obfuscated (Salsa20 with a fixed key): keep the file to its owner. A
     // write that does not go through whole leaves the previous file in place.
     QString error;
-    if (!xingyu::saveFile(_path, QJsonDocument(_values).toJson(QJsonDocument::Indented), xingyu::kOwnerOnly, &error))
+    if (!xingyu::saveFile(_path, QJsonDocument(_values).toJson(QJsonDocument::Indented), xingyu::kOwnerOnly, &error)) {
         qCWarning(lcAppPlatform, "preferences: cannot write %s: %s", qUtf8Printable(_path), qUtf8Printable(error));
+        _writeError = failureText(error);
+        return false;
+    }
+    _writeError.clear();
+    return true;
 }

@@ -5,7 +5,9 @@
 #include <QString>
 #include <QVariant>
 
-// The key-value preference store: texts, integers and booleans.
+// The key-value preference store: texts, integers and booleans. A change is in force at once; the
+// setters say whether it is also kept for the next start (false: writeError() says why, in words
+// for the user).
 class Preferences {
 public:
     virtual ~Preferences() = default;
@@ -15,10 +17,12 @@ public:
     virtual bool getBool(const QString &key, bool fallback = false) const = 0;
     virtual bool contains(const QString &key) const = 0;
 
-    virtual void setString(const QString &key, const QString &value) = 0;
-    virtual void setInt(const QString &key, qint64 value) = 0;
-    virtual void setBool(const QString &key, bool value) = 0;
-    virtual void remove(const QString &key) = 0;
+    virtual bool setString(const QString &key, const QString &value) = 0;
+    virtual bool setInt(const QString &key, qint64 value) = 0;
+    virtual bool setBool(const QString &key, bool value) = 0;
+    virtual bool remove(const QString &key) = 0;
+    // Why the last change was not kept ("" when it was).
+    virtual QString writeError() const = 0;
 };
 
 // Values kept in memory only; the base of the file store and the fake of tests.
@@ -29,31 +33,37 @@ public:
     bool getBool(const QString &key, bool fallback = false) const override;
     bool contains(const QString &key) const override { return _values.contains(key); }
 
-    void setString(const QString &key, const QString &value) override;
-    void setInt(const QString &key, qint64 value) override;
-    void setBool(const QString &key, bool value) override;
-    void remove(const QString &key) override;
+    bool setString(const QString &key, const QString &value) override;
+    bool setInt(const QString &key, qint64 value) override;
+    bool setBool(const QString &key, bool value) override;
+    bool remove(const QString &key) override;
+    QString writeError() const override { return _writeError; }
 
 protected:
-    virtual void changed() {}
+    // Keeps the values; false with _writeError set when they could not be kept.
+    virtual bool changed() { return true; }
     QJsonObject _values;
+    QString _writeError;
 
 private:
-    void store(const QString &key, const QJsonValue &value);
+    bool store(const QString &key, const QJsonValue &value);
 };
 
 // A JSON file in the application-support folder, rewritten atomically (QSaveFile) on every change,
 // so a crash never leaves it half-written. A corrupt file is renamed aside (<path>.corrupt-<ms>)
 // with a warning and the store starts empty; it is never overwritten before it has been kept (a file
 // that cannot be read or moved leaves the store in memory for this run). The file is readable by its
-// owner only.
+// owner only. A change that cannot be written (a full disk, no right to write, a file kept from an
+// unreadable one) stays in force for this run and is reported by its setter.
 class JsonFilePreferences : public MemoryPreferences {
 public:
     explicit JsonFilePreferences(QString path);
     QString path() const { return _path; }
+    // The user's words for a failed write, from the file system's reason.
+    static QString failureText(const QString &reason);
 
 protected:
-    void changed() override;
+    bool changed() override;
 
 private:
     QString _path;

@@ -57,14 +57,17 @@ void UserBloc::_emitState(UserState next) {
     emit stateChanged(previous, _state);
 }
 
-void UserBloc::_save(const UserState &state) {
-    _services.preferences.setString(kSaveUserConfigKey, json_read::compact(toJson(state)));
+bool UserBloc::_save(const UserState &state) {
+    return _services.preferences.setString(kSaveUserConfigKey, json_read::compact(toJson(state)));
 }
 
-void UserBloc::_saveAndEmit(UserState next) {
+bool UserBloc::_saveAndEmit(UserState next) {
     if (const auto *user = std::get_if<UserAuthState>(&next)) setPrivateKeyMode(user->usePrivateKey);
-    _save(next);
+    const bool kept = _save(next);
     _emitState(std::move(next));
+    // In force for this run either way; the user learns it will not outlast it.
+    if (!kept) _services.toast().error(_services.preferences.writeError());
+    return kept;
 }
 
 QCoro::Task<> UserBloc::init(UserState start) {
@@ -140,8 +143,15 @@ QCoro::Task<> UserBloc::setKey(QString key, KeyVerifier *verifier) {
                                         << "; check the network connection and try again";
     }
     if (check.valid) {
+        // The key first: switches saved as "private" without it would start in visitor terms.
+        Preferences &sp = _services.preferences;
+        if (!sp.setString(kPrivateKeyKey, _services.deployment.cipher().encrypt(key))) {
+            const QString text = sp.writeError();
+            _services.toast().error(text);
+            _emitState(copyWith(_state, {.aiKeyState = AiKeyState{KeyStatus::error, text}}));
+            co_return;
+        }
         _saveAndEmit(copyWith(_state, {.aiKeyState = AiKeyState{KeyStatus::success, key}, .usePrivateKey = true}));
-        _services.preferences.setString(kPrivateKeyKey, _services.deployment.cipher().encrypt(key));
         co_return;
     }
     const QString text = check.refusal.isEmpty() ? kInvalidKeyText : check.refusal;
@@ -155,38 +165,41 @@ QCoro::Task<> UserBloc::updateKey(QString key) {
     co_return;
 }
 
-void UserBloc::toggleUseGPT4() {
+bool UserBloc::toggleUseGPT4() {
     const bool value = !common(_state).useGPT4;
     UserStateChanges c{.useGPT4 = value};
     if (value) c.useContext = false;
-    _saveAndEmit(copyWith(_state, c));
+    const bool kept = _saveAndEmit(copyWith(_state, c));
     _switchEvent("switch_model", "useGPT4", value);
+    return kept;
 }
 
-void UserBloc::toggleUseNet() {
+bool UserBloc::toggleUseNet() {
     const bool value = !common(_state).useNet;
     UserStateChanges c{.useNet = value};
     if (value) c.useContext = false;
-    _saveAndEmit(copyWith(_state, c));
+    const bool kept = _saveAndEmit(copyWith(_state, c));
     _switchEvent("switch_net", "useNet", value);
+    return kept;
 }
 
-void UserBloc::toggleUseContext() {
+bool UserBloc::toggleUseContext() {
     const bool value = !common(_state).useContext;
     UserStateChanges c{.useContext = value};
     if (value) c.useNet = false;
-    _saveAndEmit(copyWith(_state, c));
+    const bool kept = _saveAndEmit(copyWith(_state, c));
     _switchEvent("switch_context", "useContext", value);
+    return kept;
 }
 
-void UserBloc::toggleUseApp() {
+bool UserBloc::toggleUseApp() {
     const bool value = !common(_state).useApp;
     setUseAppFlag(value);
-    _saveAndEmit(copyWith(_state, {.useApp = value}));
+    return _saveAndEmit(copyWith(_state, {.useApp = value}));
 }
 
-void UserBloc::toggleUseKey() {
-    _saveAndEmit(copyWith(_state, {.usePrivateKey = !usePrivateKey(_state)}));
+bool UserBloc::toggleUseKey() {
+    return _saveAndEmit(copyWith(_state, {.usePrivateKey = !usePrivateKey(_state)}));
 }
 
 void UserBloc::updateHasKey(bool flag) {

@@ -35,11 +35,12 @@ public:
     QCoro::Task<> init(UserState start);
     QCoro::Task<> setKey(QString key, KeyVerifier *verifier);
     QCoro::Task<> updateKey(QString key);
-    void toggleUseGPT4();
-    void toggleUseNet();
-    void toggleUseContext();
-    void toggleUseApp();
-    void toggleUseKey();
+    // The switches: true when the choice is also kept for the next start (a failed write is toasted).
+    bool toggleUseGPT4();
+    bool toggleUseNet();
+    bool toggleUseContext();
+    bool toggleUseApp();
+    bool toggleUseKey();
     void updateHasKey(bool flag);
 
     struct UserUpdate {
@@ -57,8 +58,8 @@ signals:
 
 private:
     void _emitState(UserState next);
-    void _save(const UserState &state);
-    void _saveAndEmit(UserState next);
+    bool _save(const UserState &state);
+    bool _saveAndEmit(UserState next);
     void _switchEvent(const char *event, const char *name, bool value) const;
 
     AppServices _services;

@@ -25,6 +25,10 @@ public:
     QVector<MarkdownBlock> out;
 
     void block(cmark_node *node, int listDepth, int quoteDepth) {
+        if (listDepth + quoteDepth > kMaxNesting) {
+            flat(node, quoteDepth);
+            return;
+        }
         switch (cmark_node_get_type(node)) {
             case CMARK_NODE_PARAGRAPH:
                 inlines(node, quoteDepth > 0 ? MarkdownBlock::Quote : MarkdownBlock::Paragraph, quoteDepth);
@@ -62,6 +66,28 @@ public:
     }
 
 private:
+    // Deeper than any text nests on purpose: beyond it a quote or list is shown as its plain text,
+    // walked without recursion (a text of a few thousand ">" would exhaust the stack).
+    static constexpr int kMaxNesting = 32;
+
+    void flat(cmark_node *node, int quoteDepth) {
+        QString text;
+        cmark_iter *it = cmark_iter_new(node);
+        for (cmark_event_type event; (event = cmark_iter_next(it)) != CMARK_EVENT_DONE;) {
+            cmark_node *n = cmark_iter_get_node(it);
+            const cmark_node_type type = cmark_node_get_type(n);
+            if (event == CMARK_EVENT_ENTER &&
+                (type == CMARK_NODE_TEXT || type == CMARK_NODE_CODE || type == CMARK_NODE_CODE_BLOCK))
+                text += literal(n);
+            else if (event == CMARK_EVENT_ENTER && (type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK))
+                text += u' ';
+            else if (event == CMARK_EVENT_EXIT && type == CMARK_NODE_PARAGRAPH)
+                text += u'\n';
+        }
+        cmark_iter_free(it);
+        out.append({MarkdownBlock::Quote, escapeHtml(text.trimmed()), {}, {}, std::min(quoteDepth, kMaxNesting)});
+    }
+
     const Markdown::Options &_options;
     QString _prefix;  // the list marker waiting for the item's first text
 

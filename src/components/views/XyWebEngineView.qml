@@ -3,21 +3,25 @@ import QtWebEngine
 import QtWebChannel
 import Xingyu.Components
 
-// The browser engine behind XyWebView; created only by it. All views share the default profile,
-// moved to the app's cache and data folders by the first view, before any page loads (the engine's
-// own folders when the front end named none).
-// JavaScript on, white background, a `Toaster` object in every frame whose postMessage(text)
-// reaches the app (queued until the channel is up, so a page may call it while it loads).
+// The browser engine behind XyWebView; created only by it. All views share the sandbox profile
+// (off the record, apart from the default one). JavaScript on, white background, a `Toaster`
+// object in every frame whose postMessage(text) reaches the app (queued until the channel is up,
+// so a page may call it while it loads). A local page reads no other file: frames go only to files
+// in the folder of the page the app opened (`pageUrl`), other requests are held to the top page's
+// folder by the profile.
 WebEngineView {
     id: view
     property bool zoomEnabled: true
+    property url pageUrl
     signal toasterMessage(string message)
     // The page could not be loaded (no answer, refused, an error status): its address.
     signal pageFailed(string address)
     signal pageLoaded()
 
+    profile: PageSandbox.profile
     backgroundColor: "white"
     settings.javascriptEnabled: true
+    settings.localContentCanAccessFileUrls: false
     settings.playbackRequiresUserGesture: Platform.isDesk || Platform.isIOS
     onLoadingChanged: function (loadingInfo) {
         if (loadingInfo.status === WebEngineView.LoadFailedStatus)
@@ -26,6 +30,11 @@ WebEngineView {
             view.pageLoaded()
     }
     onZoomFactorChanged: if (!zoomEnabled && zoomFactor !== 1.0) zoomFactor = 1.0
+    onPageUrlChanged: url = pageUrl
+    onNavigationRequested: function (request) {
+        if (!PageSandbox.allowsNavigation(view.pageUrl, request.url))
+            request.reject()
+    }
 
     webChannel: WebChannel {
         registeredObjects: [toaster]
@@ -39,10 +48,6 @@ WebEngineView {
     }
 
     Component.onCompleted: {
-        if (Platform.webCacheDir !== "" && profile.cachePath !== Platform.webCacheDir) {
-            profile.cachePath = Platform.webCacheDir
-            profile.persistentStoragePath = Platform.webStorageDir
-        }
         const channel = WebEngine.script()
         channel.name = "qwebchannel"
         channel.sourceUrl = "qrc:///qtwebchannel/qwebchannel.js"

@@ -3,8 +3,9 @@ import Xingyu.Components
 
 // A web page inside the app (phone layouts). The browser engine costs about 120 MB per view, so
 // the view exists only while `active` and the item is shown with a size; otherwise a white box
-// takes its place. Messages the page posts to `Toaster` appear as a snack bar. A page that cannot
-// be loaded gives way to a message that names its address, never an empty box.
+// takes its place. Messages the page posts to `Toaster` appear as a snack bar, marked as the
+// page's (a page's text comes from the model: it must not pass for the app's own words). A page
+// that cannot be loaded gives way to a message that names its address, never an empty box.
 Item {
     id: root
     property string source: ""
@@ -33,22 +34,23 @@ Item {
         source: "XyWebEngineView.qml"
         onLoaded: {
             item.zoomEnabled = Qt.binding(function () { return root.zoomEnabled })
-            item.url = root.pageUrl
+            item.pageUrl = root.pageUrl
         }
     }
     Connections {
         target: loader.item
         ignoreUnknownSignals: true
         function onToasterMessage(message) {
-            root.toasterMessage(message)
-            snack.show(message)
+            const text = message.length > 200 ? message.substring(0, 200) + "…" : message
+            root.toasterMessage(text)
+            snack.show("网页消息：" + text)
         }
         function onPageFailed(address) { root.failedAddress = address }
         function onPageLoaded() { root.failedAddress = "" }
     }
     onPageUrlChanged: {
         failedAddress = ""
-        if (loader.item) loader.item.url = pageUrl
+        if (loader.item) loader.item.pageUrl = pageUrl
     }
     Rectangle {
         objectName: "webViewFailure"

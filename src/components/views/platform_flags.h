@@ -16,20 +16,11 @@ class PlatformFlags : public QObject {
     Q_PROPERTY(QString os READ os CONSTANT)
     Q_PROPERTY(bool isDesk READ isDesk CONSTANT)
     Q_PROPERTY(bool isIOS READ isIOS CONSTANT)
-    // Where the in-app pages keep their cache and their storage; "" for the browser engine's own.
-    Q_PROPERTY(QString webCacheDir READ webCacheDir CONSTANT)
-    Q_PROPERTY(QString webStorageDir READ webStorageDir CONSTANT)
 public:
     static PlatformFlags *instance();
     static PlatformFlags *create(QQmlEngine *, QJSEngine *);
     // Before the QML engine first reads it.
     void setOs(const QString &os) { _os = os; }
-    void setWebFolders(const QString &cacheDir, const QString &storageDir) {
-        _webCacheDir = cacheDir;
-        _webStorageDir = storageDir;
-    }
-    QString webCacheDir() const { return _webCacheDir; }
-    QString webStorageDir() const { return _webStorageDir; }
 
     QString os() const { return _os; }
     bool isDesk() const { return _os != QLatin1String("android") && _os != QLatin1String("ios"); }
@@ -38,6 +29,4 @@ public:
 private:
     explicit PlatformFlags(QObject *parent = nullptr) : QObject(parent) {}
     QString _os = QStringLiteral("linux");
-    QString _webCacheDir;
-    QString _webStorageDir;
 };

@@ -100,10 +100,6 @@ int main(int argc, char *argv[]) {
         return 2;
     }
     PlatformFlags::instance()->setOs(gui->wrapper().services().platform.os());
-    // The in-app pages' cache and storage stay with the app's own folders (one folder with --data-dir).
-    const AppPaths &paths = gui->wrapper().paths();
-    PlatformFlags::instance()->setWebFolders(QDir(paths.cacheDir()).filePath(QStringLiteral("webengine")),
-                                             QDir(paths.appSupportDir()).filePath(QStringLiteral("webengine")));
 
     auto engine = std::make_unique<QQmlApplicationEngine>();
     engine->addImageProvider(QStringLiteral("xy"), new AppImageProvider);

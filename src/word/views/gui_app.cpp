@@ -41,6 +41,15 @@
 #include "app/settings/deployment_settings.h"
 #include "app/storage/db/local_db.h"
 
+namespace {
+
+// A reload whose outcome the window does not show (a refused document keeps the one in force).
+QCoro::Task<> reloadConfig(AppRepositoryImpl *repository) {
+    co_await repository->initRemoteConfig();
+}
+
+}  // namespace
+
 GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity, QObject *parent)
     : QObject(parent),
       _wrapper(std::make_unique<BlocWrapper>(std::move(options), std::make_shared<QmlToastSink>(),
@@ -51,9 +60,9 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     _keySetting = std::make_unique<KeySettingModel>(services, &_wrapper->userBloc(), &_wrapper->aiChatBloc());
     _appAdaptor = std::make_unique<AppBlocAdaptor>(services, &_wrapper->appBloc(), &_windowManager);
     _authAdaptor = std::make_unique<AuthBlocAdaptor>(services, &_wrapper->authBloc(), _connectivity.get());
-    _accountForms = std::make_unique<AccountFormsAdaptor>(
-        services, &_wrapper->authBloc(), &_wrapper->countDownBloc(), &_wrapper->repository(),
-        [this] { return _wrapper->appRepository().initRemoteConfig(); });
+    _accountForms = std::make_unique<AccountFormsAdaptor>(services, &_wrapper->authBloc(), &_wrapper->countDownBloc(),
+                                                          &_wrapper->repository(),
+                                                          [this] { return reloadConfig(&_wrapper->appRepository()); });
     _userAdaptor = std::make_unique<UserBlocAdaptor>(services, &_wrapper->userBloc(), &_wrapper->authBloc());
     _chatAdaptor = std::make_unique<AiChatBlocAdaptor>(services, &_wrapper->aiChatBloc());
     _keyAdaptor = std::make_unique<KeySettingAdaptor>(_keySetting.get());
@@ -90,7 +99,7 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     KeySettingAdaptor::install(_keyAdaptor.get());
     _upgrade = std::make_unique<UpgradeAdaptor>(
         services, std::make_unique<QtUpdatePlatform>(_wrapper->dataDir(), services.toast()), _storage.get(),
-        [this]() -> QCoro::Task<> { return _wrapper->appRepository().initRemoteConfig(); });
+        [this] { return reloadConfig(&_wrapper->appRepository()); });
     UpgradeAdaptor::install(_upgrade.get());
     _sessions = std::make_unique<SessionListModel>(&_wrapper->aiChatBloc());
     // Phones keep backups under the shared storage root; the phone layouts on a desktop use home.

@@ -75,8 +75,9 @@ void UserActionsAdaptor::track(const QString &event, const QString &page) {
 
 void UserActionsAdaptor::setSecurityMode(bool on) {
     const AppServices services = _wrapper.services();
-    ProxyChoice(remoteConfig(), services).changeSecurityMode(on);
-    if (on) {
+    if (!ProxyChoice(remoteConfig(), services).changeSecurityMode(on)) {
+        services.toast().error(services.preferences.writeError());
+    } else if (on) {
         services.toast().successD(
             randomOneCopywritingMessage(services.platform, services.random, QStringLiteral("kTouchSecurityModeCKey"),
                                         QStringLiteral("开启安全模式可以解决：无法连接星屿服务器 的问题！")),

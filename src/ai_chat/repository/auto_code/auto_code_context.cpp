@@ -173,6 +173,7 @@ QCoro::Task<OpenAiAnswer> AutoCodeContext::_generateAIResult(QString prompt, int
         co_return answer.copyWith(Message::kSubTypeAutoCodePage, {.extraJson = extraJson});
     } catch (const std::exception &e) {
         qCWarning(lcAutoCode) << "spell not written:" << e.what();
+        co_return answer.copyWith(Message::kSubTypeAutoCodeFailed,
+                                  {.showResult = AutoCodeTexts::spellNotWritten, .realResult = modelText});
     }
-    co_return failedAnswer(_services, answer, modelText);
 }

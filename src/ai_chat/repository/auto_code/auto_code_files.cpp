@@ -79,7 +79,13 @@ QCoro::Task<Tuple2> AutoCodeFiles::chatToFiles(QString text) const {
             {QString::fromLatin1(kEnter), buildEnterHtml(param.shareTitleDefaultImageUrl, uploadedEntry, title)});
         files.append(
             {QString::fromLatin1(kEnterLocal), buildEnterHtml(param.shareTitleDefaultImageUrl, localEntry, title)});
-        for (const auto &file : files) writeFile(folder, file.item1, file.item2);
+        try {
+            for (const auto &file : files) writeFile(folder, file.item1, file.item2);
+        } catch (...) {
+            // A half-written folder would pass for the spell next time: none rather than that.
+            QDir(folder).removeRecursively();
+            throw;
+        }
         qCDebug(lcAutoCode) << "spell written" << name << "files" << files.size() << "entry" << entry;
     }
     co_return Tuple2{folder, entry};
