@@ -1,10 +1,11 @@
 // links: xingyu_ai_chat
 // Exporting a 2 000-message session into a folder, as the export entry does: every message parsed
 // as Markdown, the code coloured by the highlight service (its worker started fresh, nothing cached,
-// as on the first export after start), the page written whole. Goal for the HTML: ≤ 1 s.
+// as on the first export after start), the page written whole; the PDF is that page printed by the
+// browser engine. Goals: HTML ≤ 1 s, PDF ≤ 5 s.
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include "components/highlight/highlight_service.h"
 #include "support/coro_test.h"
 #include "support/test_services.h"
+#include "support/web_engine_test.h"
 
 namespace {
 
@@ -44,7 +46,8 @@ void exportOnce(benchmark::State &state, ExportFormat format) {
     for (auto _ : state) {
         HighlightService highlight;
         ConversationExporter exporter(services, &highlight);
-        const ExportOutcome outcome = waitForRethrow(exporter.exportTo(dir.path(), format, conversation));
+        const ExportOutcome outcome =
+            waitForRethrow(exporter.exportTo(dir.path(), format, conversation), std::chrono::minutes(5));
         if (!outcome.ok()) state.SkipWithError(qPrintable(outcome.error));
         bytes = QFileInfo(outcome.path).size();
         state.PauseTiming();
@@ -64,10 +67,17 @@ void BM_ExportMarkdown2000(benchmark::State &state) {
 }
 BENCHMARK(BM_ExportMarkdown2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_ExportPdf2000(benchmark::State &state) {
+    exportOnce(state, ExportFormat::Pdf);
+}
+BENCHMARK(BM_ExportPdf2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+    webEngineTestSetUp();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QGuiApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("xingyu.*.info=false"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

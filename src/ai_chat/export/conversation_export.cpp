@@ -3,7 +3,9 @@
 #include <QDateTime>
 
 QString exportFileName(ExportFormat format, qint64 nowMs) {
-    const QString suffix = format == ExportFormat::Markdown ? QStringLiteral(".md") : QStringLiteral(".html");
+    const QString suffix = format == ExportFormat::Markdown ? QStringLiteral(".md")
+                           : format == ExportFormat::Html   ? QStringLiteral(".html")
+                                                            : QStringLiteral(".pdf");
     return QStringLiteral("lumo_export_") + QString::number(nowMs) + suffix;
 }
 

@@ -6,7 +6,7 @@
 #include "ai_chat/model/message.h"
 
 // The files a conversation leaves the app as.
-enum class ExportFormat { Markdown, Html };
+enum class ExportFormat { Markdown, Html, Pdf };
 
 // What is exported: the working session, a saved session or the messages chosen in select mode.
 struct ConversationToExport {
@@ -15,7 +15,7 @@ struct ConversationToExport {
     QString askerName = QStringLiteral("你");  // the user's name when logged in
 };
 
-// "lumo_export_" + milliseconds + ".md" / ".html", the chat picture's naming.
+// "lumo_export_" + milliseconds + ".md" / ".html" / ".pdf", the chat picture's naming.
 QString exportFileName(ExportFormat format, qint64 nowMs);
 
 // Who wrote a message as the shared text names it: the asker, "小屿" or "系统"; empty for other types.

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <qcorosignal.h>
 
+#include "ai_chat/export/conversation_pdf.h"
 #include "ai_chat/export/export_html.h"
 #include "ai_chat/export/export_markdown.h"
 #include "ai_chat/logic/chat_log.h"
@@ -74,7 +75,19 @@ QCoro::Task<ExportOutcome> ConversationExporter::exportTo(QString folder, Export
     const QString text = co_await render(format, std::move(conversation));
     const QString path = freePath(folder, format);
     QString reason;
-    if (!xingyu::saveFile(path, text.toUtf8(), std::nullopt, &reason)) {
+    bool saved = false;
+    if (format == ExportFormat::Pdf) {
+        const PdfPrint print = co_await printHtmlToPdf(text, path);
+        if (!print.printed) {
+            qCWarning(lcChatFiles).noquote() << "export: cannot print" << path << print.error;
+            co_return ExportOutcome{{}, QStringLiteral("导出失败:无法生成 PDF")};
+        }
+        saved = print.error.isEmpty();
+        reason = print.error;
+    } else {
+        saved = xingyu::saveFile(path, text.toUtf8(), std::nullopt, &reason);
+    }
+    if (!saved) {
         qCWarning(lcChatFiles).noquote() << "export: cannot write" << path << reason;
         co_return ExportOutcome{
             {}, QStringLiteral("导出失败:无法写入文件夹“%1”,请换一个文件夹").arg(QDir::toNativeSeparators(folder))};

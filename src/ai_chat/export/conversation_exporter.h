@@ -16,7 +16,8 @@ struct ExportOutcome {
     bool ok() const { return error.isEmpty(); }
 };
 
-// Writes a conversation into a folder as Markdown or HTML under a name of its own
+// Writes a conversation into a folder as Markdown, HTML or PDF (the HTML page printed by the web
+// engine) under a name of its own
 // (exportFileName; an existing file is never replaced). The file appears whole or not at all: it is
 // written aside and renamed into place, so a folder that cannot be written leaves nothing behind.
 // The HTML's code is coloured by the highlight service; the export waits for it (never longer than
@@ -27,7 +28,7 @@ public:
 
     QCoro::Task<ExportOutcome> exportTo(QString folder, ExportFormat format, ConversationToExport conversation);
 
-    // The file's text, for the share sheet and for tests.
+    // The file's text (for PDF the page that is printed), for the share sheet and for tests.
     QCoro::Task<QString> render(ExportFormat format, ConversationToExport conversation);
 
     std::chrono::milliseconds highlightWait{30000};
