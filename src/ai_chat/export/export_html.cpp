@@ -92,7 +92,9 @@ QString css() {
                "th,td{border:1px solid #DEE0E2;padding:6px}"
                ".code{background:%1;color:%2;border-radius:8px;padding:10px 12px;margin:6px 0;overflow-x:auto}"
                ".code pre{font:14px/1.5 \"JetBrains Mono\",\"DejaVu Sans Mono\",monospace}"
-               ".code .lang{font-size:12px;color:#8F959E;margin-bottom:4px}")
+               ".code .lang{font-size:12px;color:#8F959E;margin-bottom:4px}"
+               // Paper does not scroll: long code lines wrap instead of being cut off.
+               "@media print{body{background:#FFFFFF}.code pre{white-space:pre-wrap}}")
         .arg(theme.background().name(), theme.foreground().name());
 }
 
