@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "ai_chat/model/message.h"
+
+// The files a conversation leaves the app as.
+enum class ExportFormat { Markdown, Html, Pdf };
+
+// What is exported: the working session, a saved session or the messages chosen in select mode.
+struct ConversationToExport {
+    QString title;
+    QList<Message> messages;
+    QString askerName = QStringLiteral("你");  // the user's name when logged in
+};
+
+// "lumo_export_" + milliseconds + ".md" / ".html" / ".pdf", the chat picture's naming.
+QString exportFileName(ExportFormat format, qint64 nowMs);
+
+// Who wrote a message as the shared text names it: the asker, "小屿" or "系统"; empty for other types.
+QString exportRoleName(const Message &message, const QString &askerName);
+
+// "yyyy-MM-dd HH:mm:ss" in local time; empty when the message has no time.
+QString exportTimeText(qint64 createAtMs);
+
+// The messages that have a role, in order (rows of other types are the list's own markers).
+QList<Message> exportedMessages(const ConversationToExport &conversation);

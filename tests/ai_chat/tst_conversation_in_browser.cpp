@@ -1,0 +1,139 @@
+// An exported conversation in the browser engine: the HTML page as a browser shows it (scripts on,
+// none may run) and printed to PDF, read back with poppler's tools.
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QtTest>
+
+#include "ai_chat/export/conversation_exporter.h"
+#include "components/highlight/highlight_service.h"
+#include "support/coro_test.h"
+#include "support/test_services.h"
+#include "support/web_engine_test.h"
+
+namespace {
+
+QString run(const QString &tool, const QStringList &args) {
+    const QString exe = QStandardPaths::findExecutable(tool);
+    if (exe.isEmpty()) return {};
+    QProcess p;
+    p.start(exe, args);
+    if (!p.waitForFinished(60000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+ConversationToExport conversation() {
+    ConversationToExport c;
+    c.title = QStringLiteral("打印的会话");
+    for (int i = 0; i < 30; ++i) {
+        c.messages.append(Message::ask(QStringLiteral("第%1个问题：星屿的天气怎么样").arg(i)));
+        c.messages.append(Message::answer(
+            MsgStatus::success,
+            {.content =
+                 QStringLiteral("| 名称 | 值 |\n|---|---|\n| 晴 | %1 |\n\n```js\nconst a = %1;\n```\n").arg(i)}));
+    }
+    c.messages.append(Message::ask(QStringLiteral("</script><img src=x onerror=alert(1)>")));
+    return c;
+}
+
+// A browser page that records every dialog and console message a script would produce.
+class WatchedPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+    QStringList ran;
+
+protected:
+    void javaScriptAlert(const QUrl &, const QString &msg) override { ran << QStringLiteral("alert ") + msg; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &msg, int, const QString &) override {
+        ran << QStringLiteral("console ") + msg;
+    }
+};
+
+QVariant evaluate(QWebEnginePage &page, const QString &script) {
+    QVariant out;
+    bool done = false;
+    page.runJavaScript(script, [&](const QVariant &v) {
+        out = v;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, 30000)) return QStringLiteral("(the script did not answer)");
+    return out;
+}
+
+}  // namespace
+
+class TstConversationInBrowser : public QObject {
+    Q_OBJECT
+private slots:
+    // Opened in the browser with scripts on: the texts show, the code is coloured, nothing runs and
+    // nothing is fetched.
+    void htmlShowsTextAndRunsNothing() {
+        TestServices services;
+        QTemporaryDir dir;
+        HighlightService highlight;
+        ConversationExporter exporter(services, &highlight);
+        ConversationToExport c = conversation();
+        c.messages.append(Message::ask(QStringLiteral("<script>alert('x')</script>\n\n[点](javascript:alert('y'))")));
+        const ExportOutcome outcome = waitForRethrow(exporter.exportTo(dir.path(), ExportFormat::Html, c));
+        QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+
+        QWebEngineProfile profile;
+        WatchedPage page(&profile);
+        QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+        page.load(QUrl::fromLocalFile(outcome.path));
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 60000);
+        QVERIFY(loaded.first().first().toBool());
+        const QString text = evaluate(page, QStringLiteral("document.body.innerText")).toString();
+        QVERIFY(text.contains(QStringLiteral("第29个问题：星屿的天气怎么样")));
+        QVERIFY(text.contains(QStringLiteral("</script><img src=x onerror=alert(1)>")));
+        QVERIFY(text.contains(QStringLiteral("<script>alert('x')</script>")));
+        QCOMPARE(evaluate(page, QStringLiteral("document.querySelectorAll('script,img,iframe').length")).toInt(), 0);
+        QVERIFY(
+            evaluate(page, QStringLiteral("document.querySelectorAll('.code pre span[style*=color]').length")).toInt() >
+            30);
+        // The only link left is inert.
+        QCOMPARE(evaluate(page, QStringLiteral("[...document.links].map(a => a.href).join()")).toString(), QString());
+        QCOMPARE(page.ran, QStringList());
+    }
+
+    // Several A4 pages, the Chinese text extractable, the hostile message printed as text.
+    void printsThePageAsText() {
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "poppler-utils is needed");
+        TestServices services;
+        QTemporaryDir dir;
+        ConversationExporter exporter(services, nullptr);
+        const ExportOutcome outcome =
+            waitForRethrow(exporter.exportTo(dir.path(), ExportFormat::Pdf, conversation()), std::chrono::minutes(3));
+        QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+        QCOMPARE(outcome.path, dir.filePath(QStringLiteral("lumo_export_%1.pdf").arg(services.clock->nowMs())));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(outcome.path).fileName()});
+
+        const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                                                  .match(run(QStringLiteral("pdfinfo"), {outcome.path}));
+        QVERIFY(pages.hasMatch());
+        QVERIFY2(pages.captured(1).toInt() >= 3 && pages.captured(1).toInt() <= 30, qPrintable(pages.captured(1)));
+
+        const QString text = run(QStringLiteral("pdftotext"), {outcome.path, QStringLiteral("-")});
+        for (const QString &want :
+             {QStringLiteral("打印的会话"), QStringLiteral("第0个问题：星屿的天气怎么样"), QStringLiteral("第29个问题"),
+              QStringLiteral("const a = 29;"), QStringLiteral("</script><img src=x onerror=alert(1)>")})
+            QVERIFY2(text.contains(want), qPrintable(want));
+    }
+};
+
+int main(int argc, char *argv[]) {
+    webEngineTestSetUp();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QGuiApplication app(argc, argv);
+    TstConversationInBrowser test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_conversation_in_browser.moc"
