@@ -1,4 +1,4 @@
-// links: xingyu_ai_chat
+// links: xingyu_ai_chat_views
 // Exporting a 2 000-message session into a folder, as the export entry does: every message parsed
 // as Markdown, the code coloured by the highlight service (its worker started fresh, nothing cached,
 // as on the first export after start), the page written whole; the PDF is that page printed by the
@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "ai_chat/export/conversation_exporter.h"
+#include "ai_chat/views/conversation_pdf.h"
 #include "components/highlight/highlight_service.h"
 #include "support/coro_test.h"
 #include "support/test_services.h"
@@ -45,7 +46,7 @@ void exportOnce(benchmark::State &state, ExportFormat format) {
     qint64 bytes = 0;
     for (auto _ : state) {
         HighlightService highlight;
-        ConversationExporter exporter(services, &highlight);
+        ConversationExporter exporter(services, &highlight, printHtmlToPdf);
         const ExportOutcome outcome =
             waitForRethrow(exporter.exportTo(dir.path(), format, conversation), std::chrono::minutes(5));
         if (!outcome.ok()) state.SkipWithError(qPrintable(outcome.error));

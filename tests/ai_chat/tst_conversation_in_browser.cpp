@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "ai_chat/export/conversation_exporter.h"
+#include "ai_chat/views/conversation_pdf.h"
 #include "components/highlight/highlight_service.h"
 #include "support/coro_test.h"
 #include "support/test_services.h"
@@ -107,7 +108,7 @@ private slots:
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "poppler-utils is needed");
         TestServices services;
         QTemporaryDir dir;
-        ConversationExporter exporter(services, nullptr);
+        ConversationExporter exporter(services, nullptr, printHtmlToPdf);
         const ExportOutcome outcome =
             waitForRethrow(exporter.exportTo(dir.path(), ExportFormat::Pdf, conversation()), std::chrono::minutes(3));
         QVERIFY2(outcome.ok(), qPrintable(outcome.error));

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <functional>
 
 #include "ai_chat/model/message.h"
 
@@ -14,6 +16,15 @@ struct ConversationToExport {
     QList<Message> messages;
     QString askerName = QStringLiteral("你");  // the user's name when logged in
 };
+
+// How printing a page to PDF went: the engine may fail to print, or the file may fail to be written.
+struct PdfPrint {
+    bool printed = false;
+    QString error;  // for the log; empty when the file was written
+};
+// Prints an exported HTML page to a PDF file at a path. The browser engine that does it belongs to
+// the window; the terminal client has none, and its exports offer no PDF.
+using PdfPrinter = std::function<QCoro::Task<PdfPrint>(QString html, QString path)>;
 
 // "lumo_export_" + milliseconds + ".md" / ".html" / ".pdf", the chat picture's naming.
 QString exportFileName(ExportFormat format, qint64 nowMs);

@@ -6,7 +6,6 @@
 #include <QSet>
 #include <qcorosignal.h>
 
-#include "ai_chat/export/conversation_pdf.h"
 #include "ai_chat/export/export_html.h"
 #include "ai_chat/export/export_markdown.h"
 #include "ai_chat/logic/chat_log.h"
@@ -21,8 +20,9 @@ QString codeKey(const QString &code, const QString &language) {
 }
 }  // namespace
 
-ConversationExporter::ConversationExporter(const AppServices &services, HighlightService *highlight)
-    : _services(services), _highlight(highlight) {}
+ConversationExporter::ConversationExporter(const AppServices &services, HighlightService *highlight,
+                                           PdfPrinter printPdf)
+    : _services(services), _highlight(highlight), _printPdf(std::move(printPdf)) {}
 
 QCoro::Task<QString> ConversationExporter::render(ExportFormat format, ConversationToExport conversation) {
     if (format == ExportFormat::Markdown) co_return exportMarkdown(conversation);
@@ -77,7 +77,8 @@ QCoro::Task<ExportOutcome> ConversationExporter::exportTo(QString folder, Export
     QString reason;
     bool saved = false;
     if (format == ExportFormat::Pdf) {
-        const PdfPrint print = co_await printHtmlToPdf(text, path);
+        PdfPrint print;
+        if (_printPdf) print = co_await _printPdf(text, path);
         if (!print.printed) {
             qCWarning(lcChatFiles).noquote() << "export: cannot print" << path << print.error;
             co_return ExportOutcome{{}, QStringLiteral("导出失败:无法生成 PDF")};

@@ -24,7 +24,8 @@ struct ExportOutcome {
 // highlightWait, then the rest stays uncoloured).
 class ConversationExporter {
 public:
-    ConversationExporter(const AppServices &services, HighlightService *highlight);
+    // Without a printer a PDF export fails with its message.
+    ConversationExporter(const AppServices &services, HighlightService *highlight, PdfPrinter printPdf = {});
 
     QCoro::Task<ExportOutcome> exportTo(QString folder, ExportFormat format, ConversationToExport conversation);
 
@@ -37,4 +38,5 @@ private:
     QString freePath(const QString &folder, ExportFormat format) const;
     AppServices _services;
     QPointer<HighlightService> _highlight;
+    PdfPrinter _printPdf;
 };

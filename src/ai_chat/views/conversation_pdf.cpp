@@ -1,4 +1,4 @@
-#include "ai_chat/export/conversation_pdf.h"
+#include "ai_chat/views/conversation_pdf.h"
 
 #include <QDir>
 #include <QMarginsF>
