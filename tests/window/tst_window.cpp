@@ -2,6 +2,7 @@
 // buttons reach the window, the splash's repair deletes the database and closes the app.
 #include <QDirIterator>
 #include <QFile>
+#include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QBuffer>
@@ -470,6 +471,54 @@ private slots:
         QVERIFY(cards);
         const QRectF shown = cards->mapRectToScene(QRectF(0, 0, cards->width(), cards->height()));
         QTRY_COMPARE(qRound(shown.left()), qRound(840 - shown.right()));
+    }
+
+    // The agreement view's style sheets: heading 1 and 3, quote and bold per theme (0 light, 1 dark).
+    void agreementStylesPerTheme_data() {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QColor>("h1");
+        QTest::addColumn<QColor>("h3");
+        QTest::addColumn<QColor>("body");
+        QTest::newRow("light") << 0 << QColor(0x24, 0x29, 0x2E) << QColor(0x12, 0x19, 0x17) << QColor(0x12, 0x19, 0x17);
+        QTest::newRow("dark") << 1 << QColor(Qt::white) << QColor(0xEC, 0xEC, 0xEC) << QColor(Qt::white);
+    }
+    void agreementStylesPerTheme() {
+        QFETCH(int, theme);
+        QFETCH(QColor, h1);
+        QFETCH(QColor, h3);
+        QFETCH(QColor, body);
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/Components/MarkdownWidget.qml")));
+        std::unique_ptr<QObject> view(component.createWithInitialProperties(
+            {{"width", 600},
+             {"height", 500},
+             {"theme", theme},
+             {"markdown", QStringLiteral("# 一\n\n### 三\n\n> 引用\n\n正文 **粗**")}}));
+        QVERIFY2(view, qPrintable(component.errorString()));
+        QQuickWindow window;
+        QVERIFY(showInWindow(view.get(), window));
+        auto *root = qobject_cast<QQuickItem *>(view.get());
+        QTRY_COMPARE(visualItems(root, QStringLiteral("mdText")).size(), 4);
+        const auto texts = visualItems(root, QStringLiteral("mdText"));
+        const auto font = [&](int i) { return texts[i]->property("font").value<QFont>(); };
+        const auto colour = [&](int i) { return texts[i]->property("color").value<QColor>(); };
+        QCOMPARE(colour(0), h1);
+        QCOMPARE(font(0).pixelSize(), 30);
+        QVERIFY(font(0).bold());
+        QCOMPARE(colour(1), h3);
+        QCOMPARE(font(1).pixelSize(), 18);
+        QCOMPARE(colour(2), QColor(Qt::white));  // quote text on its grey box
+        QCOMPARE(font(2).pixelSize(), 14);
+        const auto boxes = visualItems(root, QStringLiteral("quoteBox"));
+        QCOMPARE(boxes.size(), 4);  // one per text row, shown only on the quote
+        QVERIFY(boxes[2]->isVisible() && !boxes[0]->isVisible());
+        QCOMPARE(boxes[2]->property("color").value<QColor>(), QColor(0x95, 0x95, 0x95));
+        QCOMPARE(boxes[2]->property("radius").toReal(), 4.0);
+        QCOMPARE(colour(3), body);
+        QCOMPARE(font(3).pixelSize(), 14);
+        // The bold run at 16 in the paragraph's colour, as the rendered document has it.
+        const QString html = texts[3]->property("text").toString();
+        QVERIFY2(html.contains(QStringLiteral("font-size:16px")), qPrintable(html));
+        QVERIFY2(html.contains(QStringLiteral("color:") + body.name()), qPrintable(html));
     }
 
     void repairDeletesTheDatabaseAndCloses() {
