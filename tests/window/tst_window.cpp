@@ -521,6 +521,54 @@ private slots:
         QVERIFY2(html.contains(QStringLiteral("color:") + body.name()), qPrintable(html));
     }
 
+    // Every confirmation dialog answers with the same pair of buttons: an outlined "取消" and a red,
+    // round-ended confirm that turns busy while its task runs.
+    void confirmationDialogsShareOneLook_data() {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("confirm");
+        const QByteArray wrap =
+            "import QtQuick\nimport Xingyu.Components\nimport Xingyu.AiChat\nimport Xingyu.Upgrade\n"
+            "Item { width: 600; height: 500\n";
+        QTest::newRow("message")
+            << wrap + "MessageDialog { objectName: \"d\"; title: \"清空提示\"; confirmLabel: \"清空\" } }" << QString()
+            << QStringLiteral("清空");
+        QTest::newRow("text input") << wrap + "MessageInputDialog { objectName: \"d\"; title: \"重命名\" } }"
+                                    << QString() << QStringLiteral("确定");
+        QTest::newRow("update") << wrap + "UpdateDialogView { objectName: \"d\" } }" << QString()
+                                << QStringLiteral("确定");
+        QTest::newRow("logout") << QByteArray("import Xingyu.Word\nUserAccountPage { width: 600; height: 500 }")
+                                << QStringLiteral("tourLogoutDialog") << QStringLiteral("确定");
+    }
+    void confirmationDialogsShareOneLook() {
+        QFETCH(QByteArray, qml);
+        QFETCH(QString, opener);
+        QFETCH(QString, confirm);
+        QQmlComponent component(engine.get());
+        component.setData(qml, QUrl(QStringLiteral("qrc:/dialog.qml")));
+        std::unique_ptr<QObject> host(component.create());
+        QVERIFY2(host, qPrintable(component.errorString()));
+        QQuickWindow window;
+        QVERIFY(showInWindow(host.get(), window));
+        if (opener.isEmpty())
+            QVERIFY(QMetaObject::invokeMethod(host->findChild<QObject *>(QStringLiteral("d")), "open"));
+        else
+            QVERIFY(QMetaObject::invokeMethod(host.get(), qPrintable(opener)));
+        QList<QQuickItem *> cancels, confirms;
+        QTRY_VERIFY([&] {
+            cancels = visualItems(window.contentItem(), QStringLiteral("dialogCancel"));
+            confirms = visualItems(window.contentItem(), QStringLiteral("dialogConfirm"));
+            return cancels.size() == 1 && confirms.size() >= 1 && confirms.first()->isVisible();
+        }());
+        QCOMPARE(cancels.first()->property("text").toString(), QStringLiteral("取消"));
+        auto *cancelGround = cancels.first()->property("background").value<QQuickItem *>();
+        QCOMPARE(cancelGround->property("color").value<QColor>(), QColor(Qt::white));
+        QCOMPARE(cancelGround->property("radius").toReal(), cancelGround->height() / 2);
+        QCOMPARE(confirms.first()->property("text").toString(), confirm);
+        QCOMPARE(confirms.first()->property("color").value<QColor>(), QColor(0xF4, 0x43, 0x36));
+        QVERIFY(confirms.first()->property("stadium").toBool());
+    }
+
     void repairDeletesTheDatabaseAndCloses() {
         const QString db = dir.filePath(QStringLiteral("repair.db"));
         LocalDb &store = gui->wrapper().services().db;
