@@ -4,6 +4,7 @@ import Xingyu.Components
 
 // "取消" of every confirmation dialog: outlined, round ends, small text; at least 70 × 35 on phones.
 Button {
+    id: root
     objectName: "dialogCancel"
     text: "取消"
     implicitWidth: Math.max(Platform.isDesk ? 0 : 70, implicitContentWidth + leftPadding + rightPadding)
@@ -12,8 +13,8 @@ Button {
     font.pixelSize: 12
     Accessible.name: text
     contentItem: Text {
-        text: parent.text
-        font: parent.font
+        text: root.text
+        font: root.font
         color: Theme.mediumText
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
