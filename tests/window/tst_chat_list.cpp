@@ -11,6 +11,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -30,6 +31,7 @@
 #include "authentication/views/user_bloc_adaptor.h"
 #include "components/views/app_image_provider.h"
 #include "components/views/page_navigator.h"
+#include "components/views/platform_flags.h"
 
 Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_AuthenticationPlugin)
@@ -264,6 +266,29 @@ private slots:
         }
         waitForRethrow(std::move(running));
         QTRY_VERIFY(inView(named(root.get(), QStringLiteral("action-regenerate")), list()));
+    }
+
+    // A conversation that is there before the page opens is shown at its newest message, on the
+    // phone's narrow, tall page as on the desktop.
+    void opensAtTheNewestMessage_data() {
+        QTest::addColumn<QString>("os");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("desktop") << QStringLiteral("linux") << QSize(800, 600);
+        QTest::newRow("phone") << QStringLiteral("android") << QSize(360, 640);
+    }
+    void opensAtTheNewestMessage() {
+        QFETCH(QString, os);
+        QFETCH(QSize, size);
+        const QString was = PlatformFlags::instance()->os();
+        PlatformFlags::instance()->setOs(os);
+        const auto restore = qScopeGuard([&] { PlatformFlags::instance()->setOs(was); });
+        const QList<Message> all = conversation(40);
+        waitForRethrow(f->bloc->useSession(all));
+        QTRY_COMPARE(messages->rowCount(), all.size());
+        show(QStringLiteral("qrc:/Xingyu/AiChat/AiChatPage.qml"), size);
+        QTRY_VERIFY(rowItem(root.get(), all.size() - 1));
+        QTRY_VERIFY2(endInView(rowItem(root.get(), all.size() - 1), list()), qPrintable(where()));
+        QVERIFY(atEnd());
     }
 
     // A user who drags the list up while the answer streams stays where he is.

@@ -2,6 +2,7 @@
 // buttons reach the window, the splash's repair deletes the database and closes the app.
 #include <QDirIterator>
 #include <QFile>
+#include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QBuffer>
@@ -490,6 +491,102 @@ private slots:
         QVERIFY(!progress->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(progress->isVisible(), 10000);
         QCOMPARE(progress->property("text").toString(), QStringLiteral("正在获取配置，请稍候…"));
+    }
+
+    // The agreement view's style sheets: heading 1 and 3, quote and bold per theme (0 light, 1 dark).
+    void agreementStylesPerTheme_data() {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<QColor>("h1");
+        QTest::addColumn<QColor>("h3");
+        QTest::addColumn<QColor>("body");
+        QTest::newRow("light") << 0 << QColor(0x24, 0x29, 0x2E) << QColor(0x12, 0x19, 0x17) << QColor(0x12, 0x19, 0x17);
+        QTest::newRow("dark") << 1 << QColor(Qt::white) << QColor(0xEC, 0xEC, 0xEC) << QColor(Qt::white);
+    }
+    void agreementStylesPerTheme() {
+        QFETCH(int, theme);
+        QFETCH(QColor, h1);
+        QFETCH(QColor, h3);
+        QFETCH(QColor, body);
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/Components/MarkdownWidget.qml")));
+        std::unique_ptr<QObject> view(component.createWithInitialProperties(
+            {{"width", 600},
+             {"height", 500},
+             {"theme", theme},
+             {"markdown", QStringLiteral("# 一\n\n### 三\n\n> 引用\n\n正文 **粗**")}}));
+        QVERIFY2(view, qPrintable(component.errorString()));
+        QQuickWindow window;
+        QVERIFY(showInWindow(view.get(), window));
+        auto *root = qobject_cast<QQuickItem *>(view.get());
+        QTRY_COMPARE(visualItems(root, QStringLiteral("mdText")).size(), 4);
+        const auto texts = visualItems(root, QStringLiteral("mdText"));
+        const auto font = [&](int i) { return texts[i]->property("font").value<QFont>(); };
+        const auto colour = [&](int i) { return texts[i]->property("color").value<QColor>(); };
+        QCOMPARE(colour(0), h1);
+        QCOMPARE(font(0).pixelSize(), 30);
+        QVERIFY(font(0).bold());
+        QCOMPARE(colour(1), h3);
+        QCOMPARE(font(1).pixelSize(), 18);
+        QCOMPARE(colour(2), QColor(Qt::white));  // quote text on its grey box
+        QCOMPARE(font(2).pixelSize(), 14);
+        const auto boxes = visualItems(root, QStringLiteral("quoteBox"));
+        QCOMPARE(boxes.size(), 4);  // one per text row, shown only on the quote
+        QVERIFY(boxes[2]->isVisible() && !boxes[0]->isVisible());
+        QCOMPARE(boxes[2]->property("color").value<QColor>(), QColor(0x95, 0x95, 0x95));
+        QCOMPARE(boxes[2]->property("radius").toReal(), 4.0);
+        QCOMPARE(colour(3), body);
+        QCOMPARE(font(3).pixelSize(), 14);
+        // The bold run at 16 in the paragraph's colour, as the rendered document has it.
+        const QString html = texts[3]->property("text").toString();
+        QVERIFY2(html.contains(QStringLiteral("font-size:16px")), qPrintable(html));
+        QVERIFY2(html.contains(QStringLiteral("color:") + body.name()), qPrintable(html));
+    }
+
+    // Every confirmation dialog answers with the same pair of buttons: an outlined "取消" and a red,
+    // round-ended confirm that turns busy while its task runs.
+    void confirmationDialogsShareOneLook_data() {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("confirm");
+        const QByteArray wrap =
+            "import QtQuick\nimport Xingyu.Components\nimport Xingyu.AiChat\nimport Xingyu.Upgrade\n"
+            "Item { width: 600; height: 500\n";
+        QTest::newRow("message")
+            << wrap + "MessageDialog { objectName: \"d\"; title: \"清空提示\"; confirmLabel: \"清空\" } }" << QString()
+            << QStringLiteral("清空");
+        QTest::newRow("text input") << wrap + "MessageInputDialog { objectName: \"d\"; title: \"重命名\" } }"
+                                    << QString() << QStringLiteral("确定");
+        QTest::newRow("update") << wrap + "UpdateDialogView { objectName: \"d\" } }" << QString()
+                                << QStringLiteral("确定");
+        QTest::newRow("logout") << QByteArray("import Xingyu.Word\nUserAccountPage { width: 600; height: 500 }")
+                                << QStringLiteral("tourLogoutDialog") << QStringLiteral("确定");
+    }
+    void confirmationDialogsShareOneLook() {
+        QFETCH(QByteArray, qml);
+        QFETCH(QString, opener);
+        QFETCH(QString, confirm);
+        QQmlComponent component(engine.get());
+        component.setData(qml, QUrl(QStringLiteral("qrc:/dialog.qml")));
+        std::unique_ptr<QObject> host(component.create());
+        QVERIFY2(host, qPrintable(component.errorString()));
+        QQuickWindow window;
+        QVERIFY(showInWindow(host.get(), window));
+        if (opener.isEmpty())
+            QVERIFY(QMetaObject::invokeMethod(host->findChild<QObject *>(QStringLiteral("d")), "open"));
+        else
+            QVERIFY(QMetaObject::invokeMethod(host.get(), qPrintable(opener)));
+        QList<QQuickItem *> cancels, confirms;
+        QTRY_VERIFY([&] {
+            cancels = visualItems(window.contentItem(), QStringLiteral("dialogCancel"));
+            confirms = visualItems(window.contentItem(), QStringLiteral("dialogConfirm"));
+            return cancels.size() == 1 && confirms.size() >= 1 && confirms.first()->isVisible();
+        }());
+        QCOMPARE(cancels.first()->property("text").toString(), QStringLiteral("取消"));
+        auto *cancelGround = cancels.first()->property("background").value<QQuickItem *>();
+        QCOMPARE(cancelGround->property("color").value<QColor>(), QColor(Qt::white));
+        QCOMPARE(cancelGround->property("radius").toReal(), cancelGround->height() / 2);
+        QCOMPARE(confirms.first()->property("text").toString(), confirm);
+        QCOMPARE(confirms.first()->property("color").value<QColor>(), QColor(0xF4, 0x43, 0x36));
+        QVERIFY(confirms.first()->property("stadium").toBool());
     }
 
     void repairDeletesTheDatabaseAndCloses() {

@@ -64,21 +64,11 @@ Popup {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             spacing: 10
-            Button {
-                text: "取消"
-                font.family: Theme.fontFamily
-                font.pixelSize: 12
-                Layout.minimumWidth: 70
-                Layout.minimumHeight: 35
-                background: Rectangle { radius: height / 2; border.color: Theme.divider; color: "white" }
+            DialogCancelButton {
                 onClicked: root.close()
             }
-            AsyncButton {
+            DialogConfirmButton {
                 text: "确定"
-                color: Theme.red
-                stadium: true
-                Layout.minimumWidth: 70
-                Layout.minimumHeight: 35
                 task: function () { return root.confirmTask ? root.confirmTask(field.text) : null }
             }
         }

@@ -19,7 +19,7 @@ void show(ToastSink &sink, ToastKind kind, const QString &text, double seconds, 
 }  // namespace
 
 QColor Toast::themeColor() {
-    return QColor(0x33, 0x33, 0x33, 0xE6);
+    return QColor(0, 0, 0, 0xDE);  // black at 87 %, the overlay's own toast ground
 }
 QColor Toast::successColor() {
     return QColor(0x4C, 0xAF, 0x50);

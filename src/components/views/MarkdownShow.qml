@@ -15,6 +15,14 @@ ListView {
     property int boldHeadings: 6
     property int codeRadius: 8
     property real codeBorder: 0
+    // Per heading level; an empty list leaves every heading in textColor.
+    property var headingColors: []
+    // Quotes as a grey bar and grey text, unless a ground is given: then a framed box.
+    property color quoteBackground: "transparent"
+    property color quoteTextColor: Theme.grey
+    property int quoteFontSize: fontSize
+    // CSS for bold runs (size, colour), empty to let them inherit the paragraph's.
+    property string strongCss: ""
     spacing: 10
     clip: true
     boundsBehavior: Flickable.StopAtBounds
@@ -65,25 +73,41 @@ ListView {
             Item {
                 readonly property int indent: row.kind === "list" ? (row.level - 1) * 20 + 4
                                             : row.kind === "quote" ? row.level * 12 : 0
-                implicitHeight: text.implicitHeight
+                readonly property bool boxed: row.kind === "quote" && root.quoteBackground.a > 0
+                implicitHeight: text.implicitHeight + (boxed ? 12 : 0)
                 Rectangle {
-                    visible: row.kind === "quote"
+                    visible: row.kind === "quote" && !parent.boxed
                     width: 4
                     height: parent.height
                     color: Theme.divider
                 }
+                Rectangle {
+                    objectName: "quoteBox"
+                    visible: parent.boxed
+                    anchors.fill: parent
+                    color: root.quoteBackground
+                    radius: root.codeRadius
+                    border.width: root.codeBorder
+                    border.color: "#959595"
+                }
                 TextEdit {
                     id: text
-                    x: parent.indent
-                    width: parent.width - x
+                    objectName: "mdText"
+                    x: parent.indent + (parent.boxed ? 8 : 0)
+                    y: parent.boxed ? 6 : 0
+                    width: parent.width - x - (parent.boxed ? 8 : 0)
                     readOnly: true
                     selectByMouse: root.selectable
                     wrapMode: TextEdit.Wrap
                     textFormat: TextEdit.RichText
-                    text: row.html
-                    color: row.kind === "quote" ? Theme.grey : root.textColor
+                    text: root.strongCss === "" ? row.html
+                                                : row.html.replace(/<b>/g, "<b style=\"" + root.strongCss + "\">")
+                    color: row.kind === "quote" ? root.quoteTextColor
+                         : row.kind === "heading" && root.headingColors.length >= row.level
+                           ? root.headingColors[row.level - 1] : root.textColor
                     font.family: Theme.fontFamily
-                    font.pixelSize: row.kind === "heading" ? root.headingSizes[row.level - 1] : root.fontSize
+                    font.pixelSize: row.kind === "heading" ? root.headingSizes[row.level - 1]
+                                  : row.kind === "quote" ? root.quoteFontSize : root.fontSize
                     font.bold: row.kind === "heading" && row.level <= root.boldHeadings
                 }
             }

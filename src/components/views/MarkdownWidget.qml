@@ -21,5 +21,11 @@ Rectangle {
         boldHeadings: 3
         codeRadius: 4
         codeBorder: 0.3
+        headingColors: root.theme === 0 ? ["#24292E", "#121917", "#121917", "#121917", "#121917", "#121917"]
+                                        : ["white", "white", "#ECECEC", "white", "white", "white"]
+        quoteBackground: "#959595"
+        quoteTextColor: "white"
+        quoteFontSize: 14
+        strongCss: "font-size:16px;color:" + (root.theme === 0 ? "#121917" : "#ffffff")
     }
 }

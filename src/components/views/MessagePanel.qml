@@ -21,13 +21,6 @@ Item {
     implicitWidth: Platform.isDesk ? 350 : 300
     implicitHeight: column.implicitHeight + 40
 
-    component ConfirmButton: AsyncButton {
-        color: Theme.red
-        stadium: true
-        Layout.minimumWidth: Platform.isDesk ? 0 : 70
-        Layout.minimumHeight: Platform.isDesk ? 0 : 35
-    }
-
     RowLayout {
         anchors.fill: parent
         anchors.margins: 20
@@ -84,26 +77,16 @@ Item {
                 Layout.alignment: Qt.AlignRight
                 Layout.fillWidth: root.isImage
                 spacing: 10
-                Button {
+                DialogCancelButton {
                     visible: !root.isImage
-                    text: "取消"
-                    Layout.minimumWidth: Platform.isDesk ? 0 : 70
-                    Layout.minimumHeight: Platform.isDesk ? 0 : 35
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 12
                     onClicked: root.cancelled()
-                    background: Rectangle {
-                        radius: height / 2
-                        border.color: Theme.divider
-                        color: "white"
-                    }
                 }
-                ConfirmButton {
+                DialogConfirmButton {
                     text: root.confirmLabel
                     task: root.confirmTask
                     Layout.fillWidth: root.isImage
                 }
-                ConfirmButton {
+                DialogConfirmButton {
                     visible: root.showOther && !root.isImage
                     text: root.otherText
                     task: root.otherTask

@@ -49,7 +49,7 @@ Popup {
             Layout.fillWidth: true
             text: Upgrade.title
             font.family: Theme.fontFamily
-            font.pixelSize: 17
+            font.pixelSize: 16
             font.bold: true
         }
         Text {
@@ -87,19 +87,13 @@ Popup {
             }
         }
         RowLayout {
-            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignRight
             spacing: 10
-            Button {
-                Layout.fillWidth: true
-                text: "取消"
-                font.family: Theme.fontFamily
+            DialogCancelButton {
                 onClicked: Upgrade.cancel()
             }
-            AsyncButton {
-                Layout.fillWidth: true
-                Layout.preferredHeight: 36
+            DialogConfirmButton {
                 text: "确定"
-                fontSize: 14
                 task: function () { Upgrade.confirm() }
             }
         }

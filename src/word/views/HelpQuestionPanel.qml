@@ -51,15 +51,9 @@ Item {
                     font.pixelSize: 15
                     font.bold: root.tab === tabEntry.index
                 }
-                // The round-cornered indicator under the current tab.
-                Rectangle {
+                RoundRectTabIndicator {
+                    objectName: "tabIndicator"
                     visible: root.tab === tabEntry.index
-                    anchors.bottom: parent.bottom
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: 24
-                    height: 4
-                    radius: 2
-                    color: Theme.primary
                 }
             }
         }

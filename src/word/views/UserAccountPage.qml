@@ -92,22 +92,22 @@ Rectangle {
         onAccepted: Navigator.push(Qt.resolvedUrl("ClipImagePage.qml"), "right2left", -1,
                                    { source: String(selectedFile) })
     }
-    AlertConformDialog {
+    MessageDialog {
         id: logoutDialog
         title: "提示"
         content: "退出后，当前会话将被清除，确定退出登录吗？"
         confirmTask: function () {
+            logoutDialog.close()
             UserActions.logout()
-            return true
         }
     }
-    AlertConformDialog {
+    MessageDialog {
         id: deleteDialog
         title: "删除警告"
         content: "删除后，你的账号将被清除，无法再次登录到星屿社区，确定要删除账号吗？"
         confirmTask: function () {
+            deleteDialog.close()
             UserActions.deleteAccount()
-            return true
         }
     }
 
