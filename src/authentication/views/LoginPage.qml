@@ -43,7 +43,7 @@ Rectangle {
             anchors.margins: 16
             name: Icons.back
             size: 24
-            TapHandler { onTapped: Navigator.pop() }
+            ActionArea { anchors.fill: parent; anchors.margins: -6; label: "返回"; showTip: false; onClicked: Navigator.pop() }
         }
 
         AppLogo {
@@ -88,7 +88,14 @@ Rectangle {
                 color: Theme.primary
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
-                TapHandler { onTapped: if (AuthBloc.checkOnline()) Navigator.push(Qt.resolvedUrl("PwgLoginPage.qml")) }
+                ActionArea {
+                    anchors.fill: parent
+                    anchors.margins: -4
+                    label: parent.text
+                    showTip: false
+                    Accessible.role: Accessible.Link
+                    onClicked: if (AuthBloc.checkOnline()) Navigator.push(Qt.resolvedUrl("PwgLoginPage.qml"))
+                }
             }
         }
 
