@@ -67,10 +67,12 @@ Rectangle {
 
             Button {
                 objectName: "registerButton"
+                text: "立即注册"
+                Accessible.name: text
                 width: 300
                 height: 40
                 contentItem: Text {
-                    text: "立即注册"
+                    text: parent.text
                     color: "white"
                     font.family: Theme.fontFamily
                     font.pixelSize: 16
