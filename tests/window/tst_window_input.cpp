@@ -390,6 +390,27 @@ private slots:
     }
 
     // The window's shortcuts, each on the chat page.
+    // A finished answer is said to screen readers: the page's alert carries its text, anew for
+    // each answer.
+    void finishedAnswerIsAnnounced() {
+        QQuickItem *alert = nullptr;
+        for (QQuickItem *item : allItems(root()))
+            if (item->objectName() == QLatin1String("answerAnnouncement") && item->window()) alert = item;
+        QVERIFY(alert);
+        QVERIFY(tabToName(QStringLiteral("chatInput")));
+        typeText(window, QStringLiteral("说一句新的话"));
+        key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(chatPage()->busy(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!chatPage()->busy(), 30000);
+        const QString said = QStringLiteral("新的回答：") + chatPage()->lastAnswer();
+        QTRY_COMPARE(alert->property("text").toString(), said);
+        QVERIFY(alert->isVisible());
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(alert);
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::AlertMessage);
+        QCOMPARE(face->text(QAccessible::Name), said);
+    }
+
     void shortcuts() {
         QVERIFY(input());
         QSignalSpy clear(chatPage(), &ChatPageAdaptor::clearDialogRequested);

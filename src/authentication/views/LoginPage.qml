@@ -72,7 +72,7 @@ Rectangle {
                 width: 300
                 height: 40
                 contentItem: Text {
-                    text: parent.text
+                    text: "立即注册"
                     color: "white"
                     font.family: Theme.fontFamily
                     font.pixelSize: 16
