@@ -43,7 +43,7 @@ Rectangle {
                         font.family: Theme.fontFamily
                         font.pixelSize: 14
                     }
-                    ActionArea { anchors.fill: parent; label: choice.modelData; showTip: false; checkable: true; checked: root.tab === choice.index; Accessible.role: Accessible.PageTab; onClicked: root.tab = choice.index }
+                    MouseArea { anchors.fill: parent; onClicked: root.tab = choice.index }
                 }
             }
         }
@@ -74,10 +74,8 @@ Rectangle {
                 font.family: Theme.fontFamily
                 font.pixelSize: 15
             }
-            ActionArea {
+            MouseArea {
                 anchors.fill: parent
-                label: "保存到相册"
-                showTip: false
                 enabled: !Coins.saving
                 onClicked: Coins.savePicture(String(picture.source))
             }
