@@ -94,6 +94,12 @@ class TestWindowInput : public QObject {
             if (shown(item) && item->property("text").toString() == text) return item;
         return nullptr;
     }
+    QQuickItem *labelled(const QString &label) {
+        for (QQuickItem *item : allItems(root()))
+            if (shown(item) && item->inherits("QQuickAbstractButton") && item->property("label").toString() == label)
+                return item;
+        return nullptr;
+    }
     ChatPageAdaptor *chatPage() { return ChatPageAdaptor::instance(); }
     void click(QQuickItem *item) { QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(item)); }
     void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(window, k, m); }
@@ -133,6 +139,62 @@ class TestWindowInput : public QObject {
     void closeLayers() {
         for (int i = 0; i < 5 && openLayers() > 0; ++i) key(Qt::Key_Escape);
         QTRY_VERIFY2(openLayers() == 0, qPrintable(layerNames()));
+    }
+
+    // Every visible, enabled item that takes presses, with what is wrong with it.
+    QStringList unreachableOrUnnamed() {
+        QStringList faults;
+        for (QQuickItem *item : allItems(root())) {
+            if (!shown(item) || !item->isEnabled()) continue;
+            const bool button = item->inherits("QQuickAbstractButton");
+            bool tapped = false;
+            for (QObject *child : item->children())
+                if (child->inherits("QQuickTapHandler") && child->property("enabled").toBool() &&
+                    child->property("acceptedButtons").toInt() & Qt::LeftButton)
+                    tapped = true;
+            const bool mouse = item->inherits("QQuickMouseArea");
+            if (!button && !tapped && !mouse) continue;
+            // Presses on a list's free space (closing an open row) are no action of their own.
+            if (item->parentItem() && item->parentItem()->inherits("QQuickFlickable") &&
+                item->parentItem()->property("contentItem").value<QQuickItem *>() == item && !button)
+                continue;
+            // A tap area around a control of its own (the input box around its field) serves it.
+            bool holdsControl = false;
+            for (QQuickItem *inner : allItems(item))
+                if (inner->activeFocusOnTab() && shown(inner)) holdsControl = true;
+            if (!button && holdsControl) continue;
+            // A control kept out of the tab order on purpose has a sibling that takes the focus
+            // for it (a settings row and its switch).
+            if (button && item->property("focusPolicy").toInt() == Qt::NoFocus && item->parentItem()) {
+                bool stands = false;
+                for (QQuickItem *sibling : item->parentItem()->childItems())
+                    if (sibling != item && sibling->activeFocusOnTab() && shown(sibling)) stands = true;
+                if (stands) continue;
+            }
+            // A handler or area inside a focusable control belongs to that control.
+            QQuickItem *owner = item;
+            while (owner && !owner->activeFocusOnTab()) owner = owner->parentItem();
+            QString where =
+                QString::fromLatin1(item->metaObject()->className()) + QLatin1Char(' ') + item->objectName();
+            for (QQuickItem *up = item->parentItem(); up; up = up->parentItem())
+                if (!up->objectName().isEmpty() || QByteArray(up->metaObject()->className()).contains("_QMLTYPE")) {
+                    where += QStringLiteral(" in ") + QString::fromLatin1(up->metaObject()->className());
+                    break;
+                }
+            if (!owner) {
+                for (QQuickItem *up = item; up; up = up->parentItem())
+                    where += QStringLiteral("\n    ") + QString::fromLatin1(up->metaObject()->className()) +
+                             QLatin1Char(' ') + up->objectName() + QStringLiteral(" tab=") +
+                             QString::number(up->activeFocusOnTab());
+                faults << QStringLiteral("not focusable: ") + where;
+                continue;
+            }
+            const QString name = QAccessible::queryAccessibleInterface(owner)
+                                     ? QAccessible::queryAccessibleInterface(owner)->text(QAccessible::Name)
+                                     : QString();
+            if (name.trimmed().isEmpty()) faults << QStringLiteral("unnamed: ") + where;
+        }
+        return faults;
     }
 
 private slots:
@@ -328,6 +390,27 @@ private slots:
     }
 
     // The window's shortcuts, each on the chat page.
+    // A finished answer is said to screen readers: the page's alert carries its text, anew for
+    // each answer.
+    void finishedAnswerIsAnnounced() {
+        QQuickItem *alert = nullptr;
+        for (QQuickItem *item : allItems(root()))
+            if (item->objectName() == QLatin1String("answerAnnouncement") && item->window()) alert = item;
+        QVERIFY(alert);
+        QVERIFY(tabToName(QStringLiteral("chatInput")));
+        typeText(window, QStringLiteral("说一句新的话"));
+        key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(chatPage()->busy(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!chatPage()->busy(), 30000);
+        const QString said = QStringLiteral("新的回答：") + chatPage()->lastAnswer();
+        QTRY_COMPARE(alert->property("text").toString(), said);
+        QVERIFY(alert->isVisible());
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(alert);
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::AlertMessage);
+        QCOMPARE(face->text(QAccessible::Name), said);
+    }
+
     void shortcuts() {
         QVERIFY(input());
         QSignalSpy clear(chatPage(), &ChatPageAdaptor::clearDialogRequested);
@@ -354,68 +437,59 @@ private slots:
         QCOMPARE(openLayers(), 0);
     }
 
-    // Every visible interactive item of every desktop page takes the focus by Tab and has a name.
+    // Every visible interactive item of every desktop page, and of the pages pushed from them,
+    // takes the focus by Tab and has a name. A pushed page is opened by the control labelled
+    // `opener` on the page, shows the item named `shows` and is left by Esc.
     void everyControlFocusableAndNamed_data() {
         QTest::addColumn<int>("page");
-        QTest::newRow("chat") << 0;
-        QTest::newRow("settings") << 1;
-        QTest::newRow("user") << 2;
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("shows");
+        QTest::newRow("chat") << 0 << QString() << QString();
+        QTest::newRow("settings") << 1 << QString() << QString();
+        QTest::newRow("user") << 2 << QString() << QString();
+        QTest::newRow("login") << 2 << QStringLiteral("点击登录") << QStringLiteral("loginLink");
+        QTest::newRow("history") << 2 << QStringLiteral("历史会话") << QStringLiteral("sessionList");
     }
     void everyControlFocusableAndNamed() {
         QFETCH(int, page);
+        QFETCH(QString, opener);
+        QFETCH(QString, shows);
         QQuickItem *entry = named(QStringLiteral("leftBarItem%1").arg(page));
         QVERIFY(entry);
         click(entry);
         QTRY_VERIFY(entry->property("current").toBool());
-        QStringList faults;
-        for (QQuickItem *item : allItems(root())) {
-            if (!shown(item) || !item->isEnabled()) continue;
-            const bool button = item->inherits("QQuickAbstractButton");
-            bool tapped = false;
-            for (QObject *child : item->children())
-                if (child->inherits("QQuickTapHandler") && child->property("enabled").toBool() &&
-                    child->property("acceptedButtons").toInt() & Qt::LeftButton)
-                    tapped = true;
-            const bool mouse = item->inherits("QQuickMouseArea");
-            if (!button && !tapped && !mouse) continue;
-            // A tap area around a control of its own (the input box around its field) serves it.
-            bool holdsControl = false;
-            for (QQuickItem *inner : allItems(item))
-                if (inner->activeFocusOnTab() && shown(inner)) holdsControl = true;
-            if (!button && holdsControl) continue;
-            // A control kept out of the tab order on purpose has a sibling that takes the focus
-            // for it (a settings row and its switch).
-            if (button && item->property("focusPolicy").toInt() == Qt::NoFocus && item->parentItem()) {
-                bool stands = false;
-                for (QQuickItem *sibling : item->parentItem()->childItems())
-                    if (sibling != item && sibling->activeFocusOnTab() && shown(sibling)) stands = true;
-                if (stands) continue;
-            }
-            // A handler or area inside a focusable control belongs to that control.
-            QQuickItem *owner = item;
-            while (owner && !owner->activeFocusOnTab()) owner = owner->parentItem();
-            QString where =
-                QString::fromLatin1(item->metaObject()->className()) + QLatin1Char(' ') + item->objectName();
-            for (QQuickItem *up = item->parentItem(); up; up = up->parentItem())
-                if (!up->objectName().isEmpty() || QByteArray(up->metaObject()->className()).contains("_QMLTYPE")) {
-                    where += QStringLiteral(" in ") + QString::fromLatin1(up->metaObject()->className());
-                    break;
-                }
-            if (!owner) {
-                for (QQuickItem *up = item; up; up = up->parentItem())
-                    where += QStringLiteral("\n    ") + QString::fromLatin1(up->metaObject()->className()) +
-                             QLatin1Char(' ') + up->objectName() + QStringLiteral(" tab=") +
-                             QString::number(up->activeFocusOnTab());
-                faults << QStringLiteral("not focusable: ") + where;
-                continue;
-            }
-            const QString name = QAccessible::queryAccessibleInterface(owner)
-                                     ? QAccessible::queryAccessibleInterface(owner)->text(QAccessible::Name)
-                                     : QString();
-            if (name.trimmed().isEmpty()) faults << QStringLiteral("unnamed: ") + where;
+        if (!opener.isEmpty()) {
+            QQuickItem *control = labelled(opener);
+            QVERIFY2(control, qPrintable(opener));
+            click(control);
+            QTRY_VERIFY(named(shows));
+        }
+        const QStringList faults = unreachableOrUnnamed();
+        if (!opener.isEmpty()) {
+            key(Qt::Key_Escape);
+            QTRY_VERIFY(!named(shows));
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
         click(named(QStringLiteral("leftBarItem0")));
+    }
+
+    // The login page's links are stops of the Tab ring: "已有账号? 去登录" opens the password login
+    // by Enter.
+    void loginLinkByKeyboard() {
+        click(named(QStringLiteral("leftBarItem2")));
+        QTRY_VERIFY(labelled(QStringLiteral("点击登录")));
+        click(labelled(QStringLiteral("点击登录")));
+        QTRY_VERIFY(named(QStringLiteral("loginLink")));
+        QVERIFY(tabToName(QStringLiteral("loginLink")));
+        QVERIFY(focused()->property("visualFocus").toBool());
+        key(Qt::Key_Return);
+        QTRY_VERIFY(named(QStringLiteral("registerLink")));
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!named(QStringLiteral("registerLink")));
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!named(QStringLiteral("loginLink")));
+        click(named(QStringLiteral("leftBarItem0")));
+        QTRY_VERIFY(input());
     }
 
     // The chat page as a screen reader reads it: every control and row in the accessibility tree has

@@ -85,4 +85,19 @@ Rectangle {
         anchors.bottomMargin: 12
         onFocused: content.jumpToEnd()
     }
+
+    // A screen reader hears each answer once it has come in full (or was stopped).
+    Announcement {
+        id: answerSaid
+        objectName: "answerAnnouncement"
+    }
+    Connections {
+        target: ChatPage
+        property bool wasBusy: false
+        function onChanged() {
+            if (wasBusy && !ChatPage.busy && ChatPage.lastAnswer() !== "")
+                answerSaid.say("新的回答：" + ChatPage.lastAnswer())
+            wasBusy = ChatPage.busy
+        }
+    }
 }

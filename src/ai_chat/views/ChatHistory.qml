@@ -42,11 +42,14 @@ Rectangle {
         showBack: true
         onBack: Navigator.pop()
         actions: [
-            Icon {
+            ActionArea {
                 objectName: "historyMenu"
-                name: Icons.more
-                size: 24
-                TapHandler { onTapped: menu.popup() }
+                width: 24
+                height: 24
+                label: "更多"
+                onClicked: menu.popup()
+                onMenuRequested: menu.popup()
+                Icon { anchors.centerIn: parent; name: Icons.more; size: 24 }
                 Menu {
                     id: menu
                     MenuItem {

@@ -235,9 +235,15 @@ Item {
                                                    + "<font color=\"#2196F3\">这里</font>"
                                                    + root.escaped(root.content.split("这里").slice(1).join("这里"))
                                                  : segments.tail
-                            TapHandler {
-                                enabled: root.keyNotice
-                                onTapped: keyPopup.active = true
+                            // The notice's "这里" opens the key panel; the whole notice is its target.
+                            ActionArea {
+                                objectName: "keyNoticeLink"
+                                anchors.fill: parent
+                                visible: root.keyNotice
+                                label: root.content
+                                showTip: false
+                                Accessible.role: Accessible.Link
+                                onClicked: keyPopup.active = true
                             }
                         }
                     }

@@ -89,35 +89,38 @@ Rectangle {
                     font.pixelSize: 14
                 }
             }
-            Column {
+            ActionArea {
+                objectName: "markdownSwitch"
                 width: parent.width / 2
+                height: switchFace.implicitHeight + 8
                 anchors.verticalCenter: parent.verticalCenter
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: "markdown"
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 14
-                    font.bold: true
-                }
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: root.markdown ? "启用" : "未启用"
-                    color: root.markdown ? Theme.primary : Theme.grey
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 14
-                }
-                function flip() {
+                label: "markdown"
+                showTip: false
+                Accessible.role: Accessible.CheckBox
+                Accessible.checkable: true
+                Accessible.checked: root.markdown
+                onClicked: {
                     ChatPage.markdownSwitched()
                     root.markdown = !root.markdown
                 }
-                activeFocusOnTab: true
-                Accessible.role: Accessible.CheckBox
-                Accessible.name: "markdown"
-                Accessible.checkable: true
-                Accessible.checked: root.markdown
-                Keys.onSpacePressed: flip()
-                Keys.onReturnPressed: flip()
-                TapHandler { onTapped: parent.flip() }
+                Column {
+                    id: switchFace
+                    anchors.centerIn: parent
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "markdown"
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14
+                        font.bold: true
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: root.markdown ? "启用" : "未启用"
+                        color: root.markdown ? Theme.primary : Theme.grey
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14
+                    }
+                }
             }
         }
     }

@@ -179,14 +179,19 @@ void ChatPageAdaptor::copy(const QString &text) {
 }
 
 bool ChatPageAdaptor::copyLastAnswer() {
+    const QString answer = lastAnswer();
+    if (answer.isEmpty()) return false;
+    copy(answer);
+    return true;
+}
+
+QString ChatPageAdaptor::lastAnswer() const {
     const MessageList &messages = _chat->state().session.messages;
     for (qsizetype i = messages.size() - 1; i >= 0; --i) {
         const Message &message = messages.at(i);
-        if (message.type != Message::kTypeAnswer || message.content.trimmed().isEmpty()) continue;
-        copy(message.content);
-        return true;
+        if (message.type == Message::kTypeAnswer && !message.content.trimmed().isEmpty()) return message.content;
     }
-    return false;
+    return {};
 }
 
 void ChatPageAdaptor::detailOpened() {

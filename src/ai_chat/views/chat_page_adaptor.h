@@ -60,6 +60,8 @@ public:
     Q_INVOKABLE void copy(const QString &text);
     // Ctrl+Shift+C: the newest answer with text, as "复制" would; false when there is none.
     Q_INVOKABLE bool copyLastAnswer();
+    // The newest answer with text, empty when there is none.
+    Q_INVOKABLE QString lastAnswer() const;
     // Analytics of the detail page: opened ("double_click"), Markdown switched ("show_markdown").
     Q_INVOKABLE void detailOpened();
     Q_INVOKABLE void markdownSwitched();

@@ -16,8 +16,11 @@ Item {
         font.family: Theme.fontFamily
         font.pixelSize: 14
     }
-    MouseArea {
+    ActionArea {
+        objectName: "countDownButton"
         anchors.fill: parent
+        label: AccountForms.countDownText
+        showTip: false
         enabled: !AccountForms.counting
         onClicked: root.tapped()
     }

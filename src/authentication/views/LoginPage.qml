@@ -43,7 +43,7 @@ Rectangle {
             anchors.margins: 16
             name: Icons.back
             size: 24
-            TapHandler { onTapped: Navigator.pop() }
+            ActionArea { anchors.fill: parent; anchors.margins: -6; label: "返回"; showTip: false; onClicked: Navigator.pop() }
         }
 
         AppLogo {
@@ -67,6 +67,8 @@ Rectangle {
 
             Button {
                 objectName: "registerButton"
+                text: "立即注册"
+                Accessible.name: text
                 width: 300
                 height: 40
                 contentItem: Text {
@@ -88,7 +90,14 @@ Rectangle {
                 color: Theme.primary
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
-                TapHandler { onTapped: if (AuthBloc.checkOnline()) Navigator.push(Qt.resolvedUrl("PwgLoginPage.qml")) }
+                ActionArea {
+                    anchors.fill: parent
+                    anchors.margins: -4
+                    label: parent.text
+                    showTip: false
+                    Accessible.role: Accessible.Link
+                    onClicked: if (AuthBloc.checkOnline()) Navigator.push(Qt.resolvedUrl("PwgLoginPage.qml"))
+                }
             }
         }
 

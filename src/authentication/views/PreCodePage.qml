@@ -53,8 +53,10 @@ Rectangle {
                 font.pixelSize: 16
             }
             Spinner { anchors.centerIn: parent; visible: AccountForms.inviteBusy; size: 24; color: "white" }
-            MouseArea {
+            ActionArea {
                 anchors.fill: parent
+                label: "下一步"
+                showTip: false
                 enabled: !AccountForms.inviteBusy
                 onClicked: AccountForms.verifyInvitationCode(code.text)
             }
@@ -65,7 +67,7 @@ Rectangle {
             color: Theme.primary
             font.family: Theme.fontFamily
             font.pixelSize: 14
-            MouseArea { anchors.fill: parent; onClicked: Navigator.push(Qt.resolvedUrl("PwgLoginPage.qml"), "fade") }
+            ActionArea { anchors.fill: parent; anchors.margins: -4; label: parent.text; showTip: false; Accessible.role: Accessible.Link; onClicked: Navigator.push(Qt.resolvedUrl("PwgLoginPage.qml"), "fade") }
         }
     }
 }

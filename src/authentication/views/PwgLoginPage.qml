@@ -53,7 +53,7 @@ Rectangle {
                     color: Theme.primary
                     font.family: Theme.fontFamily
                     font.pixelSize: 14
-                    MouseArea { anchors.fill: parent; onClicked: Navigator.push(Qt.resolvedUrl("RegisterPage.qml")) }
+                    ActionArea { objectName: "registerLink"; anchors.fill: parent; anchors.margins: -4; label: parent.text; showTip: false; Accessible.role: Accessible.Link; onClicked: Navigator.push(Qt.resolvedUrl("RegisterPage.qml")) }
                 }
                 Text {
                     anchors.right: parent.right
@@ -61,7 +61,7 @@ Rectangle {
                     color: Theme.grey
                     font.family: Theme.fontFamily
                     font.pixelSize: 14
-                    MouseArea { anchors.fill: parent; onClicked: Navigator.push(Qt.resolvedUrl("ResetPwdPage.qml"), "fade") }
+                    ActionArea { anchors.fill: parent; anchors.margins: -4; label: parent.text; showTip: false; Accessible.role: Accessible.Link; onClicked: Navigator.push(Qt.resolvedUrl("ResetPwdPage.qml"), "fade") }
                 }
             }
         }

@@ -71,8 +71,10 @@ Rectangle {
                     font.pixelSize: 16
                 }
                 Spinner { anchors.centerIn: parent; visible: AccountForms.resetBusy; size: 24; color: "white" }
-                MouseArea {
+                ActionArea {
                     anchors.fill: parent
+                    label: "确定修改"
+                    showTip: false
                     enabled: !AccountForms.resetBusy
                     onClicked: AccountForms.resetPassword(phone.text, code.text, password.text, repeated.text,
                                                           root.expectedCode)

@@ -9,6 +9,7 @@ Item {
     width: parent ? parent.width : 360
     height: 32
 
+    // The row's free space flips the agreement too; the circle is the keyboard's stop for it.
     MouseArea {
         anchors.fill: parent
         onClicked: root.accepted = !root.accepted
@@ -35,8 +36,12 @@ Item {
             color: Theme.primary
             font.family: Theme.fontFamily
             font.pixelSize: 13
-            MouseArea {
+            ActionArea {
+                objectName: "agreementLink"
                 anchors.fill: parent
+                label: parent.text
+                showTip: false
+                Accessible.role: Accessible.Link
                 onClicked: Navigator.push(Qt.resolvedUrl("ServerPage.qml"))
             }
         }

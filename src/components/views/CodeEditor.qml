@@ -89,7 +89,12 @@ Rectangle {
                     text: modelData.folded ? "▸" : "▾"
                     color: "#f8f8f2"
                     font.pixelSize: 14
-                    TapHandler { onTapped: colours.toggleFold(handle.modelData.first) }
+                    ActionArea {
+                        anchors.fill: parent
+                        anchors.margins: -2
+                        label: handle.modelData.folded ? "展开" : "折叠"
+                        onClicked: colours.toggleFold(handle.modelData.first)
+                    }
                 }
             }
         }

@@ -57,8 +57,11 @@ Rectangle {
                         font.pixelSize: 15
                     }
                     Spinner { anchors.centerIn: parent; visible: UserActions.checkingUpdate; size: 20; color: "white" }
-                    MouseArea {
+                    ActionArea {
+                        objectName: "checkUpdateButton"
                         anchors.fill: parent
+                        label: "检查更新"
+                        showTip: false
                         enabled: !UserActions.checkingUpdate
                         onClicked: UserActions.checkUpdate()
                     }
@@ -79,7 +82,7 @@ Rectangle {
                 font.family: Theme.fontFamily
                 font.pixelSize: 14
                 font.underline: true
-                MouseArea { anchors.fill: parent; onClicked: UserActions.openWebsite() }
+                ActionArea { anchors.fill: parent; label: "官网 " + UserActions.officialWebsite; showTip: false; Accessible.role: Accessible.Link; onClicked: UserActions.openWebsite() }
             }
         }
     }

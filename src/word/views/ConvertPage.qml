@@ -47,8 +47,11 @@ Rectangle {
                 font.pixelSize: 16
             }
             Spinner { anchors.centerIn: parent; visible: Coins.redeeming; size: 22; color: "white" }
-            MouseArea {
+            ActionArea {
+                objectName: "redeemButton"
                 anchors.fill: parent
+                label: "兑换"
+                showTip: false
                 enabled: !Coins.redeeming
                 onClicked: root.submit()
                 // The second press of a double click is no second redeem: the code is spent by

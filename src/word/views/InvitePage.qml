@@ -95,7 +95,7 @@ Rectangle {
                             font.family: Theme.fontFamily
                             font.pixelSize: 15
                         }
-                        MouseArea { anchors.fill: parent; onClicked: Coins.copyInvite() }
+                        ActionArea { anchors.fill: parent; label: "复制给好友"; showTip: false; onClicked: Coins.copyInvite() }
                     }
                 }
             }

@@ -64,7 +64,7 @@ Rectangle {
                 font.family: Theme.fontFamily
                 font.pixelSize: 16
             }
-            MouseArea { anchors.fill: parent; onClicked: logoutDialog.open() }
+            ActionArea { objectName: "logoutButton"; anchors.fill: parent; label: "退出登录"; showTip: false; onClicked: logoutDialog.open() }
         }
         Item { width: 1; height: 20 }
         Text {
@@ -74,7 +74,7 @@ Rectangle {
             color: Theme.grey
             font.family: Theme.fontFamily
             font.pixelSize: 14
-            MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: deleteDialog.open() }
+            ActionArea { anchors.fill: parent; anchors.margins: -8; label: "删除账号"; showTip: false; onClicked: deleteDialog.open() }
         }
     }
 

@@ -34,8 +34,10 @@ Rectangle {
                     font.pixelSize: 16
                 }
                 Spinner { anchors.centerIn: parent; visible: UserActions.renaming; size: 20; color: Theme.primary }
-                MouseArea {
+                ActionArea {
                     anchors.fill: parent
+                    label: "保存"
+                    showTip: false
                     enabled: !UserActions.renaming
                     onClicked: UserActions.changeName(field.text)
                 }
