@@ -234,8 +234,14 @@ void CliChat::onChatState(const AiChatState &before, const AiChatState &state) {
         }
         if (m.status == MsgStatus::start) continue;  // the "小屿: " line waits for the first piece
         if (m.status == MsgStatus::error) {
-            if (!_liveText.isEmpty()) out().outRaw(QStringLiteral("\n"));
-            out().failure(QStringLiteral("发生异常: ") + m.content + QStringLiteral(" !"));
+            // An answer the database refused stays on screen; the toast tells the local cause.
+            if (m.notStored && m.content.startsWith(_liveText.view()))
+                out().outRaw(m.content.mid(_liveText.size()) + QStringLiteral("\n"));
+            else if (m.notStored)
+                out().outRaw(QStringLiteral("\n") + m.content + QStringLiteral("\n"));
+            else if (!_liveText.isEmpty())
+                out().outRaw(QStringLiteral("\n"));
+            if (!m.notStored) out().failure(QStringLiteral("发生异常: ") + m.content + QStringLiteral(" !"));
             _shown.insert(_liveId);
             _liveId.clear();
             _liveText = {};

@@ -81,8 +81,7 @@ QCoro::Task<int> ask(CliApp *app, QString text) {
     // A question that could not be stored was not sent (toast shown).
     if (messages.at(before).type == Message::kTypeAsk && messages.at(before).status == MsgStatus::error)
         co_return kExitFailed;
-    // The coin gate's notice takes the place of the question in the conversation: a turn without
-    // its question row got no answer, however the notice is typed.
+    // The coin gate's notice takes the question's place: a turn without its question got no answer.
     const bool asked = std::any_of(messages.cbegin() + before, messages.cend(),
                                    [](const Message &m) { return m.type == Message::kTypeAsk; });
     if (!asked) {
@@ -100,7 +99,9 @@ QCoro::Task<int> ask(CliApp *app, QString text) {
         co_return kExitOk;
     }
     const Message &last = messages.last();
-    if (last.type == Message::kTypeAnswer && last.status == MsgStatus::error)
+    if (last.type == Message::kTypeAnswer && last.notStored)
+        out().out(last.content);  // refused by the database: the toast told the local cause
+    else if (last.type == Message::kTypeAnswer && last.status == MsgStatus::error)
         out().failure(QStringLiteral("发生异常: ") + last.content + QStringLiteral(" !"));
     else
         out().notice(last.content);

@@ -49,6 +49,7 @@ private slots:
     void stopEndsTheSendBetweenSteps_data();
     void stopEndsTheSendBetweenSteps();
     void unwritableStoreRefusesBeforeAskingOrCharging();
+    void answerRefusedByTheStoreStaysShown();
     void runningAnswerRefusesQuestionsAndHelpEntries_data();
     void runningAnswerRefusesQuestionsAndHelpEntries();
 };
@@ -428,3 +429,27 @@ void TstAiChatSend::runningAnswerRefusesQuestionsAndHelpEntries() {
 QTEST_GUILESS_MAIN(TstAiChatSend)
 #include "tst_ai_chat_send.moc"
 #include "support/process_services.h"
+
+// A store that turns read-only after the question: the answer stays on screen, marked as not
+// stored, and the notice blames the local data, never the server.
+void TstAiChatSend::answerRefusedByTheStoreStaysShown() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    f.answerWith({QStringLiteral("我是"), QStringLiteral("小屿。")}, 300);
+    QSqlQuery q(testLocalDb().database());
+    auto task = f.bloc->send(QStringLiteral("你是谁？"), {}, {}, f.loggedIn());
+    QTRY_COMPARE_WITH_TIMEOUT(f.storedRows().size(), 1, 20000);
+    QVERIFY(q.exec("PRAGMA query_only = ON"));
+    waitForRethrow(std::move(task));
+    QVERIFY(q.exec("PRAGMA query_only = OFF"));
+    QCOMPARE(f.last().type, Message::kTypeAnswer);
+    QCOMPARE(f.last().content, QStringLiteral("我是小屿。"));
+    QVERIFY(f.last().notStored);
+    const QStringList toasts = f.toasts->texts();
+    QVERIFY2(std::any_of(toasts.cbegin(), toasts.cend(),
+                         [](const QString &t) { return t.startsWith(AiChatBloc::kAnswerNotWritableText); }),
+             qPrintable(toasts.join('|')));
+    QVERIFY2(std::none_of(toasts.cbegin(), toasts.cend(),
+                          [](const QString &t) { return t.contains(QStringLiteral("服务器")); }),
+             qPrintable(toasts.join('|')));
+}

@@ -94,6 +94,7 @@ bool ChatSessionStore::saveLast(const Message &message, bool needAdd, bool needE
     } catch (const MessageNotStored &) {
         // Never shown as stored: the entry stays, marked as failed.
         shown = message.copyWith({.status = MsgStatus::error});
+        shown.notStored = true;
         stored = false;
     }
     const AiChatState &state = _chat.state();

@@ -51,6 +51,8 @@ struct Message {
     QString realContent;
     QString extraJson;
     QString generateId;
+    // Shown but not in the database: a write of it failed (never stored itself).
+    bool notStored = false;
 
     using AnswerValues = MessageAnswerValues;
     using Changes = MessageChanges;
