@@ -21,6 +21,8 @@
 #include "ai_chat/views/chat_page_adaptor.h"
 #include "authentication/views/user_bloc_adaptor.h"
 #include "components/views/app_image_provider.h"
+#include "app/platform/platform_info.h"
+#include "components/views/platform_flags.h"
 #include "components/views/window_ops.h"
 #include "support/web_engine_test.h"
 #include "word/views/app_fonts.h"
@@ -96,6 +98,7 @@ private slots:
         file.close();
         gui = std::make_unique<GuiApp>(WiringOptions{dir.filePath(QStringLiteral("data")), deployment, "android"},
                                        std::make_shared<FakeConnectivity>());
+        PlatformFlags::instance()->setOs(gui->wrapper().services().platform.os());  // as the app does
         engine = std::make_unique<QQmlApplicationEngine>();
         engine->addImageProvider(QStringLiteral("xy"), new AppImageProvider);
         engine->addImportPath(QStringLiteral("qrc:/"));
@@ -116,12 +119,14 @@ private slots:
         QCOMPARE(stack.stop(), 0);
     }
 
-    // A tap into the chat input focuses it and what is typed then lands in it.
-    void tapIntoTheInputFocusesIt() {
+    // A tap into the chat input focuses it and what is typed then lands in it; a tap on the
+    // conversation takes the focus away, and a tap into the input gives it back.
+    void tapsMoveTheFocusIntoAndOutOfTheInput() {
         QTRY_VERIFY_WITH_TIMEOUT(named(QStringLiteral("privateModeLink")), 20000);
         click(named(QStringLiteral("privateModeLink")));
         QTRY_VERIFY_WITH_TIMEOUT(named(QStringLiteral("chatInput")), 20000);
-        QTRY_VERIFY(named(QStringLiteral("chatList")));
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = named(QStringLiteral("chatList"))));
         // The page stack takes no presses while the home page slides in.
         QTRY_VERIFY_WITH_TIMEOUT(!named(QStringLiteral("pageStack"))->property("busy").toBool(), 20000);
         for (int i = 0; i < 5 && !inputFocused(); ++i) {
@@ -129,13 +134,18 @@ private slots:
             click(named(QStringLiteral("chatInput")));
         }
         QTRY_VERIFY2(inputFocused(), focused() ? focused()->metaObject()->className() : "none");
-        typeText(window, QStringLiteral("abc"));
+        typeText(window, QStringLiteral("ab"));
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          list->mapToScene(QPointF(list->width() / 2, list->height() / 3)).toPoint());
+        QTRY_VERIFY2(!inputFocused(), focused() ? focused()->metaObject()->className() : "none");
+        click(named(QStringLiteral("chatInput")));
+        QTRY_VERIFY(inputFocused());
+        typeText(window, QStringLiteral("c"));
         QTRY_VERIFY(focused()->property("text").toString().endsWith(QStringLiteral("abc")));
     }
 };
 
 int main(int argc, char *argv[]) {
-    qputenv("XINGYU_PLATFORM", "android");  // the QML's layout flag follows the same platform
     webEngineTestSetUp();
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
