@@ -32,6 +32,16 @@ Rectangle {
         coveredBottom: switchRow.visible ? switchRow.height + switchRow.anchors.bottomMargin : 0
     }
 
+    // On phones a tap on the conversation puts the keyboard away. The handler sits over the list
+    // without taking the press, so the list still scrolls and its items still react.
+    Item {
+        anchors.fill: content
+        TapHandler {
+            enabled: !Platform.isDesk
+            onTapped: input.dropFocus()
+        }
+    }
+
     // The four switches, right-aligned above the input bar.
     Row {
         id: switchRow

@@ -36,6 +36,12 @@ Rectangle {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         anchors.margins: 10
+        // The text wraps, so a horizontal bar is never needed; and a bar that is shown takes the
+        // presses on it, which would keep a tap on the lower half of a one-line field from focusing
+        // it. The vertical bar only appears once the text outgrows the box.
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        ScrollBar.vertical.policy: scroll.contentHeight > scroll.availableHeight ? ScrollBar.AsNeeded
+                                                                                 : ScrollBar.AlwaysOff
         TextArea {
             id: field
             objectName: "chatInput"

@@ -1,0 +1,156 @@
+// The whole window in the phone layout (Main.qml over the app's own wiring for Android and the
+// demo stack on loopback) driven by real mouse and key events.
+#include <QAccessible>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include "../devstack/stack_process.h"
+#include "ai_chat/views/chat_page_adaptor.h"
+#include "authentication/views/user_bloc_adaptor.h"
+#include "components/views/app_image_provider.h"
+#include "app/platform/platform_info.h"
+#include "components/views/platform_flags.h"
+#include "components/views/window_ops.h"
+#include "support/web_engine_test.h"
+#include "word/views/app_fonts.h"
+#include "word/views/gui_app.h"
+
+Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
+Q_IMPORT_QML_PLUGIN(Xingyu_UpgradePlugin)
+Q_IMPORT_QML_PLUGIN(Xingyu_AuthenticationPlugin)
+Q_IMPORT_QML_PLUGIN(Xingyu_AiChatPlugin)
+Q_IMPORT_QML_PLUGIN(Xingyu_WordPlugin)
+
+namespace {
+
+QList<QQuickItem *> allItems(QQuickItem *root) {
+    QList<QQuickItem *> out;
+    for (QQuickItem *child : root->childItems()) out << child << allItems(child);
+    return out;
+}
+
+// Visible along the whole parent chain (an item inside a hidden page is not).
+bool shown(QQuickItem *item) {
+    return item && item->isVisible() && item->opacity() > 0 && item->window();
+}
+
+QPoint centreOf(QQuickItem *item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+// Typed key by key, each character a press and release with its text.
+void typeText(QWindow *window, const QString &text) {
+    for (const QChar c : text) {
+        const auto code = c.unicode() < 128 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Press, window, code, QString(c), {});
+        QTest::sendKeyEvent(QTest::Release, window, code, QString(c), {});
+    }
+}
+
+}  // namespace
+
+class TestWindowPhone : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    StackProcess stack;
+    std::unique_ptr<GuiApp> gui;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+
+    QQuickItem *named(const QString &name) {
+        QQuickItem *top = window->contentItem();
+        while (top->parentItem()) top = top->parentItem();
+        for (QQuickItem *item : allItems(top))
+            if (item->objectName() == name && shown(item)) return item;
+        return nullptr;
+    }
+    void click(QQuickItem *item) { QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(item)); }
+    QQuickItem *focused() { return window->activeFocusItem(); }
+    bool inputFocused() {
+        for (QQuickItem *at = focused(); at; at = at->parentItem())
+            if (at->objectName() == QLatin1String("chatInput")) return true;
+        return false;
+    }
+
+private slots:
+    void initTestCase() {
+        QAccessible::setActive(true);  // as with a screen reader: controls publish their names
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        QVERIFY(installAppFonts().isEmpty());
+        QVERIFY(stack.start(dir.filePath(QStringLiteral("stack"))));
+        const QString deployment = dir.filePath(QStringLiteral("deployment.json"));
+        QFile file(deployment);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(stack.deployment().toJson()).toJson());
+        file.close();
+        gui = std::make_unique<GuiApp>(WiringOptions{dir.filePath(QStringLiteral("data")), deployment, "android"},
+                                       std::make_shared<FakeConnectivity>());
+        PlatformFlags::instance()->setOs(gui->wrapper().services().platform.os());  // as the app does
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->addImageProvider(QStringLiteral("xy"), new AppImageProvider);
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        engine->load(QUrl(QStringLiteral("qrc:/Xingyu/Word/Main.qml")));
+        QCOMPARE(engine->rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
+        QVERIFY(window);
+        WindowOps::instance()->setWindow(window);
+        gui->start();
+        QTRY_VERIFY(window->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->requestActivate();
+        QTRY_VERIFY(QGuiApplication::focusWindow() == window);
+    }
+    void cleanupTestCase() {
+        engine.reset();
+        gui.reset();
+        QCOMPARE(stack.stop(), 0);
+    }
+
+    // A tap into the chat input focuses it and what is typed then lands in it; a tap on the
+    // conversation takes the focus away, and a tap into the input gives it back.
+    void tapsMoveTheFocusIntoAndOutOfTheInput() {
+        QTRY_VERIFY_WITH_TIMEOUT(named(QStringLiteral("privateModeLink")), 20000);
+        click(named(QStringLiteral("privateModeLink")));
+        QTRY_VERIFY_WITH_TIMEOUT(named(QStringLiteral("chatInput")), 20000);
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = named(QStringLiteral("chatList"))));
+        // The page stack takes no presses while the home page slides in.
+        QTRY_VERIFY_WITH_TIMEOUT(!named(QStringLiteral("pageStack"))->property("busy").toBool(), 20000);
+        for (int i = 0; i < 5 && !inputFocused(); ++i) {
+            QTest::keyClick(window, Qt::Key_Escape);  // notices of the first start
+            click(named(QStringLiteral("chatInput")));
+        }
+        QTRY_VERIFY2(inputFocused(), focused() ? focused()->metaObject()->className() : "none");
+        typeText(window, QStringLiteral("ab"));
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          list->mapToScene(QPointF(list->width() / 2, list->height() / 3)).toPoint());
+        QTRY_VERIFY2(!inputFocused(), focused() ? focused()->metaObject()->className() : "none");
+        click(named(QStringLiteral("chatInput")));
+        QTRY_VERIFY(inputFocused());
+        typeText(window, QStringLiteral("c"));
+        QTRY_VERIFY(focused()->property("text").toString().endsWith(QStringLiteral("abc")));
+    }
+};
+
+int main(int argc, char *argv[]) {
+    webEngineTestSetUp();
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    TestWindowPhone test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_window_phone.moc"
