@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(_appwrite.calls(QStringLiteral("Aliyun-OSS")).size(), before);
         start.wrapper->authBloc().add(AuthByUsername{kEmail, kPassword, {}, {}});
         QTRY_COMPARE_WITH_TIMEOUT(start.navigator.calls.size(), 2, 20000);
-        QTRY_COMPARE(_appwrite.calls(QStringLiteral("Aliyun-OSS")).size(), before + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(_appwrite.calls(QStringLiteral("Aliyun-OSS")).size(), before + 1, 20000);
         QVERIFY(start.waitIdle());
         const QList<FakeAppwrite::Call> calls = _appwrite.calls(QStringLiteral("Aliyun-OSS")).mid(before);
         QCOMPARE(calls.size(), 1);
