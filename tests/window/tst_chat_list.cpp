@@ -39,6 +39,16 @@ Q_IMPORT_QML_PLUGIN(Xingyu_AiChatPlugin)
 
 namespace {
 
+// Closes the dialog with that title. A closed dialog may destroy itself (and others with it), so
+// the search stops at the first one rather than walking a list that may hold gone objects.
+void closeDialog(QObject *root, const QString &title) {
+    for (QObject *o : root->findChildren<QObject *>())
+        if (o->inherits("QQuickPopup") && o->property("title").toString() == title) {
+            QMetaObject::invokeMethod(o, "close");
+            return;
+        }
+}
+
 QList<QQuickItem *> allItems(QQuickItem *root) {
     QList<QQuickItem *> out;
     for (QQuickItem *child : root->childItems()) out << child << allItems(child);
@@ -502,9 +512,7 @@ private slots:
         QVERIFY(strip);
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre(strip));
         QTRY_VERIFY(dialogShown(dialog));
-        for (QObject *o : root->findChildren<QObject *>())
-            if (o->inherits("QQuickPopup") && o->property("title").toString() == dialog)
-                QMetaObject::invokeMethod(o, "close");
+        closeDialog(root.get(), dialog);
         QTRY_VERIFY(!dialogShown(dialog));
 
         // The right-click menu of the row.
@@ -521,9 +529,7 @@ private slots:
         QTRY_VERIFY(entry->width() > 0);
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre(entry));
         QTRY_VERIFY(dialogShown(dialog));
-        for (QObject *o : root->findChildren<QObject *>())
-            if (o->inherits("QQuickPopup") && o->property("title").toString() == dialog)
-                QMetaObject::invokeMethod(o, "close");
+        closeDialog(root.get(), dialog);
         QTRY_VERIFY(!dialogShown(dialog));
 
         // A drag back closes the strip.
