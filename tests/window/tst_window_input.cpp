@@ -27,40 +27,13 @@
 #include "support/web_engine_test.h"
 #include "word/views/app_fonts.h"
 #include "word/views/gui_app.h"
+#include "window_input_support.h"
 
 Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_UpgradePlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_AuthenticationPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_AiChatPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_WordPlugin)
-
-namespace {
-
-QList<QQuickItem *> allItems(QQuickItem *root) {
-    QList<QQuickItem *> out;
-    for (QQuickItem *child : root->childItems()) out << child << allItems(child);
-    return out;
-}
-
-// Visible along the whole parent chain (an item inside a hidden page is not).
-bool shown(QQuickItem *item) {
-    return item && item->isVisible() && item->opacity() > 0 && item->window();
-}
-
-QPoint centreOf(QQuickItem *item) {
-    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
-// Typed key by key, each character a press and release with its text.
-void typeText(QWindow *window, const QString &text) {
-    for (const QChar c : text) {
-        const auto code = c.unicode() < 128 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown;
-        QTest::sendKeyEvent(QTest::Press, window, code, QString(c), {});
-        QTest::sendKeyEvent(QTest::Release, window, code, QString(c), {});
-    }
-}
-
-}  // namespace
 
 class TestWindowInput : public QObject {
     Q_OBJECT
