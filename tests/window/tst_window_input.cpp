@@ -171,37 +171,8 @@ class TestWindowInput : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        QAccessible::setActive(true);  // as with a screen reader: controls publish their names
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-        QVERIFY(installAppFonts().isEmpty());
-        QVERIFY(stack.start(dir.filePath(QStringLiteral("stack"))));
-        const QString deployment = dir.filePath(QStringLiteral("deployment.json"));
-        QFile file(deployment);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(stack.deployment().toJson()).toJson());
-        file.close();
-        gui = std::make_unique<GuiApp>(WiringOptions{dir.filePath(QStringLiteral("data")), deployment, "linux"},
-                                       std::make_shared<FakeConnectivity>());
-        engine = std::make_unique<QQmlApplicationEngine>();
-        engine->addImageProvider(QStringLiteral("xy"), new AppImageProvider);
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        engine->load(QUrl(QStringLiteral("qrc:/Xingyu/Word/Main.qml")));
-        QCOMPARE(engine->rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
-        QVERIFY(window);
-        WindowOps::instance()->setWindow(window);
-        gui->start();
-        QTRY_VERIFY(window->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->requestActivate();
-        QTRY_VERIFY(QGuiApplication::focusWindow() == window);
-    }
-    void cleanupTestCase() {
-        engine.reset();
-        gui.reset();
-        QCOMPARE(stack.stop(), 0);
-    }
+    void initTestCase() { startWholeWindow(dir, stack, gui, engine, window, "linux"); }
+    void cleanupTestCase() { stopWholeWindow(stack, gui, engine); }
 
     // The first steps by keyboard alone: the login page's "不登录", the key panel through the
     // status picker, the demo key; then a question, Esc stops its answer, Tab reaches the answer,

@@ -59,38 +59,8 @@ class TestWindowPhone : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        QAccessible::setActive(true);  // as with a screen reader: controls publish their names
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
-        QVERIFY(installAppFonts().isEmpty());
-        QVERIFY(stack.start(dir.filePath(QStringLiteral("stack"))));
-        const QString deployment = dir.filePath(QStringLiteral("deployment.json"));
-        QFile file(deployment);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(stack.deployment().toJson()).toJson());
-        file.close();
-        gui = std::make_unique<GuiApp>(WiringOptions{dir.filePath(QStringLiteral("data")), deployment, "android"},
-                                       std::make_shared<FakeConnectivity>());
-        PlatformFlags::instance()->setOs(gui->wrapper().services().platform.os());  // as the app does
-        engine = std::make_unique<QQmlApplicationEngine>();
-        engine->addImageProvider(QStringLiteral("xy"), new AppImageProvider);
-        engine->addImportPath(QStringLiteral("qrc:/"));
-        engine->load(QUrl(QStringLiteral("qrc:/Xingyu/Word/Main.qml")));
-        QCOMPARE(engine->rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().constFirst());
-        QVERIFY(window);
-        WindowOps::instance()->setWindow(window);
-        gui->start();
-        QTRY_VERIFY(window->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        window->requestActivate();
-        QTRY_VERIFY(QGuiApplication::focusWindow() == window);
-    }
-    void cleanupTestCase() {
-        engine.reset();
-        gui.reset();
-        QCOMPARE(stack.stop(), 0);
-    }
+    void initTestCase() { startWholeWindow(dir, stack, gui, engine, window, "android"); }
+    void cleanupTestCase() { stopWholeWindow(stack, gui, engine); }
 
     // A tap into the chat input focuses it and what is typed then lands in it; a tap on the
     // conversation takes the focus away, and a tap into the input gives it back.
