@@ -8,6 +8,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "../devstack/stack_process.h"
 #include "cli_process.h"
@@ -19,6 +22,30 @@ const QString kPassword = QStringLiteral("logging123ab");
 const QString kKey = QStringLiteral("sk-xingyu-demo");
 // Every line that goes through Qt's logging starts with "log ", whatever its category or level.
 const QString kPattern = QStringLiteral("QT_MESSAGE_PATTERN=log %{category}: %{message}");
+
+// Holds the ports of a stopped stack bound but not listening, so a connection to them is refused
+// and no other test's stack can take them meanwhile.
+struct HeldPorts {
+    QList<int> sockets;
+    HeldPorts(int base, int count) {
+        for (int port = base + 1; port <= base + count; ++port) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<uint16_t>(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+                sockets << fd;
+            else if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    ~HeldPorts() {
+        for (const int fd : sockets) ::close(fd);
+    }
+    HeldPorts(const HeldPorts &) = delete;
+    HeldPorts &operator=(const HeldPorts &) = delete;
+};
 
 }  // namespace
 
@@ -108,6 +135,7 @@ private slots:
         QCOMPARE(cli(data, {QStringLiteral("key"), QStringLiteral("set"), kKey}, {kPattern}, deployment).code, 0);
         QCOMPARE(cli(data, {QStringLiteral("toggle"), QStringLiteral("net")}, {kPattern}, deployment).code, 0);
         QCOMPARE(gone.stop(), 0);
+        const HeldPorts held(base, 7);
         const CliRun r = cli(data, {QStringLiteral("ask"), QStringLiteral("你好")}, {kPattern}, deployment);
         QVERIFY2(r.code == 1 && r.err.contains(QStringLiteral("无法访问星屿服务器")), qPrintable(r.explain()));
         QVERIFY2(r.logLines().isEmpty(), qPrintable(r.explain()));
