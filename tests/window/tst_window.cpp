@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QPointingDevice>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -148,6 +149,44 @@ private slots:
         QMetaObject::invokeMethod(codeItem, "getText", Q_RETURN_ARG(QString, plain), Q_ARG(int, 0),
                                   Q_ARG(int, codeItem->property("length").toInt()));
         QCOMPARE(plain, QStringLiteral("int        x = 1;"));  // the tab as 8 spaces
+        QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
+    }
+
+    // A code block's header: its language, "复制" puts the source as written on the clipboard with
+    // the toast, and a long block folds to its first lines and opens again — by mouse and by key.
+    void detailCodeBlockCopiesAndFolds() {
+        QString source = QStringLiteral("int\tx = 0;\n");
+        for (int i = 1; i < 20; ++i) source += QStringLiteral("x += %1; // 第%1行\n").arg(i);
+        QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Xingyu/AiChat/MessageDetailPage.qml")));
+        std::unique_ptr<QObject> page(component.createWithInitialProperties(
+            {{"content", QStringLiteral("代码：\n```cpp\n") + source + QStringLiteral("```\n")},
+             {"markdown", true},
+             {"width", 600},
+             {"height", 500}}));
+        QVERIFY2(page, qPrintable(component.errorString()));
+        QQuickWindow window;
+        QVERIFY(showInWindow(page.get(), window));
+        auto *list = page->findChild<QQuickItem *>(QStringLiteral("detailMarkdown"));
+        QVERIFY(list);
+        QTRY_COMPARE(visualItems(list, QStringLiteral("codeCopy")).size(), 1);
+        QQuickItem *copy = visualItems(list, QStringLiteral("codeCopy")).constFirst();
+        QQuickItem *fold = visualItems(list, QStringLiteral("codeFold")).constFirst();
+        QQuickItem *block = copy->parentItem()->parentItem()->parentItem();
+        QTRY_VERIFY(fold->isVisible());
+
+        QGuiApplication::clipboard()->clear();
+        const int toastsBefore = ToastModel::instance()->serial();
+        QTest::mouseClick(&window, Qt::LeftButton, {}, copy->mapToScene(copy->boundingRect().center()).toPoint());
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), source.chopped(1));
+        QCOMPARE(ToastModel::instance()->serial(), toastsBefore + 1);
+        QCOMPARE(ToastModel::instance()->text(), QStringLiteral("复制成功!"));
+
+        const qreal open = block->height();
+        QTest::mouseClick(&window, Qt::LeftButton, {}, fold->mapToScene(fold->boundingRect().center()).toPoint());
+        QTRY_VERIFY(block->height() < open / 2);
+        fold->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&window, Qt::Key_Space);
+        QTRY_COMPARE(block->height(), open);
         QVERIFY2(qmlWarnings.isEmpty(), qPrintable(qmlWarnings.join('\n')));
     }
 

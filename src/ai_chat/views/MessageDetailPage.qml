@@ -60,6 +60,7 @@ Rectangle {
             topMargin: 8
             bottomMargin: 8
             markdown: root.content
+            onCodeCopyRequested: code => ChatPage.copyCode(code)
         }
         // qmllint enable unqualified
     }

@@ -178,6 +178,11 @@ void ChatPageAdaptor::copy(const QString &text) {
     _services.analytics().onEvent(QStringLiteral("copy"), LoggingUploader::chatPageName());
 }
 
+void ChatPageAdaptor::copyCode(const QString &code) {
+    if (auto *clipboard = QGuiApplication::clipboard()) clipboard->setText(code);
+    _services.toast().success(QStringLiteral("复制成功!"));
+}
+
 bool ChatPageAdaptor::copyLastAnswer() {
     const QString answer = lastAnswer();
     if (answer.isEmpty()) return false;

@@ -58,6 +58,8 @@ public:
     Q_INVOKABLE void answerAppChoice(const QString &choice);
     // "复制" of a message: the clipboard, "复制成功!".
     Q_INVOKABLE void copy(const QString &text);
+    // "复制" of a code block: the same clipboard and toast, no message-copy event.
+    Q_INVOKABLE void copyCode(const QString &code);
     // Ctrl+Shift+C: the newest answer with text, as "复制" would; false when there is none.
     Q_INVOKABLE bool copyLastAnswer();
     // The newest answer with text, empty when there is none.

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Xingyu.Components
 
 // A Markdown text as a list of blocks: selectable rich text per block, every code element a full
-// width highlighted code block. Links are shown but do nothing when tapped.
+// width highlighted code block (with a header that names its language and copies it, unless
+// codeHeaders is off). Links are shown but do nothing when tapped.
 ListView {
     id: root
     property alias markdown: blocks.markdown
@@ -23,6 +24,9 @@ ListView {
     property int quoteFontSize: fontSize
     // CSS for bold runs (size, colour), empty to let them inherit the paragraph's.
     property string strongCss: ""
+    property bool codeHeaders: true
+    // "复制" of a code block: its source as written.
+    signal codeCopyRequested(string code)
     spacing: 10
     clip: true
     boundsBehavior: Flickable.StopAtBounds
@@ -35,6 +39,8 @@ ListView {
         required property string html
         required property int level
         required property string codeHtml
+        required property string code
+        required property string language
         width: ListView.view.width
         height: loader.item ? (loader.item as Item).implicitHeight : 0
 
@@ -53,6 +59,9 @@ ListView {
             CodeHighlightView {
                 width: row.width
                 richText: row.codeHtml
+                header: root.codeHeaders
+                language: row.language
+                onCopyRequested: root.codeCopyRequested(row.code)
                 color: blocks.codeBackground
                 foreground: blocks.codeForeground
                 selectable: root.selectable

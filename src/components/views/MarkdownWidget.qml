@@ -14,6 +14,7 @@ Rectangle {
         anchors.margins: 5
         markdown: root.markdown
         codeStyle: "dart"
+        codeHeaders: false
         selectable: false
         fontSize: 14
         textColor: root.theme === 0 ? "#121917" : "white"

@@ -47,7 +47,7 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const {
         case CodeHtmlRole:
             return row.codeHtml;
         case CodeRole:
-            return row.block.code;
+            return row.source;
         case LanguageRole:
             return row.block.language;
         default:
@@ -98,8 +98,9 @@ void MarkdownBlockModel::rebuild() {
     beginResetModel();
     _rows.clear();
     for (MarkdownBlock &block : Markdown::blocks(text, Markdown::Options{chat})) {
-        Row row{std::move(block), {}};
+        Row row{std::move(block), {}, {}};
         if (row.block.kind == MarkdownBlock::Code) {
+            row.source = row.block.code;
             if (chat) row.block.code = CodeText::expandTabs(row.block.code);
             row.codeHtml = codeHtmlFor(row.block.code, row.block.language);
         }

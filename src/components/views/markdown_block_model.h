@@ -40,8 +40,9 @@ signals:
 
 private:
     struct Row {
-        MarkdownBlock block;
+        MarkdownBlock block;  // code as shown: the chat's tabs expanded
         QString codeHtml;
+        QString source;  // code as written, for "复制"
     };
     void rebuild();
     QString codeHtmlFor(const QString &code, const QString &language) const;
