@@ -234,19 +234,90 @@ QString Markdown::withFencesOnOwnLine(const QString &markdown) {
 }
 
 QVector<MarkdownBlock> Markdown::blocks(const QString &markdown, const Options &options) {
+    return parse(markdown, options).blocks;
+}
+
+namespace {
+
+// Offset of the first character of a 1-based line, with cmark's line ends (\n, \r\n, \r).
+qsizetype lineStart(const QString &text, int line) {
+    qsizetype at = 0;
+    for (int l = 1; l < line && at < text.size(); ++l) {
+        while (at < text.size() && text[at] != u'\n' && text[at] != u'\r') ++at;
+        if (at < text.size() && text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n') ++at;
+        if (at < text.size()) ++at;
+    }
+    return at;
+}
+
+// Lines as cmark counts them; text after the last line end is a line too, even when empty.
+int lineCount(const QString &text) {
+    int lines = 1;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))) ++lines;
+    return lines;
+}
+
+// The chat's rule puts a line break before every fence; an offset in the text it gave, back in the
+// text as written (a break it put in maps to the fence after it).
+qsizetype writtenOffset(const QString &written, qsizetype shownOffset) {
+    static const QRegularExpression fence(QStringLiteral("(`{3,})"));
+    qsizetype added = 0;
+    for (auto it = fence.globalMatch(written); it.hasNext();) {
+        const qsizetype addedBreakAt = it.next().capturedStart() + added;
+        if (addedBreakAt >= shownOffset) break;
+        ++added;
+    }
+    return shownOffset - added;
+}
+
+}  // namespace
+
+Markdown::Parsed Markdown::parse(const QString &markdown, const Options &options) {
     cmark_gfm_core_extensions_ensure_registered();
     cmark_parser *parser = cmark_parser_new(CMARK_OPT_DEFAULT);
     for (const char *name : {"table", "strikethrough", "autolink", "tasklist"})
         if (cmark_syntax_extension *ext = cmark_find_syntax_extension(name))
             cmark_parser_attach_syntax_extension(parser, ext);
-    const QByteArray text = (options.chatRules ? withFencesOnOwnLine(markdown) : markdown).toUtf8();
+    const QString shown = options.chatRules ? withFencesOnOwnLine(markdown) : markdown;
+    const QByteArray text = shown.toUtf8();
     cmark_parser_feed(parser, text.constData(), size_t(text.size()));
     cmark_node *doc = cmark_parser_finish(parser);
     Walker walker(options);
-    walker.block(doc, 0, 0);
+    // Each top-level block's lines and the blocks before it. The blocks that end before the last
+    // one begins are final; the text after the last final one is parsed again with what follows.
+    // (A table split off a paragraph leaves that paragraph without lines: it stays open.)
+    struct Node {
+        int first, last;
+        qsizetype blocksBefore;
+    };
+    QVector<Node> nodes;
+    for (cmark_node *c = cmark_node_first_child(doc); c; c = cmark_node_next(c)) {
+        nodes.append({cmark_node_get_start_line(c), cmark_node_get_end_line(c), walker.out.size()});
+        walker.block(c, 0, 0);
+    }
     cmark_node_free(doc);
     cmark_parser_free(parser);
-    return walker.out;
+    // What ends a block is the line after it, and only a whole line means what it says: "```j" may
+    // open a fence or, once it reads "```j`", continue a quote.
+    const int lastStart = nodes.isEmpty() ? 1 : nodes.last().first;
+    const int lines = lineCount(shown);
+    qsizetype finalNodes = 0;
+    while (finalNodes + 1 < nodes.size() && nodes[finalNodes].first > 0 && nodes[finalNodes].last < lastStart &&
+           nodes[finalNodes].last + 1 < lines)
+        ++finalNodes;
+    const qsizetype beforeLast = finalNodes < nodes.size() ? nodes[finalNodes].blocksBefore : walker.out.size();
+    // The open text begins where its first block does; cmark may count a setext heading's last
+    // line into the block after it, so that block's own first line wins when it has one.
+    int openLine = finalNodes > 0 ? nodes[finalNodes - 1].last + 1 : 1;
+    if (finalNodes < nodes.size() && nodes[finalNodes].first > 0)
+        openLine = std::min(openLine, nodes[finalNodes].first);
+    Parsed parsed;
+    parsed.blocks = std::move(walker.out);
+    parsed.openBlocks = parsed.blocks.size() - beforeLast;
+    const qsizetype shownStart = lineStart(shown, openLine);
+    parsed.openStart = options.chatRules ? writtenOffset(markdown, shownStart) : shownStart;
+    return parsed;
 }
 
 QString Markdown::rewriteImages(const QString &markdown) {

@@ -39,5 +39,13 @@ struct LineRange {
 QVector<LineRange> fencedBlocks(const QString &text);
 // GitHub-flavoured Markdown (tables, task lists, strikethrough, autolinks) as display blocks.
 QVector<MarkdownBlock> blocks(const QString &markdown, const Options &options = {});
+// The same blocks, and what text appended later can still change: only the last top-level block
+// (a paragraph, list, quote, table or fence) and the blocks it gave.
+struct Parsed {
+    QVector<MarkdownBlock> blocks;
+    qsizetype openBlocks = 0;  // how many of the blocks the last top-level block gave
+    qsizetype openStart = 0;   // where in the given text that block's first line begins
+};
+Parsed parse(const QString &markdown, const Options &options = {});
 
 }  // namespace Markdown
