@@ -30,6 +30,7 @@
 #include "authentication/user/user_bloc.h"
 #include "authentication/views/user_bloc_adaptor.h"
 #include "components/views/app_image_provider.h"
+#include "components/views/markdown_block_model.h"
 #include "components/views/page_navigator.h"
 #include "components/views/platform_flags.h"
 
@@ -276,6 +277,57 @@ private slots:
         }
         waitForRethrow(std::move(running));
         QTRY_VERIFY(inView(named(root.get(), QStringLiteral("action-regenerate")), list()));
+    }
+
+    // "对话中渲染 Markdown": the streaming answer grows block by block, a piece builds only the rows
+    // of its open block (never the conversation's other answers), and the finished rows equal a
+    // fresh render of the stored text. Off again, the answer is its plain text.
+    void markdownAnswerGrowsBlockByBlock() {
+        page->setMarkdownInChat(true);
+        showChat();
+        converse(conversation(100));
+        if (QTest::currentTestFailed()) return;
+        QString answer =
+            QStringLiteral("# 标题\n\n一段**加粗**的文字。\n\n```cpp\nint main() {\n  return 0;\n}\n```\n\n");
+        for (int i = 0; i < 12; ++i) answer += QStringLiteral("- 第%1项，说明文字\n").arg(i);
+        answer += QStringLiteral("\n| 名称 | 值 |\n|---|---|\n| 甲 | 1 |\n\n> 引用的话\n\n最后一段。");
+        QStringList pieces;
+        for (qsizetype at = 0; at < answer.size(); at += 5) pieces << answer.mid(at, 5);
+        f->answerWith(pieces, 15);
+        auto running = ask(QStringLiteral("用 Markdown 回答"));
+        const int last = int(conversation(100).size()) + 1;
+        QTRY_VERIFY_WITH_TIMEOUT(rowItem(root.get(), last) &&
+                                     rowItem(root.get(), last)->findChild<QObject *>(QStringLiteral("answerBlocks")),
+                                 10000);
+        auto *blocks = qobject_cast<MarkdownBlockModel *>(
+            rowItem(root.get(), last)->findChild<QObject *>(QStringLiteral("answerBlocks")));
+        QVERIFY(blocks);
+        int built = blocks->rowsBuilt(), largest = 0, changes = 0, rowsSeen = 0, grewBy = 0;
+        QObject::connect(blocks, &MarkdownBlockModel::rowsBuiltChanged, blocks, [&] {
+            largest = std::max(largest, blocks->rowsBuilt() - built);
+            built = blocks->rowsBuilt();
+            ++changes;
+            if (blocks->rowCount() > rowsSeen) ++grewBy;
+            rowsSeen = std::max(rowsSeen, blocks->rowCount());
+        });
+        waitForRethrow(std::move(running));
+        QTRY_COMPARE(f->last().content, answer);
+        QVERIFY2(largest <= 2, qPrintable(QString::number(largest)));
+        QVERIFY2(changes > 20 && grewBy > 10, qPrintable(QStringLiteral("%1 %2").arg(changes).arg(grewBy)));
+
+        MarkdownBlockModel fresh;
+        fresh.setMarkdown(answer);
+        QTRY_COMPARE(blocks->rowCount(), fresh.rowCount());
+        for (int r = 0; r < fresh.rowCount(); ++r)
+            for (auto role : {MarkdownBlockModel::KindRole, MarkdownBlockModel::HtmlRole, MarkdownBlockModel::CodeRole})
+                QCOMPARE(blocks->data(blocks->index(r), role), fresh.data(fresh.index(r), role));
+        QQuickItem *row = rowItem(root.get(), last);
+        QTRY_VERIFY(named(row, QStringLiteral("answerMarkdown")));
+        QTRY_VERIFY(named(row, QStringLiteral("codeCopy")));
+
+        page->setMarkdownInChat(false);
+        QTRY_VERIFY(!named(row, QStringLiteral("answerMarkdown")));
+        QTRY_VERIFY(!named(row, QStringLiteral("codeCopy")));
     }
 
     // A conversation that is there before the page opens is shown at its newest message, on the

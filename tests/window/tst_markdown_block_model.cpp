@@ -35,6 +35,54 @@ private slots:
         QVERIFY(role(again, 1, MarkdownBlockModel::CodeHtmlRole).contains(QStringLiteral("color:#a626a4")));
     }
 
+    // A growing text: each piece builds only the rows of its open block, the rows before never
+    // change, an open fence stays plain until it closes, and the end equals a fresh model.
+    void growingTextBuildsOnlyItsOpenBlock() {
+        struct Streamed : MarkdownBlockModel {
+            using MarkdownBlockModel::appendMarkdown;
+            using MarkdownBlockModel::setStreaming;
+        } model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        QString text;
+        for (int i = 0; i < 40; ++i) text += QStringLiteral("## 第%1节\n\n一段**文字**，\n还在这一段。\n\n").arg(i);
+        text += QStringLiteral("```python\nprint('你好')\nx = 1\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n");
+        model.setStreaming(true);
+        QString shown;
+        int piecesWithCode = 0;
+        for (qsizetype at = 0; at < text.size(); at += 4) {
+            const QStringView piece = QStringView(text).mid(at, 4);
+            const int builtBefore = model.rowsBuilt();
+            const int rowsBefore = model.rowCount();
+            changes.clear();
+            model.appendMarkdown(piece);
+            shown += piece;
+            QVERIFY2(model.rowsBuilt() - builtBefore <= 2, qPrintable(shown.right(40)));
+            for (const QList<QVariant> &change : std::as_const(changes))
+                QVERIFY(change.at(0).toModelIndex().row() >= rowsBefore - 2);
+            const int last = model.rowCount() - 1;
+            if (last >= 0 && role(model, last, MarkdownBlockModel::KindRole) == u"code" && shown.count(u'`') == 3) {
+                ++piecesWithCode;  // the fence is open: plain, and no highlight asked for
+                QVERIFY(!role(model, last, MarkdownBlockModel::CodeHtmlRole).contains(QStringLiteral("color:")));
+            }
+        }
+        QVERIFY(piecesWithCode > 3);
+        model.setStreaming(false);
+        QCOMPARE(resets.size(), 0);
+        MarkdownBlockModel fresh;
+        fresh.setMarkdown(text);
+        QCOMPARE(model.rowCount(), fresh.rowCount());
+        QCOMPARE(model.rowCount(), 40 * 2 + 2);
+        for (int r = 0; r < fresh.rowCount(); ++r)
+            for (auto which :
+                 {MarkdownBlockModel::KindRole, MarkdownBlockModel::HtmlRole, MarkdownBlockModel::CodeRole})
+                QCOMPARE(role(model, r, which), role(fresh, r, which));
+        // The closed fence is highlighted.
+        QTRY_VERIFY_WITH_TIMEOUT(role(model, 80, MarkdownBlockModel::CodeHtmlRole).contains(QStringLiteral("color:")),
+                                 20000);
+    }
+
     void agreementStyleColoursAtOnceAndKeepsInlineCode() {
         MarkdownBlockModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);

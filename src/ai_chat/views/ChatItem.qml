@@ -49,7 +49,12 @@ Item {
     readonly property bool isSystem: type === 2
     readonly property bool isAnswer: !isQuestion && !isSystem
     readonly property bool running: status === "waiting" || status === "start" || (status === "typing" && isAnswer)
-    readonly property bool loading: running && segments.empty
+    readonly property bool loading: running && (rendered ? blocksSeen === 0 : segments.empty)
+    // "对话中渲染 Markdown": a finished or streaming answer drawn as Markdown rows.
+    readonly property bool rendered: ChatPage.markdownInChat && isAnswer && status !== "error" && !showsCard
+                                     && head === "" && end === ""
+    // The rows of answerBlocks (a model's count is not a property).
+    property int blocksSeen: 0
     // A notice of private mode: its "这里" opens the key panel.
     readonly property bool showsCard: !Platform.isDesk && isAnswer && cardPage !== ""
     readonly property bool keyNotice: isSystem && status === "success" && content.startsWith("当前你处于")
@@ -144,10 +149,19 @@ Item {
         if (!root.selectMode && root.status === "success" && (root.readOnly || !(root.isAnswer && root.subType === 600)))
             root.openDetail()
     }
+    AnswerBlocks {
+        id: answerBlocks
+        objectName: "answerBlocks"
+        stream: root.rendered ? root.stream : null
+        markdown: root.rendered ? root.content : ""
+        onRowsInserted: root.blocksSeen = rowCount()
+        onRowsRemoved: root.blocksSeen = rowCount()
+        onModelReset: root.blocksSeen = rowCount()
+    }
     TextSegments {
         id: segments
-        text: root.keyNotice ? "" : root.shownText()
-        stream: root.stream
+        text: root.keyNotice || root.rendered ? "" : root.shownText()
+        stream: root.rendered ? null : root.stream
         // A paragraph long enough to be cut fills the widest bubble.
         font: body.font
         layoutWidth: Math.max(0, root.bubbleMax - 24)
@@ -201,7 +215,7 @@ Item {
             spacing: 6
             Rectangle {
                 id: bubble
-                width: root.showsCard ? root.bubbleMax
+                width: root.showsCard || root.rendered ? root.bubbleMax
                      : Math.min(root.bubbleMax, Math.max(root.loading ? 0 : Math.max(body.implicitWidth, root.settledWidth),
                                                          stopRow.visible ? stopRow.implicitWidth : 0, 8) + 24)
                 height: column.implicitHeight + 20
@@ -217,7 +231,7 @@ Item {
                     // Settled segments of a long text, then the growing tail (or the whole of a
                     // short one) in `body`: a streamed piece lays out only the tail again.
                     Column {
-                        visible: !root.loading && !root.showsCard
+                        visible: !root.loading && !root.showsCard && !root.rendered
                         width: parent.width
                         Repeater {
                             model: segments
@@ -244,6 +258,26 @@ Item {
                                 showTip: false
                                 Accessible.role: Accessible.Link
                                 onClicked: keyPopup.active = true
+                            }
+                        }
+                    }
+                    // The answer as Markdown: a streamed piece rebuilds only the rows of its open block.
+                    Column {
+                        objectName: "answerMarkdown"
+                        visible: root.rendered && !root.loading
+                        width: parent.width
+                        spacing: 8
+                        Repeater {
+                            model: root.rendered ? answerBlocks : null
+                            MarkdownBlockView {
+                                width: parent ? parent.width : 0
+                                codeBackground: answerBlocks.codeBackground
+                                codeForeground: answerBlocks.codeForeground
+                                selectable: Platform.isDesk
+                                fontSize: 14
+                                textColor: "#1F2329"
+                                headingSizes: [20, 18, 16, 15, 14, 14]
+                                onCodeCopyRequested: code => ChatPage.copyCode(code)
                             }
                         }
                     }

@@ -64,6 +64,29 @@ Rectangle {
         }
         // qmllint enable unqualified
     }
+    // The rendered view offers the same in the conversation.
+    ActionArea {
+        objectName: "markdownInChatOffer"
+        visible: root.markdown && !ChatPage.markdownInChat
+        anchors.bottom: bottomBar.top
+        anchors.right: parent.right
+        anchors.rightMargin: 18
+        anchors.bottomMargin: 6
+        width: offerText.implicitWidth + 16
+        height: offerText.implicitHeight + 10
+        label: "在对话中也渲染 Markdown"
+        showTip: false
+        onClicked: ChatPage.setMarkdownInChat(true)
+        Rectangle { anchors.fill: parent; radius: height / 2; color: Theme.highlight }
+        Text {
+            id: offerText
+            anchors.centerIn: parent
+            text: "在对话中也渲染 Markdown"
+            color: Theme.primary
+            font.family: Theme.fontFamily
+            font.pixelSize: 13
+        }
+    }
     Item {
         id: bottomBar
         anchors.bottom: parent.bottom

@@ -85,6 +85,10 @@ Item {
                     hint: "请输入数字(0.0 ~ 1.0)"
                     note: Copywriting.text("kTemperatureCInfoKey", "数值越大，回答越随机，默认为 0.7。")
                 }
+                MarkdownInChatSwitch {
+                    visible: Platform.isDesk
+                    width: parent.width
+                }
             }
         }
         Button {

@@ -1,5 +1,7 @@
 #include "ai_chat/views/chat_page_adaptor.h"
 
+#include "app/platform/preferences.h"
+
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/logic/share_save_message.h"
 #include "ai_chat/views/chat_picture_adaptor.h"
@@ -176,6 +178,20 @@ void ChatPageAdaptor::copy(const QString &text) {
     if (auto *clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
     _services.toast().success(QStringLiteral("复制成功!"));
     _services.analytics().onEvent(QStringLiteral("copy"), LoggingUploader::chatPageName());
+}
+
+bool ChatPageAdaptor::markdownInChat() const {
+    return _services.preferences.getBool(QLatin1String(kMarkdownInChatKey), false);
+}
+
+void ChatPageAdaptor::setMarkdownInChat(bool on) {
+    if (on == markdownInChat()) return;
+    if (!_services.preferences.setBool(QLatin1String(kMarkdownInChatKey), on)) {
+        _services.toast().error(_services.preferences.writeError());
+        emit markdownInChatChanged();  // a switch that moved goes back
+        return;
+    }
+    emit markdownInChatChanged();
 }
 
 void ChatPageAdaptor::copyCode(const QString &code) {

@@ -33,7 +33,10 @@ class ChatPageAdaptor : public QObject, public QmlSingleton<ChatPageAdaptor> {
     Q_PROPERTY(QVariantList switches READ switches NOTIFY switchesChanged)
     // Set by the conversation list: whether its end is in view (within 2 pixels).
     Q_PROPERTY(bool atBottom MEMBER _atBottom NOTIFY atBottomChanged)
+    // "对话中渲染 Markdown": answers in the conversation drawn as Markdown (off: plain text).
+    Q_PROPERTY(bool markdownInChat READ markdownInChat NOTIFY markdownInChatChanged)
 public:
+    static constexpr const char *kMarkdownInChatKey = "markdownInChat";
     // sendContext: the controllers and hooks of sendMessage; the page shows its aiChatBloc.
     ChatPageAdaptor(AppServices services, ChatPageModel *model, AuthBloc *auth, SignalFilePicker *picker,
                     ChatLogicContext sendContext, QObject *parent = nullptr);
@@ -47,6 +50,9 @@ public:
     int selectedCount() const;
     // The four switches in their order: [{name, label, visible, on}].
     QVariantList switches() const;
+    bool markdownInChat() const;
+    // Kept in the preferences; a refused write says so and leaves the setting as it was.
+    Q_INVOKABLE void setMarkdownInChat(bool on);
 
     // "请先输入信息!" for an empty text; otherwise the question goes out. False when nothing was sent.
     Q_INVOKABLE bool send(const QString &text);
@@ -108,6 +114,7 @@ signals:
     void switchesChanged();
     void appChoiceRequested(const QString &title, const QString &text);
     void atBottomChanged();
+    void markdownInChatChanged();
     // A new chat state that the list follows to its end (after the 50 ms scroll attempt).
     void followRequested();
 

@@ -22,6 +22,8 @@ public:
     Change reset(const QString &text);
 
     const QVector<MarkdownBlock> &blocks() const { return _blocks; }
+    // Blocks no later text can change.
+    qsizetype finalBlocks() const { return _finalBlocks; }
     const QString &text() const { return _text; }
 
 private:

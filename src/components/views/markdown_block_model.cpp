@@ -63,7 +63,13 @@ QHash<int, QByteArray> MarkdownBlockModel::roleNames() const {
 void MarkdownBlockModel::setMarkdown(const QString &markdown) {
     if (markdown == _markdown) return;
     _markdown = markdown;
-    rebuild();
+    // A text that goes on from the one parsed (the detail of a growing answer, or the stored text
+    // of an answer that streamed) parses only what follows.
+    const QString &parsed = _parse.text();
+    if (_codeStyle != u"dart" && !parsed.isEmpty() && QStringView(markdown).startsWith(parsed))
+        appendMarkdown(QStringView(markdown).mid(parsed.size()));
+    else
+        rebuild();
     emit markdownChanged();
 }
 
@@ -93,20 +99,85 @@ QString MarkdownBlockModel::codeHtmlFor(const QString &code, const QString &lang
 }
 
 void MarkdownBlockModel::rebuild() {
-    const bool chat = _codeStyle != u"dart";
-    const QString text = chat ? _markdown : Markdown::rewriteImages(_markdown);
+    if (_codeStyle != u"dart") {
+        resetMarkdown(_markdown);
+        return;
+    }
     beginResetModel();
     _rows.clear();
-    for (MarkdownBlock &block : Markdown::blocks(text, Markdown::Options{chat})) {
-        Row row{std::move(block), {}, {}};
-        if (row.block.kind == MarkdownBlock::Code) {
-            row.source = row.block.code;
-            if (chat) row.block.code = CodeText::expandTabs(row.block.code);
-            row.codeHtml = codeHtmlFor(row.block.code, row.block.language);
-        }
-        _rows.append(std::move(row));
-    }
+    for (MarkdownBlock &block : Markdown::blocks(Markdown::rewriteImages(_markdown), Markdown::Options{false}))
+        _rows.append(rowFor(block, true));
+    _rowsBuilt += int(_rows.size());
     endResetModel();
+    emit rowsBuiltChanged();
+}
+
+void MarkdownBlockModel::resetMarkdown(const QString &markdown) {
+    beginResetModel();
+    _parse.reset(markdown);
+    _rows.clear();
+    const qsizetype finalBlocks = _streaming ? _parse.finalBlocks() : _parse.blocks().size();
+    for (qsizetype i = 0; i < _parse.blocks().size(); ++i) _rows.append(rowFor(_parse.blocks()[i], i < finalBlocks));
+    _rowsBuilt += int(_rows.size());
+    endResetModel();
+    emit rowsBuiltChanged();
+}
+
+void MarkdownBlockModel::appendMarkdown(QStringView piece) {
+    if (piece.isEmpty()) return;
+    update(_parse.append(piece).kept);
+}
+
+void MarkdownBlockModel::setStreaming(bool streaming) {
+    if (streaming == _streaming) return;
+    _streaming = streaming;
+    if (!streaming) update(_parse.finalBlocks());
+}
+
+MarkdownBlockModel::Row MarkdownBlockModel::rowFor(const MarkdownBlock &block, bool final) const {
+    Row row{block, {}, {}, true};
+    if (row.block.kind == MarkdownBlock::Code) {
+        const bool chat = _codeStyle != u"dart";
+        row.source = row.block.code;
+        if (chat) row.block.code = CodeText::expandTabs(row.block.code);
+        row.highlighted = final;
+        row.codeHtml = final || !chat ? codeHtmlFor(row.block.code, row.block.language)
+                                      : StyledCode::plain(row.block.code).toRichText();
+    }
+    return row;
+}
+
+void MarkdownBlockModel::update(qsizetype from) {
+    const QVector<MarkdownBlock> &blocks = _parse.blocks();
+    const qsizetype finalBlocks = _streaming ? _parse.finalBlocks() : blocks.size();
+    const qsizetype shared = std::min(_rows.size(), blocks.size());
+    int built = 0;
+    for (qsizetype i = from; i < shared; ++i) {
+        const bool final = i < finalBlocks;
+        Row &row = _rows[i];
+        const MarkdownBlock &block = blocks[i];
+        const bool same =
+            row.block.kind == block.kind &&
+            (block.kind == MarkdownBlock::Code ? row.source == block.code && row.block.language == block.language
+                                               : row.block == block);
+        if (same && (row.highlighted || !final)) continue;
+        row = rowFor(block, final);
+        ++built;
+        emit dataChanged(index(int(i)), index(int(i)));
+    }
+    if (_rows.size() > blocks.size()) {
+        beginRemoveRows({}, int(blocks.size()), int(_rows.size()) - 1);
+        _rows.resize(blocks.size());
+        endRemoveRows();
+    } else if (_rows.size() < blocks.size()) {
+        beginInsertRows({}, int(_rows.size()), int(blocks.size()) - 1);
+        for (qsizetype i = _rows.size(); i < blocks.size(); ++i, ++built)
+            _rows.append(rowFor(blocks[i], i < finalBlocks));
+        endInsertRows();
+    }
+    if (built == 0) return;
+    _rowsBuilt += built;
+    emit rowsBuiltChanged();
 }
 
 void MarkdownBlockModel::onHighlighted(const QString &code, const QString &language, const QString &html) {

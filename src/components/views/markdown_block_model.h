@@ -6,11 +6,16 @@
 #include <QVector>
 #include <QtQml/qqmlregistration.h>
 
+#include "components/markdown/incremental_markdown.h"
 #include "components/markdown/markdown_blocks.h"
 
 // The rows of a Markdown view. Code rows start as plain text in the code style and are replaced in
 // place as highlight.js answers from its worker ("chat" style); the agreement view ("dart" style)
 // colours them at once with the Dart-style tokenizer.
+//
+// A chat text that grows (a new markdown that extends the last, or appendMarkdown) updates only the
+// rows of its last top-level block; the rows before keep their data. While `streaming`, a code
+// block that may still grow stays plain and is highlighted once it is final.
 class MarkdownBlockModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -18,6 +23,9 @@ class MarkdownBlockModel : public QAbstractListModel {
     Q_PROPERTY(QString codeStyle READ codeStyle WRITE setCodeStyle NOTIFY codeStyleChanged)
     Q_PROPERTY(QColor codeForeground READ codeForeground NOTIFY codeStyleChanged)
     Q_PROPERTY(QColor codeBackground READ codeBackground NOTIFY codeStyleChanged)
+    // Rows whose data was built, since the model was made: a growing text's piece adds only the
+    // rows of its open block.
+    Q_PROPERTY(int rowsBuilt READ rowsBuilt NOTIFY rowsBuiltChanged)
 public:
     enum Role { KindRole = Qt::UserRole + 1, HtmlRole, LevelRole, CodeHtmlRole, CodeRole, LanguageRole, RoleEnd };
     explicit MarkdownBlockModel(QObject *parent = nullptr);
@@ -33,21 +41,38 @@ public:
     void setCodeStyle(const QString &style);
     QColor codeForeground() const;
     QColor codeBackground() const;
+    int rowsBuilt() const { return _rowsBuilt; }
 
 signals:
     void markdownChanged();
     void codeStyleChanged();
+    void rowsBuiltChanged();
+
+protected:
+    // The chat style's growing text: the piece is parsed with the open block only.
+    void appendMarkdown(QStringView piece);
+    void resetMarkdown(const QString &markdown);
+    // Off: the open block is final too (its code is highlighted).
+    void setStreaming(bool streaming);
+    qsizetype parsedSize() const { return _parse.text().size(); }
 
 private:
     struct Row {
         MarkdownBlock block;  // code as shown: the chat's tabs expanded
         QString codeHtml;
-        QString source;  // code as written, for "复制"
+        QString source;           // code as written, for "复制"
+        bool highlighted = true;  // false for code shown plain while it may still grow
     };
     void rebuild();
+    // Brings rows [from, end) in line with the parsed blocks.
+    void update(qsizetype from);
+    Row rowFor(const MarkdownBlock &block, bool final) const;
     QString codeHtmlFor(const QString &code, const QString &language) const;
     void onHighlighted(const QString &code, const QString &language, const QString &html);
-    QString _markdown;
+    QString _markdown;  // the property's value; a text grown by appendMarkdown lives in _parse
     QString _codeStyle = QStringLiteral("chat");
+    IncrementalMarkdown _parse{Markdown::Options{true}};
     QVector<Row> _rows;
+    bool _streaming = false;
+    int _rowsBuilt = 0;
 };

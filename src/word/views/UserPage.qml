@@ -74,6 +74,11 @@ Rectangle {
                 onPicked: UserActions.openCommentLink()
             }
             UserCard {
+                visible: !Platform.isDesk
+                height: 52
+                MarkdownInChatSwitch { anchors.fill: parent }
+            }
+            UserCard {
                 visible: UserActions.securityEntry
                 height: 52
                 Text {
