@@ -6,10 +6,12 @@ import Xingyu.AiChat
 // "对话中渲染 Markdown": one row with a switch; the row is the setting's one tab stop.
 Item {
     id: root
+    // The label's distance from the left edge: the phone's card rows keep 16.
+    property int inset: 16
     implicitHeight: 52
     Text {
         anchors.left: parent.left
-        anchors.leftMargin: 16
+        anchors.leftMargin: root.inset
         anchors.right: toggle.left
         anchors.verticalCenter: parent.verticalCenter
         text: "对话中渲染 Markdown"
@@ -32,7 +34,7 @@ Item {
         objectName: "markdownInChatSwitch"
         focusPolicy: Qt.NoFocus
         anchors.right: parent.right
-        anchors.rightMargin: 8
+        anchors.rightMargin: root.inset > 0 ? 8 : -6
         anchors.verticalCenter: parent.verticalCenter
         checked: ChatPage.markdownInChat
         onToggled: {

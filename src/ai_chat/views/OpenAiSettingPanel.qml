@@ -87,6 +87,7 @@ Item {
                 }
                 MarkdownInChatSwitch {
                     visible: Platform.isDesk
+                    inset: 0
                     width: parent.width
                 }
             }
