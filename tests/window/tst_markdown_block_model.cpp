@@ -83,6 +83,57 @@ private slots:
                                  20000);
     }
 
+    // A block that grows past the open limit while streaming is no longer parsed per piece (the
+    // view streams it plain); at the end it is parsed once and equals a fresh model.
+    void anOversizedOpenBlockWaitsForTheEnd() {
+        struct Streamed : MarkdownBlockModel {
+            using MarkdownBlockModel::appendMarkdown;
+            using MarkdownBlockModel::setStreaming;
+        } model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy oversized(&model, &MarkdownBlockModel::oversizedChanged);
+        model.setStreaming(true);
+        model.appendMarkdown(u"# 开头\n\n");
+        QString line;
+        while (line.size() < MarkdownBlockModel::kMaxOpenChars * 2) line += QStringLiteral("很长的一行没有换行，");
+        for (qsizetype at = 0; at < line.size(); at += 64) model.appendMarkdown(QStringView(line).mid(at, 64));
+        QVERIFY(model.oversized());
+        QCOMPARE(oversized.size(), 1);
+        QVERIFY(model.data(model.index(model.rowCount() - 1), MarkdownBlockModel::HtmlRole).toString().size() <=
+                MarkdownBlockModel::kMaxOpenChars);
+        model.setStreaming(false);
+        QVERIFY(!model.oversized());
+        MarkdownBlockModel fresh;
+        fresh.setMarkdown(QStringLiteral("# 开头\n\n") + line);
+        QCOMPARE(model.rowCount(), fresh.rowCount());
+        QCOMPARE(model.data(model.index(1), MarkdownBlockModel::HtmlRole),
+                 fresh.data(fresh.index(1), MarkdownBlockModel::HtmlRole));
+    }
+
+    // Hostile answers: deep nesting, a very wide table, script and HTML — shown as text, bounded.
+    void hostileMarkdownStaysText_data() {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("absent");
+        QTest::newRow("10 000 nested list levels")
+            << QString(QStringLiteral("- ")).repeated(10000) + u'x' << QStringLiteral("<ul");
+        QTest::newRow("script") << QStringLiteral("<script>alert(1)</script>\n\n<img src=x onerror=alert(1)>")
+                                << QStringLiteral("<script");
+        QString wide = QStringLiteral("|") + QStringLiteral(" a |").repeated(5000) + QStringLiteral("\n|") +
+                       QStringLiteral("---|").repeated(5000);
+        QTest::newRow("5 000 columns") << wide << QStringLiteral("<script");
+        QTest::newRow("unbalanced fences and dollars")
+            << QStringLiteral("```js\n$x = `a\n$$\n~~~") << QStringLiteral("<script");
+    }
+    void hostileMarkdownStaysText() {
+        QFETCH(QString, markdown);
+        QFETCH(QString, absent);
+        MarkdownBlockModel model;
+        model.setMarkdown(markdown);
+        QVERIFY(model.rowCount() > 0);
+        for (int r = 0; r < model.rowCount(); ++r)
+            QVERIFY(!model.data(model.index(r), MarkdownBlockModel::HtmlRole).toString().contains(absent));
+    }
+
     void agreementStyleColoursAtOnceAndKeepsInlineCode() {
         MarkdownBlockModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);

@@ -50,9 +50,11 @@ Item {
     readonly property bool isAnswer: !isQuestion && !isSystem
     readonly property bool running: status === "waiting" || status === "start" || (status === "typing" && isAnswer)
     readonly property bool loading: running && (rendered ? blocksSeen === 0 : segments.empty)
-    // "对话中渲染 Markdown": a finished or streaming answer drawn as Markdown rows.
-    readonly property bool rendered: ChatPage.markdownInChat && isAnswer && status !== "error" && !showsCard
-                                     && head === "" && end === ""
+    // "对话中渲染 Markdown": a finished or streaming answer drawn as Markdown rows; an open block too
+    // long to parse per piece streams as plain text until the answer ends.
+    readonly property bool markdownWanted: ChatPage.markdownInChat && isAnswer && status !== "error" && !showsCard
+                                           && head === "" && end === ""
+    readonly property bool rendered: markdownWanted && !answerBlocks.oversized
     // The rows of answerBlocks (a model's count is not a property).
     property int blocksSeen: 0
     // A notice of private mode: its "这里" opens the key panel.
@@ -152,8 +154,8 @@ Item {
     AnswerBlocks {
         id: answerBlocks
         objectName: "answerBlocks"
-        stream: root.rendered ? root.stream : null
-        markdown: root.rendered ? root.content : ""
+        stream: root.markdownWanted ? root.stream : null
+        markdown: root.markdownWanted ? root.content : ""
         onRowsInserted: root.blocksSeen = rowCount()
         onRowsRemoved: root.blocksSeen = rowCount()
         onModelReset: root.blocksSeen = rowCount()

@@ -20,6 +20,11 @@ public:
     };
     Change append(QStringView text);
     Change reset(const QString &text);
+    // Appends without parsing (the blocks stay as they were) until parseOpen() catches up.
+    void appendUnparsed(QStringView text) { _text += text; }
+    Change parseOpen() { return reparseOpen(); }
+    // The text of the open block and what follows it.
+    qsizetype openSize() const { return _text.size() - _openStart; }
 
     const QVector<MarkdownBlock> &blocks() const { return _blocks; }
     // Blocks no later text can change.

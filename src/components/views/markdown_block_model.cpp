@@ -113,6 +113,10 @@ void MarkdownBlockModel::rebuild() {
 }
 
 void MarkdownBlockModel::resetMarkdown(const QString &markdown) {
+    if (_oversized) {
+        _oversized = false;
+        emit oversizedChanged();
+    }
     beginResetModel();
     _parse.reset(markdown);
     _rows.clear();
@@ -125,13 +129,26 @@ void MarkdownBlockModel::resetMarkdown(const QString &markdown) {
 
 void MarkdownBlockModel::appendMarkdown(QStringView piece) {
     if (piece.isEmpty()) return;
+    if (_streaming && _parse.openSize() + piece.size() > kMaxOpenChars) {
+        _parse.appendUnparsed(piece);
+        if (!_oversized) {
+            _oversized = true;
+            emit oversizedChanged();
+        }
+        return;
+    }
     update(_parse.append(piece).kept);
 }
 
 void MarkdownBlockModel::setStreaming(bool streaming) {
     if (streaming == _streaming) return;
     _streaming = streaming;
-    if (!streaming) update(_parse.finalBlocks());
+    if (streaming) return;
+    update(_oversized ? _parse.parseOpen().kept : _parse.finalBlocks());
+    if (_oversized) {
+        _oversized = false;
+        emit oversizedChanged();
+    }
 }
 
 MarkdownBlockModel::Row MarkdownBlockModel::rowFor(const MarkdownBlock &block, bool final) const {

@@ -26,7 +26,11 @@ class MarkdownBlockModel : public QAbstractListModel {
     // Rows whose data was built, since the model was made: a growing text's piece adds only the
     // rows of its open block.
     Q_PROPERTY(int rowsBuilt READ rowsBuilt NOTIFY rowsBuiltChanged)
+    // While streaming, an open block past kMaxOpenChars is no longer parsed per piece (its text
+    // would be parsed and laid out whole each time): the view shows the text plain until the end.
+    Q_PROPERTY(bool oversized READ oversized NOTIFY oversizedChanged)
 public:
+    static constexpr qsizetype kMaxOpenChars = 16 * 1024;
     enum Role { KindRole = Qt::UserRole + 1, HtmlRole, LevelRole, CodeHtmlRole, CodeRole, LanguageRole, RoleEnd };
     explicit MarkdownBlockModel(QObject *parent = nullptr);
 
@@ -42,11 +46,13 @@ public:
     QColor codeForeground() const;
     QColor codeBackground() const;
     int rowsBuilt() const { return _rowsBuilt; }
+    bool oversized() const { return _oversized; }
 
 signals:
     void markdownChanged();
     void codeStyleChanged();
     void rowsBuiltChanged();
+    void oversizedChanged();
 
 protected:
     // The chat style's growing text: the piece is parsed with the open block only.
@@ -74,5 +80,6 @@ private:
     IncrementalMarkdown _parse{Markdown::Options{true}};
     QVector<Row> _rows;
     bool _streaming = false;
+    bool _oversized = false;
     int _rowsBuilt = 0;
 };
