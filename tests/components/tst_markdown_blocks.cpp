@@ -7,10 +7,10 @@ Q_DECLARE_METATYPE(QVector<MarkdownBlock>)
 
 namespace {
 MarkdownBlock text(K kind, const QString &html, int level = 0) {
-    return {kind, html, {}, {}, level};
+    return {kind, html, {}, {}, level, {}};
 }
 MarkdownBlock code(const QString &source, const QString &language = {}) {
-    return {K::Code, {}, source, language, 0};
+    return {K::Code, {}, source, language, 0, {}};
 }
 
 QString describe(const QVector<MarkdownBlock> &blocks) {

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "components/views/app_image_provider.h"
 #include "components/views/markdown_block_model.h"
 
 class TestMarkdownBlockModel : public QObject {
@@ -132,6 +133,37 @@ private slots:
         QVERIFY(model.rowCount() > 0);
         for (int r = 0; r < model.rowCount(); ++r)
             QVERIFY(!model.data(model.index(r), MarkdownBlockModel::HtmlRole).toString().contains(absent));
+    }
+
+    // Formulas: their TeX in the code style until MathJax answers, then a picture the image
+    // provider draws; one that does not parse keeps its TeX; currency stays text.
+    void formulasTurnIntoPictures() {
+        MarkdownBlockModel model;
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        model.setMarkdown(QStringLiteral(
+            "速度 $v = \\frac{s}{t}$，价格 $5 和 $10。\n\n$$\\text{面积} = \\pi r^2$$\n\n坏的 $\\frac{a$ 公式"));
+        QCOMPARE(model.rowCount(), 3);
+        QVERIFY(role(model, 0, MarkdownBlockModel::HtmlRole).contains(QStringLiteral("$v = \\frac{s}{t}$</code>")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            role(model, 0, MarkdownBlockModel::HtmlRole).contains(QStringLiteral("image://xy/math/")), 20000);
+        QVERIFY(role(model, 0, MarkdownBlockModel::HtmlRole).contains(QStringLiteral("$5 和 $10")));
+        QTRY_VERIFY(role(model, 1, MarkdownBlockModel::HtmlRole).contains(QStringLiteral("align=\"center\"")));
+        QTRY_VERIFY(changes.size() >= 3);
+        QVERIFY(role(model, 2, MarkdownBlockModel::HtmlRole).contains(QStringLiteral("<code")));
+        QVERIFY(!role(model, 2, MarkdownBlockModel::HtmlRole).contains(QStringLiteral("image://")));
+
+        const QString html = role(model, 1, MarkdownBlockModel::HtmlRole);
+        const qsizetype at = html.indexOf(QStringLiteral("image://xy/math/")) + 16;
+        const QString id = html.mid(at, html.indexOf(u'"', at) - at);
+        AppImageProvider provider;
+        QSize size;
+        const QImage picture = provider.requestImage(QStringLiteral("math/") + id, &size, {});
+        QVERIFY(!picture.isNull() && size.width() > size.height());
+        // Something is drawn: not every pixel is transparent.
+        bool inked = false;
+        for (int y = 0; y < picture.height() && !inked; ++y)
+            for (int x = 0; x < picture.width() && !inked; ++x) inked = qAlpha(picture.pixel(x, y)) > 0;
+        QVERIFY(inked);
     }
 
     void agreementStyleColoursAtOnceAndKeepsInlineCode() {

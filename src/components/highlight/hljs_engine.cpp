@@ -1,40 +1,10 @@
 #include "components/highlight/hljs_engine.h"
 
 #include <QFile>
-#include <QLoggingCategory>
-#include <atomic>
 
 #include "components/highlight/highlight_log.h"
+#include "components/highlight/quiet_compiler.h"
 #include "components/highlight/styled_code.h"
-
-namespace {
-
-// The engine's compiler comments on highlight.js's style (hundreds of "used before its
-// declaration" hints) while the bundle loads; those lines say nothing about our app.
-std::atomic<int> loading{0};
-QLoggingCategory::CategoryFilter previousFilter = nullptr;
-
-void quietWhileLoading(QLoggingCategory *category) {
-    if (previousFilter) previousFilter(category);
-    if (loading.load() > 0 && qstrcmp(category->categoryName(), "qt.qml.compiler") == 0)
-        for (QtMsgType type : {QtDebugMsg, QtInfoMsg, QtWarningMsg}) category->setEnabled(type, false);
-}
-
-struct QuietCompiler {
-    QuietCompiler() {
-        static const bool installed = [] {
-            previousFilter = QLoggingCategory::installFilter(quietWhileLoading);
-            return true;
-        }();
-        Q_UNUSED(installed);
-        if (loading.fetch_add(1) == 0) QLoggingCategory::installFilter(quietWhileLoading);  // re-applies the filter
-    }
-    ~QuietCompiler() {
-        if (loading.fetch_sub(1) == 1) QLoggingCategory::installFilter(quietWhileLoading);
-    }
-};
-
-}  // namespace
 
 HljsEngine::HljsEngine() {
     const QuietCompiler quiet;

@@ -41,11 +41,11 @@ public:
                 QString code = literal(node);
                 while (code.endsWith(u'\n'))  // the fence rule leaves a blank line before the closing fence
                     code.chop(1);
-                out.append({MarkdownBlock::Code, {}, code, info.section(u' ', 0, 0), 0});
+                out.append({MarkdownBlock::Code, {}, code, info.section(u' ', 0, 0), 0, {}});
                 return;
             }
             case CMARK_NODE_THEMATIC_BREAK:
-                out.append({MarkdownBlock::Rule, {}, {}, {}, 0});
+                out.append({MarkdownBlock::Rule, {}, {}, {}, 0, {}});
                 return;
             case CMARK_NODE_BLOCK_QUOTE:
                 children(node, listDepth, quoteDepth + 1);
@@ -54,7 +54,7 @@ public:
                 list(node, listDepth + 1, quoteDepth);
                 return;
             case CMARK_NODE_HTML_BLOCK:
-                out.append({MarkdownBlock::Paragraph, escapeHtml(literal(node).trimmed()), {}, {}, 0});
+                out.append({MarkdownBlock::Paragraph, escapeHtml(literal(node).trimmed()), {}, {}, 0, {}});
                 return;
             default:
                 break;
@@ -85,7 +85,7 @@ private:
                 text += u'\n';
         }
         cmark_iter_free(it);
-        out.append({MarkdownBlock::Quote, escapeHtml(text.trimmed()), {}, {}, std::min(quoteDepth, kMaxNesting)});
+        out.append({MarkdownBlock::Quote, escapeHtml(text.trimmed()), {}, {}, std::min(quoteDepth, kMaxNesting), {}});
     }
 
     const Markdown::Options &_options;
@@ -114,7 +114,7 @@ private:
                     block(c, depth, quoteDepth);
             }
             if (out.size() == before)  // an empty item still shows its marker
-                out.append({MarkdownBlock::ListItem, _prefix, {}, {}, depth});
+                out.append({MarkdownBlock::ListItem, _prefix, {}, {}, depth, {}});
             _prefix.clear();
         }
     }
@@ -143,7 +143,7 @@ private:
             html += QStringLiteral("</tr>");
         }
         html += QStringLiteral("</table>");
-        out.append({MarkdownBlock::Table, html, {}, {}, 0});
+        out.append({MarkdownBlock::Table, html, {}, {}, 0, {}});
     }
 
     // The inline content of a text block; with the chat's rules every inline code span ends the text
@@ -162,7 +162,7 @@ private:
     void flush() {
         static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
         if (!QString(_current).remove(tags).remove(QStringLiteral("&nbsp;")).trimmed().isEmpty())
-            out.append({_kind, _current.trimmed(), {}, {}, _level});
+            out.append({_kind, _current.trimmed(), {}, {}, _level, {}});
         _current.clear();
     }
 
@@ -184,7 +184,7 @@ private:
                         _current += html;
                         html.clear();
                         flush();
-                        out.append({MarkdownBlock::Code, {}, literal(c), {}, 0});
+                        out.append({MarkdownBlock::Code, {}, literal(c), {}, 0, {}});
                     } else {
                         html += QStringLiteral("<code style=\"color:#959595\">") + escapeHtml(literal(c)) +
                                 QStringLiteral("</code>");
@@ -280,7 +280,10 @@ Markdown::Parsed Markdown::parse(const QString &markdown, const Options &options
         if (cmark_syntax_extension *ext = cmark_find_syntax_extension(name))
             cmark_parser_attach_syntax_extension(parser, ext);
     const QString shown = options.chatRules ? withFencesOnOwnLine(markdown) : markdown;
-    const QByteArray text = shown.toUtf8();
+    MathText::Extracted math;
+    if (options.math) math = MathText::extract(shown);
+    const QString &fed = options.math ? math.text : shown;
+    const QByteArray text = fed.toUtf8();
     cmark_parser_feed(parser, text.constData(), size_t(text.size()));
     cmark_node *doc = cmark_parser_finish(parser);
     Walker walker(options);
@@ -301,7 +304,7 @@ Markdown::Parsed Markdown::parse(const QString &markdown, const Options &options
     // What ends a block is the line after it, and only a whole line means what it says: "```j" may
     // open a fence or, once it reads "```j`", continue a quote.
     const int lastStart = nodes.isEmpty() ? 1 : nodes.last().first;
-    const int lines = lineCount(shown);
+    const int lines = lineCount(fed);
     qsizetype finalNodes = 0;
     while (finalNodes + 1 < nodes.size() && nodes[finalNodes].first > 0 && nodes[finalNodes].last < lastStart &&
            nodes[finalNodes].last + 1 < lines)
@@ -315,7 +318,13 @@ Markdown::Parsed Markdown::parse(const QString &markdown, const Options &options
     Parsed parsed;
     parsed.blocks = std::move(walker.out);
     parsed.openBlocks = parsed.blocks.size() - beforeLast;
-    const qsizetype shownStart = lineStart(shown, openLine);
+    if (options.math)
+        for (MarkdownBlock &block : parsed.blocks) {
+            block.formulas = MathText::localise(block.html, math.formulas);
+            if (block.kind == MarkdownBlock::Code) block.code = MathText::restore(block.code, math.formulas);
+        }
+    qsizetype shownStart = lineStart(fed, openLine);
+    if (options.math) shownStart = math.writtenOffset(shownStart);
     parsed.openStart = options.chatRules ? writtenOffset(markdown, shownStart) : shownStart;
     return parsed;
 }

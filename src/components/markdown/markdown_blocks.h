@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVector>
 
+#include "components/math/math_text.h"
+
 // One row of a rendered Markdown text: text blocks carry rich text (HTML subset that Qt's text
 // items draw), code blocks their source and the fence's language.
 struct MarkdownBlock {
@@ -12,6 +14,8 @@ struct MarkdownBlock {
     QString code;      // Code: the source, tabs kept
     QString language;  // Code: first word of the fence's info, may be empty
     int level = 0;     // Heading: 1–6; ListItem and Quote: nesting depth from 1
+    // With Options::math: the formulas whose markers (MathText) stand in `html`, by number.
+    QVector<Formula> formulas;
     bool operator==(const MarkdownBlock &) const = default;
 };
 
@@ -21,6 +25,8 @@ struct Options {
     // The chat's view: a line break before every run of three backticks, and inline code drawn as a
     // block of its own. The agreement view keeps both as written.
     bool chatRules = true;
+    // Formulas ($…$, $$…$$, \(…\), \[…\]) become markers in the blocks' html (see MathText).
+    bool math = false;
 };
 
 // "text```js" → "text\n```js": a fence always starts on a line of its own.

@@ -3,7 +3,10 @@
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgRenderer>
 #include <QUrl>
+
+#include "components/math/math_service.h"
 
 namespace {
 
@@ -70,6 +73,26 @@ QImage AppImageProvider::round(const QImage &source, int side) {
     return image;
 }
 
+QImage AppImageProvider::formula(const QByteArray &svg, const QSize &requestedSize) {
+    if (svg.isEmpty()) return {};
+    // MathJax names the text font "serif"; the app's own face draws \text{} in Chinese.
+    QByteArray source = svg;
+    source.replace("font-family=\"serif\"", "font-family=\"wxwk\"");
+    QSvgRenderer renderer(source);
+    const QSizeF box = renderer.viewBoxF().size();
+    if (!renderer.isValid() || box.isEmpty()) return {};
+    // Twice the size of the text it stands in (32 px to the em: MathJax's box is in thousandths of
+    // an em), so it stays sharp on dense screens.
+    const QSize size = requestedSize.isValid() && !requestedSize.isEmpty()
+                           ? requestedSize * 2
+                           : QSizeF(box.width() * 32 / 1000, box.height() * 32 / 1000).toSize();
+    QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    renderer.render(&painter, QRectF(QPointF(0, 0), image.size()));
+    return image;
+}
+
 QImage AppImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize) {
     const int side = requestedSize.width() > 0 ? requestedSize.width() : kDefaultSide;
     QImage image;
@@ -77,6 +100,8 @@ QImage AppImageProvider::requestImage(const QString &id, QSize *size, const QSiz
         image = logo(side);
     } else if (id == QLatin1String("avatar-default")) {
         image = defaultAvatar(side);
+    } else if (id.startsWith(QLatin1String("math/"))) {
+        image = formula(MathService::instance()->svg(id.mid(5)), requestedSize);
     } else if (id.startsWith(QLatin1String("round/"))) {
         QString path = QUrl::fromPercentEncoding(id.mid(6).toUtf8());
         if (path.startsWith(QLatin1String("qrc:"))) path = path.mid(3);

@@ -6,6 +6,7 @@
 //   image://xy/logo              the app logo, round
 //   image://xy/avatar-default    a visitor's avatar
 //   image://xy/round/<file>      a local or qrc picture cropped to a circle (cover fit)
+//   image://xy/math/<id>         a formula the math service has drawn (MathService::svg)
 class AppImageProvider : public QQuickImageProvider {
 public:
     AppImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
@@ -14,4 +15,5 @@ public:
     static QImage logo(int side);
     static QImage defaultAvatar(int side);
     static QImage round(const QImage &source, int side);
+    static QImage formula(const QByteArray &svg, const QSize &requestedSize);
 };

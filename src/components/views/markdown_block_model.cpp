@@ -1,8 +1,11 @@
 #include "components/views/markdown_block_model.h"
 
+#include <algorithm>
+
 #include "components/highlight/code_theme.h"
 #include "components/highlight/highlight_service.h"
 #include "components/markdown/dart_syntax_highlighter.h"
+#include "components/math/math_service.h"
 
 namespace {
 const char *kindName(MarkdownBlock::Kind kind) {
@@ -24,10 +27,47 @@ const char *kindName(MarkdownBlock::Kind kind) {
     }
     return "paragraph";
 }
+// A block's html with each formula marker replaced: the picture once MathJax has drawn it (sized
+// in ems of the text, so the line does not jump when it arrives), the TeX in the code style while
+// it is on its way or when it does not parse.
+QString withFormulas(const MarkdownBlock &block) {
+    if (block.formulas.isEmpty()) return block.html;
+    QString out;
+    const QString &html = block.html;
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        const qsizetype close = html[i] == QChar(MathText::kOpen) ? html.indexOf(QChar(MathText::kClose), i) : -1;
+        bool ok = false;
+        const int n = close > i ? QStringView(html).mid(i + 1, close - i - 1).toInt(&ok) : -1;
+        if (!ok || n < 0 || n >= block.formulas.size()) {
+            out += html[i];
+            continue;
+        }
+        const Formula &f = block.formulas[n];
+        const MathService::Result r = MathService::instance()->lookup(f.tex, f.display);
+        if (!r.done) MathService::instance()->request(f.tex, f.display);
+        if (r.ok) {
+            const qreal px = f.display ? 17 : 15;
+            const QString img =
+                QStringLiteral(
+                    "<img src=\"image://xy/math/%1\" width=\"%2\" height=\"%3\" style=\"vertical-align: middle\">")
+                    .arg(r.id)
+                    .arg(qRound(r.em.width() * px))
+                    .arg(qRound(r.em.height() * px));
+            out += f.display ? QStringLiteral("<div align=\"center\">") + img + QStringLiteral("</div>") : img;
+        } else {
+            out += QStringLiteral("<code style=\"color:#959595\">") + CodeText::escapeHtml(f.source) +
+                   QStringLiteral("</code>");
+        }
+        i = close;
+    }
+    return out;
+}
+
 }  // namespace
 
 MarkdownBlockModel::MarkdownBlockModel(QObject *parent) : QAbstractListModel(parent) {
     connect(HighlightService::instance(), &HighlightService::highlighted, this, &MarkdownBlockModel::onHighlighted);
+    connect(MathService::instance(), &MathService::rendered, this, &MarkdownBlockModel::onMathRendered);
 }
 
 int MarkdownBlockModel::rowCount(const QModelIndex &parent) const {
@@ -41,7 +81,7 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const {
         case KindRole:
             return QString::fromLatin1(kindName(row.block.kind));
         case HtmlRole:
-            return row.block.html;
+            return row.html;
         case LevelRole:
             return row.block.level;
         case CodeHtmlRole:
@@ -152,7 +192,7 @@ void MarkdownBlockModel::setStreaming(bool streaming) {
 }
 
 MarkdownBlockModel::Row MarkdownBlockModel::rowFor(const MarkdownBlock &block, bool final) const {
-    Row row{block, {}, {}, true};
+    Row row{block, {}, {}, true, withFormulas(block)};
     if (row.block.kind == MarkdownBlock::Code) {
         const bool chat = _codeStyle != u"dart";
         row.source = row.block.code;
@@ -206,5 +246,16 @@ void MarkdownBlockModel::onHighlighted(const QString &code, const QString &langu
             continue;
         row.codeHtml = StyledCode::fromHljsHtml(html, CodeTheme::atomOneLight()).toRichText();
         emit dataChanged(index(i), index(i), {CodeHtmlRole});
+    }
+}
+
+void MarkdownBlockModel::onMathRendered(const QString &tex, bool display) {
+    for (int i = 0; i < _rows.size(); ++i) {
+        Row &row = _rows[i];
+        if (std::none_of(row.block.formulas.cbegin(), row.block.formulas.cend(),
+                         [&](const Formula &f) { return f.tex == tex && f.display == display; }))
+            continue;
+        row.html = withFormulas(row.block);
+        emit dataChanged(index(i), index(i), {HtmlRole});
     }
 }

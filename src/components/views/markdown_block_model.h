@@ -68,6 +68,7 @@ private:
         QString codeHtml;
         QString source;           // code as written, for "复制"
         bool highlighted = true;  // false for code shown plain while it may still grow
+        QString html;             // block.html with its formulas drawn, or their TeX while none is
     };
     void rebuild();
     // Brings rows [from, end) in line with the parsed blocks.
@@ -75,9 +76,10 @@ private:
     Row rowFor(const MarkdownBlock &block, bool final) const;
     QString codeHtmlFor(const QString &code, const QString &language) const;
     void onHighlighted(const QString &code, const QString &language, const QString &html);
+    void onMathRendered(const QString &tex, bool display);
     QString _markdown;  // the property's value; a text grown by appendMarkdown lives in _parse
     QString _codeStyle = QStringLiteral("chat");
-    IncrementalMarkdown _parse{Markdown::Options{true}};
+    IncrementalMarkdown _parse{Markdown::Options{true, true}};
     QVector<Row> _rows;
     bool _streaming = false;
     bool _oversized = false;
