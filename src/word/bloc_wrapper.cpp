@@ -95,7 +95,10 @@ BlocWrapper::BlocWrapper(WiringOptions options, std::shared_ptr<ToastSink> toast
     _aiChatBloc = std::make_unique<AiChatBloc>(services, _repository.get(), nullptr, _autoCodeContext.get());
 }
 
-BlocWrapper::~BlocWrapper() = default;
+BlocWrapper::~BlocWrapper() {
+    // A key set just before quitting must not end with the process, half-way to the keychain.
+    _secrets->settle(kKeychainWait);
+}
 
 AppServices BlocWrapper::services() const {
     return AppServices{*_platform,      *_clock, *_random,    *_preferences, *_toastSink,

@@ -121,6 +121,15 @@ void SecretStore::open(const QString &service, std::chrono::milliseconds bound) 
            qUtf8Printable(service), moving);
 }
 
+void SecretStore::settle(std::chrono::milliseconds bound) {
+    if (idle()) return;
+    QEventLoop loop;
+    connect(this, &SecretStore::becameIdle, &loop, &QEventLoop::quit);
+    QTimer::singleShot(bound, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!idle() && _keychain) _fallBack(QStringLiteral("no answer before the end of the run"));
+}
+
 QString SecretStore::get(const QString &name) const {
     return _keychain ? _values.value(name) : _fromPreferences(name);
 }

@@ -54,6 +54,9 @@ public:
 
     // No keychain write is waiting for its answer.
     bool idle() const { return _pending == 0; }
+    // Before the process ends: waits at most `bound` for the writes still out, and keeps the
+    // secrets in the preferences when the keychain has not answered by then.
+    void settle(std::chrono::milliseconds bound);
 
 signals:
     void becameIdle();
