@@ -1,6 +1,7 @@
 // The terminal client keeps its secrets in the same store as the window: with a Secret Service
-// running (gnome-keyring on a private session bus), a key an earlier version left in
-// preferences.json moves into the keychain, leaves the file, and is read back at the next start.
+// running (gnome-keyring on a private session bus), a key set with the client lands in the keychain
+// only; a key an earlier version left in preferences.json moves into the keychain, leaves the file,
+// and is read back at the next start.
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../devstack/stack_process.h"
 #include "app/platform/app_paths.h"
 #include "app/platform/secret_store.h"
 #include "app/settings/deployment_settings.h"
@@ -21,6 +23,7 @@ class TestCliKeychain : public QObject {
 
     PrivateSecretService _keyring;
     QTemporaryDir _tmp;
+    StackProcess _stack;
 
     ProcessRun cli(const QString &data, const QStringList &args) {
         QProcessEnvironment env = _keyring.environment();
@@ -34,6 +37,31 @@ private slots:
         QVERIFY(_tmp.isValid());
         const QString why = _keyring.start();
         if (!why.isEmpty()) QSKIP(qPrintable(QStringLiteral("gnome-keyring cannot run here: ") + why));
+    }
+
+    void aKeySetGoesToTheKeychainOnly() {
+        const QString key = QStringLiteral("sk-xingyu-keychain");
+        QVERIFY(_stack.start(_tmp.filePath(QStringLiteral("stack")), {QStringLiteral("--demo-key"), key}));
+        const QString data = _tmp.filePath(QStringLiteral("set"));
+        QVERIFY(QDir().mkpath(data));
+        QFile deployment(QDir(data).filePath(QStringLiteral("deployment.json")));
+        QVERIFY(deployment.open(QIODevice::WriteOnly));
+        deployment.write(QJsonDocument(_stack.deployment().toJson()).toJson());
+        deployment.close();
+
+        const ProcessRun set = cli(data, {QStringLiteral("key"), QStringLiteral("set"), key});
+        QVERIFY2(set.code == 0, qPrintable(set.explain()));
+        const QString service = SecretStore::serviceFor(AppPaths(data).appSupportDir(), false);
+        QCOMPARE(_keyring.lookup(service, QStringLiteral("private-api-key")), std::optional<QString>(key));
+        QFile prefs(QDir(data).filePath(QStringLiteral("preferences.json")));
+        QVERIFY(prefs.open(QIODevice::ReadOnly));
+        const QByteArray file = prefs.readAll();
+        QVERIFY2(!file.contains("save-private-openai-api-key"), file.constData());
+        QVERIFY(!file.contains(DeploymentSettings{}.cipher().encrypt(key).toUtf8()));
+
+        const ProcessRun status = cli(data, {QStringLiteral("status")});
+        QVERIFY2(status.out.contains(QStringLiteral("私有密钥 private key: exist")), qPrintable(status.explain()));
+        QVERIFY2(status.out.contains(QStringLiteral("私有模式")), qPrintable(status.explain()));
     }
 
     void movesTheStoredKeyAndReadsItBack() {
