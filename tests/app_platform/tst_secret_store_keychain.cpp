@@ -151,24 +151,31 @@ private slots:
             Start s = start(prefsPath, service);
             s.store->set(kPrivateKey, QStringLiteral("sk-first"));
             s.store->set(kCookie, QStringLiteral("cookie-first"));
+            s.store->set(kStorage, QStringLiteral("oss-first"));
             QTRY_VERIFY_WITH_TIMEOUT(s.store->idle(), 30000);
         }
         {
-            // A start that found no keychain (never opened): a new key and a logout, in the preferences.
+            // A start that found no keychain (never opened): a new key and a logout, in the
+            // preferences; and an entry damaged on disk, which must not replace the keychain's copy.
             JsonFilePreferences prefs(prefsPath);
             SecretStore offline(prefs, _deployment);
             QCOMPARE(offline.get(kPrivateKey), QString());
             QVERIFY(offline.set(kPrivateKey, QStringLiteral("sk-second")));
             QVERIFY(offline.remove(kCookie));
+            prefs.setString(kStorage, QStringLiteral("%%% damaged %%%"));
         }
         {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot be read")));
             Start s = start(prefsPath, service);
             QCOMPARE(s.store->get(kPrivateKey), QStringLiteral("sk-second"));
             QCOMPARE(s.store->get(kCookie), QString());
+            QCOMPARE(s.store->get(kStorage), QStringLiteral("oss-first"));
             QTRY_VERIFY_WITH_TIMEOUT(s.store->idle(), 30000);
         }
         QCOMPARE(_keyring.lookup(service, SecretStore::accountFor(kPrivateKey)), QStringLiteral("sk-second"));
         QCOMPARE(_keyring.lookup(service, SecretStore::accountFor(kCookie)), std::nullopt);
+        QCOMPARE(_keyring.lookup(service, SecretStore::accountFor(kStorage)), QStringLiteral("oss-first"));
+        QVERIFY(!readAll(prefsPath).contains(kStorage.toUtf8()));
         verifyNoSecretIn(prefsPath,
                          {{kPrivateKey, QStringLiteral("sk-second")}, {kCookie, QStringLiteral("cookie-first")}});
     }

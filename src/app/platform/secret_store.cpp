@@ -113,6 +113,11 @@ void SecretStore::open(const QString &service, std::chrono::milliseconds bound) 
     for (const QString &name : names()) {
         if (!_preferences.contains(name)) continue;
         const QString value = _fromPreferences(name);
+        if (value.isEmpty() && !_preferences.getString(name).isEmpty()) {
+            // Unreadable: it cannot be newer than anything, so the keychain's copy stays.
+            _preferences.remove(name);
+            continue;
+        }
         _values.insert(name, value);
         _write(name, value);
         ++moving;
