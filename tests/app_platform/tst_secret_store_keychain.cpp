@@ -2,6 +2,7 @@
 // live in the keychain, never in preferences.json; existing entries move there once; they survive a
 // restart; a keychain that locks hands every secret back to the preferences.
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -178,6 +179,31 @@ private slots:
         QVERIFY(!readAll(prefsPath).contains(kStorage.toUtf8()));
         verifyNoSecretIn(prefsPath,
                          {{kPrivateKey, QStringLiteral("sk-second")}, {kCookie, QStringLiteral("cookie-first")}});
+    }
+
+    // A keychain that hangs holds the start no longer than the bound: this run keeps to the
+    // preferences, and what they hold is in force.
+    void aKeychainThatHangsDoesNotHoldTheStart() {
+        const QString prefsPath = freshPrefs();
+        {
+            JsonFilePreferences prefs(prefsPath);
+            prefs.setString(kPrivateKey, _deployment.cipher().encrypt(QStringLiteral("sk-kept")));
+        }
+        QVERIFY(_keyring.pause(true));
+        JsonFilePreferences prefs(prefsPath);
+        SecretStore store(prefs, _deployment);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no answer within 1000 ms")));
+        store.open(freshService(), 1000ms);
+        const qint64 waited = clock.elapsed();
+        QVERIFY(_keyring.pause(false));
+        // The service's own D-Bus timeout is 25 s: far past the bound, even on a loaded machine.
+        QVERIFY2(waited < 15000, qPrintable(QString::number(waited)));
+        QVERIFY(!store.usesKeychain());
+        QCOMPARE(store.get(kPrivateKey), QStringLiteral("sk-kept"));
+        QVERIFY(store.set(kCookie, QStringLiteral("cookie-2")));
+        QCOMPARE(_deployment.cipher().decrypt(prefs.getString(kCookie)), QStringLiteral("cookie-2"));
     }
 
     // A keyring that locks: the running store hands what it knows back to the preferences; a start

@@ -1,7 +1,9 @@
 #include "support/private_secret_service.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <csignal>
 
 namespace {
 
@@ -73,6 +75,21 @@ bool PrivateSecretService::lock() {
              QStringLiteral("/org/freedesktop/secrets"), QStringLiteral("org.freedesktop.Secret.Service.Lock"),
              QStringLiteral("array:objpath:/org/freedesktop/secrets/collection/login")});
     return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+bool PrivateSecretService::pause(bool paused) {
+    // The daemon the bus started for us: its process is the owner of the Secret Service name.
+    QProcess p;
+    p.setProcessEnvironment(_env);
+    p.start(QStringLiteral("dbus-send"), {QStringLiteral("--session"), QStringLiteral("--dest=org.freedesktop.DBus"),
+                                          QStringLiteral("--print-reply"), QStringLiteral("/org/freedesktop/DBus"),
+                                          QStringLiteral("org.freedesktop.DBus.GetConnectionUnixProcessID"),
+                                          QStringLiteral("string:org.freedesktop.secrets")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return false;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("uint32 (\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
+    const pid_t pid = m.hasMatch() ? pid_t(m.captured(1).toLongLong()) : 0;
+    return pid > 0 && ::kill(pid, paused ? SIGSTOP : SIGCONT) == 0;
 }
 
 void PrivateSecretService::stop() {

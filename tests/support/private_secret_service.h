@@ -23,6 +23,8 @@ public:
     // Locks the login keyring, as a user or a screen lock does: it refuses writes from then on (no
     // prompt can open without a display). False when the keyring did not take the order.
     bool lock();
+    // Stops (or resumes) the keyring daemon's process: it then answers nothing, as a hung service.
+    bool pause(bool paused);
     // The bus goes, and the keyring daemon with it.
     void stop();
 
