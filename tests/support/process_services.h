@@ -4,7 +4,7 @@
 // controllers under test from them (processServices()). The product has no such registry: its
 // wiring hands every controller its services. Defaults: the running platform (or XINGYU_PLATFORM), the system clock, an
 // OS-seeded random generator, in-memory preferences, a toast sink that drops, no analytics, one
-// chat store and the built-in deployment.
+// chat store, the built-in deployment and a secret store over those preferences (no keychain).
 
 #include <memory>
 #include <optional>

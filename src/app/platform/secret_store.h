@@ -20,13 +20,13 @@ struct DeploymentSettings;
 // each is an encrypted preference entry, as it always was. With one (open() decides), they live in
 // the system keychain under service() with the account names of accountFor(), and the preference
 // file holds none of them: an entry left there by an earlier run is moved into the keychain once it
-// confirms the write, then removed. A preference entry always wins over the keychain's copy, since
-// it is only ever written after the keychain's (a fallback, or a run without keychain); an empty
-// entry marks a secret removed while the keychain could not be reached.
+// confirms the write, then removed. A readable preference entry always wins over the keychain's
+// copy, since it is only ever written after the keychain's (a fallback, or a run without keychain);
+// an empty entry marks a secret removed while the keychain could not be reached.
 //
 // Reads are answered from memory at once; keychain writes run in the background, in order. A write
-// the keychain refuses (locked, gone) puts every secret back into the preferences and keeps them
-// there for the rest of the run, saying so in one log line. No secret ever reaches a log line.
+// the keychain refuses (locked, gone) puts every secret this run knows back into the preferences and
+// keeps them there for the rest of the run, saying so in one log line. No secret reaches a log line.
 class SecretStore : public QObject {
     Q_OBJECT
 public:
