@@ -27,8 +27,10 @@ function(xingyu_add_tests lib)
     add_executable(${target} "${src}")
     target_link_libraries(${target} PRIVATE ${lib} xingyu_test_support Qt6::Test ${ARG_LIBS})
     add_test(NAME "${folder}/${name}" COMMAND ${target})
+    # No session bus: the app under test never writes into the keyring of the person running the
+    # tests; the keychain tests start a bus and keyring of their own.
     set_tests_properties("${folder}/${name}" PROPERTIES TIMEOUT 300 LABELS "${folder}"
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FORCE_STDERR_LOGGING=1;LC_ALL=C.UTF-8")
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FORCE_STDERR_LOGGING=1;LC_ALL=C.UTF-8;DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/xingyu-test-bus")
   endforeach()
 endfunction()
 

@@ -9,10 +9,11 @@ class LocalDb;
 class PlatformInfo;
 class Preferences;
 class Random;
+class SecretStore;
 class ToastSink;
 struct DeploymentSettings;
 
-// The platform services, the chat store and the deployment settings of the process. The wiring
+// The platform services, the chat store, the deployment settings and the secrets of the process. The wiring
 // builds one set at start and hands it to every controller and repository through its constructor;
 // tests build theirs from fakes. Holders copy the struct: the services themselves outlive them.
 struct AppServices {
@@ -24,6 +25,8 @@ struct AppServices {
     AnalyticsSink &analyticsSink;
     LocalDb &db;
     const DeploymentSettings &deployment;
+    // Keys, session cookie and cached credentials: the system keychain, or encrypted preferences.
+    SecretStore &secrets;
 
     Toast toast() const { return Toast(toastSink); }
     LoggingUploader analytics() const { return LoggingUploader(analyticsSink, platform); }

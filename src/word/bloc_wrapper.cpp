@@ -15,6 +15,7 @@
 #include "app/platform/platform_info.h"
 #include "app/platform/preferences.h"
 #include "app/platform/random.h"
+#include "app/platform/secret_store.h"
 #include "app/platform/toast_sink.h"
 #include "app/storage/db/local_db.h"
 #include "authentication/bloc/auth_bloc.h"
@@ -23,6 +24,8 @@
 #include "authentication/user/user_bloc.h"
 
 namespace {
+
+constexpr std::chrono::milliseconds kKeychainWait{2000};
 
 const QString kPlatformNames = QStringLiteral("android|ios|macos|windows|linux");
 
@@ -74,8 +77,11 @@ BlocWrapper::BlocWrapper(WiringOptions options, std::shared_ptr<ToastSink> toast
       _toastSink(std::move(toasts)),
       _analyticsSink(analytics ? std::move(analytics) : std::make_shared<NullAnalyticsSink>()),
       _db(std::make_unique<LocalDb>()),
+      _secrets(std::make_unique<SecretStore>(*_preferences, _deployment)),
       _appRepository(services()) {
     Q_ASSERT(_toastSink);
+    // Before any controller reads a key; bounded, so a keychain that hangs never holds the start.
+    _secrets->open(SecretStore::serviceFor(_dataDir, !_paths.singleFolder()), kKeychainWait);
     setIsDesk(_platform->isDesk());
     setRemoteConfig(GlobalRemoteConfig(_deployment, _platform->isIOS()));
     const AppServices services = this->services();
@@ -89,10 +95,14 @@ BlocWrapper::BlocWrapper(WiringOptions options, std::shared_ptr<ToastSink> toast
     _aiChatBloc = std::make_unique<AiChatBloc>(services, _repository.get(), nullptr, _autoCodeContext.get());
 }
 
-BlocWrapper::~BlocWrapper() = default;
+BlocWrapper::~BlocWrapper() {
+    // A key set just before quitting must not end with the process, half-way to the keychain.
+    _secrets->settle(kKeychainWait);
+}
 
 AppServices BlocWrapper::services() const {
-    return AppServices{*_platform, *_clock, *_random, *_preferences, *_toastSink, *_analyticsSink, *_db, _deployment};
+    return AppServices{*_platform,      *_clock, *_random,    *_preferences, *_toastSink,
+                       *_analyticsSink, *_db,    _deployment, *_secrets};
 }
 
 CountDownBloc &BlocWrapper::countDownBloc() {

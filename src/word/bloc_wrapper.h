@@ -24,6 +24,7 @@ class LocalDb;
 class PlatformInfo;
 class Preferences;
 class Random;
+class SecretStore;
 class ToastSink;
 class UserBloc;
 
@@ -43,8 +44,8 @@ public:
 };
 
 // The process's long-lived parts, created once above every screen: the services (platform, clock,
-// random draws, preferences, the front end's toast and analytics sinks, the chat store and the
-// deployment settings) handed to everything built here, the one backend repository, and the five
+// random draws, preferences, the front end's toast and analytics sinks, the chat store, the
+// deployment settings and the secrets) handed to everything built here, the one backend repository, and the five
 // controllers sharing it. Throws WiringError from the constructor when a setting is unusable.
 class BlocWrapper : public QObject {
     Q_OBJECT
@@ -89,6 +90,7 @@ private:
     std::shared_ptr<ToastSink> _toastSink;
     std::shared_ptr<AnalyticsSink> _analyticsSink;
     std::unique_ptr<LocalDb> _db;
+    std::unique_ptr<SecretStore> _secrets;
     std::unique_ptr<AppWriterRepository> _repository;
     AppRepositoryImpl _appRepository;
     std::unique_ptr<AppBloc> _appBloc;

@@ -44,7 +44,7 @@ struct AppGlobalsFixture {
     }
     // The proxy choice under config with the services' preferences, draws, platform and deployment.
     ProxyChoice proxyChoice(const GlobalRemoteConfig &config = remoteConfig()) const {
-        return ProxyChoice(config, *prefs, random(), *platform, services.deployment);
+        return ProxyChoice(config, *prefs, *services.secrets, random(), *platform, services.deployment);
     }
 };
 

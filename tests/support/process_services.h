@@ -4,7 +4,7 @@
 // controllers under test from them (processServices()). The product has no such registry: its
 // wiring hands every controller its services. Defaults: the running platform (or XINGYU_PLATFORM), the system clock, an
 // OS-seeded random generator, in-memory preferences, a toast sink that drops, no analytics, one
-// chat store and the built-in deployment.
+// chat store, the built-in deployment and a secret store over those preferences (no keychain).
 
 #include <memory>
 #include <optional>
@@ -15,6 +15,7 @@
 #include "app/platform/platform_info.h"
 #include "app/platform/preferences.h"
 #include "app/platform/random.h"
+#include "app/platform/secret_store.h"
 #include "app/platform/toast_sink.h"
 #include "app/services.h"
 #include "app/settings/deployment_settings.h"
@@ -35,6 +36,8 @@ struct Slots {
     std::shared_ptr<ToastSink> toastSink;
     std::shared_ptr<AnalyticsSink> analyticsSink;
     std::optional<DeploymentSettings> deployment;
+    std::shared_ptr<SecretStore> secrets;
+    const Preferences *secretsOver = nullptr;  // the preferences the secret store was built over
 };
 
 inline Slots &registry() {
@@ -115,10 +118,24 @@ inline void resetTestProcess() {
     s.toastSink.reset();
     s.analyticsSink.reset();
     s.deployment.reset();
+    s.secrets.reset();
+    s.secretsOver = nullptr;
+}
+
+// A secret store over the installed preferences and deployment: encrypted preference entries, no
+// keychain asked. Built again when other preferences are installed.
+inline SecretStore &appSecrets() {
+    auto &s = test_process::registry();
+    Preferences &preferences = appPreferences();
+    if (!s.secrets || s.secretsOver != &preferences) {
+        s.secrets = std::make_shared<SecretStore>(preferences, testDeployment());
+        s.secretsOver = &preferences;
+    }
+    return *s.secrets;
 }
 
 // The services above as the set a constructor takes. Valid while the installed objects stay.
 inline AppServices processServices() {
-    return AppServices{appPlatform(),  appClock(),         appRandom(),   appPreferences(),
-                       appToastSink(), appAnalyticsSink(), testLocalDb(), testDeployment()};
+    return AppServices{appPlatform(),      appClock(),    appRandom(),      appPreferences(), appToastSink(),
+                       appAnalyticsSink(), testLocalDb(), testDeployment(), appSecrets()};
 }

@@ -2,8 +2,8 @@
 
 // The services a test hands to the controllers and repositories it builds: a fixed platform, a
 // fake clock, a seeded random generator, in-memory preferences, recording toast and analytics
-// sinks, the chat store and the deployment settings. One instance per test fixture; it outlives
-// everything built from it.
+// sinks, the chat store, the deployment settings and a secret store over the preferences. One instance per test
+// fixture; it outlives everything built from it.
 
 #include <QColor>
 #include <QList>
@@ -18,6 +18,7 @@
 #include "app/platform/platform_info.h"
 #include "app/platform/preferences.h"
 #include "app/platform/random.h"
+#include "app/platform/secret_store.h"
 #include "app/platform/toast_sink.h"
 #include "app/services.h"
 #include "app/settings/deployment_settings.h"
@@ -81,13 +82,14 @@ public:
           preferences(std::make_shared<MemoryPreferences>()),
           toasts(std::make_shared<RecordingToastSink>()),
           analytics(std::make_shared<RecordingAnalyticsSink>()),
-          deployment(testDeployment()) {
+          deployment(testDeployment()),
+          secrets(std::make_shared<SecretStore>(*preferences, deployment)) {
         install();
     }
 
     // The set handed to constructors; valid while this object lives.
     AppServices services() const {
-        return AppServices{*platform, *clock, *random, *preferences, *toasts, *analytics, *db, deployment};
+        return AppServices{*platform, *clock, *random, *preferences, *toasts, *analytics, *db, deployment, *secrets};
     }
     operator AppServices() const { return services(); }
 
@@ -104,6 +106,8 @@ public:
     std::shared_ptr<RecordingAnalyticsSink> analytics;
     LocalDb *db = &testLocalDb();
     DeploymentSettings deployment;
+    // Encrypted preference entries: no keychain is asked.
+    std::shared_ptr<SecretStore> secrets;
 
 private:
     // Code that still reads the process-wide services sees the same objects.

@@ -232,5 +232,5 @@ void ChatFailureHandler::handleCancel(OnErrorFinal onErrorFinal) {
 }
 
 ProxyChoice ChatFailureHandler::proxyChoice(const GlobalRemoteConfig &config) const {
-    return ProxyChoice(config, _services.preferences, _services.random, _services.platform, _services.deployment);
+    return ProxyChoice(config, _services);
 }

@@ -22,7 +22,7 @@
 #include "authentication/model/gpt4_data_model.h"
 #include "authentication/repository/app_writer_repository.h"
 #include "utils/coro.h"
-#include "utils/salsa20_cipher.h"
+#include "app/platform/secret_store.h"
 #include "utils/signal_funnel.h"
 
 namespace {
@@ -229,17 +229,14 @@ bool ChatSendPipeline::checkGPT4Limit(const UserState &userState) {
     if (!user) return true;
     if (!remoteConfig().funcEnable(QStringLiteral("EnableNewGPT4ApiKeyRequest"), currentUserId(), _services.platform))
         return true;
-    GPT4DataModel record;
-    try {
-        const QString stored = _services.preferences.getString(AppWriterRepository::kGPT4RequestDataKey);
-        if (stored.isEmpty()) return true;
-        const QJsonDocument doc = QJsonDocument::fromJson(_services.deployment.cipher().decrypt(stored).toUtf8());
-        if (!doc.isObject()) return true;
-        record = GPT4DataModel::fromJson(doc.object());
-    } catch (const std::exception &e) {
-        qCInfo(lcChatSend) << "checkGPT4Limit: record unreadable, passing:" << e.what();
+    const QString stored = _services.secrets.get(AppWriterRepository::kGPT4RequestDataKey);
+    if (stored.isEmpty()) return true;
+    const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8());
+    if (!doc.isObject()) {
+        qCInfo(lcChatSend) << "checkGPT4Limit: record unreadable, passing";
         return true;
     }
+    const GPT4DataModel record = GPT4DataModel::fromJson(doc.object());
     if (record.key.isEmpty()) return true;
     const qint64 daily = user->performance.coin;
     const qint64 permanent = user->performance.coinVip;
@@ -349,6 +346,5 @@ void ChatSendPipeline::cancel() {
 }
 
 ProxyChoice ChatSendPipeline::proxyChoice() const {
-    return ProxyChoice(remoteConfig(), _services.preferences, _services.random, _services.platform,
-                       _services.deployment);
+    return ProxyChoice(remoteConfig(), _services);
 }

@@ -5,7 +5,7 @@
 #include "app/platform/preferences.h"
 #include "app/platform/random.h"
 #include "app/settings/deployment_settings.h"
-#include "utils/salsa20_cipher.h"
+#include "app/platform/secret_store.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,9 +23,9 @@ const QString kGPT4RequestDataKey = QStringLiteral("kGPT4RequestDataKey");
 
 }  // namespace
 
-ProxyChoice::ProxyChoice(const GlobalRemoteConfig &config, Preferences &sp, Random &random,
+ProxyChoice::ProxyChoice(const GlobalRemoteConfig &config, Preferences &sp, const SecretStore &secrets, Random &random,
                          const PlatformInfo &platform, const DeploymentSettings &deployment)
-    : _config(config), _sp(sp), _random(random), _platform(platform), _deployment(deployment) {}
+    : _config(config), _sp(sp), _secrets(secrets), _random(random), _platform(platform), _deployment(deployment) {}
 
 QString ProxyChoice::_drawOne(const QStringList &list) const {
     return list.at(_random.nextInt(int(list.size())));
@@ -35,24 +35,18 @@ bool ProxyChoice::_switchOn(const QString &key) const {
     return _config.funcEnable(key, currentUserId(), _platform);
 }
 
-// The GPT-4 URLs stored (encrypted) with the GPT-4 key record; none when absent or unreadable.
+// The GPT-4 URLs kept with the GPT-4 key record; none when absent or unreadable.
 std::optional<ProxyChoice::Gpt4Urls> ProxyChoice::_readGpt4Urls() const {
-    const QString stored = _sp.getString(kGPT4RequestDataKey);
+    const QString stored = _secrets.get(kGPT4RequestDataKey);
     if (stored.isEmpty()) return std::nullopt;
-    try {
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(_deployment.cipher().decrypt(stored).toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-            qCInfo(lcAppConfig) << "getProxyUrl: GPT4 request data unreadable, ignored";
-            return std::nullopt;
-        }
-        const QJsonObject json = doc.object();
-        return Gpt4Urls{json.value(QLatin1String("url")).toString(),
-                        json.value(QLatin1String("securityUrl")).toString()};
-    } catch (const std::exception &e) {
-        qCInfo(lcAppConfig) << "getProxyUrl: GPT4 request data not decoded, ignored:" << e.what();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        qCInfo(lcAppConfig) << "getProxyUrl: GPT4 request data unreadable, ignored";
         return std::nullopt;
     }
+    const QJsonObject json = doc.object();
+    return Gpt4Urls{json.value(QLatin1String("url")).toString(), json.value(QLatin1String("securityUrl")).toString()};
 }
 
 QString ProxyChoice::getProxyUrl(bool useGPT4) const {

@@ -10,19 +10,21 @@ class Clock;
 class PlatformInfo;
 class Preferences;
 class Random;
+class SecretStore;
 struct DeploymentSettings;
 
 // Which proxy server a completion request goes to, and the security mode, under one configuration
-// record: reads and writes the user's preferences sp, draws with random, checks the function
-// switches for the platform, and falls back to the deployment's hosts (whose cipher also reads the
-// stored GPT-4 record). Built for one decision and dropped: it holds references.
+// record: reads and writes the user's preferences sp, reads the stored GPT-4 record from secrets,
+// draws with random, checks the function switches for the platform, and falls back to the
+// deployment's hosts. Built for one decision and dropped: it holds references.
 class ProxyChoice {
 public:
-    ProxyChoice(const GlobalRemoteConfig &config, Preferences &sp, Random &random, const PlatformInfo &platform,
-                const DeploymentSettings &deployment);
-    // The same with the preferences, random draws, platform and deployment of services.
+    ProxyChoice(const GlobalRemoteConfig &config, Preferences &sp, const SecretStore &secrets, Random &random,
+                const PlatformInfo &platform, const DeploymentSettings &deployment);
+    // The same with the preferences, secrets, random draws, platform and deployment of services.
     ProxyChoice(const GlobalRemoteConfig &config, const AppServices &services)
-        : ProxyChoice(config, services.preferences, services.random, services.platform, services.deployment) {}
+        : ProxyChoice(config, services.preferences, services.secrets, services.random, services.platform,
+                      services.deployment) {}
 
     // Base URL for a completion request; never fails (falls back to the default proxy server).
     QString getProxyUrl(bool useGPT4 = false) const;
@@ -55,6 +57,7 @@ private:
 
     GlobalRemoteConfig _config;  // a copy: the record in force may be replaced meanwhile
     Preferences &_sp;
+    const SecretStore &_secrets;
     Random &_random;
     const PlatformInfo &_platform;
     const DeploymentSettings &_deployment;

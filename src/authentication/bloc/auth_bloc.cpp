@@ -1,6 +1,7 @@
 #include "authentication/bloc/auth_bloc.h"
 
 #include "app/platform/preferences.h"
+#include "app/platform/secret_store.h"
 #include "authentication/repository/account_api.h"
 #include "utils/coro.h"
 
@@ -29,10 +30,9 @@ QCoro::Task<> AuthBloc::_handle(AuthEvent event) {
         _emitState(AuthLoading{AuthTag::register_});
         _emitState(co_await _account->registerByPhone(e.inviteCode, e.username, e.rawPassword));
     } else if (std::holds_alternative<Logout>(event)) {
-        Preferences &sp = _services.preferences;
-        sp.remove(QStringLiteral("save-server-openai-api-key"));
-        sp.remove(QStringLiteral("save-private-openai-api-key"));
-        sp.remove(AccountApi::kLoginSessionKey);
+        _services.secrets.remove(QStringLiteral("save-server-openai-api-key"));
+        _services.secrets.remove(QStringLiteral("save-private-openai-api-key"));
+        _services.preferences.remove(AccountApi::kLoginSessionKey);
         // "lumo_login_result" stays so the next login keeps the avatar.
         _account->endSession();
         add(InitAppAuth{});

@@ -18,7 +18,7 @@
 #include "authentication/repository/coin_api.h"
 #include "authentication/repository/pages_api.h"
 #include "utils/coro.h"
-#include "utils/salsa20_cipher.h"
+#include "app/platform/secret_store.h"
 
 namespace {
 
@@ -66,12 +66,12 @@ AccountApi::AccountApi(AppwriteBackend &backend, CoinApi &coins, PagesApi &pages
     : _backend(backend), _coins(coins), _pages(pages) {}
 
 void AccountApi::_storeSessionCookie() {
-    Preferences &sp = _backend.services().preferences;
+    SecretStore &secrets = _backend.services().secrets;
     const QString cookie = _backend.client().sessionSecret();
     if (cookie.isEmpty())
-        sp.remove(kLoginSessionCookieKey);
+        secrets.remove(kLoginSessionCookieKey);
     else
-        sp.setString(kLoginSessionCookieKey, _backend.services().deployment.cipher().encrypt(cookie));
+        secrets.set(kLoginSessionCookieKey, cookie);
 }
 
 void AccountApi::_umengLogin(const QString &userId) {
@@ -93,7 +93,7 @@ void AccountApi::endSession() {
         xingyu::detach(endServerSession(client.deleteSession(QStringLiteral("current"))), "endSession");
     }
     client.clearSession();
-    _backend.services().preferences.remove(kLoginSessionCookieKey);
+    _backend.services().secrets.remove(kLoginSessionCookieKey);
 }
 
 void AccountApi::prefetchInitAppAuth() {
@@ -124,8 +124,7 @@ QCoro::Task<AuthState> AccountApi::_checkStoredLogin() {
         const AuthResult stored = AuthResult::fromJson(QJsonDocument::fromJson(resultText.toUtf8()).object());
         if (stored.expiresIn < services.clock.nowMs()) co_return AuthInitial{true};
 
-        const QString cookie = sp.getString(kLoginSessionCookieKey);
-        client.setSessionSecret(cookie.isEmpty() ? QString() : _backend.services().deployment.cipher().decrypt(cookie));
+        client.setSessionSecret(services.secrets.get(kLoginSessionCookieKey));
         const AppwriteSession session = co_await client.getSession(sessionId);
         const Coin coin = co_await _coins.getCoinOrFull(session.userId);
         _umengLogin(session.userId);

@@ -12,7 +12,7 @@
 #include "authentication/model/json_read.h"
 #include "authentication/repository/appwrite_backend.h"
 #include "authentication/repository/function_input.h"
-#include "utils/salsa20_cipher.h"
+#include "app/platform/secret_store.h"
 
 using Envelope = AppwriteBackend::Envelope;
 
@@ -194,9 +194,8 @@ QCoro::Task<Result<GPT4DataModel>> CoinApi::newGPT4ApiKeyRequest() {
         qCInfo(lcAuthRepository).noquote() << "newGPT4ApiKeyRequest code:" << e.code << "message:" << e.message;
         if (!e.ok()) co_return Result<GPT4DataModel>::error(e.message);
         const QJsonObject data = e.body.value(QLatin1String("gpt4Data")).toObject();
-        // It holds a key: stored encrypted only.
-        _backend.services().preferences.setString(
-            kGPT4RequestDataKey, _backend.services().deployment.cipher().encrypt(json_read::compact(data)));
+        // It holds a key: a secret.
+        _backend.services().secrets.set(kGPT4RequestDataKey, json_read::compact(data));
         co_return Result<GPT4DataModel>::ok(GPT4DataModel::fromJson(data), e.message);
     } catch (...) {
         co_return Result<GPT4DataModel>::error(_backend.commonErrorString(std::current_exception()));

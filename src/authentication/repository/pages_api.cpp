@@ -15,7 +15,7 @@
 #include "authentication/repository/function_input.h"
 #include "utils/coro.h"
 #include "app/settings/deployment_settings.h"
-#include "utils/salsa20_cipher.h"
+#include "app/platform/secret_store.h"
 
 using Envelope = AppwriteBackend::Envelope;
 
@@ -92,15 +92,11 @@ QCoro::Task<std::optional<AliyunOSSModel>> PagesApi::fetchAliOSSData(bool force)
                                            remoteConfig().networkParam.fetchAliOSSDataHourDuration, 0);
     std::optional<AliyunOSSModel> cached;
     bool expired = false;
-    const QString stored = sp.getString(kAliOSSDataSpKey);
+    const QString stored = services.secrets.get(kAliOSSDataSpKey);
     if (!stored.isEmpty()) {
-        try {
-            const QJsonDocument doc =
-                QJsonDocument::fromJson(_backend.services().deployment.cipher().decrypt(stored).toUtf8());
-            if (doc.isObject()) cached = AliyunOSSModel::fromJson(doc.object());
-        } catch (const std::exception &) {
-            cached.reset();  // an unreadable entry counts as absent
-        }
+        // An unreadable entry counts as absent.
+        const QJsonDocument doc = QJsonDocument::fromJson(stored.toUtf8());
+        if (doc.isObject()) cached = AliyunOSSModel::fromJson(doc.object());
         if (cached) {
             QDateTime expiration = QDateTime::fromString(cached->expiration, Qt::ISODateWithMs);
             if (!expiration.isValid()) expiration = QDateTime::fromString(cached->expiration, Qt::ISODate);
@@ -111,8 +107,7 @@ QCoro::Task<std::optional<AliyunOSSModel>> PagesApi::fetchAliOSSData(bool force)
 
     const Result<AliyunOSSModel> fresh = co_await fetchAliOSSDataReal(currentUserId());
     if (!fresh.status || !fresh.data) co_return std::nullopt;
-    sp.setString(kAliOSSDataSpKey,
-                 _backend.services().deployment.cipher().encrypt(json_read::compact(fresh.data->toJson())));
+    services.secrets.set(kAliOSSDataSpKey, json_read::compact(fresh.data->toJson()));
     sp.setInt(kFetchAliOSSDataTimeSpKey, services.clock.nowMs());
     co_return fresh.data;
 }

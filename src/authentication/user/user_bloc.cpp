@@ -12,22 +12,9 @@
 #include "authentication/repository/coin_api.h"
 #include "authentication/user/key_verifier.h"
 #include "app/settings/deployment_settings.h"
-#include "utils/salsa20_cipher.h"
+#include "app/platform/secret_store.h"
 
 namespace {
-
-// The stored key decrypted; "" when none is stored or it cannot be read.
-QString storedKey(const AppServices &services, const QString &prefKey) {
-    const QString text = services.preferences.getString(prefKey);
-    if (text.isEmpty()) return {};
-    try {
-        return services.deployment.cipher().decrypt(text);
-    } catch (const std::exception &) {
-        qCWarning(lcAuthUser).noquote() << "The key stored under" << prefKey
-                                        << "cannot be read; it is ignored until a key is entered again";
-        return {};
-    }
-}
 
 AiKeyState existOrEmpty(const QString &key) {
     return key.isEmpty() ? AiKeyState::emptyKey() : AiKeyState{KeyStatus::exist, key};
@@ -72,8 +59,8 @@ bool UserBloc::_saveAndEmit(UserState next) {
 
 QCoro::Task<> UserBloc::init(UserState start) {
     Preferences &sp = _services.preferences;
-    const QString serverKey = storedKey(_services, kServerKeyKey);
-    const QString privateKey = storedKey(_services, kPrivateKeyKey);
+    const QString serverKey = _services.secrets.get(kServerKeyKey);
+    const QString privateKey = _services.secrets.get(kPrivateKeyKey);
     SavedSwitches saved = SavedSwitches::fromJsonText(sp.getString(kSaveUserConfigKey));
     if (saved.useContext && saved.useNet) saved.useNet = false;
 
@@ -100,7 +87,7 @@ QCoro::Task<> UserBloc::init(UserState start) {
             if (dayPassed) sp.setInt(kServerKeyUpdateTimeKey, _services.clock.nowMs());
             const Result<QString> r = co_await _coins->requestKey();
             if (r.status && r.data && !r.data->isEmpty()) {
-                sp.setString(kServerKeyKey, _services.deployment.cipher().encrypt(*r.data));
+                _services.secrets.set(kServerKeyKey, *r.data);
                 serverKeyState = {KeyStatus::success, *r.data};
             }
         } else {
@@ -144,9 +131,9 @@ QCoro::Task<> UserBloc::setKey(QString key, KeyVerifier *verifier) {
     }
     if (check.valid) {
         // The key first: switches saved as "private" without it would start in visitor terms.
-        Preferences &sp = _services.preferences;
-        if (!sp.setString(kPrivateKeyKey, _services.deployment.cipher().encrypt(key))) {
-            const QString text = sp.writeError();
+        SecretStore &secrets = _services.secrets;
+        if (!secrets.set(kPrivateKeyKey, key)) {
+            const QString text = secrets.writeError();
             _services.toast().error(text);
             _emitState(copyWith(_state, {.aiKeyState = AiKeyState{KeyStatus::error, text}}));
             co_return;
@@ -160,7 +147,7 @@ QCoro::Task<> UserBloc::setKey(QString key, KeyVerifier *verifier) {
 }
 
 QCoro::Task<> UserBloc::updateKey(QString key) {
-    _services.preferences.setString(kServerKeyKey, _services.deployment.cipher().encrypt(key));
+    _services.secrets.set(kServerKeyKey, key);
     _emitState(copyWith(_state, {.serverKeyState = AiKeyState{KeyStatus::success, key}}));
     co_return;
 }
