@@ -229,7 +229,7 @@ Rectangle {
     ListView {
         id: results
         objectName: "searchResults"
-        visible: HistorySearch.query.trim() !== ""
+        visible: searchField.text.trim() !== ""
         anchors.top: searchBar.bottom
         anchors.bottom: parent.bottom
         width: parent.width
@@ -273,7 +273,7 @@ Rectangle {
             onChosen: root.openResult(result)
         }
         Text {
-            visible: results.count === 0
+            visible: results.count === 0 && !searchDelay.running
             anchors.centerIn: parent
             text: "没有找到相关消息"
             color: Theme.grey

@@ -119,7 +119,6 @@ QCoro::Task<> LocalDb::_onOpen(QSqlDatabase database) {
     _messageSearch = std::make_unique<MessageSearch>(database);
     _searchIndex = std::make_unique<SearchIndex>(database);
     if (!_searchIndex->ready()) {
-        logLine(QStringLiteral("搜索索引重建...."));
         _searchIndex->reset();
         xingyu::detach(_searchIndex->fill(), "searchIndex");
     }
