@@ -226,11 +226,25 @@ Rectangle {
         }
     }
 
+    // While the index is still being filled after an update, results may be missing.
+    Text {
+        id: indexingHint
+        visible: results.visible && !HistorySearch.complete
+        anchors.top: searchBar.bottom
+        height: visible ? 24 : 0
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        text: "正在整理聊天记录，结果可能不完整"
+        color: Theme.grey
+        font.family: Theme.fontFamily
+        font.pixelSize: 12
+    }
+
     ListView {
         id: results
         objectName: "searchResults"
         visible: searchField.text.trim() !== ""
-        anchors.top: searchBar.bottom
+        anchors.top: indexingHint.bottom
         anchors.bottom: parent.bottom
         width: parent.width
         z: 1
@@ -251,16 +265,6 @@ Rectangle {
                 decrementCurrentIndex()
         }
         Keys.onEscapePressed: searchField.forceActiveFocus()
-        header: Text {
-            visible: !HistorySearch.complete
-            height: visible ? 28 : 0
-            width: results.width
-            horizontalAlignment: Text.AlignHCenter
-            text: "正在整理聊天记录，结果可能不完整"
-            color: Theme.grey
-            font.family: Theme.fontFamily
-            font.pixelSize: 12
-        }
         delegate: SearchResultItem {
             id: result
             required property var sessionId
