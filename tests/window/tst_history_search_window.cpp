@@ -1,7 +1,9 @@
 // The history search in the whole window (Main.qml over the app's own wiring and the demo stack on
-// loopback), by real keys and clicks: Ctrl+Shift+F from the chat opens the search, a typed query
-// lists the match, Enter on a saved session's result opens that session at the message and a click
-// on a working-session result brings the chat back at it, the message in view and lit.
+// loopback), by real keys and clicks: Ctrl+Shift+F from the chat opens the search (phones: the
+// user page's "历史会话", then a tap on the field), a typed query lists the match, Enter on a saved
+// session's result opens that session at the message and a click on a working-session result
+// brings the chat back at it, the message in view and lit. XINGYU_SEARCH_LAYOUT=phone runs the
+// phone layout.
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
@@ -28,6 +30,7 @@ Q_IMPORT_QML_PLUGIN(Xingyu_WordPlugin)
 
 class TestHistorySearchWindow : public QObject {
     Q_OBJECT
+    const bool phone = qgetenv("XINGYU_SEARCH_LAYOUT") == "phone";
     QTemporaryDir dir;
     StackProcess stack;
     std::unique_ptr<GuiApp> gui;
@@ -50,6 +53,13 @@ class TestHistorySearchWindow : public QObject {
             if (item->objectName() == name) return item;
         return nullptr;
     }
+    QQuickItem *labelled(const QString &label) {
+        for (QQuickItem *item : allItems(root()))
+            if (shown(item) && item->inherits("QQuickAbstractButton") && item->property("label").toString() == label)
+                return item;
+        return nullptr;
+    }
+    void click(QQuickItem *item) { QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(item)); }
     void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(window, k, m); }
     bool focusWithin(const QString &name) {
         for (QQuickItem *at = window->activeFocusItem(); at; at = at->parentItem())
@@ -86,7 +96,7 @@ class TestHistorySearchWindow : public QObject {
 
 private slots:
     void initTestCase() {
-        startWholeWindow(dir, stack, gui, engine, window, "linux");
+        startWholeWindow(dir, stack, gui, engine, window, phone ? "android" : "linux");
         QTRY_VERIFY_WITH_TIMEOUT(named(QStringLiteral("privateModeLink")), 20000);
         QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(named(QStringLiteral("privateModeLink"))));
         QTRY_VERIFY_WITH_TIMEOUT(named(QStringLiteral("chatInput")), 20000);
@@ -117,9 +127,23 @@ private slots:
         for (int i = 0; i < 40; ++i)
             chat.askSystem(i == 5 ? QStringLiteral("工作中的极光问题 Aurora") : QStringLiteral("第%1个问题").arg(i));
 
-        // Ctrl+Shift+F from the chat: the history page, the field taking the keys.
-        key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
-        QTRY_VERIFY(named(QStringLiteral("historySearchField")));
+        if (phone) {
+            // The user page's "历史会话", a tap on the field.
+            // The first tap may only put the keyboard of the focused input away.
+            for (int i = 0; i < 3 && !labelled(QStringLiteral("历史会话")); ++i) {
+                click(named(QStringLiteral("bottomTab1")));
+                QTest::qWaitFor([&] { return labelled(QStringLiteral("历史会话")) != nullptr; }, 2000);
+            }
+            QVERIFY(labelled(QStringLiteral("历史会话")));
+            click(labelled(QStringLiteral("历史会话")));
+            QTRY_VERIFY(named(QStringLiteral("historySearchField")));
+            QTRY_VERIFY(!named(QStringLiteral("pageStack"))->property("busy").toBool());
+            click(named(QStringLiteral("historySearchField")));
+        } else {
+            // Ctrl+Shift+F from the chat: the history page, the field taking the keys.
+            key(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+            QTRY_VERIFY(named(QStringLiteral("historySearchField")));
+        }
         QTRY_VERIFY(focusWithin(QStringLiteral("historySearchField")));
         typeText(window, QStringLiteral("北极光"));
         QQuickItem *results = named(QStringLiteral("searchResults"));
