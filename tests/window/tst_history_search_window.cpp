@@ -164,6 +164,7 @@ private slots:
         key(Qt::Key_Escape);
         QTRY_VERIFY(!named(QStringLiteral("pageStack"))->property("busy").toBool());
         QTRY_VERIFY(named(QStringLiteral("historySearchField")));
+        QTRY_VERIFY(focusWithin(QStringLiteral("searchResults")));
         QQuickItem *field = named(QStringLiteral("historySearchField"));
         QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(field));
         QTRY_VERIFY(focusWithin(QStringLiteral("historySearchField")));

@@ -13,9 +13,18 @@ Rectangle {
     AnalyticsPage { page: "history_log"; active: root.visible }
     color: Theme.scaffold
     property var openRow: null
-    // Opened to search (Ctrl+Shift+F): the field takes the keyboard at once.
+    // Opened to search (Ctrl+Shift+F): the field takes the keyboard at once. Back from a result,
+    // the keyboard is in the results again.
     property bool searchOnOpen: false
-    Component.onCompleted: if (searchOnOpen) Qt.callLater(root.focusSearch) // qmllint disable type
+    StackView.onActivated: {
+        if (root.searchOnOpen) {
+            root.searchOnOpen = false
+            root.focusSearch()
+        } else if (results.visible && results.count > 0) {
+            // After the page that goes has let its focus go.
+            Qt.callLater(results.forceActiveFocus) // qmllint disable type
+        }
+    }
 
     function focusSearch() {
         searchField.forceActiveFocus()
