@@ -19,6 +19,10 @@ Rectangle {
     function showRow(row) {
         content.positionViewAtIndex(row, ListView.Beginning)
     }
+    // A stored message (a search result of the working session): scrolled to and lit.
+    function showMessage(id, generateId, createAt) {
+        content.showMessage(ChatMessages.rowOf(id, generateId, createAt))
+    }
     function closeMenus() {
         content.itemMenu.close()
     }

@@ -55,6 +55,22 @@ ListView {
         if (count > 0 && !moving && belowView() > 1)
             jumpToEnd()
     }
+    // A message chosen in the history search: in the middle of the view and lit for a moment. The
+    // list stops following the end until the user comes back to it.
+    function showMessage(row) {
+        if (row < 0 || row >= count)
+            return
+        jumping = true
+        ChatPage.atBottom = false
+        positionViewAtIndex(row, ListView.Center)
+        jumping = false
+        flash.light(row)
+    }
+    readonly property alias flash: flash
+    MessageFlash {
+        id: flash
+        list: list
+    }
     function openMenuAt(row) {
         if (row === count - 1)
             jumpToEnd()

@@ -6,12 +6,48 @@ import Xingyu.Components
 import Xingyu.AiChat
 
 // "历史会话": the saved sessions; swipe a row to rename or delete it, tap it to open it. The menu
-// backs up, restores and clears all history.
+// backs up, restores and clears all history. The field above the list searches the messages of
+// every session; while it holds a query, the results take the list's place.
 Rectangle {
     id: root
     AnalyticsPage { page: "history_log"; active: root.visible }
     color: Theme.scaffold
     property var openRow: null
+    // Opened to search (Ctrl+Shift+F): the field takes the keyboard at once. Back from a result,
+    // the keyboard is in the results again.
+    property bool searchOnOpen: false
+    StackView.onActivated: {
+        if (root.searchOnOpen) {
+            root.searchOnOpen = false
+            root.focusSearch()
+        } else if (results.visible && results.count > 0) {
+            // After the page that goes has let its focus go.
+            Qt.callLater(results.forceActiveFocus) // qmllint disable type
+        }
+    }
+
+    function focusSearch() {
+        searchField.forceActiveFocus()
+        searchField.selectAll()
+    }
+    // The window's shortcuts while this page is on top: Ctrl+F and Ctrl+Shift+F search.
+    function command(name) {
+        if (name === "find" || name === "searchHistory")
+            root.focusSearch()
+    }
+    // A saved session opens in its page, the working session in the chat, at the message.
+    function openResult(result) {
+        if (result.working) {
+            HistorySearch.showInChat(result.index)
+            Navigator.pop()
+            return
+        }
+        Navigator.push(Qt.resolvedUrl("HistoryChat.qml"), "right2left", -1, {
+            sessionId: result.sessionId,
+            title: result.title,
+            target: { id: result.messageId, generateId: result.generateId, createAt: result.createAt }
+        })
+    }
 
     function closeRows() {
         if (openRow)
@@ -131,8 +167,136 @@ Rectangle {
         backupDialog.open()
     }
 
+    Rectangle {
+        id: searchBar
+        anchors.top: bar.bottom
+        width: parent.width
+        height: 52
+        color: Theme.scaffold
+        TextField {
+            id: searchField
+            objectName: "historySearchField"
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 12
+            anchors.topMargin: 8
+            anchors.bottomMargin: 4
+            placeholderText: "搜索聊天记录"
+            Accessible.name: "搜索聊天记录"
+            ToolTip.visible: hovered && Platform.isDesk
+            ToolTip.delay: 600
+            ToolTip.text: "搜索聊天记录（Ctrl+Shift+F）"
+            selectByMouse: true
+            rightPadding: clearSearch.visible ? 36 : 12
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+            onTextChanged: searchDelay.restart()
+            function searchNow() {
+                searchDelay.stop()
+                HistorySearch.query = text
+            }
+            Keys.onEscapePressed: function (event) {
+                event.accepted = text !== ""
+                text = ""
+                searchNow()
+            }
+            Keys.onReturnPressed: searchField.toResults()
+            Keys.onEnterPressed: searchField.toResults()
+            Keys.onDownPressed: searchField.toResults()
+            function toResults() {
+                searchNow()
+                if (results.count === 0)
+                    return
+                results.currentIndex = 0
+                results.forceActiveFocus()
+            }
+            ActionArea {
+                id: clearSearch
+                objectName: "clearSearch"
+                visible: searchField.text !== ""
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                width: 24
+                height: 24
+                label: "清除搜索"
+                onClicked: {
+                    searchField.text = ""
+                    searchField.searchNow()
+                    searchField.forceActiveFocus()
+                }
+                Icon { anchors.centerIn: parent; name: Icons.close; size: 18; color: Theme.grey }
+            }
+        }
+        Timer {
+            id: searchDelay
+            interval: 200
+            onTriggered: HistorySearch.query = searchField.text
+        }
+    }
+
+    // While the index is still being filled after an update, results may be missing.
     Text {
-        visible: list.count === 0
+        id: indexingHint
+        visible: results.visible && !HistorySearch.complete
+        anchors.top: searchBar.bottom
+        height: visible ? 24 : 0
+        width: parent.width
+        horizontalAlignment: Text.AlignHCenter
+        text: "正在整理聊天记录，结果可能不完整"
+        color: Theme.grey
+        font.family: Theme.fontFamily
+        font.pixelSize: 12
+    }
+
+    ListView {
+        id: results
+        objectName: "searchResults"
+        visible: searchField.text.trim() !== ""
+        anchors.top: indexingHint.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        z: 1
+        clip: true
+        model: HistorySearch
+        keyNavigationEnabled: true
+        activeFocusOnTab: true
+        boundsBehavior: Flickable.StopAtBounds
+        Accessible.role: Accessible.List
+        Accessible.name: "搜索结果"
+        ScrollBar.vertical: ScrollBar {}
+        Keys.onReturnPressed: if (currentItem) (currentItem as SearchResultItem).chosen()
+        Keys.onEnterPressed: if (currentItem) (currentItem as SearchResultItem).chosen()
+        Keys.onUpPressed: function (event) {
+            if (currentIndex <= 0)
+                searchField.forceActiveFocus()
+            else
+                decrementCurrentIndex()
+        }
+        Keys.onEscapePressed: searchField.forceActiveFocus()
+        delegate: SearchResultItem {
+            id: result
+            required property var sessionId
+            required property var messageId
+            required property string generateId
+            required property var createAt
+            required property bool working
+            width: results.width
+            highlighted: ListView.isCurrentItem && results.activeFocus
+            onChosen: root.openResult(result)
+        }
+        Text {
+            visible: results.count === 0 && !searchDelay.running
+            anchors.centerIn: parent
+            text: "没有找到相关消息"
+            color: Theme.grey
+            font.family: Theme.fontFamily
+            font.pixelSize: 14
+        }
+    }
+
+    Text {
+        visible: list.count === 0 && !results.visible
         anchors.centerIn: parent
         horizontalAlignment: Text.AlignHCenter
         text: "暂无历史会话\n可在首页右上角保存对话"
@@ -144,7 +308,8 @@ Rectangle {
     ListView {
         id: list
         objectName: "sessionList"
-        anchors.top: bar.bottom
+        visible: !results.visible
+        anchors.top: searchBar.bottom
         anchors.bottom: parent.bottom
         width: parent.width
         topMargin: 8

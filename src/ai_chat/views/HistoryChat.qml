@@ -11,7 +11,10 @@ Rectangle {
     AnalyticsPage { page: "read_history_log"; active: root.visible }
     property var sessionId: -1
     property string title: ""
+    // A search result opened here: {id, generateId, createAt} of the message to scroll to.
+    property var target: null
     readonly property alias chat: chat
+    readonly property alias flash: flash
     color: Theme.scaffold
 
     // Under the menu icon (the screen tour; a tap opens it where the pointer is).
@@ -25,6 +28,18 @@ Rectangle {
     HistorySession {
         id: chat
         sessionId: root.sessionId
+        onLoadedChanged: if (loaded) Qt.callLater(root.showTarget) // qmllint disable type
+    }
+    Component.onCompleted: if (chat.loaded) Qt.callLater(root.showTarget) // qmllint disable type
+    function showTarget() {
+        if (!root.target)
+            return
+        const row = chat.rowOf(root.target.id, root.target.generateId, root.target.createAt)
+        root.target = null
+        if (row < 0)
+            return
+        list.positionViewAtIndex(row, ListView.Center)
+        flash.light(row)
     }
 
     CustomAppBar {
@@ -104,6 +119,11 @@ Rectangle {
             menu: itemMenu
             cardActive: y + height > list.contentY && y < list.contentY + list.height
         }
+    }
+
+    MessageFlash {
+        id: flash
+        list: list
     }
 
     // The items' menu: no "删除" on a saved session.

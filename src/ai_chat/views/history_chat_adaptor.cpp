@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "ai_chat/model/message_locate.h"
 #include "ai_chat/repository/auto_code/auto_code_share.h"
 #include "ai_chat/view_model/history_chat_model.h"
 #include "ai_chat/view_model/history_controller.h"
@@ -93,4 +94,8 @@ QVariantList HistoryChatAdaptor::selectedMessages() const {
                            {QStringLiteral("content"), m.content},
                            {QStringLiteral("subType"), m.subType}};
     return out;
+}
+
+int HistoryChatAdaptor::rowOf(qint64 id, const QString &generateId, qint64 createAt) const {
+    return int(locateMessage(_model->messages(), id, generateId, createAt));
 }

@@ -38,6 +38,8 @@ public:
     // The page-generation requirement a page answer at row answers, in this session.
     Q_INVOKABLE QString requirement(int row) const;
     Q_INVOKABLE bool menuAllowed() const;
+    // The row of a stored message (a search result), -1 when the page does not show it.
+    Q_INVOKABLE int rowOf(qint64 id, const QString &generateId, qint64 createAt) const;
     // "使用对话" confirmed; actionFinished when done.
     Q_INVOKABLE void useSession();
     // "导出分享": the messages as text.

@@ -1,5 +1,7 @@
 #include "ai_chat/views/message_list_model.h"
 
+#include "ai_chat/model/message_locate.h"
+
 #include "ai_chat/repository/auto_code/auto_code_share.h"
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/repository/auto_code/auto_code_files.h"
@@ -251,4 +253,8 @@ QString MessageListModel::text(int row) const {
 
 QString MessageListModel::requirement(int row) const {
     return AutoCodeShare::requirementAt(messages().toList(), row);
+}
+
+int MessageListModel::rowOf(qint64 id, const QString &generateId, qint64 createAt) const {
+    return int(locateMessage(messages().toList(), id, generateId, createAt));
 }

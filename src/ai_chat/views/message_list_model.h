@@ -40,6 +40,8 @@ public:
     Q_INVOKABLE QString text(int row) const;
     // The page-generation requirement a page answer at row answers.
     Q_INVOKABLE QString requirement(int row) const;
+    // The row of a stored message (a search result), -1 when the conversation no longer has it.
+    Q_INVOKABLE int rowOf(qint64 id, const QString &generateId, qint64 createAt) const;
     Q_INVOKABLE QString generateIdAt(int row) const { return row >= 0 && row < _ids.size() ? _ids.at(row) : QString(); }
 
 private:

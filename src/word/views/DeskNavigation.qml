@@ -26,11 +26,25 @@ Item {
             return ChatPage.copyLastAnswer()
         if (name === "find")
             return findRequested()
+        if (name === "searchHistory")
+            return focusHistorySearch()
         showPage(0)
         if (name === "new" && ChatPage.clearEnabled)
             ChatPage.showClearDialog()
         else if (name === "help")
             helpDrawer.open()
+    }
+    // The history page, its search field taking the keyboard.
+    function focusHistorySearch() {
+        Navigator.push(Qt.resolvedUrl("../AiChat/ChatHistory.qml"), "right2left", -1, { searchOnOpen: true })
+    }
+    // A search result in the working session: the chat page, at that message.
+    Connections {
+        target: HistorySearch
+        function onChatMessageRequested(id, generateId, createAt) {
+            root.showPage(0)
+            chatHome.showMessage(id, generateId, createAt)
+        }
     }
     function tour(step) {
         topBar.statusWidget().closePopups()
@@ -123,6 +137,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 DeskChatHome {
+                    id: chatHome
                     anchors.fill: parent
                     visible: root.currentIndex === 0
                 }

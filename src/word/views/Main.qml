@@ -57,10 +57,18 @@ ApplicationWindow {
     function command(name) {
         if (win.home && stack.depth === 1 && stack.currentItem === win.home)
             win.home.command(name)
+        else
+            win.pageCommand(stack.currentItem, name)
+    }
+    // A page on top of the home that answers shortcuts itself (its own command function) takes them.
+    function pageCommand(page, name) {
+        if (page && typeof page.command === "function")
+            page.command(name)
     }
     Shortcut { sequence: "Ctrl+N"; onActivated: win.command("new") }
     Shortcut { sequence: "Ctrl+,"; onActivated: win.command("settings") }
     Shortcut { sequence: "Ctrl+F"; onActivated: win.command("find") }
+    Shortcut { sequence: "Ctrl+Shift+F"; onActivated: win.command("searchHistory") }
     Shortcut { sequence: "Ctrl+Shift+C"; onActivated: win.command("copyAnswer") }
     Shortcut { sequence: "F1"; onActivated: win.command("help") }
     Shortcut { sequence: "Ctrl+Q"; onActivated: Qt.quit() }

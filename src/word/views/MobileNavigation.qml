@@ -21,11 +21,25 @@ Item {
             return ChatPage.copyLastAnswer()
         if (name === "find")
             return findRequested()
+        if (name === "searchHistory")
+            return focusHistorySearch()
         currentIndex = 0
         if (name === "new" && ChatPage.clearEnabled)
             ChatPage.showClearDialog()
         else if (name === "help")
             chat.popMenu.openHelp()
+    }
+    // The history page, its search field taking the keyboard.
+    function focusHistorySearch() {
+        Navigator.push(Qt.resolvedUrl("../AiChat/ChatHistory.qml"), "right2left", -1, { searchOnOpen: true })
+    }
+    // A search result in the working session: the chat page, at that message.
+    Connections {
+        target: HistorySearch
+        function onChatMessageRequested(id, generateId, createAt) {
+            root.currentIndex = 0
+            chat.chatPage.showMessage(id, generateId, createAt)
+        }
     }
     function tour(step) {
         chat.statusWidget.closePopups()

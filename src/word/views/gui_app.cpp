@@ -27,6 +27,7 @@
 #include "ai_chat/view_model/history_controller.h"
 #include "ai_chat/view_model/session_list_model.h"
 #include "ai_chat/views/history_adaptor.h"
+#include "ai_chat/views/history_search_model.h"
 #include <QDir>
 #include "app/platform/storage_permission.h"
 #include "upgrade/update_platform.h"
@@ -109,6 +110,8 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     _historyAdaptor =
         std::make_unique<HistoryAdaptor>(_history.get(), _sessions.get(), _filePicker.get(), &_wrapper->authBloc());
     HistoryAdaptor::install(_historyAdaptor.get());
+    _historySearch = std::make_unique<HistorySearchModel>(services);
+    HistorySearchModel::install(_historySearch.get());
     _device = std::make_unique<DeviceServices>(services.toast());
     AuthBloc *auth = &_wrapper->authBloc();
     AnalyticsPage::installAnalytics(services.umengMixin());
@@ -151,6 +154,7 @@ GuiApp::~GuiApp() {
     CopywritingAdaptor::installDraws(nullptr, nullptr);
     SpellActionsAdaptor::install(nullptr);
     HistoryAdaptor::install(nullptr);
+    HistorySearchModel::install(nullptr);
 }
 
 void GuiApp::start() {

@@ -29,6 +29,7 @@ class UpgradeAdaptor;
 class DeviceServices;
 class SpellActionsAdaptor;
 class HistoryAdaptor;
+class HistorySearchModel;
 class HistoryController;
 class SessionListModel;
 
@@ -76,4 +77,5 @@ private:
     std::unique_ptr<SessionListModel> _sessions;
     std::unique_ptr<HistoryController> _history;
     std::unique_ptr<HistoryAdaptor> _historyAdaptor;
+    std::unique_ptr<HistorySearchModel> _historySearch;
 };

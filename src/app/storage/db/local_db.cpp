@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QList>
 
+#include "utils/coro.h"
 #include "utils/save_file.h"
 
 namespace {
@@ -115,6 +116,12 @@ QCoro::Task<> LocalDb::_onOpen(QSqlDatabase database) {
     _database = database;
     _sessionDao = std::make_unique<SessionDao>(database);
     _messageDao = std::make_unique<MessageDao>(database);
+    _messageSearch = std::make_unique<MessageSearch>(database);
+    _searchIndex = std::make_unique<SearchIndex>(database);
+    if (!_searchIndex->ready()) {
+        _searchIndex->reset();
+        xingyu::detach(_searchIndex->fill(), "searchIndex");
+    }
     co_return;
 }
 
@@ -127,6 +134,8 @@ void LocalDb::_close() {
     // Every handle on the connection goes before it is removed.
     _sessionDao.reset();
     _messageDao.reset();
+    _messageSearch.reset();
+    _searchIndex.reset();
     if (!_database.isValid()) return;
     const QString name = _database.connectionName();
     _database.close();
@@ -137,6 +146,16 @@ void LocalDb::_close() {
 MessageDao &LocalDb::messageDao() {
     if (!_messageDao) throw DbError(QStringLiteral("the database is not open"));
     return *_messageDao;
+}
+
+MessageSearch &LocalDb::messageSearch() {
+    if (!_messageSearch) throw DbError(QStringLiteral("the database is not open"));
+    return *_messageSearch;
+}
+
+SearchIndex &LocalDb::searchIndex() {
+    if (!_searchIndex) throw DbError(QStringLiteral("the database is not open"));
+    return *_searchIndex;
 }
 
 SessionDao &LocalDb::sessionDao() {

@@ -3,6 +3,8 @@
 #include "app/storage/db/db_open_helper.h"
 #include "app/storage/db/db_updater.h"
 #include "app/storage/db/message_dao.h"
+#include "app/storage/db/message_search.h"
+#include "app/storage/db/search_index.h"
 #include "app/storage/db/session_dao.h"
 
 #include <QCoroTask>
@@ -37,6 +39,9 @@ public:
     // Exist only while the database is open; throw DbError otherwise.
     MessageDao &messageDao();
     SessionDao &sessionDao();
+    MessageSearch &messageSearch();
+    // The full-text index; an index found missing or stale on open fills in steps after it.
+    SearchIndex &searchIndex();
 
     DbUpdater updater;
 
@@ -50,4 +55,6 @@ private:
     DbOpenOptions _options;
     std::unique_ptr<SessionDao> _sessionDao;
     std::unique_ptr<MessageDao> _messageDao;
+    std::unique_ptr<MessageSearch> _messageSearch;
+    std::unique_ptr<SearchIndex> _searchIndex;
 };
