@@ -132,7 +132,7 @@ private slots:
             // The first tap may only put the keyboard of the focused input away.
             for (int i = 0; i < 3 && !labelled(QStringLiteral("历史会话")); ++i) {
                 click(named(QStringLiteral("bottomTab1")));
-                QTest::qWaitFor([&] { return labelled(QStringLiteral("历史会话")) != nullptr; }, 2000);
+                if (QTest::qWaitFor([&] { return labelled(QStringLiteral("历史会话")) != nullptr; }, 2000)) break;
             }
             QVERIFY(labelled(QStringLiteral("历史会话")));
             click(labelled(QStringLiteral("历史会话")));
