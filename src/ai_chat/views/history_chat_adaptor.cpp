@@ -94,3 +94,7 @@ QVariantList HistoryChatAdaptor::selectedMessages() const {
                            {QStringLiteral("subType"), m.subType}};
     return out;
 }
+
+QList<Message> HistoryChatAdaptor::selectedMessageList() const {
+    return _model->selectedMessages();
+}

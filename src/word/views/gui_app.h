@@ -31,6 +31,8 @@ class SpellActionsAdaptor;
 class HistoryAdaptor;
 class HistoryController;
 class SessionListModel;
+class ExportAdaptor;
+class ShareSheet;
 
 // The window's side of the wiring: the controllers and relations of every front end, the QML
 // adaptors over them (installed as the singletons QML reads) and the navigator over the page
@@ -76,4 +78,6 @@ private:
     std::unique_ptr<SessionListModel> _sessions;
     std::unique_ptr<HistoryController> _history;
     std::unique_ptr<HistoryAdaptor> _historyAdaptor;
+    std::unique_ptr<ShareSheet> _shareSheet;
+    std::unique_ptr<ExportAdaptor> _export;
 };
