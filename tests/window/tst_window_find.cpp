@@ -18,7 +18,11 @@
 
 #include "../devstack/stack_process.h"
 #include "ai_chat/logic/ai_chat_bloc.h"
+#include "ai_chat/views/chat_page_adaptor.h"
+#include "ai_chat/views/conversation_find.h"
 #include "ai_chat/views/find_highlight.h"
+#include "ai_chat/views/key_setting_adaptor.h"
+#include "authentication/views/user_bloc_adaptor.h"
 #include "components/views/page_navigator.h"
 #include "components/views/toast_model.h"
 #include "support/coro_test.h"
@@ -44,13 +48,13 @@ QList<Message> conversation() {
     }
     return out;
 }
-// The marks of the current match in a text item's document.
-int currentMarks(QQuickItem *text) {
+// The marks in a text item's document: of the current match, or of every match.
+int marks(QQuickItem *text, bool currentOnly = true) {
     auto *document = text->property("textDocument").value<QQuickTextDocument *>();
     int n = 0;
     for (QTextBlock block = document->textDocument()->begin(); block.isValid(); block = block.next())
         for (const QTextLayout::FormatRange &range : block.layout()->formats())
-            if (range.format.background().color() == FindHighlight::kCurrent) ++n;
+            if (!currentOnly || range.format.background().color() == FindHighlight::kCurrent) ++n;
     return n;
 }
 }  // namespace
@@ -103,11 +107,12 @@ class TestWindowFind : public QObject {
         return r.bottom() > 0 && r.top() < list->height();
     }
     // The text pieces of a row that mark the current match (none in a row no longer made).
-    int currentMarksIn(QQuickItem *row) {
+    int currentMarksIn(QQuickItem *row, bool currentOnly = true) {
         int n = 0;
         if (!row) return n;
         for (QQuickItem *item : allItems(row))
-            if (item->inherits("QQuickTextEdit") && item->property("textDocument").isValid()) n += currentMarks(item);
+            if (item->inherits("QQuickTextEdit") && item->property("textDocument").isValid())
+                n += marks(item, currentOnly);
         return n;
     }
     QObject *folderDialog() {
@@ -190,6 +195,56 @@ private slots:
         key(Qt::Key_F, Qt::ControlModifier);
         QTRY_VERIFY(focusIn(QStringLiteral("findField")));
         QCOMPARE(count(), QString());
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!named(QStringLiteral("chatFindBar")));
+    }
+
+    // The bar stays open while a question is asked: the count grows with the streamed answer (and
+    // the current match stays put), and ends at the answer's own count, every match marked.
+    void findWhileAnAnswerStreams() {
+        QVERIFY(KeySettingAdaptor::instance()->confirm(QStringLiteral("sk-xingyu-demo")));
+        QTRY_VERIFY_WITH_TIMEOUT(UserBlocAdaptor::instance()->hasKey(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                if (focusIn(QStringLiteral("chatInput"))) return true;
+                key(Qt::Key_Escape);
+                click(named(QStringLiteral("chatInput")));
+                return focusIn(QStringLiteral("chatInput"));
+            }(),
+            20000);
+        key(Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(focusIn(QStringLiteral("findField")));
+        typeText(window, QStringLiteral("问题"));
+        QTRY_COMPARE(count(), QStringLiteral("20/20"));  // "第i个问题"
+        auto *find = named(QStringLiteral("chatFindBar"))->findChild<ConversationFind *>();
+        QVERIFY(find);
+        QList<int> whileBusy;
+        connect(find, &ConversationFind::matchesChanged, this, [&] {
+            if (ChatPageAdaptor::instance()->busy()) whileBusy << find->count();
+        });
+
+        click(named(QStringLiteral("chatInput")));
+        QTRY_VERIFY(focusIn(QStringLiteral("chatInput")));
+        typeText(window, QStringLiteral("流式问题"));
+        key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(ChatPageAdaptor::instance()->busy(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ChatPageAdaptor::instance()->busy(), 30000);
+        QVERIFY(named(QStringLiteral("chatFindBar")));
+        const auto &messages = gui->wrapper().aiChatBloc().state().session.messages;
+        const QString answer = messages.at(messages.size() - 1).content;
+        const int inAnswer = int(answer.count(QStringLiteral("问题")));
+        QVERIFY(inAnswer >= 3);
+        QTRY_COMPARE(find->count(), 21 + inAnswer);
+        QCOMPARE(count(), QStringLiteral("20/%1").arg(21 + inAnswer));
+        // Counted while it came: more than the question's, fewer than the whole answer's.
+        QVERIFY2(std::any_of(whileBusy.cbegin(), whileBusy.cend(), [&](int n) { return n > 21 && n < 21 + inAnswer; }),
+                 qPrintable(QString::number(whileBusy.size())));
+        QQuickItem *list = named(QStringLiteral("chatList"));
+        list->setProperty("contentY", list->property("contentHeight").toReal());  // the answer in view
+        const int last = list->property("count").toInt() - 1;
+        QTRY_VERIFY(rowOf(list, last));
+        QTRY_COMPARE(currentMarksIn(rowOf(list, last), false), inAnswer);
+        named(QStringLiteral("findField"))->forceActiveFocus();
         key(Qt::Key_Escape);
         QTRY_VERIFY(!named(QStringLiteral("chatFindBar")));
     }
