@@ -83,6 +83,14 @@ class TestWindowFind : public QObject {
                 return item;
         return nullptr;
     }
+    // The saved session's page with this title.
+    QQuickItem *withTitle(const QString &title) {
+        for (QQuickItem *item : allItems(root()))
+            if (shown(item) && item->property("sessionId").isValid() && item->property("chat").isValid() &&
+                item->property("title").toString() == title)
+                return item;
+        return nullptr;
+    }
     void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(window, k, m); }
     void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseClick(window, button, {}, centreOf(item));
@@ -318,7 +326,18 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
         QTRY_VERIFY(ToastModel::instance()->text().startsWith(QStringLiteral("导出失败")));
         QVERIFY(!QDir(dir.filePath(QStringLiteral("exports"))).exists());
+
+        // The saved session's own page finds in its messages, and its menu exports too.
+        click(row);
+        QTRY_VERIFY_WITH_TIMEOUT(withTitle(QStringLiteral("导出的会话")), 20000);
+        QTRY_VERIFY(!named(QStringLiteral("pageStack"))->property("busy").toBool());
+        key(Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(named(QStringLiteral("sessionFindBar")));
+        QTRY_VERIFY(focusIn(QStringLiteral("findField")));
+        typeText(window, QStringLiteral("CONST"));
+        QTRY_COMPARE(count(), QStringLiteral("1/1"));
         key(Qt::Key_Escape);
+        QTRY_VERIFY(!named(QStringLiteral("sessionFindBar")));
     }
 };
 
