@@ -38,18 +38,40 @@ Rectangle {
             returnFocus.forceActiveFocus()
         returnFocus = null
     }
-    // The current match in view: its row, then the match's line within it.
+    // The current match in view: its row, then the match's line within it. Rows laid out after
+    // the jump may move it again: it is checked for a few frames more.
     function showCurrent() {
+        settle.left = 6
+        settle.restart()
+        place()
+    }
+    function place() {
         if (!list || find.currentRow < 0)
-            return
-        list.positionViewAtIndex(find.currentRow, ListView.Contain)
+            return true
         const item = list.itemAtIndex(find.currentRow) as ChatItem
-        if (item) {
-            const y = item.y + item.matchY()
-            if (y < list.contentY + 20 || y > list.contentY + list.height - 40)
-                list.contentY = Math.max(list.originY - list.topMargin, y - list.height / 3)
+        const y = item ? item.y + item.matchY() : -1
+        if (item && y >= list.contentY + 20 && y <= list.contentY + list.height - 40)
+            return true
+        list.positionViewAtIndex(find.currentRow, ListView.Contain)
+        const shown = list.itemAtIndex(find.currentRow) as ChatItem
+        if (shown) {
+            const at = shown.y + shown.matchY()
+            if (at < list.contentY + 20 || at > list.contentY + list.height - 40)
+                list.contentY = Math.max(list.originY - list.topMargin, at - list.height / 3)
         }
         root.scrolled()
+        return false
+    }
+    Timer {
+        id: settle
+        property int left: 0
+        interval: 16
+        repeat: true
+        onTriggered: {
+            root.place()
+            if (--left <= 0)
+                stop()
+        }
     }
 
     ConversationFind {
