@@ -107,8 +107,10 @@ private slots:
         QCOMPARE(find.currentRow(), 2);
         model->item(2)->setData(QStringLiteral("a b a"), kContent);  // the row edited: same place kept
         QCOMPARE(position(find), "4/6");
+        model->item(0)->setData(QStringLiteral("a"), kContent);  // a row before it: counted again
+        QCOMPARE(position(find), "3/5");
         model->removeRow(2);
-        QCOMPARE(position(find), "4/4");
+        QCOMPARE(position(find), "3/3");
         QCOMPARE(find.currentRow(), 2);
         model->clear();
         QCOMPARE(position(find), "0/0");

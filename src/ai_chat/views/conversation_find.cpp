@@ -38,10 +38,7 @@ void ConversationFind::setQuery(const QString &query) {
 }
 
 int ConversationFind::current() const {
-    if (!_current) return 0;
-    int before = 0;
-    for (int row = 0; row < _current->row; ++row) before += int(_matches.at(row).size());
-    return before + _current->index + 1;
+    return _current ? _before + _current->index + 1 : 0;
 }
 
 int ConversationFind::currentStart() const {
@@ -97,8 +94,12 @@ void ConversationFind::searchAll() {
 
 void ConversationFind::searchRows(int first, int last) {
     if (!_model || last >= _matches.size()) return searchAll();
-    for (int row = std::max(first, 0); row <= last; ++row) _matches[row] = search(row);
-    recount();
+    // Only the rows searched change the count: a streamed piece costs its row alone.
+    for (int row = std::max(first, 0); row <= last; ++row) {
+        _count -= int(_matches.at(row).size());
+        _matches[row] = search(row);
+        _count += int(_matches.at(row).size());
+    }
     std::optional<Place> place = _current;
     if (place && place->row >= first && place->row <= last) {
         const int size = int(_matches.at(place->row).size());
@@ -112,7 +113,9 @@ void ConversationFind::searchRows(int first, int last) {
         for (int row = 0; row < _matches.size() && !place; ++row)
             if (!_matches.at(row).isEmpty()) place = Place{row, 0};
     }
-    setCurrent(place, false);
+    // Rows after the current one (a streamed answer below it) leave its position as it was.
+    const bool samePlaceBefore = place && _current && place->row == _current->row && first >= place->row;
+    setCurrent(place, false, !samePlaceBefore);
 }
 
 QList<int> ConversationFind::search(int row) {
@@ -157,13 +160,13 @@ void ConversationFind::rowsInserted(int first, int last) {
 
 void ConversationFind::rowsRemoved(int first, int last) {
     if (last >= _matches.size()) return searchAll();
+    for (int row = first; row <= last; ++row) _count -= int(_matches.at(row).size());
     _matches.remove(first, last - first + 1);
     if (_streamRow > last) {
         _streamRow -= last - first + 1;
     } else if (_streamRow >= first) {
         _streamRow = -1;
     }
-    recount();
     std::optional<Place> place = _current;
     if (place && place->row > last) {
         place->row -= last - first + 1;
@@ -177,8 +180,12 @@ void ConversationFind::rowsRemoved(int first, int last) {
     setCurrent(place, false);
 }
 
-void ConversationFind::setCurrent(std::optional<Place> place, bool moved) {
+void ConversationFind::setCurrent(std::optional<Place> place, bool moved, bool countBefore) {
     _current = place;
+    if (countBefore) {
+        _before = 0;
+        for (int row = 0; _current && row < _current->row; ++row) _before += int(_matches.at(row).size());
+    }
     emit matchesChanged();
     if (moved && _current) emit currentMoved();
 }

@@ -59,7 +59,8 @@ private:
     QList<int> search(int row);
     void rowsInserted(int first, int last);
     void rowsRemoved(int first, int last);
-    void setCurrent(std::optional<Place> place, bool moved);
+    // countBefore: count the matches before the current one again (else they are as they were).
+    void setCurrent(std::optional<Place> place, bool moved, bool countBefore = true);
     void recount();
 
     QPointer<QAbstractItemModel> _model;
@@ -69,6 +70,7 @@ private:
     QList<QList<int>> _matches;  // per row, where each match starts
     int _count = 0;
     std::optional<Place> _current;
+    int _before = 0;      // matches in the rows before the current one
     int _streamRow = -1;  // the row whose stream was searched last, and what it was
     GrowingText _stream;
 };
