@@ -1,6 +1,7 @@
 #include "ai_chat/views/conversation_find.h"
 
 #include <algorithm>
+#include <tuple>
 
 ConversationFind::ConversationFind(QObject *parent) : QObject(parent) {}
 
@@ -186,7 +187,12 @@ void ConversationFind::setCurrent(std::optional<Place> place, bool moved, bool c
         _before = 0;
         for (int row = 0; _current && row < _current->row; ++row) _before += int(_matches.at(row).size());
     }
-    emit matchesChanged();
+    // A streamed piece without a new match changes nothing the bar shows.
+    const std::tuple shown{_count, current(), currentRow(), currentStart()};
+    if (shown != _shown) {
+        _shown = shown;
+        emit matchesChanged();
+    }
     if (moved && _current) emit currentMoved();
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
+#include <tuple>
 
 #include "ai_chat/model/growing_text.h"
 
@@ -70,7 +71,8 @@ private:
     QList<QList<int>> _matches;  // per row, where each match starts
     int _count = 0;
     std::optional<Place> _current;
-    int _before = 0;      // matches in the rows before the current one
-    int _streamRow = -1;  // the row whose stream was searched last, and what it was
+    int _before = 0;                                      // matches in the rows before the current one
+    std::tuple<int, int, int, int> _shown{0, 0, -1, -1};  // as last told: count, current, row, start
+    int _streamRow = -1;                                  // the row whose stream was searched last, and what it was
     GrowingText _stream;
 };
