@@ -91,6 +91,9 @@ class TestWindowFind : public QObject {
                 return item;
         return nullptr;
     }
+    static QRectF sceneRect(QQuickItem *item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
     void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(window, k, m); }
     void click(QQuickItem *item, Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseClick(window, button, {}, centreOf(item));
@@ -257,9 +260,51 @@ private slots:
         QTRY_VERIFY(!named(QStringLiteral("chatFindBar")));
     }
 
+    // Select mode's "导出" in the chat's action bar writes the chosen messages only.
+    void exportTheSelection() {
+        waitForRethrow(gui->wrapper().aiChatBloc().useSession(
+            {Message::ask(QStringLiteral("选中的问题")),
+             Message::answer(MsgStatus::success, {.content = QStringLiteral("没选的回答")})}));
+        QQuickItem *list = named(QStringLiteral("chatList"));
+        QTRY_COMPARE(list->property("count").toInt(), 2);
+        QTRY_VERIFY(rowOf(list, 0));
+        QQuickItem *bubbleText = nullptr;
+        for (QQuickItem *item : allItems(rowOf(list, 0)))
+            if (shown(item) && item->inherits("QQuickTextEdit") && !item->property("text").toString().isEmpty())
+                bubbleText = item;
+        QVERIFY(bubbleText);
+        click(bubbleText, Qt::RightButton);
+        QTRY_VERIFY(menuEntry(QStringLiteral("多选")));
+        click(menuEntry(QStringLiteral("多选")));
+        QTRY_VERIFY(named(QStringLiteral("exportSelectionAction")));
+        const QStringList before = exported();
+        QTRY_COMPARE(ChatPageAdaptor::instance()->selectedCount(), 1);
+        // The top bar lays its actions out again on the next frame: "导出" then stands clear of
+        // the window buttons.
+        QTRY_VERIFY(sceneRect(named(QStringLiteral("exportSelectionAction"))).right() <
+                    sceneRect(named(QStringLiteral("minimizeButton"))).left());
+        click(named(QStringLiteral("exportSelectionAction")));
+        QTRY_VERIFY2(named(QStringLiteral("exportFormat-markdown")), qPrintable(ToastModel::instance()->text()));
+        click(named(QStringLiteral("exportFormat-markdown")));
+        acceptFolder();
+        QTRY_COMPARE_WITH_TIMEOUT(exported().size(), before.size() + 1, 20000);
+        QString written;
+        for (const QString &name : exported())
+            if (!before.contains(name)) written = name;
+        QFile file(QDir(dir.filePath(QStringLiteral("exports"))).filePath(written));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY(text.contains(QStringLiteral("选中的问题")));
+        QVERIFY(!text.contains(QStringLiteral("没选的回答")));
+        click(named(QStringLiteral("cancelSelectAction")));
+        QTRY_VERIFY(!named(QStringLiteral("exportSelectionAction")));
+    }
+
     // "导出" from the history row's menu: opened by the mouse (right click, a click on the entry,
     // a click on "Markdown"), then by the keyboard alone (the menu key, arrows, Enter) as HTML.
     void exportFromTheHistoryRow() {
+        QVERIFY(QDir(dir.filePath(QStringLiteral("exports"))).removeRecursively());
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("exports"))));
         QList<Message> messages{
             Message::ask(QStringLiteral("</script><img src=x onerror=alert(1)>")),
             Message::answer(
