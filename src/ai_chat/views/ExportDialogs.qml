@@ -84,6 +84,32 @@ Item {
         onRejected: if (!answered) Export.dismissFolder()
     }
 
+    // While the file is written (a long PDF takes seconds): a note that takes no input.
+    Popup {
+        objectName: "exportBusy"
+        parent: Overlay.overlay
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? parent.height - height - 80 : 0
+        visible: Export.busy
+        modal: false
+        focus: false
+        closePolicy: Popup.NoAutoClose
+        padding: 12
+        background: Rectangle { radius: Theme.dialogRadius; color: "#CC000000" }
+        Row {
+            spacing: 8
+            Spinner { anchors.verticalCenter: parent.verticalCenter; color: "white" }
+            Text {
+                text: "正在导出…"
+                color: "white"
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+    }
+
     Connections {
         target: Export
         function onFormatRequested(title) {
