@@ -10,6 +10,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QtTest>
+#include <unistd.h>
 
 #include "ai_chat/export/conversation_exporter.h"
 #include "ai_chat/views/conversation_pdf.h"
@@ -101,6 +102,49 @@ private slots:
         // The only link left is inert.
         QCOMPARE(evaluate(page, QStringLiteral("[...document.links].map(a => a.href).join()")).toString(), QString());
         QCOMPARE(page.ran, QStringList());
+    }
+
+    // The same page in Debian's Chromium, headless, scripts on: the DOM it ends with still has the
+    // texts and the coloured code, and the hostile messages' scripts changed neither the title nor
+    // the DOM.
+    void htmlInChromium() {
+        const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+        QVERIFY2(!chromium.isEmpty(), "chromium is needed (scripts/setup installs it)");
+        TestServices services;
+        QTemporaryDir dir;
+        HighlightService highlight;
+        ConversationExporter exporter(services, &highlight);
+        ConversationToExport c = conversation();
+        c.messages.append(Message::ask(QStringLiteral("<script>document.title='被改了'</script>")));
+        c.messages.append(
+            Message::ask(QStringLiteral("<img src=x onerror=\"document.body.setAttribute('data-ran','1')\">"
+                                        "<svg onload=\"document.body.setAttribute('data-ran','2')\"></svg>")));
+        const ExportOutcome outcome = waitForRethrow(exporter.exportTo(dir.path(), ExportFormat::Html, c));
+        QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+
+        QStringList args{QStringLiteral("--headless"),
+                         QStringLiteral("--disable-gpu"),
+                         QStringLiteral("--no-first-run"),
+                         QStringLiteral("--user-data-dir=") + dir.filePath(QStringLiteral("chromium-profile")),
+                         QStringLiteral("--virtual-time-budget=3000"),
+                         QStringLiteral("--dump-dom"),
+                         QUrl::fromLocalFile(outcome.path).toString()};
+        if (geteuid() == 0) args.prepend(QStringLiteral("--no-sandbox"));  // Chromium refuses root otherwise
+        QProcess browser;
+        browser.start(chromium, args);
+        QVERIFY(browser.waitForFinished(120000));
+        const QString dom = QString::fromUtf8(browser.readAllStandardOutput());
+        QVERIFY2(dom.contains(QStringLiteral("<title>打印的会话</title>")),
+                 qPrintable(QString::fromUtf8(browser.readAllStandardError()).right(2000)));
+        QVERIFY(dom.contains(QStringLiteral("第29个问题：星屿的天气怎么样")));
+        QVERIFY(dom.contains(QStringLiteral("&lt;script&gt;document.title='被改了'&lt;/script&gt;")));
+        QVERIFY(dom.contains(QStringLiteral("&lt;/script&gt;&lt;img src=x onerror=alert(1)&gt;")));
+        QVERIFY(!dom.contains(QRegularExpression(QStringLiteral("<body[^>]*data-ran"))));
+        QVERIFY(dom.contains(QStringLiteral("setAttribute('data-ran','1')")));  // shown as text
+        QVERIFY(!dom.contains(QStringLiteral("<script"), Qt::CaseInsensitive));
+        QVERIFY(!dom.contains(QStringLiteral("<img"), Qt::CaseInsensitive));
+        QVERIFY(!dom.contains(QStringLiteral("<svg"), Qt::CaseInsensitive));
+        QVERIFY(dom.count(QStringLiteral("<span style=\"color:")) > 30);
     }
 
     // Several A4 pages, the Chinese text extractable, the hostile message printed as text.

@@ -377,8 +377,11 @@ private slots:
             if (messages.at(i).type == 1) lastAnswer = messages.at(i).content;
         QCOMPARE(QGuiApplication::clipboard()->text(), lastAnswer);
 
-        key(Qt::Key_F, Qt::ControlModifier);  // reserved: nothing opens
+        key(Qt::Key_F, Qt::ControlModifier);  // the find bar over the chat, no layer
         QCOMPARE(openLayers(), 0);
+        QTRY_VERIFY(named(QStringLiteral("findField")));
+        key(Qt::Key_Escape);
+        QTRY_VERIFY(!named(QStringLiteral("findField")));
     }
 
     // Every visible interactive item of every desktop page, and of the pages pushed from them,

@@ -86,6 +86,20 @@ private slots:
         typeText(window, QStringLiteral("c"));
         QTRY_VERIFY(focused()->property("text").toString().endsWith(QStringLiteral("abc")));
     }
+
+    // A keyboard on a phone: Ctrl+F on the chat page opens its find bar; Esc gives the focus back.
+    void ctrlFFindsOnTheChatPage() {
+        click(named(QStringLiteral("chatInput")));
+        QTRY_VERIFY(inputFocused());
+        QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(named(QStringLiteral("chatFindBar")));
+        QTRY_VERIFY(focused() && focused()->parentItem() &&
+                    (focused()->objectName() == QLatin1String("findField") ||
+                     focused()->parentItem()->objectName() == QLatin1String("findField")));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!named(QStringLiteral("chatFindBar")));
+        QTRY_VERIFY(inputFocused());
+    }
 };
 
 int main(int argc, char *argv[]) {

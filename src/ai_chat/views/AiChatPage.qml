@@ -26,10 +26,24 @@ Rectangle {
     function closeMenus() {
         content.itemMenu.close()
     }
+    // Ctrl+F: the find bar over the conversation.
+    function openFind() {
+        findBar.open()
+    }
+
+    FindBar {
+        id: findBar
+        objectName: "chatFindBar"
+        width: parent.width
+        model: ChatMessages
+        list: content
+        onScrolled: content.updateAtBottom()
+    }
 
     ChatContentPage {
         id: content
-        anchors.top: parent.top
+        anchors.top: findBar.bottom
+        find: findBar.find
         anchors.bottom: input.visible ? input.top : parent.bottom
         width: parent.width
         selectMode: root.selectMode

@@ -16,6 +16,8 @@ ListView {
     property bool selectMode: false
     // What covers the bottom of the list (the mode switches): the end stays clear of it.
     property real coveredBottom: 0
+    // The find bar's search: its matches are marked in the rows.
+    property ConversationFind find: null
     readonly property alias itemMenu: itemMenu
     // Set while the list moves itself, so its own jumps are not taken for the user's scroll.
     property bool jumping: false
@@ -183,6 +185,8 @@ ListView {
         selectMode: list.selectMode
         cursorOn: blink.on
         menu: itemMenu
+        findQuery: list.find ? list.find.query : ""
+        findAt: list.find && list.find.currentRow === index ? list.find.currentStart : -1
         // Rows kept in the cache buffer above or below the view hold no browser.
         cardActive: y + height > list.contentY && y < list.contentY + list.height
     }

@@ -44,6 +44,9 @@ Item {
     property bool cursorOn: true
     // The list's one item menu.
     property Menu menu: null
+    // The find bar's query, and where its current match starts in `content` (-1: not in this row).
+    property string findQuery: ""
+    property int findAt: -1
 
     readonly property bool isQuestion: type === 0
     readonly property bool isSystem: type === 2
@@ -124,6 +127,20 @@ Item {
             return root.content + "\n\n" + root.end
         return root.content
     }
+    // Where `content` starts in the shown text.
+    function contentOffset() {
+        return root.isAnswer && root.status === "error" ? 6 : root.head !== "" ? root.head.length + 2 : 0
+    }
+    // The current match's top in the row.
+    function matchY() {
+        for (let i = 0; i <= pieces.count; ++i) {
+            const piece = (i < pieces.count ? pieces.itemAt(i) : body) as ChatBodyText
+            const y = piece ? piece.matchY() : -1
+            if (y >= 0)
+                return piece.mapToItem(root, 0, y).y
+        }
+        return 0
+    }
     function openDetail() {
         if (root.readOnly)
             root.listModel.detailOpened()
@@ -133,19 +150,11 @@ Item {
                        { content: root.listModel.text(root.index), cost: root.cost, multiple: root.multiple })
     }
 
-    component BodyText: TextEdit {
-        // A row being removed loses its parent before its bindings stop.
-        width: parent ? parent.width : 0
-        readOnly: true
-        // A double click anywhere on the message opens its detail, where the text is selectable.
-        selectByMouse: false
-        wrapMode: TextEdit.Wrap
-        textFormat: TextEdit.PlainText
+    component BodyText: ChatBodyText {
         color: root.status === "error" ? Theme.red : root.isQuestion ? "white" : "#1F2329"
-        font.family: Theme.fontFamily
-        font.pixelSize: 14
-        // The text takes the presses on it: the double click is heard here as on the bubble.
-        TapHandler { onDoubleTapped: root.doubleTapped() }
+        query: root.keyNotice ? "" : root.findQuery
+        findAt: root.findAt < 0 ? -1 : root.findAt + root.contentOffset()
+        onDoubleTapped: root.doubleTapped()
     }
     function doubleTapped() {
         if (!root.selectMode && root.status === "success" && (root.readOnly || !(root.isAnswer && root.subType === 600)))
@@ -236,16 +245,20 @@ Item {
                         visible: !root.loading && !root.showsCard && !root.rendered
                         width: parent.width
                         Repeater {
+                            id: pieces
                             model: segments
                             BodyText {
                                 required property string segment
+                                required property int segmentStart
                                 text: segment
+                                textStart: segmentStart
                                 Component.onCompleted: root.settledWidth = Math.max(root.settledWidth, implicitWidth)
                                 onImplicitWidthChanged: root.settledWidth = Math.max(root.settledWidth, implicitWidth)
                             }
                         }
                         BodyText {
                             id: body
+                            textStart: segments.tailStart
                             textFormat: root.keyNotice ? TextEdit.RichText : TextEdit.PlainText
                             text: root.keyNotice ? root.escaped(root.content.split("这里")[0])
                                                    + "<font color=\"#2196F3\">这里</font>"

@@ -24,6 +24,10 @@ Rectangle {
     function closeMenu() {
         menu.close()
     }
+    // Ctrl+F: the find bar over the messages.
+    function openFind() {
+        findBar.open()
+    }
 
     HistorySession {
         id: chat
@@ -77,6 +81,13 @@ Rectangle {
                         contentItem: MenuLine { glyph: Icons.share; label: shareEntry.text }
                         onTriggered: if (chat.menuAllowed()) chat.share()
                     }
+                    MenuItem {
+                        id: exportEntry
+                        objectName: "sessionPageExport"
+                        text: "导出"
+                        contentItem: MenuLine { glyph: Icons.share; label: exportEntry.text }
+                        onTriggered: Export.exportSession(root.sessionId, root.title)
+                    }
                 }
             },
             WindowButtons { visible: Platform.isDesk }
@@ -98,9 +109,17 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
     }
+    FindBar {
+        id: findBar
+        objectName: "sessionFindBar"
+        anchors.top: bar.bottom
+        width: parent.width
+        model: chat.messages
+        list: list
+    }
     ListView {
         id: list
-        anchors.top: bar.bottom
+        anchors.top: findBar.bottom
         anchors.bottom: pictureButton.visible ? pictureButton.top : parent.bottom
         width: parent.width
         model: chat.messages
@@ -117,6 +136,8 @@ Rectangle {
             readOnly: true
             selectMode: chat.selectMode
             menu: itemMenu
+            findQuery: findBar.find.query
+            findAt: findBar.find.currentRow === index ? findBar.find.currentStart : -1
             cardActive: y + height > list.contentY && y < list.contentY + list.height
         }
     }
@@ -159,6 +180,7 @@ Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         messages: chat.selectedCount >= 0 ? chat.selectedMessages() : []
+        onExportAsked: Export.exportSessionSelection(chat, root.title)
     }
 
     MessageDialog {

@@ -106,13 +106,32 @@ SwipeDelegate {
         description: row.description
     }
 
+    // The menu key or Shift+F10 opens the row's menu from the keyboard.
+    Keys.onMenuPressed: row.openMenu()
+    Keys.onPressed: function (event) {
+        if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
+            event.accepted = true
+            row.openMenu()
+        }
+    }
+    function openMenu() {
+        if (Platform.isDesk)
+            sessionMenu.popup(row, row.width / 3, row.height / 2)
+    }
+    Menu {
+        id: sessionMenu
+        objectName: "sessionMenu"
+        MenuItem { text: "修改"; onTriggered: row.act("修改") }
+        MenuItem { text: "删除"; onTriggered: row.act("删除") }
+        MenuItem {
+            objectName: "sessionExport"
+            text: "导出"
+            onTriggered: Export.exportSession(row.sessionId, row.title)
+        }
+    }
     ContextMenuRegion {
         enabled: Platform.isDesk
-        menu: Menu {
-            objectName: "sessionMenu"
-            MenuItem { text: "修改"; onTriggered: row.act("修改") }
-            MenuItem { text: "删除"; onTriggered: row.act("删除") }
-        }
+        menu: sessionMenu
     }
 
     // Qt 6.4's SwipeDelegate makes this in a context of its own, which a component bound to this

@@ -99,3 +99,7 @@ QVariantList HistoryChatAdaptor::selectedMessages() const {
 int HistoryChatAdaptor::rowOf(qint64 id, const QString &generateId, qint64 createAt) const {
     return int(locateMessage(_model->messages(), id, generateId, createAt));
 }
+
+QList<Message> HistoryChatAdaptor::selectedMessageList() const {
+    return _model->selectedMessages();
+}

@@ -7,6 +7,8 @@
 #include <memory>
 #include <QtQml/qqmlregistration.h>
 
+#include "ai_chat/model/message.h"
+
 class HistoryChatModel;
 
 // One saved session's page: its messages, select mode and menu. Made by QML with a session id; it
@@ -48,6 +50,8 @@ public:
     Q_INVOKABLE void detailOpened();
     // The selected messages in ascending order as [{type, content}], for the chat picture.
     Q_INVOKABLE QVariantList selectedMessages() const;
+    // The same messages whole, for an export.
+    QList<Message> selectedMessageList() const;
 
 signals:
     void sessionIdChanged();

@@ -8,14 +8,15 @@ int TextSegments::rowCount(const QModelIndex &parent) const {
 }
 
 QVariant TextSegments::data(const QModelIndex &index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) || role != SegmentRole)
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
+        (role != SegmentRole && role != SegmentStartRole))
         return {};
     const auto [start, length] = _segments.at(index.row());
-    return _text.mid(start, length);
+    return role == SegmentStartRole ? QVariant(int(start)) : QVariant(_text.mid(start, length));
 }
 
 QHash<int, QByteArray> TextSegments::roleNames() const {
-    return {{SegmentRole, "segment"}};
+    return {{SegmentRole, "segment"}, {SegmentStartRole, "segmentStart"}};
 }
 
 void TextSegments::setText(const QString &text) {

@@ -29,12 +29,14 @@ class TextSegments : public QAbstractListModel {
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
     Q_PROPERTY(QVariant stream READ stream WRITE setStream NOTIFY streamChanged)
     Q_PROPERTY(QString tail READ tail NOTIFY tailChanged)
+    // Where the tail starts in the text (a segment's start is its `segmentStart` role).
+    Q_PROPERTY(int tailStart READ tailStart NOTIFY tailChanged)
     Q_PROPERTY(bool empty READ isEmpty NOTIFY tailChanged)
     Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY fontChanged)
     Q_PROPERTY(qreal layoutWidth READ layoutWidth WRITE setLayoutWidth NOTIFY layoutWidthChanged)
 public:
     static constexpr qsizetype kSegmentMin = 1024;
-    enum Role { SegmentRole = Qt::UserRole + 1 };
+    enum Role { SegmentRole = Qt::UserRole + 1, SegmentStartRole };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -50,6 +52,7 @@ public:
     bool isEmpty() const { return _text.isEmpty(); }
     // What follows the last settled segment: the whole text while it has none.
     QString tail() const { return _text.mid(_tailStart); }
+    int tailStart() const { return int(_tailStart); }
     QFont font() const { return _font; }
     void setFont(const QFont &font);
     // 0 (the default): open paragraphs are never cut.

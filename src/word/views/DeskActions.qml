@@ -93,5 +93,12 @@ Row {
             bold: true
             onClicked: ChatPage.makePicture()
         }
+        TextAction {
+            objectName: "exportSelectionAction"
+            text: "导出"
+            tint: ChatPage.selectedCount > 0 ? Theme.primary : Theme.grey
+            bold: true
+            onClicked: Export.exportChatSelection()
+        }
     }
 }

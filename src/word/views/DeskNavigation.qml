@@ -17,8 +17,14 @@ Item {
     function showPage(index) {
         currentIndex = index
     }
-    // Searching the conversations hooks in here; until then Ctrl+F does nothing.
+    // Ctrl+F: the find bar while the chat page shows; elsewhere the history search.
     signal findRequested()
+    onFindRequested: {
+        if (currentIndex === 0)
+            (pages.children[0] as DeskChatHome).openFind()
+        else
+            focusHistorySearch()
+    }
     function command(name) {
         if (name === "settings")
             return showPage(1)

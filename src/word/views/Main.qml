@@ -55,6 +55,10 @@ ApplicationWindow {
     // Window-wide shortcuts. Qt holds them back while a modal layer is open, so they never act
     // behind a dialog. Each is also named in the tooltip of the control it belongs to.
     function command(name) {
+        // A saved session's page finds in its own messages.
+        const session = stack.currentItem as HistoryChat
+        if (name === "find" && session)
+            return session.openFind()
         if (win.home && stack.depth === 1 && stack.currentItem === win.home)
             win.home.command(name)
         else
@@ -181,6 +185,7 @@ ApplicationWindow {
     }
 
     ChatDialogs { id: chatDialogs }
+    ExportDialogs {}
     UpgradeDialogs { id: upgradeDialogs }
     SpellDialogs {}
     ToastOverlay {}

@@ -12,8 +12,14 @@ Item {
     // The shell is built once per login: the update, announcement, usable-version and guide checks.
     Component.onCompleted: Upgrade.shellShown()
 
-    // Searching the conversations hooks in here; until then Ctrl+F does nothing.
+    // Ctrl+F: the find bar while the chat page shows; elsewhere the history search.
     signal findRequested()
+    onFindRequested: {
+        if (currentIndex === 0)
+            chat.chatPage.openFind()
+        else
+            focusHistorySearch()
+    }
     function command(name) {
         if (name === "settings")
             return Navigator.push(Qt.resolvedUrl("../AiChat/OpenAiSettingPage.qml"))

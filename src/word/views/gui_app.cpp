@@ -28,6 +28,10 @@
 #include "ai_chat/view_model/session_list_model.h"
 #include "ai_chat/views/history_adaptor.h"
 #include "ai_chat/views/history_search_model.h"
+#include "ai_chat/views/conversation_pdf.h"
+#include "ai_chat/views/export_adaptor.h"
+#include "app/platform/share_sheet.h"
+#include "components/highlight/highlight_service.h"
 #include <QDir>
 #include "app/platform/storage_permission.h"
 #include "upgrade/update_platform.h"
@@ -112,6 +116,12 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     HistoryAdaptor::install(_historyAdaptor.get());
     _historySearch = std::make_unique<HistorySearchModel>(services);
     HistorySearchModel::install(_historySearch.get());
+    _shareSheet = std::make_unique<QtShareSheet>();
+    _export = std::make_unique<ExportAdaptor>(
+        services,
+        ExportAdaptor::Devices{&_wrapper->aiChatBloc(), &_wrapper->authBloc(), _history.get(), _shareSheet.get(),
+                               HighlightService::instance(), printHtmlToPdf, _wrapper->dataDir()});
+    ExportAdaptor::install(_export.get());
     _device = std::make_unique<DeviceServices>(services.toast());
     AuthBloc *auth = &_wrapper->authBloc();
     AnalyticsPage::installAnalytics(services.umengMixin());
@@ -155,6 +165,7 @@ GuiApp::~GuiApp() {
     SpellActionsAdaptor::install(nullptr);
     HistoryAdaptor::install(nullptr);
     HistorySearchModel::install(nullptr);
+    ExportAdaptor::install(nullptr);
 }
 
 void GuiApp::start() {

@@ -32,6 +32,8 @@ class HistoryAdaptor;
 class HistorySearchModel;
 class HistoryController;
 class SessionListModel;
+class ExportAdaptor;
+class ShareSheet;
 
 // The window's side of the wiring: the controllers and relations of every front end, the QML
 // adaptors over them (installed as the singletons QML reads) and the navigator over the page
@@ -78,4 +80,6 @@ private:
     std::unique_ptr<HistoryController> _history;
     std::unique_ptr<HistoryAdaptor> _historyAdaptor;
     std::unique_ptr<HistorySearchModel> _historySearch;
+    std::unique_ptr<ShareSheet> _shareSheet;
+    std::unique_ptr<ExportAdaptor> _export;
 };
