@@ -10,6 +10,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 #include "ai_chat/repository/auto_code/auto_code_share.h"
@@ -260,6 +261,33 @@ private slots:
         waitForRethrow(std::move(running));
         QTRY_VERIFY(!page->busy());
         QVERIFY(!named(root.get(), QStringLiteral("stopSending")));
+    }
+
+    // An answer the store refused stays readable in its row, in the answer's own colour, with the
+    // notice that it was not saved under it: never "发生异常: <answer> !".
+    void answerRefusedByTheStoreSaysItWasNotSaved() {
+        f->answerWith({QStringLiteral("我是"), QStringLiteral("小屿。")}, 300);
+        QSqlQuery q(testLocalDb().database());
+        auto running = f->bloc->send(QStringLiteral("你是谁？"), {}, {}, ChatFixture::visitor(QStringLiteral("sk-x")));
+        QTRY_COMPARE_WITH_TIMEOUT(f->storedRows().size(), 1, 20000);
+        QVERIFY(q.exec("PRAGMA query_only = ON"));
+        waitForRethrow(std::move(running));
+        QVERIFY(q.exec("PRAGMA query_only = OFF"));
+
+        const int answerRow = int(f->live().size()) - 1;
+        QTRY_VERIFY(rowItem(root.get(), answerRow));
+        QQuickItem *row = rowItem(root.get(), answerRow);
+        QTRY_COMPARE(shownText(row), QStringLiteral("我是小屿。"));
+        QQuickItem *notice = named(row, QStringLiteral("notStoredNotice"));
+        QVERIFY(notice);
+        QVERIFY(notice->property("text").toString().startsWith(QStringLiteral("未能保存：无法写入本地数据")));
+        const QColor red(QStringLiteral("#F44336"));
+        QCOMPARE(notice->property("color").value<QColor>(), red);
+        for (QQuickItem *item : allItems(row))
+            if (item->isVisible() && item->inherits("QQuickTextEdit"))
+                QVERIFY(item->property("color").value<QColor>() != red);
+        // The question's row above it is untouched and carries no notice.
+        QVERIFY(!named(rowItem(root.get(), answerRow - 1), QStringLiteral("notStoredNotice")));
     }
 
     void itemMenuAndSelectModeOnTheStore() {

@@ -80,10 +80,14 @@ bool ChatSessionStore::saveLast(const Message &message, bool needAdd, bool needE
     bool stored = true;
     const MessageList &current = _chat.state().session.messages;
     const bool streamed = !current.isEmpty() && _partial.holds(current.lastHeader().generateId);
+    _keptCost = 0;
     try {
         if (streamed && !needAdd) {
             // The streaming answer's row becomes what takes its place.
-            if (!_partial.finish(shown, _sessionId)) throw MessageNotStored();
+            if (!_partial.finish(shown, _sessionId)) {
+                _keptCost = _partial.keptCost();
+                throw MessageNotStored();
+            }
         } else {
             if (streamed) {
                 Message answer = current.last();
@@ -91,6 +95,7 @@ bool ChatSessionStore::saveLast(const Message &message, bool needAdd, bool needE
             }
             shown = message.copyWith({.createAt = addMessageToDb(message)});
         }
+        _keptCost = message.cost;
     } catch (const MessageNotStored &) {
         // Never shown as stored: the entry stays, marked as failed.
         shown = message.copyWith({.status = MsgStatus::error});

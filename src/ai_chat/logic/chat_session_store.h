@@ -36,6 +36,10 @@ public:
     // message that was not stays in the list, marked failed).
     // An answer streaming in takes the row its text has been kept in (see PartialAnswerRow).
     bool saveLast(const Message &message, bool needAdd = true, bool needEmit = true);
+    // The cost of what the last saveLast left in the store for its message: its own when written,
+    // that of the text its streamed row holds when the final write failed, else 0. What the
+    // answer is charged for.
+    int keptCost() const { return _keptCost; }
     // The streaming answer with its text so far: kept in its row when due. False when that failed.
     bool savePartial(const Message &header, const GrowingText &text);
     // Rewrites a message's row and replaces it, found by generateId, in the conversation.
@@ -77,4 +81,5 @@ private:
     // Strictly increasing create_at of the rows this controller writes.
     qint64 _lastCreateAt = 0;
     PartialAnswerRow _partial;
+    int _keptCost = 0;
 };
