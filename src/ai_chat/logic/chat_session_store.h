@@ -49,7 +49,8 @@ public:
 
     // ---- sessions ----
     // Reads the working session (creating session 0 in an empty store) and the session list. An
-    // answer cut off by a crash is finished there, with a notice after it.
+    // answer cut off by a crash is finished there, with a notice after it; so it is in a saved
+    // session's messages.
     QCoro::Task<Loaded> load();
     QCoro::Task<> clear();
     QCoro::Task<> saveSessionAndNewSession(QString title);
@@ -67,8 +68,9 @@ private:
     // The row's create_at; throws when the row was not written.
     qint64 addMessageToDb(const Message &message);
     qint64 nextCreateAt();
-    // The rows of a load: an unfinished answer finished, with the cut-off notice after it.
-    QCoro::Task<> finishCutOff(const MessagePo &po, QList<Message> &messages);
+    // The rows of a load: an unfinished answer of session sessionId finished, with the cut-off
+    // notice after it (both in messages even when the store refuses the repair).
+    QCoro::Task<> finishCutOff(const MessagePo &po, qint64 sessionId, QList<Message> &messages) const;
     QCoro::Task<SessionPo> newSession(qint64 id = -1);
     // sayHello from the event loop, after the caller's own steps.
     void greetAfterCaller();
