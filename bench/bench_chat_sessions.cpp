@@ -25,8 +25,8 @@ namespace {
 
 // The process's default services, as the app's controllers get them.
 AppServices benchServices() {
-    return AppServices{appPlatform(),  appClock(),         appRandom(),   appPreferences(),
-                       appToastSink(), appAnalyticsSink(), testLocalDb(), testDeployment()};
+    return AppServices{appPlatform(),      appClock(),    appRandom(),      appPreferences(), appToastSink(),
+                       appAnalyticsSink(), testLocalDb(), testDeployment(), appConfigCache()};
 }
 
 constexpr int kSessions = 10;

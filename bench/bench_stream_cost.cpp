@@ -44,8 +44,8 @@ namespace {
 
 // The process's default services, as the app's controllers get them.
 AppServices benchServices() {
-    return AppServices{appPlatform(),  appClock(),         appRandom(),   appPreferences(),
-                       appToastSink(), appAnalyticsSink(), testLocalDb(), testDeployment()};
+    return AppServices{appPlatform(),      appClock(),    appRandom(),      appPreferences(), appToastSink(),
+                       appAnalyticsSink(), testLocalDb(), testDeployment(), appConfigCache()};
 }
 
 // Mixed text: ASCII, CJK, an emoji ZWJ sequence, a quote and a line break (escaped in JSON).

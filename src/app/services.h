@@ -9,12 +9,14 @@ class LocalDb;
 class PlatformInfo;
 class Preferences;
 class Random;
+class RemoteConfigCache;
 class ToastSink;
 struct DeploymentSettings;
 
-// The platform services, the chat store and the deployment settings of the process. The wiring
-// builds one set at start and hands it to every controller and repository through its constructor;
-// tests build theirs from fakes. Holders copy the struct: the services themselves outlive them.
+// The platform services, the chat store, the deployment settings and the cached configuration
+// document of the process. The wiring builds one set at start and hands it to every controller and
+// repository through its constructor; tests build theirs from fakes. Holders copy the struct: the services themselves
+// outlive them.
 struct AppServices {
     PlatformInfo &platform;
     Clock &clock;
@@ -24,6 +26,7 @@ struct AppServices {
     AnalyticsSink &analyticsSink;
     LocalDb &db;
     const DeploymentSettings &deployment;
+    RemoteConfigCache &configCache;  // the last good configuration document, in the configuration folder
 
     Toast toast() const { return Toast(toastSink); }
     LoggingUploader analytics() const { return LoggingUploader(analyticsSink, platform); }

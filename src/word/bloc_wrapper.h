@@ -24,6 +24,7 @@ class LocalDb;
 class PlatformInfo;
 class Preferences;
 class Random;
+class RemoteConfigCache;
 class ToastSink;
 class UserBloc;
 
@@ -86,6 +87,7 @@ private:
     std::shared_ptr<Clock> _clock;
     std::shared_ptr<Random> _random;
     std::shared_ptr<Preferences> _preferences;
+    std::unique_ptr<RemoteConfigCache> _configCache;
     std::shared_ptr<ToastSink> _toastSink;
     std::shared_ptr<AnalyticsSink> _analyticsSink;
     std::unique_ptr<LocalDb> _db;

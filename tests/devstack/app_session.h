@@ -101,8 +101,8 @@ public:
 
     // The services start() installed, as one struct.
     static AppServices services() {
-        return AppServices{appPlatform(),  appClock(),         appRandom(),   appPreferences(),
-                           appToastSink(), appAnalyticsSink(), testLocalDb(), testDeployment()};
+        return AppServices{appPlatform(),      appClock(),    appRandom(),      appPreferences(), appToastSink(),
+                           appAnalyticsSink(), testLocalDb(), testDeployment(), appConfigCache()};
     }
     ChatLogicContext context() const {
         return {.userBloc = user.get(), .aiChatBloc = chat.get(), .appWriterRepository = repository.get()};

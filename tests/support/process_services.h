@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/config/remote_config_cache.h"
 #include "app/globals.h"
 #include "app/platform/analytics_sink.h"
 #include "app/platform/clock.h"
@@ -35,6 +36,7 @@ struct Slots {
     std::shared_ptr<ToastSink> toastSink;
     std::shared_ptr<AnalyticsSink> analyticsSink;
     std::optional<DeploymentSettings> deployment;
+    std::shared_ptr<RemoteConfigCache> configCache;
 };
 
 inline Slots &registry() {
@@ -72,7 +74,18 @@ inline Preferences &appPreferences() {
     return test_process::get<Preferences, MemoryPreferences>(test_process::registry().preferences);
 }
 inline void setAppPreferences(std::shared_ptr<Preferences> preferences) {
+    test_process::registry().configCache.reset();  // it moves documents out of the preferences it was made with
     test_process::registry().preferences = std::move(preferences);
+}
+// The cached configuration document: in memory over the preferences above unless a test installs
+// one over a folder.
+inline RemoteConfigCache &appConfigCache() {
+    auto &slot = test_process::registry().configCache;
+    if (!slot) slot = std::make_shared<RemoteConfigCache>(appPreferences(), QString());
+    return *slot;
+}
+inline void setAppConfigCache(std::shared_ptr<RemoteConfigCache> cache) {
+    test_process::registry().configCache = std::move(cache);
 }
 inline ToastSink &appToastSink() {
     return test_process::get<ToastSink, test_process::DroppingToastSink>(test_process::registry().toastSink);
@@ -115,10 +128,11 @@ inline void resetTestProcess() {
     s.toastSink.reset();
     s.analyticsSink.reset();
     s.deployment.reset();
+    s.configCache.reset();
 }
 
 // The services above as the set a constructor takes. Valid while the installed objects stay.
 inline AppServices processServices() {
-    return AppServices{appPlatform(),  appClock(),         appRandom(),   appPreferences(),
-                       appToastSink(), appAnalyticsSink(), testLocalDb(), testDeployment()};
+    return AppServices{appPlatform(),      appClock(),    appRandom(),      appPreferences(), appToastSink(),
+                       appAnalyticsSink(), testLocalDb(), testDeployment(), appConfigCache()};
 }

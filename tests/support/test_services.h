@@ -81,13 +81,15 @@ public:
           preferences(std::make_shared<MemoryPreferences>()),
           toasts(std::make_shared<RecordingToastSink>()),
           analytics(std::make_shared<RecordingAnalyticsSink>()),
-          deployment(testDeployment()) {
+          deployment(testDeployment()),
+          configCache(std::make_shared<RemoteConfigCache>(*preferences, QString())) {
         install();
     }
 
     // The set handed to constructors; valid while this object lives.
     AppServices services() const {
-        return AppServices{*platform, *clock, *random, *preferences, *toasts, *analytics, *db, deployment};
+        return AppServices{*platform,  *clock, *random,    *preferences, *toasts,
+                           *analytics, *db,    deployment, *configCache};
     }
     operator AppServices() const { return services(); }
 
@@ -104,6 +106,7 @@ public:
     std::shared_ptr<RecordingAnalyticsSink> analytics;
     LocalDb *db = &testLocalDb();
     DeploymentSettings deployment;
+    std::shared_ptr<RemoteConfigCache> configCache;
 
 private:
     // Code that still reads the process-wide services sees the same objects.
@@ -112,6 +115,7 @@ private:
         setAppClock(clock);
         setAppRandom(random);
         setAppPreferences(preferences);
+        setAppConfigCache(configCache);
         setAppToastSink(toasts);
         setAppAnalyticsSink(analytics);
         setIsDesk(platform->isDesk());

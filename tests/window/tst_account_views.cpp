@@ -30,8 +30,8 @@ qint64 permanentCoins(const AppSession &session) {
 
 // The services the session installed for the whole process, handed to the adaptor under test.
 AppServices sessionServices(const AppSession &session) {
-    return AppServices{appPlatform(),   appClock(),         appRandom(),   appPreferences(),
-                       *session.toasts, appAnalyticsSink(), testLocalDb(), testDeployment()};
+    return AppServices{appPlatform(),      appClock(),    appRandom(),      appPreferences(), *session.toasts,
+                       appAnalyticsSink(), testLocalDb(), testDeployment(), appConfigCache()};
 }
 
 }  // namespace

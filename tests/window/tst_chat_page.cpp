@@ -170,7 +170,7 @@ private slots:
         browser = {};
         spellProcedures = std::make_unique<AutoCodeShare>(
             AppServices{appPlatform(), appClock(), appRandom(), appPreferences(), appToastSink(), appAnalyticsSink(),
-                        testLocalDb(), testDeployment()},
+                        testLocalDb(), testDeployment(), appConfigCache()},
             f->dir.path());
         spells = std::make_unique<SpellActionsAdaptor>(f->bloc.get(), user.get(), f->repository.get(), &browser,
                                                        &browser, spellProcedures.get());
