@@ -206,11 +206,12 @@ QCoro::Task<SessionPo> ChatSessionStore::newSession(qint64 id) {
 }
 
 QCoro::Task<> ChatSessionStore::clear() {
+    // The rows go first: a store that refuses leaves the conversation on screen as it is stored.
+    co_await _services.db.messageDao().deleteBySessionId(_sessionId);
     AiChatState next;
     next.openAiConfig = _chat.state().openAiConfig;
     next.sessions = _chat.state().sessions;
     _chat.emitState(std::move(next));
-    co_await _services.db.messageDao().deleteBySessionId(_sessionId);
     greetAfterCaller();
 }
 
