@@ -23,6 +23,7 @@
 #include "ai_chat/views/message_list_model.h"
 #include "ai_chat/views/spell_actions_adaptor.h"
 #include "ai_chat_logic/chat_fixture.h"
+#include "support/file_size_limit.h"
 #include "app/platform/file_picker.h"
 #include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
@@ -95,6 +96,7 @@ class TestChatPage : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ChatFixture> f;
+    std::shared_ptr<JsonFilePreferences> filePreferences;
     std::unique_ptr<AuthBloc> auth;
     std::unique_ptr<UserBloc> user;
     std::unique_ptr<ChatPageModel> model;
@@ -157,7 +159,17 @@ private slots:
         f = std::make_unique<ChatFixture>();
         QVERIFY(f->start());
         auth = std::make_unique<AuthBloc>(f->services(), f->repository.get());
-        user = std::make_unique<UserBloc>(f->services(), f->repository.get());
+        // The user's switches kept in a real preferences file where a test needs its writes to fail.
+        filePreferences.reset();
+        if (QByteArray(QTest::currentTestFunction()) == "unsavedSwitchSaysSo")
+            filePreferences =
+                std::make_shared<JsonFilePreferences>(f->dir.filePath(QStringLiteral("preferences.json")));
+        const AppServices userServices =
+            filePreferences
+                ? AppServices{appPlatform(),      appClock(),    appRandom(),      *filePreferences, *f->toasts,
+                              appAnalyticsSink(), testLocalDb(), testDeployment(), appConfigCache()}
+                : f->services();
+        user = std::make_unique<UserBloc>(userServices, f->repository.get());
         UserState visitor = ChatFixture::visitor(QStringLiteral("sk-x"));
         waitForRethrow(user->init(std::move(visitor)));
         model = std::make_unique<ChatPageModel>(f->services(), f->bloc.get(), user.get());
@@ -197,6 +209,7 @@ private slots:
         picker.reset();
         model.reset();
         user.reset();
+        filePreferences.reset();
         auth.reset();
         f.reset();
     }
@@ -288,6 +301,36 @@ private slots:
                 QVERIFY(item->property("color").value<QColor>() != red);
         // The question's row above it is untouched and carries no notice.
         QVERIFY(!named(rowItem(root.get(), answerRow - 1), QStringLiteral("notStoredNotice")));
+    }
+
+    // A switch clicked on a full disk is in force for this run, and the error says it was not saved;
+    // the next start finds the choice stored before.
+    void unsavedSwitchSaysSo() {
+        QQuickItem *context = nullptr;
+        QTRY_VERIFY((context = named(root.get(), QStringLiteral("switch-context"))));
+        QCOMPARE(context->property("label").toString(), QStringLiteral("上下文 ✔"));
+        {
+            const FileSizeLimit full(64);
+            QVERIFY(full.ok());
+            click(window.get(), context);
+            QTRY_COMPARE(f->toasts->texts(),
+                         QStringList{QStringLiteral("无法保存设置：磁盘空间不足，请清理磁盘后重试")});
+        }
+        QCOMPARE(f->toasts->shown.last().kind, ToastKind::Error);
+        // The row of switches is made anew when one changes.
+        const auto label = [this] {
+            QQuickItem *chip = named(root.get(), QStringLiteral("switch-context"));
+            return chip ? chip->property("label").toString() : QString();
+        };
+        QTRY_COMPARE(label(), QStringLiteral("上下文 ✘"));
+        QVERIFY(!common(user->state()).useContext);
+
+        JsonFilePreferences restarted(filePreferences->path());
+        UserBloc again(AppServices{appPlatform(), appClock(), appRandom(), restarted, *f->toasts, appAnalyticsSink(),
+                                   testLocalDb(), testDeployment(), appConfigCache()},
+                       f->repository.get());
+        waitForRethrow(again.init(ChatFixture::visitor(QStringLiteral("sk-x"))));
+        QVERIFY(common(again.state()).useContext);
     }
 
     void itemMenuAndSelectModeOnTheStore() {
