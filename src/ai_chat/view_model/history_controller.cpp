@@ -117,6 +117,8 @@ QCoro::Task<> HistoryController::restore() {
         };
         co_await _chat->importData(*file, std::move(onProgress));
         _services.toast().success(kRestoreDoneText);
+    } catch (const DbError &) {
+        _services.toast().error(kRestoreNotWritableText);
     } catch (const std::exception &) {
         _services.toast().error(kRestoreFailedText);
     }
