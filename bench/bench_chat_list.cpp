@@ -37,7 +37,7 @@ namespace {
 // The process's default services, as the app's controllers get them.
 AppServices benchServices() {
     return AppServices{appPlatform(),      appClock(),    appRandom(),      appPreferences(), appToastSink(),
-                       appAnalyticsSink(), testLocalDb(), testDeployment(), appSecrets()};
+                       appAnalyticsSink(), testLocalDb(), testDeployment(), appSecrets(),     appConfigCache()};
 }
 
 // A list as cheap as the rules ask of the chat items: required roles, wrapped text; a long text as

@@ -26,7 +26,7 @@ namespace {
 // The process's default services, as the app's controllers get them.
 AppServices benchServices() {
     return AppServices{appPlatform(),      appClock(),    appRandom(),      appPreferences(), appToastSink(),
-                       appAnalyticsSink(), testLocalDb(), testDeployment(), appSecrets()};
+                       appAnalyticsSink(), testLocalDb(), testDeployment(), appSecrets(),     appConfigCache()};
 }
 
 constexpr int kSessions = 10;

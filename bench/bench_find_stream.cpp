@@ -29,7 +29,7 @@ namespace {
 
 AppServices benchServices() {
     return AppServices{appPlatform(),      appClock(),    appRandom(),      appPreferences(), appToastSink(),
-                       appAnalyticsSink(), testLocalDb(), testDeployment(), appSecrets()};
+                       appAnalyticsSink(), testLocalDb(), testDeployment(), appSecrets(),     appConfigCache()};
 }
 
 RecordingToastSink streamToasts;

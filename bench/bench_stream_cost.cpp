@@ -45,7 +45,7 @@ namespace {
 // The process's default services, as the app's controllers get them.
 AppServices benchServices() {
     return AppServices{appPlatform(),      appClock(),    appRandom(),      appPreferences(), appToastSink(),
-                       appAnalyticsSink(), testLocalDb(), testDeployment(), appSecrets()};
+                       appAnalyticsSink(), testLocalDb(), testDeployment(), appSecrets(),     appConfigCache()};
 }
 
 // Mixed text: ASCII, CJK, an emoji ZWJ sequence, a quote and a line break (escaped in JSON).

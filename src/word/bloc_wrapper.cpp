@@ -8,6 +8,7 @@
 #include "ai_chat/repository/auto_code/auto_code_share.h"
 #include "app/config/global_remote_config.h"
 #include "app/config/app_bloc.h"
+#include "app/config/remote_config_cache.h"
 #include "app/globals.h"
 #include "app/platform/analytics_sink.h"
 #include "app/platform/app_paths.h"
@@ -74,6 +75,7 @@ BlocWrapper::BlocWrapper(WiringOptions options, std::shared_ptr<ToastSink> toast
       _clock(std::make_shared<SystemClock>()),
       _random(std::make_shared<Random>()),
       _preferences(std::make_shared<JsonFilePreferences>(_paths.preferencesFile())),
+      _configCache(std::make_unique<RemoteConfigCache>(*_preferences, _paths.configDir())),
       _toastSink(std::move(toasts)),
       _analyticsSink(analytics ? std::move(analytics) : std::make_shared<NullAnalyticsSink>()),
       _db(std::make_unique<LocalDb>()),
@@ -102,7 +104,7 @@ BlocWrapper::~BlocWrapper() {
 
 AppServices BlocWrapper::services() const {
     return AppServices{*_platform,      *_clock, *_random,    *_preferences, *_toastSink,
-                       *_analyticsSink, *_db,    _deployment, *_secrets};
+                       *_analyticsSink, *_db,    _deployment, *_secrets,     *_configCache};
 }
 
 CountDownBloc &BlocWrapper::countDownBloc() {

@@ -25,6 +25,7 @@ class PlatformInfo;
 class Preferences;
 class Random;
 class SecretStore;
+class RemoteConfigCache;
 class ToastSink;
 class UserBloc;
 
@@ -87,6 +88,7 @@ private:
     std::shared_ptr<Clock> _clock;
     std::shared_ptr<Random> _random;
     std::shared_ptr<Preferences> _preferences;
+    std::unique_ptr<RemoteConfigCache> _configCache;
     std::shared_ptr<ToastSink> _toastSink;
     std::shared_ptr<AnalyticsSink> _analyticsSink;
     std::unique_ptr<LocalDb> _db;

@@ -49,6 +49,7 @@ private slots:
     void stopEndsTheSendBetweenSteps_data();
     void stopEndsTheSendBetweenSteps();
     void unwritableStoreRefusesBeforeAskingOrCharging();
+    void answerRefusedByTheStoreStaysShown_data();
     void answerRefusedByTheStoreStaysShown();
     void runningAnswerRefusesQuestionsAndHelpEntries_data();
     void runningAnswerRefusesQuestionsAndHelpEntries();
@@ -430,15 +431,24 @@ QTEST_GUILESS_MAIN(TstAiChatSend)
 #include "tst_ai_chat_send.moc"
 #include "support/process_services.h"
 
-// A store that turns read-only after the question: the answer stays on screen, marked as not
-// stored, and the notice blames the local data, never the server.
+// A store that turns read-only after the question, or after the answer's first text: the answer
+// stays on screen, marked as not stored, the notice blames the local data, never the server, and
+// the charge follows what the store kept (the prompt's 34 units charged at the first text, plus
+// whatever the row of the streamed text holds).
+void TstAiChatSend::answerRefusedByTheStoreStaysShown_data() {
+    QTest::addColumn<int>("rowsBeforeRefusal");
+    QTest::newRow("refused before the answer's first text") << 1;
+    QTest::newRow("refused after its first text") << 2;
+}
 void TstAiChatSend::answerRefusedByTheStoreStaysShown() {
+    QFETCH(int, rowsBeforeRefusal);
     ChatFixture f;
     QVERIFY(f.start());
     f.answerWith({QStringLiteral("我是"), QStringLiteral("小屿。")}, 300);
+    const qint64 before = f.storedCoins();
     QSqlQuery q(testLocalDb().database());
     auto task = f.bloc->send(QStringLiteral("你是谁？"), {}, {}, f.loggedIn());
-    QTRY_COMPARE_WITH_TIMEOUT(f.storedRows().size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.storedRows().size(), rowsBeforeRefusal, 20000);
     QVERIFY(q.exec("PRAGMA query_only = ON"));
     waitForRethrow(std::move(task));
     QVERIFY(q.exec("PRAGMA query_only = OFF"));
@@ -452,4 +462,11 @@ void TstAiChatSend::answerRefusedByTheStoreStaysShown() {
     QVERIFY2(std::none_of(toasts.cbegin(), toasts.cend(),
                           [](const QString &t) { return t.contains(QStringLiteral("服务器")); }),
              qPrintable(toasts.join('|')));
+
+    const QList<MessagePo> rows = f.storedRows();
+    QCOMPARE(rows.size(), rowsBeforeRefusal);
+    const int kept = rows.size() > 1 ? rows.last().cost : 0;
+    if (rows.size() > 1) QCOMPARE(rows.last().content, QStringLiteral("我是"));
+    QTRY_COMPARE(f.coinUpdates(), 2);
+    QCOMPARE(before - f.storedCoins(), qint64(std::max(34, kept)));
 }

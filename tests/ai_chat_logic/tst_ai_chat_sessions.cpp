@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "ai_chat/logic/chat_backup.h"
+#include "ai_chat/logic/partial_answer_row.h"
 #include "ai_chat/repository/auto_code/auto_code_context.h"
 #include "authentication/user/user_bloc.h"
 #include "chat_fixture.h"
@@ -26,6 +27,7 @@ private slots:
     void saveWithOnlySystemMessagesDoesNothing();
     void saveThenContinueAndDeleteSessions();
     void continuedSessionStaysAsSaved();
+    void cutOffAnswerOfASavedSessionIsFinished();
     void updateConfigIsStored();
     void greetingFollowsTheNewMode_data();
     void greetingFollowsTheNewMode();
@@ -191,6 +193,46 @@ void TstAiChatSessions::continuedSessionStaysAsSaved() {
     QCOMPARE(waitForRethrow(testLocalDb().messageDao().search(0)), saved);  // a new data-access object
     QCOMPARE(f.live().size(), 1);
     QCOMPARE(f.live().first().content, QStringLiteral("改过的答一"));
+}
+
+// A saved session holding an answer a crash cut off (its row still marked unfinished) opens with
+// the answer finished and the cut-off notice after it, repaired in the store once: opening it
+// again, or after a restart, shows the same rows and no second notice.
+void TstAiChatSessions::cutOffAnswerOfASavedSessionIsFinished() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    f.bloc->askSystem(QStringLiteral("问"));
+    f.saveLast(answerMessage(QStringLiteral("答了一半")));
+    waitForRethrow(f.bloc->saveSessionAndNewSession(QStringLiteral("存档")));
+    MessageDao &dao = testLocalDb().messageDao();
+    MessagePo cut = waitForRethrow(dao.search(0)).last();
+    QCOMPARE(cut.content, QStringLiteral("答了一半"));
+    cut.extraJson = PartialAnswerRow::kUnfinishedMark;
+    waitForRethrow(dao.update(cut));
+
+    const auto contents = [](const QList<Message> &messages) {
+        QStringList out;
+        for (const Message &m : messages) out << m.content;
+        return out;
+    };
+    const QStringList expected{QStringLiteral("问"), QStringLiteral("答了一半"), PartialAnswerRow::kCutOffText};
+    for (int start = 0; start < 2; ++start) {
+        for (int open = 0; open < 2; ++open) {
+            const QList<Message> shown = waitForRethrow(f.bloc->loadSessionMessages(0));
+            QCOMPARE(contents(shown), expected);
+            QCOMPARE(shown.at(1).status, MsgStatus::success);
+            QVERIFY(shown.at(1).extraJson.isEmpty());
+            QCOMPARE(shown.at(2).type, Message::kTypeSystem);
+            const QList<MessagePo> rows = waitForRethrow(testLocalDb().messageDao().search(0));
+            QCOMPARE(rows.size(), 3);
+            QVERIFY(std::none_of(rows.cbegin(), rows.cend(), PartialAnswerRow::isUnfinished));
+        }
+        f.bloc.reset();
+        waitForRethrow(testLocalDb().closeDb());
+        waitForRethrow(testLocalDb().open(f.dbPath()));
+        f.bloc = std::make_unique<AiChatBloc>(f.services(), f.repository.get());
+        waitForRethrow(f.bloc->init());
+    }
 }
 
 void TstAiChatSessions::updateConfigIsStored() {

@@ -107,6 +107,11 @@ private slots:
             << backupText(kSession, QByteArray(kMessage).replace("\"id\": 7,", "\"id\": 7, \"id\": 8,"));
         QTest::newRow("a bare word deep in another entry")
             << QByteArray("{\"sessions\": [], \"messages\": [], \"x\": {\"y\": [nul]}}");
+        QTest::newRow("an unknown escape in another entry")
+            << QByteArray("{\"sessions\": [], \"messages\": [], \"x\": \"a\\qb\"}");
+        QTest::newRow("an unknown escape in a record")
+            << backupText(kSession, QByteArray(kMessage).replace("\"id\": 7,", "\"id\": 7, \"note\": \"\\x41\","));
+        QTest::newRow("a short \\u escape") << QByteArray("{\"sessions\": [], \"messages\": [], \"x\": \"\\u12\"}");
     }
     void refusesWhatIsNotOneCleanObject() {
         QFETCH(QByteArray, text);

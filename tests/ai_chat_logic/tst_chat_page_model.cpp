@@ -3,6 +3,7 @@
 // without a title, the indicator and the input hint.
 
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 #include "ai_chat/view_model/chat_page_model.h"
@@ -273,6 +274,36 @@ private slots:
         QVERIFY2(found, "the empty title is stored as given");
         QCOMPARE(model->realMessageCount(), 0);
         QVERIFY(!model->clearEnabled());
+    }
+
+    // Saving or clearing on a store that refuses to write says so, never "保存成功", and leaves the
+    // conversation on the page as it is stored, there and after a restart.
+    void refusedSaveAndClearSayTheStoreRefused_data() {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("save") << true;
+        QTest::newRow("clear") << false;
+    }
+    void refusedSaveAndClearSayTheStoreRefused() {
+        QFETCH(bool, save);
+        start(true);
+        converse({QStringLiteral("问一")});
+        connect(model.get(), &ChatPageModel::saveTitleRequested, model.get(),
+                [this](const QString &, const QString &, const QString &, const QString &) {
+                    model->answerSaveTitle(QStringLiteral("标题"));
+                });
+        const qsizetype sessions = f->bloc->state().sessions.size();
+        f->toasts->shown.clear();
+        QSqlQuery q(testLocalDb().database());
+        QVERIFY(q.exec("PRAGMA query_only = ON"));
+        QVERIFY(!waitForRethrow(save ? model->saveSession() : model->clear()));
+        QVERIFY(q.exec("PRAGMA query_only = OFF"));
+        QCOMPARE(f->toasts->texts(), QStringList{AiChatBloc::kChangeNotWritableText});
+        QCOMPARE(model->realMessageCount(), 2);
+        QCOMPARE(f->bloc->state().sessions.size(), sessions);
+        AiChatBloc again(f->services(), f->repository.get());
+        waitForRethrow(again.init());
+        QCOMPARE(again.state().realMessages().size(), 2);
+        QCOMPARE(again.state().sessions.size(), sessions);
     }
 
     // Clearing while an answer is on its way is refused; busy follows the last message.

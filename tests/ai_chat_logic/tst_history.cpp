@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlQuery>
 
 #include "ai_chat/logic/chat_backup.h"
 #include "ai_chat/view_model/history_chat_model.h"
@@ -79,6 +80,45 @@ private slots:
         AiChatBloc again(e.f.services(), e.f.repository.get());
         waitForRethrow(again.init());
         QCOMPARE(SessionListModel(&again).rowCount(), 0);
+    }
+
+    // A rename, a delete, clear-all or a restore that the store refuses says so (never "修改成功!",
+    // "删除成功!", nor that the backup file is unreadable), and the list stays as stored, there and
+    // after a restart.
+    void refusedChangesSayTheStoreRefused_data() {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("rename") << 0 << AiChatBloc::kChangeNotWritableText;
+        QTest::newRow("delete") << 1 << AiChatBloc::kChangeNotWritableText;
+        QTest::newRow("clear all") << 2 << AiChatBloc::kChangeNotWritableText;
+        QTest::newRow("restore") << 3 << HistoryController::kRestoreNotWritableText;
+    }
+    void refusedChangesSayTheStoreRefused() {
+        QFETCH(int, action);
+        QFETCH(QString, told);
+        Env e;
+        QVERIFY(e.start());
+        SessionListModel model(e.f.bloc.get());
+        e.save(QStringLiteral("一"));
+        e.save(QStringLiteral("二"));
+        const QStringList titles = e.titles(model);
+        e.picker.setAnswer(e.folder.path());
+        QVERIFY(waitForRethrow(e.history->confirmBackup()));
+        e.picker.setAnswer(e.history->lastBackupFile());
+        e.f.toasts->shown.clear();
+        QSqlQuery q(testLocalDb().database());
+        QVERIFY(q.exec("PRAGMA query_only = ON"));
+        if (action == 0) waitForRethrow(e.history->rename(model.sessionId(0), QStringLiteral("改名")));
+        if (action == 1) waitForRethrow(e.history->remove(model.sessionId(0)));
+        if (action == 2) waitForRethrow(e.history->clearAll());
+        if (action == 3) waitForRethrow(e.history->restore());
+        QVERIFY(q.exec("PRAGMA query_only = OFF"));
+        QCOMPARE(e.f.toasts->texts(), QStringList{told});
+        QCOMPARE(e.titles(model), titles);
+        AiChatBloc again(e.f.services(), e.f.repository.get());
+        waitForRethrow(again.init());
+        SessionListModel restarted(&again);
+        QCOMPARE(e.titles(restarted), titles);
     }
 
     void menusRefuseWhileBusy() {

@@ -6,10 +6,12 @@
 // never reach them.
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 #include "app/config/global_remote_config.h"
+#include "app/config/remote_config_cache.h"
 #include "app/config/request_change.h"
 #include "app/globals.h"
 #include "app/platform/clock.h"
@@ -53,6 +55,9 @@ struct BootEnv {
     std::shared_ptr<FakeClock> clock;
     std::shared_ptr<MemoryPreferences> prefs;
     std::unique_ptr<FakeFallbackStore> store;
+    // The configuration folder of the cached document.
+    std::unique_ptr<QTemporaryDir> configDir;
+    std::shared_ptr<RemoteConfigCache> cache;
 
     // Fresh globals and a fresh store; the deployment settings point at the store with appKey.
     void reset(const QString &appKey = kStoreAppKey) {
@@ -62,6 +67,9 @@ struct BootEnv {
         prefs = std::make_shared<MemoryPreferences>();
         setAppClock(clock);
         setAppPreferences(prefs);
+        configDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(configDir->isValid());
+        restart();
         setAppPlatform(std::make_shared<FixedPlatformInfo>(QStringLiteral("linux")));
         setAppRandom(std::make_shared<Random>(3u));
         store = std::make_unique<FakeFallbackStore>(kStoreAppId, kStoreAppKey);
@@ -69,6 +77,13 @@ struct BootEnv {
         useStore(store->endpoint(), appKey);
         setRemoteConfig(GlobalRemoteConfig());
     }
+
+    // The cache as the next start finds it: read again from its folder.
+    void restart() {
+        cache = std::make_shared<RemoteConfigCache>(*prefs, configDir->path());
+        setAppConfigCache(cache);
+    }
+    QString cacheFile() const { return configDir->filePath(RemoteConfigCache::kFileName); }
 
     static void useStore(const QString &endpoint, const QString &appKey = kStoreAppKey) {
         DeploymentSettings settings;

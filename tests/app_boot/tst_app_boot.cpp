@@ -12,6 +12,7 @@
 #include "app/config/app_state.h"
 #include "app/config/request_change.h"
 #include "app/platform/package_info.h"
+#include "app/platform/preferences.h"
 #include "app/storage/db/local_db.h"
 #include "app/system_message/system_message.h"
 #include "app/system_message/system_message.h"
@@ -78,7 +79,7 @@ private slots:
         HttpTimeouts patient = usual;
         patient.connect = patient.receive = std::chrono::minutes(5);
         RequestChange::setTimeouts(patient);
-        env.prefs->setString("remoteConfigKey", documentWithFee(7));
+        env.cache->keep(documentWithFee(7), QString());
         const QString fresh = documentWithFee(13);
         const QJsonObject body{{"results", QJsonArray{QJsonObject{{"type", 1}, {"InitJson", fresh}}}}};
         auto gate = std::make_shared<FakeGate>();
@@ -94,7 +95,7 @@ private slots:
         QTRY_COMPARE(env.store->reads().size(), 1);
         gate->open();
         QTRY_COMPARE_WITH_TIMEOUT(remoteConfig().gpt4Fee, 13, 20000);
-        QCOMPARE(env.prefs->getString("remoteConfigKey"), fresh);
+        QCOMPARE(env.cache->document(), fresh);
         RequestChange::setTimeouts(usual);
         waitForRethrow(testLocalDb().closeDb());
     }
@@ -143,7 +144,7 @@ private slots:
         QCOMPARE(read.queryItem("where"), QStringLiteral("{\"type\": 1}"));
         QCOMPARE(read.header("X-LC-Id"), kStoreAppId.toUtf8());
         QCOMPARE(read.header("X-LC-Key"), kStoreAppKey.toUtf8());
-        QCOMPARE(env.prefs->getString("remoteConfigKey"), document.remove(QLatin1Char('\n')));
+        QCOMPARE(env.cache->document(), document.remove(QLatin1Char('\n')));
         QVERIFY(fallbackConfigFetched());
         QCOMPARE(remoteConfig().gpt4Fee, 9);
         QCOMPARE(remoteConfig().proxy, proxy);
@@ -176,7 +177,7 @@ private slots:
         QFETCH(int, expectedFee);
         QFETCH(bool, loadCompleted);
         env.store->setInitJson(documentWithFee(30));
-        if (cached) env.prefs->setString("remoteConfigKey", documentWithFee(7));
+        if (cached) env.cache->keep(documentWithFee(7), QString());
         if (failure == "500" || failure == "429") env.store->fail(failure.toInt());
         if (failure == "key") BootEnv::useStore(env.store->endpoint(), QStringLiteral("not-the-key"));
         if (failure == "down") BootEnv::useStore(BootEnv::deadEndpoint());
@@ -186,7 +187,7 @@ private slots:
         if (failure == "key") QCOMPARE(env.store->refusedReads(), 1);
         QCOMPARE(remoteConfig().gpt4Fee, expectedFee);
         QVERIFY(!fallbackConfigFetched());
-        QCOMPARE(env.prefs->getString("remoteConfigKey"), cached ? documentWithFee(7) : QString());
+        QCOMPARE(env.cache->document(), cached ? documentWithFee(7) : QString());
         QCOMPARE(env.prefs->contains("lumo_is_first_start"), loadCompleted);
         QCOMPARE(env.prefs->contains("lumo_proxy_server"), loadCompleted);
         QVERIFY(env.prefs->contains("remoteConfigUpdateTimeSpKey"));
@@ -212,7 +213,8 @@ private slots:
         setRemoteConfig(GlobalRemoteConfig());
         load();
         QCOMPARE(remoteConfig().gpt4Fee, GlobalRemoteConfig().gpt4Fee);
-        QVERIFY(!env.prefs->contains("remoteConfigKey"));
+        QVERIFY(env.cache->document().isEmpty());
+        QVERIFY(!QFile::exists(env.cacheFile()));
         QVERIFY(!env.prefs->contains("dynamicProxyUrlSpKey"));
         QVERIFY(!env.prefs->contains("lumo_proxy_server"));
     }
@@ -232,18 +234,112 @@ private slots:
         QVERIFY(!env.prefs->contains("lumo_is_first_start"));
     }
 
+    // The cached document lives in a file of its own in the configuration folder, for its owner only,
+    // out of the preferences; it serves the next start while the store fails and follows the
+    // store's next document.
+    void cachedDocumentLivesInItsOwnFile() {
+        env.store->setInitJson(documentWithFee(11));
+        QVERIFY(load());
+        QVERIFY(!env.prefs->contains(RemoteConfigCache::kPreferencesKey));
+        const QFile::Permissions others = QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther;
+        QCOMPARE(QFile::permissions(env.cacheFile()) & others, QFile::Permissions());
+
+        env.restart();
+        setRemoteConfig(GlobalRemoteConfig());
+        env.store->fail(500);
+        load();
+        QCOMPARE(remoteConfig().gpt4Fee, 11);
+
+        env.store->setInitJson(documentWithFee(12));
+        QVERIFY(load());
+        env.restart();
+        QCOMPARE(env.cache->document(), documentWithFee(12));
+        QCOMPARE(env.cache->source(), env.store->endpoint());
+    }
+
+    // A document cached in the preferences by an earlier version moves into the file at the first
+    // start and never again; a readable file wins; one beyond the cap only leaves the preferences.
+    void documentInOldPreferencesMovesOnce_data() {
+        QTest::addColumn<QString>("inPreferences");
+        QTest::addColumn<QString>("inFile");
+        QTest::addColumn<int>("expectedFee");
+        QString huge = documentWithFee(9);
+        huge.insert(1, QStringLiteral("\"Padding\": \"%1\", ").arg(QString(RequestChange::kMaxCachedChars, 'x')));
+        QTest::newRow("moved") << documentWithFee(7) << QString() << 7;
+        QTest::newRow("a later start's file wins") << documentWithFee(7) << documentWithFee(6) << 6;
+        QTest::newRow("beyond the cap") << huge << QString() << GlobalRemoteConfig().gpt4Fee;
+    }
+    void documentInOldPreferencesMovesOnce() {
+        QFETCH(QString, inPreferences);
+        QFETCH(QString, inFile);
+        QFETCH(int, expectedFee);
+        const QString prefsFile = env.configDir->filePath(QStringLiteral("preferences.json"));
+        {
+            QFile old(prefsFile);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(QJsonDocument(QJsonObject{{RemoteConfigCache::kPreferencesKey, inPreferences},
+                                                {RemoteConfigCache::kPreferencesSourceKey, env.store->endpoint()},
+                                                {"lumo_user_name", "13800000000"}})
+                          .toJson());
+        }
+        if (!inFile.isEmpty()) {
+            RemoteConfigCache earlier(*env.prefs, env.configDir->path());
+            QVERIFY(earlier.keep(inFile, env.store->endpoint()));
+        }
+        env.store->fail(500);
+        for (int start = 0; start < 2; ++start) {
+            auto prefs = std::make_shared<JsonFilePreferences>(prefsFile);
+            setAppPreferences(prefs);
+            setAppConfigCache(std::make_shared<RemoteConfigCache>(*prefs, env.configDir->path()));
+            setRemoteConfig(GlobalRemoteConfig());
+            load();
+            QCOMPARE(remoteConfig().gpt4Fee, expectedFee);
+            QFile written(prefsFile);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            const QJsonObject stored = QJsonDocument::fromJson(written.readAll()).object();
+            QVERIFY(!stored.contains(RemoteConfigCache::kPreferencesKey));
+            QVERIFY(!stored.contains(RemoteConfigCache::kPreferencesSourceKey));
+            QCOMPARE(stored.value("lumo_user_name").toString(), QStringLiteral("13800000000"));
+        }
+        QCOMPARE(QFile::exists(env.cacheFile()), expectedFee != GlobalRemoteConfig().gpt4Fee);
+    }
+
+    // A cache file that cannot be read is ignored with a warning: the start completes, the store's
+    // document serves and takes the file's place.
+    void unreadableCacheFileIsIgnored() {
+        {
+            QFile broken(env.cacheFile());
+            QVERIFY(broken.open(QIODevice::WriteOnly));
+            broken.write("{\"source\": \"http://x\", \"document\": ");
+        }
+        env.restart();
+        capturedLog().clear();
+        env.store->setInitJson(documentWithFee(11));
+        QTemporaryDir dir;
+        AppRepositoryImpl repository(processServices());
+        AppBloc bloc(&repository, dir.path());
+        waitForRethrow(bloc.initApp());
+        QCOMPARE(bloc.state().initialized, std::optional<bool>(true));
+        QCOMPARE(remoteConfig().gpt4Fee, 11);
+        QVERIFY2(capturedLog().join('\n').contains(QStringLiteral("is unreadable")),
+                 qPrintable(capturedLog().join('\n')));
+        env.restart();
+        QCOMPARE(env.cache->document(), documentWithFee(11));
+        waitForRethrow(testLocalDb().closeDb());
+    }
+
     // A document beyond reason is used for this run, but the cached one stays for the next.
     void hugeDocumentIsNotCached() {
-        env.prefs->setString("remoteConfigKey", documentWithFee(7));
+        env.cache->keep(documentWithFee(7), QString());
         QString huge = documentWithFee(13);
         huge.insert(1, QStringLiteral("\"Padding\": \"%1\", ").arg(QString(RequestChange::kMaxCachedChars, 'x')));
         env.store->setInitJson(huge);
         QVERIFY(load());
         QCOMPARE(remoteConfig().gpt4Fee, 13);
-        QCOMPARE(env.prefs->getString("remoteConfigKey"), documentWithFee(7));
+        QCOMPARE(env.cache->document(), documentWithFee(7));
         env.store->setInitJson(documentWithFee(14));
         QVERIFY(load());
-        QCOMPARE(env.prefs->getString("remoteConfigKey"), documentWithFee(14));
+        QCOMPARE(env.cache->document(), documentWithFee(14));
     }
 
     // The other source is asked only for a logged-in load before the store delivered in this run.

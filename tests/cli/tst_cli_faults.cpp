@@ -1,17 +1,21 @@
-// xingyu-cli at its edges, against the demo stack: Ctrl-C during a one-shot question, settings that
-// cannot be used, a switch the user is not offered, and the password kept off the command line.
+// xingyu-cli at its edges, against the demo stack: Ctrl-C during a one-shot question, a disk that
+// fills up under an answer, settings that cannot be used, a switch the user is not offered, and the
+// password kept off the command line.
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sys/resource.h>
 
 #include "../devstack/stack_process.h"
+#include "ai_chat/logic/ai_chat_bloc.h"
 #include "cli_process.h"
 
 namespace {
@@ -108,6 +112,73 @@ private slots:
         // Charged for what arrived.
         const qint64 after = coinsIn(runCli(_user, _deployment, {QStringLiteral("status")}).out);
         QVERIFY2(after < before, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(after)));
+    }
+
+    // The disk fills up once the question is stored (no file of the client may grow any more): the
+    // answer is printed whole, the local cause is told, nothing reads as success, and the next start
+    // finds a sound store with the question in it.
+    void answerRefusedByTheStoreIsShownNotSaved() {
+        const QString data = dir(QStringLiteral("full-disk"));
+        const CliRun reg =
+            runCli(data, _deployment, {QStringLiteral("register"), QStringLiteral("13700137009")}, "full123abc\n");
+        QVERIFY2(reg.code == 0, qPrintable(reg.explain()));
+        const QString question = QStringLiteral("讲一讲 rust 的所有权");
+        QProcess p;
+        // A write past the limit then fails as on a full disk instead of killing the process.
+        p.setChildProcessModifier([] { ::signal(SIGXFSZ, SIG_IGN); });
+        p.start(QStringLiteral(XINGYU_CLI_BIN),
+                {QStringLiteral("--data-dir"), data, QStringLiteral("--deployment"), _deployment,
+                 QStringLiteral("--json"), QStringLiteral("ask"), question});
+        QVERIFY(p.waitForStarted(10000));
+        p.closeWriteChannel();
+        QByteArray out;
+        bool limited = false;
+        QElapsedTimer t;
+        t.start();
+        // The answer's slot is shown only after the question's row was written.
+        while (!limited && t.elapsed() < 30000 && p.state() == QProcess::Running) {
+            p.waitForReadyRead(50);
+            out += p.readAllStandardOutput();
+            for (const QByteArray &line : out.split('\n')) {
+                const QJsonObject last = QJsonDocument::fromJson(line).object().value("last").toObject();
+                if (last.value("type").toInt(-1) != 1 || limited) continue;
+                const rlim_t size = rlim_t(QFileInfo(data + QStringLiteral("/xingyu.db-wal")).size());
+                const rlimit full{size, RLIM_INFINITY};
+                QVERIFY2(::prlimit(pid_t(p.processId()), RLIMIT_FSIZE, &full, nullptr) == 0, strerror(errno));
+                limited = true;
+            }
+        }
+        QVERIFY2(limited, out.constData());
+        QVERIFY(p.waitForFinished(60000));
+        out += p.readAllStandardOutput();
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        const QString explain = QString::fromUtf8(out) + err;
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == 1, qPrintable(explain));
+        QVERIFY2(err.contains(AiChatBloc::kAnswerNotWritableText), qPrintable(explain));
+        QVERIFY2(!err.contains(QStringLiteral("发生异常")) && !err.contains(QStringLiteral("服务器")),
+                 qPrintable(explain));
+        // The answer as its last state told its length, printed as the answer (its lines are the
+        // ones that are not state lines).
+        int length = 0;
+        QStringList printed;
+        for (const QByteArray &line : out.split('\n')) {
+            const QJsonDocument parsed = QJsonDocument::fromJson(line);
+            if (parsed.isObject())
+                length = std::max(length, parsed.object().value("last").toObject().value("length").toInt());
+            else if (!line.trimmed().isEmpty())
+                printed << QString::fromUtf8(line).trimmed();
+        }
+        QVERIFY2(length > 20 && printed.join(QString()).size() >= length / 2, out.right(1500).constData());
+        const QString answerEnd = printed.last();
+
+        // The next start: a sound store with the question; the answer was not kept whole.
+        const CliRun chat = runCli(data, _deployment, {QStringLiteral("chat")}, "/quit\n");
+        QVERIFY2(chat.code == 0, qPrintable(chat.explain()));
+        QVERIFY2(chat.out.contains(question), qPrintable(chat.explain()));
+        QVERIFY2(!chat.out.contains(answerEnd), qPrintable(chat.explain()));
+        const CliRun again = runCli(data, _deployment, {QStringLiteral("chat")}, "/quit\n");
+        QVERIFY2(again.code == 0 && again.out.contains(question), qPrintable(again.explain()));
     }
 
     // Settings that cannot be used: exit 2 with a message naming them, never an abort.

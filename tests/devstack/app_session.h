@@ -102,7 +102,7 @@ public:
     // The services start() installed, as one struct.
     static AppServices services() {
         return AppServices{appPlatform(),      appClock(),    appRandom(),      appPreferences(), appToastSink(),
-                           appAnalyticsSink(), testLocalDb(), testDeployment(), appSecrets()};
+                           appAnalyticsSink(), testLocalDb(), testDeployment(), appSecrets(),     appConfigCache()};
     }
     ChatLogicContext context() const {
         return {.userBloc = user.get(), .aiChatBloc = chat.get(), .appWriterRepository = repository.get()};

@@ -70,7 +70,7 @@ public:
     // The app's start: the configuration document from the fallback store, decoded by the product.
     void useStack() {
         const QString document =
-            waitForRethrow(RequestChange::initRequest(&appPreferences(), &testDeployment()), std::chrono::seconds(10));
+            waitForRethrow(RequestChange::initRequest(&appConfigCache(), &testDeployment()), std::chrono::seconds(10));
         const std::optional<GlobalRemoteConfig> config =
             RemoteConfigDecoder(testDeployment(), appPlatform().isIOS(), appRandom())
                 .tryApply(remoteConfig(), document);

@@ -109,7 +109,7 @@ void TstDevstackCoins::foreignKeysAreRefused() {
     DeploymentSettings retired = s.deployment;
     retired.keyTestModel = QStringLiteral("text-ada-001");
     OpenAiRepository old(AppServices{s.platform, s.clock, s.random, s.preferences, s.toastSink, s.analyticsSink, s.db,
-                                     retired, s.secrets});
+                                     retired, s.secrets, s.configCache});
     const KeyCheck oldModel = waitForRethrow(old.setToken(QStringLiteral("sk-xingyu-demo")));
     QVERIFY(!oldModel.valid);
     QVERIFY2(oldModel.refusal.contains(QStringLiteral("「text-ada-001」")), qPrintable(oldModel.refusal));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/config/remote_config_cache.h"
 #include "app/globals.h"
 #include "app/platform/analytics_sink.h"
 #include "app/platform/clock.h"
@@ -38,6 +39,7 @@ struct Slots {
     std::optional<DeploymentSettings> deployment;
     std::shared_ptr<SecretStore> secrets;
     const Preferences *secretsOver = nullptr;  // the preferences the secret store was built over
+    std::shared_ptr<RemoteConfigCache> configCache;
 };
 
 inline Slots &registry() {
@@ -75,7 +77,18 @@ inline Preferences &appPreferences() {
     return test_process::get<Preferences, MemoryPreferences>(test_process::registry().preferences);
 }
 inline void setAppPreferences(std::shared_ptr<Preferences> preferences) {
+    test_process::registry().configCache.reset();  // it moves documents out of the preferences it was made with
     test_process::registry().preferences = std::move(preferences);
+}
+// The cached configuration document: in memory over the preferences above unless a test installs
+// one over a folder.
+inline RemoteConfigCache &appConfigCache() {
+    auto &slot = test_process::registry().configCache;
+    if (!slot) slot = std::make_shared<RemoteConfigCache>(appPreferences(), QString());
+    return *slot;
+}
+inline void setAppConfigCache(std::shared_ptr<RemoteConfigCache> cache) {
+    test_process::registry().configCache = std::move(cache);
 }
 inline ToastSink &appToastSink() {
     return test_process::get<ToastSink, test_process::DroppingToastSink>(test_process::registry().toastSink);
@@ -120,6 +133,7 @@ inline void resetTestProcess() {
     s.deployment.reset();
     s.secrets.reset();
     s.secretsOver = nullptr;
+    s.configCache.reset();
 }
 
 // A secret store over the installed preferences and deployment: encrypted preference entries, no
@@ -137,5 +151,5 @@ inline SecretStore &appSecrets() {
 // The services above as the set a constructor takes. Valid while the installed objects stay.
 inline AppServices processServices() {
     return AppServices{appPlatform(),      appClock(),    appRandom(),      appPreferences(), appToastSink(),
-                       appAnalyticsSink(), testLocalDb(), testDeployment(), appSecrets()};
+                       appAnalyticsSink(), testLocalDb(), testDeployment(), appSecrets(),     appConfigCache()};
 }

@@ -83,13 +83,15 @@ public:
           toasts(std::make_shared<RecordingToastSink>()),
           analytics(std::make_shared<RecordingAnalyticsSink>()),
           deployment(testDeployment()),
-          secrets(std::make_shared<SecretStore>(*preferences, deployment)) {
+          secrets(std::make_shared<SecretStore>(*preferences, deployment)),
+          configCache(std::make_shared<RemoteConfigCache>(*preferences, QString())) {
         install();
     }
 
     // The set handed to constructors; valid while this object lives.
     AppServices services() const {
-        return AppServices{*platform, *clock, *random, *preferences, *toasts, *analytics, *db, deployment, *secrets};
+        return AppServices{*platform,  *clock, *random,    *preferences, *toasts,
+                           *analytics, *db,    deployment, *secrets,     *configCache};
     }
     operator AppServices() const { return services(); }
 
@@ -108,6 +110,7 @@ public:
     DeploymentSettings deployment;
     // Encrypted preference entries: no keychain is asked.
     std::shared_ptr<SecretStore> secrets;
+    std::shared_ptr<RemoteConfigCache> configCache;
 
 private:
     // Code that still reads the process-wide services sees the same objects.
@@ -116,6 +119,7 @@ private:
         setAppClock(clock);
         setAppRandom(random);
         setAppPreferences(preferences);
+        setAppConfigCache(configCache);
         setAppToastSink(toasts);
         setAppAnalyticsSink(analytics);
         setIsDesk(platform->isDesk());

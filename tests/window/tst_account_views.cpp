@@ -31,7 +31,7 @@ qint64 permanentCoins(const AppSession &session) {
 // The services the session installed for the whole process, handed to the adaptor under test.
 AppServices sessionServices(const AppSession &session) {
     return AppServices{appPlatform(),      appClock(),    appRandom(),      appPreferences(), *session.toasts,
-                       appAnalyticsSink(), testLocalDb(), testDeployment(), appSecrets()};
+                       appAnalyticsSink(), testLocalDb(), testDeployment(), appSecrets(),     appConfigCache()};
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 #include "ai_chat/repository/auto_code/auto_code_share.h"
@@ -22,6 +23,7 @@
 #include "ai_chat/views/message_list_model.h"
 #include "ai_chat/views/spell_actions_adaptor.h"
 #include "ai_chat_logic/chat_fixture.h"
+#include "support/file_size_limit.h"
 #include "app/platform/file_picker.h"
 #include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
@@ -94,6 +96,7 @@ class TestChatPage : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ChatFixture> f;
+    std::shared_ptr<JsonFilePreferences> filePreferences;
     std::unique_ptr<AuthBloc> auth;
     std::unique_ptr<UserBloc> user;
     std::unique_ptr<ChatPageModel> model;
@@ -156,7 +159,17 @@ private slots:
         f = std::make_unique<ChatFixture>();
         QVERIFY(f->start());
         auth = std::make_unique<AuthBloc>(f->services(), f->repository.get());
-        user = std::make_unique<UserBloc>(f->services(), f->repository.get());
+        // The user's switches kept in a real preferences file where a test needs its writes to fail.
+        filePreferences.reset();
+        if (QByteArray(QTest::currentTestFunction()) == "unsavedSwitchSaysSo")
+            filePreferences =
+                std::make_shared<JsonFilePreferences>(f->dir.filePath(QStringLiteral("preferences.json")));
+        const AppServices userServices =
+            filePreferences
+                ? AppServices{appPlatform(),      appClock(),    appRandom(),      *filePreferences, *f->toasts,
+                              appAnalyticsSink(), testLocalDb(), testDeployment(), appSecrets(),     appConfigCache()}
+                : f->services();
+        user = std::make_unique<UserBloc>(userServices, f->repository.get());
         UserState visitor = ChatFixture::visitor(QStringLiteral("sk-x"));
         waitForRethrow(user->init(std::move(visitor)));
         model = std::make_unique<ChatPageModel>(f->services(), f->bloc.get(), user.get());
@@ -169,7 +182,7 @@ private slots:
         browser = {};
         spellProcedures = std::make_unique<AutoCodeShare>(
             AppServices{appPlatform(), appClock(), appRandom(), appPreferences(), appToastSink(), appAnalyticsSink(),
-                        testLocalDb(), testDeployment(), appSecrets()},
+                        testLocalDb(), testDeployment(), appSecrets(), appConfigCache()},
             f->dir.path());
         spells = std::make_unique<SpellActionsAdaptor>(f->bloc.get(), user.get(), f->repository.get(), &browser,
                                                        &browser, spellProcedures.get());
@@ -196,6 +209,7 @@ private slots:
         picker.reset();
         model.reset();
         user.reset();
+        filePreferences.reset();
         auth.reset();
         f.reset();
     }
@@ -260,6 +274,63 @@ private slots:
         waitForRethrow(std::move(running));
         QTRY_VERIFY(!page->busy());
         QVERIFY(!named(root.get(), QStringLiteral("stopSending")));
+    }
+
+    // An answer the store refused stays readable in its row, in the answer's own colour, with the
+    // notice that it was not saved under it: never "发生异常: <answer> !".
+    void answerRefusedByTheStoreSaysItWasNotSaved() {
+        f->answerWith({QStringLiteral("我是"), QStringLiteral("小屿。")}, 300);
+        QSqlQuery q(testLocalDb().database());
+        auto running = f->bloc->send(QStringLiteral("你是谁？"), {}, {}, ChatFixture::visitor(QStringLiteral("sk-x")));
+        QTRY_COMPARE_WITH_TIMEOUT(f->storedRows().size(), 1, 20000);
+        QVERIFY(q.exec("PRAGMA query_only = ON"));
+        waitForRethrow(std::move(running));
+        QVERIFY(q.exec("PRAGMA query_only = OFF"));
+
+        const int answerRow = int(f->live().size()) - 1;
+        QTRY_VERIFY(rowItem(root.get(), answerRow));
+        QQuickItem *row = rowItem(root.get(), answerRow);
+        QTRY_COMPARE(shownText(row), QStringLiteral("我是小屿。"));
+        QQuickItem *notice = named(row, QStringLiteral("notStoredNotice"));
+        QVERIFY(notice);
+        QVERIFY(notice->property("text").toString().startsWith(QStringLiteral("未能保存：无法写入本地数据")));
+        const QColor red(QStringLiteral("#F44336"));
+        QCOMPARE(notice->property("color").value<QColor>(), red);
+        for (QQuickItem *item : allItems(row))
+            if (item->isVisible() && item->inherits("QQuickTextEdit"))
+                QVERIFY(item->property("color").value<QColor>() != red);
+        // The question's row above it is untouched and carries no notice.
+        QVERIFY(!named(rowItem(root.get(), answerRow - 1), QStringLiteral("notStoredNotice")));
+    }
+
+    // A switch clicked on a full disk is in force for this run, and the error says it was not saved;
+    // the next start finds the choice stored before.
+    void unsavedSwitchSaysSo() {
+        QQuickItem *context = nullptr;
+        QTRY_VERIFY((context = named(root.get(), QStringLiteral("switch-context"))));
+        QCOMPARE(context->property("label").toString(), QStringLiteral("上下文 ✔"));
+        {
+            const FileSizeLimit full(64);
+            QVERIFY(full.ok());
+            click(window.get(), context);
+            QTRY_COMPARE(f->toasts->texts(),
+                         QStringList{QStringLiteral("无法保存设置：磁盘空间不足，请清理磁盘后重试")});
+        }
+        QCOMPARE(f->toasts->shown.last().kind, ToastKind::Error);
+        // The row of switches is made anew when one changes.
+        const auto label = [this] {
+            QQuickItem *chip = named(root.get(), QStringLiteral("switch-context"));
+            return chip ? chip->property("label").toString() : QString();
+        };
+        QTRY_COMPARE(label(), QStringLiteral("上下文 ✘"));
+        QVERIFY(!common(user->state()).useContext);
+
+        JsonFilePreferences restarted(filePreferences->path());
+        UserBloc again(AppServices{appPlatform(), appClock(), appRandom(), restarted, *f->toasts, appAnalyticsSink(),
+                                   testLocalDb(), testDeployment(), appSecrets(), appConfigCache()},
+                       f->repository.get());
+        waitForRethrow(again.init(ChatFixture::visitor(QStringLiteral("sk-x"))));
+        QVERIFY(common(again.state()).useContext);
     }
 
     void itemMenuAndSelectModeOnTheStore() {

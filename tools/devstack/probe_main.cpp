@@ -20,13 +20,14 @@ namespace {
 struct ProbeServices {
     DeploymentSettings deployment;
     MemoryPreferences preferences;
+    RemoteConfigCache configCache{preferences, QString()};  // nothing kept past the probe
     QtPlatformInfo platform;
     Random random;
 };
 
 QCoro::Task<> probe(ProbeServices *services, int *rc) {
     try {
-        const QString document = co_await RequestChange::initRequest(&services->preferences, &services->deployment);
+        const QString document = co_await RequestChange::initRequest(&services->configCache, &services->deployment);
         const bool isIOS = services->platform.isIOS();
         const std::optional<GlobalRemoteConfig> config =
             RemoteConfigDecoder(services->deployment, isIOS, services->random)

@@ -51,6 +51,10 @@ public:
     // A later write of the conversation failed (the answer, a notice): what arrived stays shown.
     static inline const QString kAnswerNotWritableText =
         QStringLiteral("无法写入本地数据，本次回答仅显示在屏幕上，未能保存。请检查数据目录的写入权限和磁盘空间。");
+    // Any other change to the stored conversations that the store refused (saving, renaming,
+    // deleting, clearing).
+    static inline const QString kChangeNotWritableText =
+        QStringLiteral("无法写入本地数据，操作未能完成。请检查数据目录的写入权限和磁盘空间。");
     static inline const QString kDynamicProxyUrlSpKey = QStringLiteral("dynamicProxyUrlSpKey");
     static inline const QString kAutoEnableSecuritySpKey = QStringLiteral("kAutoEnableSecuritySpKey");
     static inline const QString kAutoEnableSecurityTimeSpKey = QStringLiteral("kAutoEnableSecurityTimeSpKey");

@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <cctype>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -39,17 +41,30 @@ struct Cursor {
         ++p;
     }
 
+    // Every text of the file passes here, so this is where an escape JSON does not know (which Qt's
+    // parser lets through as the bare character) is refused.
     void skipString() {
         ++p;  // the opening quote
         while (p < end) {
             const char c = *p++;
             if (c == '\\') {
-                if (p < end) ++p;
+                skipEscape();
             } else if (c == '"') {
                 return;
             }
         }
         fail("unterminated text");
+    }
+
+    void skipEscape() {
+        if (p >= end) fail("unterminated text");
+        const char c = *p++;
+        if (c == 'u') {
+            for (int i = 0; i < 4; ++i, ++p)
+                if (p >= end || !std::isxdigit(static_cast<unsigned char>(*p))) fail("a broken \\u escape");
+        } else if (!std::strchr("\"\\/bfnrt", c) || c == '\0') {
+            fail("an escape JSON does not have");
+        }
     }
 
     // The extent of the next value: a text, an object or list by its brackets, else a bare word.

@@ -224,11 +224,12 @@ QCoro::Task<> ChatFailureHandler::handleStreamRequestError(QString marker, UserS
 }
 
 void ChatFailureHandler::handleCancel(OnErrorFinal onErrorFinal) {
-    if (onErrorFinal) onErrorFinal(true);
     const MessageList &messages = _chat.state().session.messages;
-    if (messages.isEmpty()) return;
-    // The partial answer stays and is typed out; typeDone makes it a success.
-    _store.saveLast(messages.last().copyWith({.status = MsgStatus::typing}), false);
+    // The partial answer stays and is typed out; typeDone makes it a success. It is charged after
+    // its write, for what the write kept.
+    if (!messages.isEmpty() && !_store.saveLast(messages.last().copyWith({.status = MsgStatus::typing}), false))
+        _services.toast().error(AiChatBloc::kAnswerNotWritableText);
+    if (onErrorFinal) onErrorFinal(true);
 }
 
 ProxyChoice ChatFailureHandler::proxyChoice(const GlobalRemoteConfig &config) const {

@@ -1,8 +1,9 @@
 // The send pipeline: admission checks, the request, two-step charging and the stored answer.
 #include "ai_chat/logic/chat_send_pipeline.h"
 
-#include <QJsonDocument>
 #include <QCoroSignal>
+#include <QJsonDocument>
+#include <algorithm>
 #include <chrono>
 
 #include "ai_chat/logic/chat_auto_code_turn.h"
@@ -164,8 +165,6 @@ QCoro::Task<> ChatSendPipeline::loggedInChat(std::shared_ptr<SendCall> call, Use
                                                     user.useGPT4, std::move(onFinal));
         co_return;
     }
-    xingyu::detach(cost(user, answer.costTokens - call->preCost, multiple, call->onCost), "cost");
-    if (call->onSuccess) call->onSuccess(answer.costTokens, double(multiple), user.useGPT4, answer.showResult);
     Message stored = Message::answer(MsgStatus::typing, {.content = answer.showResult,
                                                          .cost = answer.costTokens,
                                                          .multiple = multiple,
@@ -175,6 +174,9 @@ QCoro::Task<> ChatSendPipeline::loggedInChat(std::shared_ptr<SendCall> call, Use
     const MessageList &messages = _chat.state().session.messages;
     if (!messages.isEmpty()) stored.generateId = messages.lastHeader().generateId;
     if (!_store.saveLast(stored, false, false)) _services.toast().error(AiChatBloc::kAnswerNotWritableText);
+    // The charge follows what was kept: an answer the store refused costs only what its row holds.
+    xingyu::detach(cost(user, std::max(0, _store.keptCost() - call->preCost), multiple, call->onCost), "cost");
+    if (call->onSuccess) call->onSuccess(answer.costTokens, double(multiple), user.useGPT4, answer.showResult);
     _chat.emitState(_chat.state().copyWith({.sessionMessageCost = answer.costTokens}));
 }
 
@@ -324,7 +326,8 @@ void ChatSendPipeline::onErrorFinal(const std::shared_ptr<SendCall> &call, bool 
     if (!flag || messages.isEmpty()) return;
     const Message last = messages.last();
     const int multiple = call->multiple();
-    xingyu::detach(cost(call->userState, last.cost - call->preCost, multiple, call->onCost), "stopCost");
+    const int kept = last.notStored ? _store.keptCost() : last.cost;
+    xingyu::detach(cost(call->userState, std::max(0, kept - call->preCost), multiple, call->onCost), "stopCost");
     if (call->onSuccess) call->onSuccess(last.cost, double(multiple), call->useGPT4, last.content);
 }
 

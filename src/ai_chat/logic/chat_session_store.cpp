@@ -80,10 +80,14 @@ bool ChatSessionStore::saveLast(const Message &message, bool needAdd, bool needE
     bool stored = true;
     const MessageList &current = _chat.state().session.messages;
     const bool streamed = !current.isEmpty() && _partial.holds(current.lastHeader().generateId);
+    _keptCost = 0;
     try {
         if (streamed && !needAdd) {
             // The streaming answer's row becomes what takes its place.
-            if (!_partial.finish(shown, _sessionId)) throw MessageNotStored();
+            if (!_partial.finish(shown, _sessionId)) {
+                _keptCost = _partial.keptCost();
+                throw MessageNotStored();
+            }
         } else {
             if (streamed) {
                 Message answer = current.last();
@@ -91,6 +95,7 @@ bool ChatSessionStore::saveLast(const Message &message, bool needAdd, bool needE
             }
             shown = message.copyWith({.createAt = addMessageToDb(message)});
         }
+        _keptCost = message.cost;
     } catch (const MessageNotStored &) {
         // Never shown as stored: the entry stays, marked as failed.
         shown = message.copyWith({.status = MsgStatus::error});
@@ -119,15 +124,20 @@ bool ChatSessionStore::savePartial(const Message &header, const GrowingText &tex
     return _partial.grow(header, text, _sessionId, [this] { return nextCreateAt(); });
 }
 
-QCoro::Task<> ChatSessionStore::finishCutOff(const MessagePo &po, QList<Message> &messages) {
+QCoro::Task<> ChatSessionStore::finishCutOff(const MessagePo &po, qint64 sessionId, QList<Message> &messages) const {
     MessagePo finished = po;
     finished.extraJson.clear();
-    co_await _services.db.messageDao().update(finished);
-    messages.append(fromMessagePo(finished));
-    MessagePo notice = toMessagePo(Message::system(PartialAnswerRow::kCutOffText, MsgStatus::success), _sessionId);
+    MessagePo notice = toMessagePo(Message::system(PartialAnswerRow::kCutOffText, MsgStatus::success), sessionId);
     notice.id = -1;
     notice.createAt = po.createAt + 1;
-    co_await _services.db.messageDao().insert(notice);
+    try {
+        co_await _services.db.messageDao().update(finished);
+        co_await _services.db.messageDao().insert(notice);
+    } catch (const std::exception &e) {
+        // Shown finished all the same; the next load tries the repair again.
+        qCWarning(lcChatSessions) << "a cut-off answer could not be marked finished:" << e.what();
+    }
+    messages.append(fromMessagePo(finished));
     messages.append(fromMessagePo(notice));
 }
 
@@ -174,7 +184,7 @@ QCoro::Task<ChatSessionStore::Loaded> ChatSessionStore::load() {
     for (const MessagePo &po : rows) {
         _lastCreateAt = std::max(_lastCreateAt, po.createAt + 1);
         if (PartialAnswerRow::isUnfinished(po)) {
-            co_await finishCutOff(po, loaded.messages);
+            co_await finishCutOff(po, _sessionId, loaded.messages);
             continue;
         }
         loaded.messages.append(fromMessagePo(po));
@@ -196,11 +206,12 @@ QCoro::Task<SessionPo> ChatSessionStore::newSession(qint64 id) {
 }
 
 QCoro::Task<> ChatSessionStore::clear() {
+    // The rows go first: a store that refuses leaves the conversation on screen as it is stored.
+    co_await _services.db.messageDao().deleteBySessionId(_sessionId);
     AiChatState next;
     next.openAiConfig = _chat.state().openAiConfig;
     next.sessions = _chat.state().sessions;
     _chat.emitState(std::move(next));
-    co_await _services.db.messageDao().deleteBySessionId(_sessionId);
     greetAfterCaller();
 }
 
@@ -246,7 +257,14 @@ QCoro::Task<QList<Message>> ChatSessionStore::loadSessionMessages(qint64 id) con
     QList<Message> messages;
     const QList<MessagePo> rows = co_await _services.db.messageDao().search(id);
     messages.reserve(rows.size());
-    for (const MessagePo &po : rows) messages.append(fromMessagePo(po));
+    for (const MessagePo &po : rows) {
+        // A saved session can hold an answer a crash cut off, as the working session can.
+        if (PartialAnswerRow::isUnfinished(po)) {
+            co_await finishCutOff(po, id, messages);
+            continue;
+        }
+        messages.append(fromMessagePo(po));
+    }
     co_return messages;
 }
 

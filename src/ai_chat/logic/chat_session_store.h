@@ -36,6 +36,10 @@ public:
     // message that was not stays in the list, marked failed).
     // An answer streaming in takes the row its text has been kept in (see PartialAnswerRow).
     bool saveLast(const Message &message, bool needAdd = true, bool needEmit = true);
+    // The cost of what the last saveLast left in the store for its message: its own when written,
+    // that of the text its streamed row holds when the final write failed, else 0. What the
+    // answer is charged for.
+    int keptCost() const { return _keptCost; }
     // The streaming answer with its text so far: kept in its row when due. False when that failed.
     bool savePartial(const Message &header, const GrowingText &text);
     // Rewrites a message's row and replaces it, found by generateId, in the conversation.
@@ -45,7 +49,8 @@ public:
 
     // ---- sessions ----
     // Reads the working session (creating session 0 in an empty store) and the session list. An
-    // answer cut off by a crash is finished there, with a notice after it.
+    // answer cut off by a crash is finished there, with a notice after it; so it is in a saved
+    // session's messages.
     QCoro::Task<Loaded> load();
     QCoro::Task<> clear();
     QCoro::Task<> saveSessionAndNewSession(QString title);
@@ -63,8 +68,9 @@ private:
     // The row's create_at; throws when the row was not written.
     qint64 addMessageToDb(const Message &message);
     qint64 nextCreateAt();
-    // The rows of a load: an unfinished answer finished, with the cut-off notice after it.
-    QCoro::Task<> finishCutOff(const MessagePo &po, QList<Message> &messages);
+    // The rows of a load: an unfinished answer of session sessionId finished, with the cut-off
+    // notice after it (both in messages even when the store refuses the repair).
+    QCoro::Task<> finishCutOff(const MessagePo &po, qint64 sessionId, QList<Message> &messages) const;
     QCoro::Task<SessionPo> newSession(qint64 id = -1);
     // sayHello from the event loop, after the caller's own steps.
     void greetAfterCaller();
@@ -77,4 +83,5 @@ private:
     // Strictly increasing create_at of the rows this controller writes.
     qint64 _lastCreateAt = 0;
     PartialAnswerRow _partial;
+    int _keptCost = 0;
 };

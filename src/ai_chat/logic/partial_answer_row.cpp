@@ -41,10 +41,13 @@ bool PartialAnswerRow::grow(const Message &header, const GrowingText &text, qint
     if (text.isEmpty()) return true;
     const qint64 now = _services.clock.nowMs();
     const bool first = !holds(header.generateId);
-    if (!first && now - _writtenAtMs < kIntervalMs && text.size() - _writtenSize < kGrowth) return true;
+    // A refused first write is tried again when the next write would be due, not on every piece.
+    const bool retry = first && header.generateId == _refusedId;
+    if ((!first || retry) && now - _writtenAtMs < kIntervalMs && text.size() - _writtenSize < kGrowth) return true;
     if (first) {
         _generateId = header.generateId;
         _createAt = nextCreateAt();
+        _keptCost = 0;
     }
     Message answer = header;
     answer.content = text.toString();
@@ -56,7 +59,11 @@ bool PartialAnswerRow::grow(const Message &header, const GrowingText &text, qint
     _writtenAtMs = now;
     _writtenSize = answer.content.size();
     const bool ok = write(po, first);
-    if (!ok && first) _generateId.clear();  // nothing to update: the next piece tries the insert again
+    if (ok) _keptCost = answer.cost;
+    if (!ok && first) {  // nothing to update: a later piece tries the insert again
+        _refusedId = _generateId;
+        _generateId.clear();
+    }
     return ok;
 }
 
@@ -67,5 +74,7 @@ bool PartialAnswerRow::finish(Message &message, qint64 sessionId) {
     po.createAt = _createAt;
     po.generateId = _generateId;
     _generateId.clear();
-    return write(po, false);
+    const bool ok = write(po, false);
+    if (ok) _keptCost = message.cost;
+    return ok;
 }

@@ -32,6 +32,8 @@ public:
     // Rewrites the row as message, unmarked, and lets it go; message takes the row's create_at and
     // generateId. False when the write failed (the row is let go either way).
     bool finish(Message &message, qint64 sessionId);
+    // The cost of the text the last answer's row holds (0 before its first write succeeded).
+    int keptCost() const { return _keptCost; }
     // A row left by a crash while its answer streamed (the store's load finishes it and puts a
     // notice with kCutOffText after it).
     static bool isUnfinished(const MessagePo &po) { return po.type == 1 && po.extraJson == kUnfinishedMark; }
@@ -41,7 +43,9 @@ private:
 
     AppServices _services;
     QString _generateId;
+    QString _refusedId;  // the answer whose first write was refused
     qint64 _createAt = 0;
     qint64 _writtenAtMs = 0;
     qsizetype _writtenSize = 0;
+    int _keptCost = 0;
 };

@@ -22,6 +22,7 @@ struct ChatItemRoles {
         EndRole,         // … or under it, when there is no tip above
         CardPageRole,    // a finished generated-page answer: the local page a phone shows inline ("" otherwise)
         StreamRole,      // an answer still streaming: its GrowingText (content is then only read once)
+        NotStoredRole,   // shown but refused by the store: the row says it was not saved
         RoleCount,       // sentinel
     };
 
@@ -30,6 +31,6 @@ struct ChatItemRoles {
                 {SubTypeRole, "subType"},       {ContentRole, "content"},   {CostRole, "cost"},
                 {MultipleRole, "multiple"},     {SelectedRole, "selected"}, {IsLastRole, "isLast"},
                 {IsLastRealRole, "isLastReal"}, {HeadRole, "head"},         {EndRole, "end"},
-                {CardPageRole, "cardPage"},     {StreamRole, "stream"}};
+                {CardPageRole, "cardPage"},     {StreamRole, "stream"},     {NotStoredRole, "notStored"}};
     }
 };

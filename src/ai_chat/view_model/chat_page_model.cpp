@@ -6,6 +6,7 @@
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
+#include "app/storage/db/db_error.h"
 #include "app/system_message/system_message.h"
 #include "app/toast/toast.h"
 #include "app/umeng/logging_uploader.h"
@@ -214,7 +215,7 @@ QCoro::Task<bool> ChatPageModel::toggleApp() {
     // Entering page generation turns GPT4 off.
     const bool dropGPT4 = before.useGPT4 && !before.useApp;
     if (_chat->state().realMessages().isEmpty()) {
-        co_await _chat->clear();
+        if (!co_await clearStored()) co_return false;
         const bool kept = _user->toggleUseApp();
         co_return (!dropGPT4 || _user->toggleUseGPT4()) && kept;
     }
@@ -231,7 +232,7 @@ QCoro::Task<bool> ChatPageModel::toggleApp() {
     const AppChoice choice = co_await answer;
     if (choice == AppChoice::cancel) co_return false;
     if (choice == AppChoice::clear) {
-        co_await _chat->clear();
+        if (!co_await clearStored()) co_return false;
         const bool kept = _user->toggleUseApp();
         co_return (!dropGPT4 || _user->toggleUseGPT4()) && kept;
     }
@@ -268,7 +269,12 @@ QCoro::Task<bool> ChatPageModel::saveSession(std::function<void()> confrim) {
     const std::optional<QString> title = co_await answer;
     if (!title) co_return false;
     // Stored before the success is told, so a front end that ends right after it loses nothing.
-    co_await _chat->saveSessionAndNewSession(*title);
+    try {
+        co_await _chat->saveSessionAndNewSession(*title);
+    } catch (const DbError &) {
+        _services.toast().error(AiChatBloc::kChangeNotWritableText);
+        co_return false;
+    }
     _services.toast().success(randomOneCopywritingMessage(_services.platform, _services.random,
                                                           QStringLiteral("kSaveSuccessCKey"),
                                                           QStringLiteral("保存成功，可到我的页面查看!")));
@@ -282,8 +288,18 @@ QCoro::Task<bool> ChatPageModel::clear() {
         _services.toast().warning(kBusyText);
         co_return false;
     }
-    co_await _chat->clear();
+    if (!co_await clearStored()) co_return false;
     _services.analytics().onEvent(QStringLiteral("clean"), privateKeyMode() ? QStringLiteral("chatpage_offline")
                                                                             : QStringLiteral("chatpage_online"));
+    co_return true;
+}
+
+QCoro::Task<bool> ChatPageModel::clearStored() {
+    try {
+        co_await _chat->clear();
+    } catch (const DbError &) {
+        _services.toast().error(AiChatBloc::kChangeNotWritableText);
+        co_return false;
+    }
     co_return true;
 }

@@ -63,6 +63,9 @@ public:
     QCoro::Task<bool> saveSession(std::function<void()> confrim = {});
     // "清空": refused while an answer runs.
     QCoro::Task<bool> clear();
+    // Clears the conversation without the checks and the event of clear(); false, told, when the
+    // store refused.
+    QCoro::Task<bool> clearStored();
 
     // The front end's answers to the two questions.
     Q_INVOKABLE void answerAppChoice(ChatPageModel::AppChoice choice) { emit appChoiceAnswered(choice); }

@@ -49,6 +49,7 @@ QVariant HistoryChatModel::data(const QModelIndex &index, int role) const {
             return _selects.contains(index.row());
         case IsLastRole:
         case IsLastRealRole:
+        case NotStoredRole:  // every row here was read from the store
             return false;
         case HeadRole:
         case EndRole:

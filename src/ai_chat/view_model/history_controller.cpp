@@ -9,6 +9,7 @@
 #include "app/platform/file_picker.h"
 #include "app/platform/platform_info.h"
 #include "app/platform/storage_permission.h"
+#include "app/storage/db/db_error.h"
 #include "app/toast/toast.h"
 #include "app/umeng/logging_uploader.h"
 #include "authentication/user/user_bloc.h"
@@ -116,6 +117,8 @@ QCoro::Task<> HistoryController::restore() {
         };
         co_await _chat->importData(*file, std::move(onProgress));
         _services.toast().success(kRestoreDoneText);
+    } catch (const DbError &) {
+        _services.toast().error(kRestoreNotWritableText);
     } catch (const std::exception &) {
         _services.toast().error(kRestoreFailedText);
     }
@@ -130,17 +133,31 @@ QString HistoryController::restoreStartFolder() const {
 }
 
 QCoro::Task<> HistoryController::clearAll() {
-    co_await _chat->deleteAllSession();
+    try {
+        co_await _chat->deleteAllSession();
+    } catch (const DbError &) {
+        _services.toast().error(AiChatBloc::kChangeNotWritableText);
+    }
 }
 
 QCoro::Task<> HistoryController::rename(qint64 sessionId, QString title) {
-    co_await _chat->editSessionTitle(sessionId, title);
+    try {
+        co_await _chat->editSessionTitle(sessionId, title);
+    } catch (const DbError &) {
+        _services.toast().error(AiChatBloc::kChangeNotWritableText);
+        co_return;
+    }
     _services.toast().success(QStringLiteral("修改成功!"));
     _services.umActions().editHistory();
 }
 
 QCoro::Task<> HistoryController::remove(qint64 sessionId) {
-    co_await _chat->deleteSession(sessionId);
+    try {
+        co_await _chat->deleteSession(sessionId);
+    } catch (const DbError &) {
+        _services.toast().error(AiChatBloc::kChangeNotWritableText);
+        co_return;
+    }
     _services.toast().success(QStringLiteral("删除成功!"));
     _services.umActions().deleteHistory();
 }

@@ -30,6 +30,9 @@ public:
     static inline const QString kBackupDoneText = QStringLiteral("备份成功!");
     static inline const QString kRestoreDoneText = QStringLiteral("恢复成功!");
     static inline const QString kRestoreFailedText = QStringLiteral("无法读取备份文件，未导入任何记录");
+    // The file was fine; the local store refused the records.
+    static inline const QString kRestoreNotWritableText =
+        QStringLiteral("无法写入本地数据，未导入任何记录。请检查数据目录的写入权限和磁盘空间。");
 
     // supportDir: the application-support folder (the base folder on iOS); storageRoot: the shared
     // storage root on Android ("" when the device gives none).

@@ -33,6 +33,8 @@ Item {
     // An answer still streaming: its growing text, which the item shows in place of `content`
     // (only read when the row is made, so a piece does not copy the answer).
     required property var stream
+    // Shown but refused by the local store: the text stays, with a notice that it was not saved.
+    required property bool notStored
     property bool selectMode: false
     // The list the item acts on (select, text, detail): the chat page's, or a saved session's.
     property var listModel: ChatMessages
@@ -48,6 +50,7 @@ Item {
     property string findQuery: ""
     property int findAt: -1
 
+    readonly property string notStoredText: "未能保存：无法写入本地数据，这条回答只显示在屏幕上，重启后不会保留。"
     readonly property bool isQuestion: type === 0
     readonly property bool isSystem: type === 2
     readonly property bool isAnswer: !isQuestion && !isSystem
@@ -86,7 +89,7 @@ Item {
     // the Menu key or Shift+F10 its menu, Space (in select mode) selects it.
     activeFocusOnTab: true
     Accessible.role: Accessible.ListItem
-    Accessible.name: (isQuestion ? "我: " : isSystem ? "提示: " : "星屿: ") + content
+    Accessible.name: (isQuestion ? "我: " : isSystem ? "提示: " : "星屿: ") + content + (notStored ? "\n" + notStoredText : "")
     Accessible.selectable: selectMode
     Accessible.selected: selected
     Keys.onReturnPressed: if (root.status === "success") root.openDetail()
@@ -119,7 +122,7 @@ Item {
         return text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/\n/g, "<br>")
     }
     function shownText() {
-        if (root.isAnswer && root.status === "error")
+        if (root.isAnswer && root.status === "error" && !root.notStored)
             return "发生异常: " + root.content + " !"
         if (root.head !== "")
             return root.head + "\n\n" + root.content
@@ -151,7 +154,7 @@ Item {
     }
 
     component BodyText: ChatBodyText {
-        color: root.status === "error" ? Theme.red : root.isQuestion ? "white" : "#1F2329"
+        color: root.status === "error" && !root.notStored ? Theme.red : root.isQuestion ? "white" : "#1F2329"
         query: root.keyNotice ? "" : root.findQuery
         findAt: root.findAt < 0 ? -1 : root.findAt + root.contentOffset()
         onDoubleTapped: root.doubleTapped()
@@ -228,7 +231,8 @@ Item {
                 id: bubble
                 width: root.showsCard || root.rendered ? root.bubbleMax
                      : Math.min(root.bubbleMax, Math.max(root.loading ? 0 : Math.max(body.implicitWidth, root.settledWidth),
-                                                         stopRow.visible ? stopRow.implicitWidth : 0, 8) + 24)
+                                                         stopRow.visible ? stopRow.implicitWidth : 0,
+                                                         notStoredNotice.visible ? notStoredNotice.implicitWidth : 0, 8) + 24)
                 height: column.implicitHeight + 20
                 radius: 8
                 color: root.isQuestion ? Theme.primary : "white"
@@ -318,6 +322,17 @@ Item {
                                 active: root.cardActive
                             }
                         }
+                    }
+                    Text {
+                        id: notStoredNotice
+                        objectName: "notStoredNotice"
+                        visible: root.notStored
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        text: root.notStoredText
+                        color: Theme.red
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 12
                     }
                     Rectangle {
                         visible: root.running || (root.isSystem && (root.status === "waiting" || root.status === "start"))

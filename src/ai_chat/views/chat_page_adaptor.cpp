@@ -75,7 +75,7 @@ void ChatPageAdaptor::showClearDialog() {
 }
 
 void ChatPageAdaptor::clearConversation() {
-    xingyu::detach(_chat->clear(), "clear-conversation");
+    xingyu::detach(_model->clearStored(), "clear-conversation");
     _services.analytics().onEvent(QStringLiteral("clean"), LoggingUploader::chatPageName());
 }
 

@@ -108,6 +108,8 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const {
             const GrowingText *text = row == messages().size() - 1 ? messages().streamingText() : nullptr;
             return text ? QVariant::fromValue(*text) : QVariant();
         }
+        case NotStoredRole:
+            return m.notStored;
         case CardPageRole:
             return m.type == Message::kTypeAnswer && m.subType == Message::kSubTypeAutoCodePage &&
                            m.status == MsgStatus::success

@@ -75,7 +75,7 @@ QCoro::Task<bool> AppRepositoryImpl::initRemoteConfig(InitRequest initRequest, b
 }
 
 bool AppRepositoryImpl::applyCachedConfig() {
-    const QString cached = RequestChange::cachedDocument(_services.preferences, _services.deployment);
+    const QString cached = RequestChange::cachedDocument(_services.configCache, _services.deployment);
     if (cached.isEmpty()) return false;
     try {
         applyDocument(cached);
@@ -113,7 +113,7 @@ QCoro::Task<bool> AppRepositoryImpl::loadRemoteConfig(InitRequest initRequest, b
 
     QString text;
     if (isLogin && !fallbackConfigFetched() && initRequest) text = co_await initRequest();
-    if (text.isEmpty()) text = co_await RequestChange::initRequest(&sp, &_services.deployment);
+    if (text.isEmpty()) text = co_await RequestChange::initRequest(&_services.configCache, &_services.deployment);
     applyDocument(text);
     co_return !text.isEmpty();
 }

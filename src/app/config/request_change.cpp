@@ -6,7 +6,6 @@
 #include <QUrl>
 
 #include "app/config/config_log.h"
-#include "app/platform/preferences.h"
 #include "app/settings/deployment_settings.h"
 
 using namespace std::chrono_literals;
@@ -52,24 +51,23 @@ QString RequestChange::loggable(const QString &document) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-QString RequestChange::cachedDocument(Preferences &sp, const DeploymentSettings &settings) {
-    const QString source = sp.getString(kRemoteConfigSourceKey);
+QString RequestChange::cachedDocument(RemoteConfigCache &cache, const DeploymentSettings &settings) {
+    const QString source = cache.source();
     if (!source.isEmpty() && source != settings.fallbackStoreEndpoint) {
         qCInfo(lcAppConfig) << "the cached configuration came from another configuration store; it is dropped";
-        sp.remove(kRemoteConfigKey);
-        sp.remove(kRemoteConfigSourceKey);
+        cache.drop();
     }
-    return sp.getString(kRemoteConfigKey, QString());
+    return cache.document();
 }
 
-QCoro::Task<QString> RequestChange::initRequest(Preferences *sp, const DeploymentSettings *deployment) {
+QCoro::Task<QString> RequestChange::initRequest(RemoteConfigCache *cache, const DeploymentSettings *deployment) {
     const DeploymentSettings &settings = *deployment;
     // Interceptors would log the headers; the application key stays out of every log line.
     HttpClient client(gTimeouts);
     const HttpHeaders headers{{"X-LC-Id", settings.fallbackStoreAppId.toUtf8()},
                               {"X-LC-Key", settings.fallbackStoreAppKey.toUtf8()}};
 
-    const QString old = cachedDocument(*sp, settings);
+    const QString old = cachedDocument(*cache, settings);
     qCDebug(lcAppConfig).noquote() << "initRequest old:" << loggable(old);
 
     QUrl url(settings.fallbackStoreEndpoint);
@@ -107,11 +105,9 @@ QCoro::Task<QString> RequestChange::initRequest(Preferences *sp, const Deploymen
     }
     QString text = *initJson;
     text.remove(QLatin1Char('\n'));
-    // The cache lives in the preferences, which are rewritten whole on every change: a document
-    // beyond reason serves this run only, the one cached before stays for the next.
+    // A document beyond reason serves this run only, the one cached before stays for the next.
     if (text.size() <= kMaxCachedChars) {
-        sp->setString(kRemoteConfigKey, text);
-        sp->setString(kRemoteConfigSourceKey, settings.fallbackStoreEndpoint);
+        cache->keep(text, settings.fallbackStoreEndpoint);
     } else {
         qCWarning(lcAppConfig) << "the configuration document has" << text.size()
                                << "characters; it is used but not cached";

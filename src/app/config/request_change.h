@@ -6,7 +6,8 @@
 
 #include "zhttp/zhttp.h"
 
-class Preferences;
+#include "app/config/remote_config_cache.h"
+
 struct DeploymentSettings;
 
 // Set the first time the fallback store delivers a document during this run; from then on the
@@ -15,15 +16,11 @@ bool fallbackConfigFetched();
 void setFallbackConfigFetched(bool fetched);
 
 // Reads the configuration document from the LeanCloud-style fallback store named by the deployment
-// settings, keeping the last good text under "remoteConfigKey" of the preferences for times without
-// network.
+// settings, keeping the last good text in the RemoteConfigCache for times without network.
 class RequestChange {
 public:
-    static inline const QString kRemoteConfigKey = QStringLiteral("remoteConfigKey");
-    // The store the cached text came from: a text cached from another deployment's store is dropped.
-    static inline const QString kRemoteConfigSourceKey = QStringLiteral("remoteConfigSourceKey");
-    // The largest document kept as the cached one (a usual one has a few thousand characters).
-    static constexpr qsizetype kMaxCachedChars = 256 * 1024;
+    // The largest document kept as the cached one.
+    static constexpr qsizetype kMaxCachedChars = RemoteConfigCache::kMaxChars;
     static inline const QString kStorePath = QStringLiteral("/1.1/classes/LumoInit");
     static inline const QString kWhere = QStringLiteral("{\"type\": 1}");
 
@@ -34,11 +31,11 @@ public:
     // The document text ("InitJson" of the first result, line feeds removed), or the cached text
     // when the store answers with another status or cannot be reached. Throws the request's
     // HttpError only when it failed and nothing is cached. Both must outlive the request.
-    static QCoro::Task<QString> initRequest(Preferences *sp, const DeploymentSettings *deployment);
+    static QCoro::Task<QString> initRequest(RemoteConfigCache *cache, const DeploymentSettings *deployment);
 
     // The text cached by an earlier load of this deployment's store ("" when none); a text cached
     // from another store is dropped here.
-    static QString cachedDocument(Preferences &sp, const DeploymentSettings &settings);
+    static QString cachedDocument(RemoteConfigCache &cache, const DeploymentSettings &settings);
 
     // The document as a log line: "InvitePassCode" hidden; a text that is not JSON by its size.
     static QString loggable(const QString &document);
