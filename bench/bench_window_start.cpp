@@ -8,6 +8,7 @@
 // - BM_WindowStartServicesSilent: a visitor's later start against the same silent services (the
 //   login page first).
 // No web view is created at start.
+// links: xingyu_app
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
