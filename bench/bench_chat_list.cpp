@@ -7,11 +7,15 @@
 // read of the event stream followed by one frame, as at 30 pieces a second. piece_us: the read
 // through the client, the controller and the model (one row's dataChanged); frame_us: the frame
 // after it (following the end, polish, layout of the changed row, render); both as the answer grows
-// past 1 KB and past 100 KB, as one paragraph and as paragraphs. BM_ScrollDelegates: the 5
-// 000-message list scrolled end to end; delegates made in all against the rows a screen shows.
+// past 1 KB and past 100 KB, as one paragraph and as paragraphs. BM_StreamMemory1MB: the resident
+// memory a 1 MB answer leaves once streamed into the 5 000-message list, a frame after every read,
+// against the answer's size (XINGYU_BENCH_PLATFORM=xcb draws on X11 instead of offscreen).
+// BM_ScrollDelegates: the 5 000-message list scrolled end to end; delegates made in all against
+// the rows a screen shows.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQmlComponent>
@@ -23,6 +27,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <ctime>
+#include <malloc.h>
 #include <memory>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
@@ -210,6 +215,55 @@ void BM_StreamIntoList(benchmark::State &state) {
 }
 BENCHMARK(BM_StreamIntoList)->ArgsProduct({{0, 5000}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
+double residentMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+double heapInUseMb() {
+    return double(mallinfo2().uordblks) / (1 << 20);
+}
+
+void BM_StreamMemory1MB(benchmark::State &state) {
+    const bool paragraphs = state.range(0) != 0;
+    for (auto _ : state) {
+        ChatList chat(5000);
+        ChatStreamRequest request(Toast(chat.toasts), ChatContext{ChatEntry::user(QStringLiteral("写一篇长文"))}, 1.0,
+                                  20, 1 << 30, {},
+                                  [&chat](const ChatProgress &p) { chat.bloc.onChatProcessing(p, 1); });
+        for (int i = 0; i < 10; ++i) chat.frame();
+        const double before = residentMb();
+        const double heapBefore = heapInUseMb();
+        const QString words = QStringLiteral("流式回答的一段文字，含 ASCII words 和标点。");
+        qsizetype grown = 0;
+        int made = 0;
+        while (grown < (qsizetype(1) << 20)) {
+            QByteArray read;
+            for (int k = 0; k < 16; ++k) {
+                const QString text = ++made % 8 == 0 && paragraphs ? words + u'\n' : words;
+                read += FakeOpenAi::event(FakeOpenAi::step(text));
+                grown += text.toUtf8().size();
+            }
+            request.onDataReceive(QString::fromUtf8(read));
+            chat.frame();
+        }
+        for (int i = 0; i < 10; ++i) chat.frame();
+        const double after = residentMb();
+        const double heapAfter = heapInUseMb();
+        const double answerMb = double(grown) / (1 << 20);
+        state.counters["idle_rss_mb"] = before;
+        state.counters["after_rss_mb"] = after;
+        state.counters["growth_per_answer_byte"] = (after - before) / answerMb;
+        state.counters["answer_mb"] = answerMb;
+        // What is still held (malloc's in-use heap), apart from freed memory malloc keeps.
+        state.counters["heap_growth_per_answer_byte"] = (heapAfter - heapBefore) / answerMb;
+    }
+}
+BENCHMARK(BM_StreamMemory1MB)->ArgName("paragraphs")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_ScrollDelegates(benchmark::State &state) {
     for (auto _ : state) {
         ChatList chat(5000);
@@ -236,7 +290,8 @@ BENCHMARK(BM_ScrollDelegates)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("XINGYU_BENCH_PLATFORM") ? QByteArray("offscreen")
+                                                                                    : qgetenv("XINGYU_BENCH_PLATFORM"));
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
