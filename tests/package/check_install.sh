@@ -71,7 +71,7 @@ set -e
 online=""
 if [[ -n "$stack" ]]; then
   ip=$(command -v ip || true)
-  [[ -n "$ip" ]] || skip "ip (iproute2) is not installed"
+  [[ -n "$ip" ]] || fail "ip (iproute2) is not installed: scripts/setup installs it"
   mkdir -p "$work/online"
   chmod 755 "$work/online"
   answer=$("${offline[@]}" "$(dirname "$0")/cli_against_stack.sh" "$ip" "$stack" "$root/usr/bin/xingyu-cli" \
