@@ -1,36 +1,54 @@
-// links: xingyu_ai_chat_views
+// links: xingyu_ai_chat_views xingyu_ai_chat_viewsplugin xingyu_authentication_views xingyu_authentication_viewsplugin xingyu_components_views xingyu_components_viewsplugin
 // The chat list's work on the GUI thread while an answer streams into a conversation of 0 or 5 000
-// messages: the real MessageListModel over AiChatBloc in a ListView (offscreen, software
-// renderer), each piece one read of the event stream followed by one frame, as at 30 pieces a
-// second. piece_us: the read through the client, the controller and the model (one row's
-// dataChanged); frame_us: the frame after it (polish, layout of the changed row, render); both as
-// the answer grows past 1 KB and past 100 KB, as one paragraph and as paragraphs; the third argument
-// 1 cuts an open paragraph at its wrapped lines as the chat item does, 0 leaves it whole. BM_ScrollDelegates: the 5
-// 000-message list scrolled end to end; delegates made in all against the rows a screen shows.
+// messages: the real MessageListModel over AiChatBloc (a database file) in a ListView whose
+// delegate is the app's ChatItem (offscreen, software renderer), the conversation mixed as a
+// user's is (questions; answers in paragraphs with code blocks; the app's notices), the list kept
+// at its end as the stream grows, as the chat page does while the user is there. Each piece is one
+// read of the event stream followed by one frame, as at 30 pieces a second. piece_us: the read
+// through the client, the controller and the model (one row's dataChanged); frame_us: the frame
+// after it (following the end, polish, layout of the changed row, render); both as the answer grows
+// past 1 KB and past 100 KB, as one paragraph and as paragraphs. BM_StreamMemory1MB: the resident
+// memory a 1 MB answer leaves once streamed into the 5 000-message list, a frame after every read,
+// against the answer's size (XINGYU_BENCH_PLATFORM=xcb draws on X11 instead of offscreen).
+// BM_ScrollDelegates: the 5 000-message list scrolled end to end; delegates made in all against
+// the rows a screen shows.
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <ctime>
+#include <malloc.h>
 #include <memory>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/repository/impl/chat_stream_request.h"
 #include "ai_chat/views/message_list_model.h"
-#include "ai_chat/views/text_segments.h"
 #include "app/globals.h"
 #include "app/services.h"
 #include "app/settings/deployment_settings.h"
 #include "app/storage/db/local_db.h"
+#include "app/storage/db/session_po.h"
+#include "authentication/bloc/auth_bloc.h"
+#include "authentication/user/user_bloc.h"
+#include "authentication/views/user_bloc_adaptor.h"
+#include "components/views/app_image_provider.h"
+#include "support/coro_test.h"
 #include "support/fake_openai.h"
 #include "support/test_services.h"
+
+Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
+Q_IMPORT_QML_PLUGIN(Xingyu_AuthenticationPlugin)
+Q_IMPORT_QML_PLUGIN(Xingyu_AiChatPlugin)
 
 namespace {
 
@@ -40,38 +58,21 @@ AppServices benchServices() {
                        appAnalyticsSink(), testLocalDb(), testDeployment(), appSecrets(),     appConfigCache()};
 }
 
-// A list as cheap as the rules ask of the chat items: required roles, wrapped text; a long text as
-// the chat item shows it, settled segments stacked over the growing tail.
+// The chat page's list as far as a streaming answer concerns it: its delegate and spacing.
 const QByteArray kList = R"(
 import QtQuick
-import XingyuBench
+import Xingyu.AiChat
 ListView {
     id: list
     property int made: 0
     property int alive: 0
     property int mostAlive: 0
-    // The chat item cuts an open paragraph at its wrapped lines; false measures the list without.
-    property bool cutLines: true
     width: 900; height: 600
-    spacing: 8
-    delegate: Rectangle {
-        id: row
-        required property string content
-        required property var stream
-        required property int type
-        width: ListView.view.width
-        height: label.implicitHeight + 16
-        color: type === 0 ? "#e3f2fd" : "white"
-        TextSegments { id: segments; text: row.content; stream: row.stream; font: tail.font; layoutWidth: list.cutLines ? label.width : 0 }
-        Column {
-            id: label
-            x: 8; y: 8; width: parent.width - 16
-            Repeater {
-                model: segments
-                TextEdit { required property string segment; width: label.width; text: segment; wrapMode: Text.Wrap; readOnly: true }
-            }
-            TextEdit { id: tail; width: label.width; text: segments.tail; wrapMode: Text.Wrap; readOnly: true }
-        }
+    spacing: 15
+    cacheBuffer: 800
+    delegate: ChatItem {
+        width: list.width
+        cardActive: y + height > list.contentY && y < list.contentY + list.height
         Component.onCompleted: { list.made++; list.alive++; list.mostAlive = Math.max(list.mostAlive, list.alive) }
         Component.onDestruction: list.alive--
     }
@@ -84,27 +85,58 @@ double threadCpuUs() {
     return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
-void fill(AiChatBloc &bloc, int n) {
-    for (int i = 0; i < n; ++i)
-        bloc.askSystem(QStringLiteral("第 %1 条消息，长度和平常的问题差不多，有时会折成两行显示。").arg(i));
+// A conversation of about n messages as a user's looks: a question, an answer of paragraphs with
+// a code block in every third, now and then the app's notice; it ends on the question being answered.
+QList<Message> conversation(int n) {
+    QList<Message> out;
+    for (int i = 0; out.size() < n; ++i) {
+        out << Message::ask(QStringLiteral("第 %1 个问题，长度和平常的问题差不多？").arg(i));
+        QString text =
+            QStringLiteral("第 %1 个回答的第一段，说明要点，有时会折成两行显示。\n\n第二段补充细节。").arg(i);
+        if (i % 3 == 0) text += QStringLiteral("\n\n```cpp\nint main() {\n    return %1;\n}\n```\n\n最后一段。").arg(i);
+        Message::AnswerValues values;
+        values.content = text;
+        out << Message::answer(MsgStatus::success, values);
+        if (i % 10 == 9) out << Message::system(QStringLiteral("提示：对话较长时可以新建会话。"), MsgStatus::success);
+    }
+    out << Message::ask(QStringLiteral("写一篇长文"));
+    return out;
 }
+
+// The working session in a database file of its own.
+struct OpenStore {
+    QTemporaryDir dir;
+    OpenStore() {
+        waitForRethrow(testLocalDb().open(dir.filePath(QStringLiteral("xingyu.db"))));
+        waitForRethrow(testLocalDb().sessionDao().insert(SessionPo{0, QStringLiteral("临时会话"), QString(), 1}));
+    }
+    ~OpenStore() { waitInCleanup(testLocalDb().closeDb()); }
+};
 
 struct ChatList {
     RecordingToastSink toasts;  // no stream is stopped here, so none is shown
+    OpenStore store;
     AiChatBloc bloc{benchServices(), nullptr};
+    // The rows' avatars read the user: a visitor here.
+    AuthBloc auth{benchServices(), nullptr};
+    UserBloc user{benchServices(), nullptr};
+    UserBlocAdaptor userAdaptor{benchServices(), &user, &auth};
     std::unique_ptr<MessageListModel> model;
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QQuickItem> list;
 
-    explicit ChatList(int messages, bool cutLines = true) {
-        fill(bloc, messages);
-        bloc.askSystem(QStringLiteral("问题"));
+    explicit ChatList(int messages) {
+        waitForRethrow(bloc.useSession(conversation(messages)));
         model = std::make_unique<MessageListModel>(benchServices(), &bloc);
+        MessageListModel::install(model.get());
+        UserBlocAdaptor::install(&userAdaptor);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.addImageProvider(QStringLiteral("xy"), new AppImageProvider);
         QQmlComponent component(&engine);
         component.setData(kList, QUrl());
-        list.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
-            {{"model", QVariant::fromValue(model.get())}, {"cutLines", cutLines}})));
+        list.reset(qobject_cast<QQuickItem *>(
+            component.createWithInitialProperties({{"model", QVariant::fromValue(model.get())}})));
         if (!list) qFatal("%s", qPrintable(component.errorString()));
         window.resize(900, 600);
         list->setParentItem(window.contentItem());
@@ -112,7 +144,17 @@ struct ChatList {
         QMetaObject::invokeMethod(list.get(), "positionViewAtEnd");
         window.grabWindow();
     }
+    ~ChatList() {
+        list.reset();
+        MessageListModel::install(nullptr);
+        UserBlocAdaptor::install(nullptr);
+    }
     int property(const char *name) const { return list->property(name).toInt(); }
+    // One frame as the page draws it while the user is at the end: the list follows the stream.
+    void frame() {
+        QMetaObject::invokeMethod(list.get(), "positionViewAtEnd");
+        window.grabWindow();
+    }
 };
 
 double median(QList<double> v) {
@@ -125,7 +167,7 @@ double median(QList<double> v) {
 void BM_StreamIntoList(benchmark::State &state) {
     const int messages = int(state.range(0));
     for (auto _ : state) {
-        ChatList chat(messages, state.range(2) != 0);
+        ChatList chat(messages);
         ChatStreamRequest request(Toast(chat.toasts), ChatContext{ChatEntry::user(QStringLiteral("写一篇长文"))}, 1.0,
                                   20, 1 << 30, {},
                                   [&chat](const ChatProgress &p) { chat.bloc.onChatProcessing(p, 1); });
@@ -146,7 +188,7 @@ void BM_StreamIntoList(benchmark::State &state) {
                 }
                 request.onDataReceive(QString::fromUtf8(read));
             }
-            chat.window.grabWindow();
+            chat.frame();
             QList<double> pieces;
             QList<double> frames;
             for (int i = 0; i < 60; ++i) {
@@ -157,7 +199,7 @@ void BM_StreamIntoList(benchmark::State &state) {
                 pieces.append(threadCpuUs() - t);
                 QElapsedTimer wall;
                 wall.start();
-                chat.window.grabWindow();  // polish, layout and one software-rendered frame
+                chat.frame();  // follow the end, polish, layout and one software-rendered frame
                 const double frame = double(wall.nsecsElapsed()) / 1e3;
                 frames.append(frame);
                 worstFrame = std::max(worstFrame, frame);
@@ -171,7 +213,56 @@ void BM_StreamIntoList(benchmark::State &state) {
         state.counters["delegates_alive"] = chat.property("alive");
     }
 }
-BENCHMARK(BM_StreamIntoList)->ArgsProduct({{0, 5000}, {0, 1}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamIntoList)->ArgsProduct({{0, 5000}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
+
+double residentMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+double heapInUseMb() {
+    return double(mallinfo2().uordblks) / (1 << 20);
+}
+
+void BM_StreamMemory1MB(benchmark::State &state) {
+    const bool paragraphs = state.range(0) != 0;
+    for (auto _ : state) {
+        ChatList chat(5000);
+        ChatStreamRequest request(Toast(chat.toasts), ChatContext{ChatEntry::user(QStringLiteral("写一篇长文"))}, 1.0,
+                                  20, 1 << 30, {},
+                                  [&chat](const ChatProgress &p) { chat.bloc.onChatProcessing(p, 1); });
+        for (int i = 0; i < 10; ++i) chat.frame();
+        const double before = residentMb();
+        const double heapBefore = heapInUseMb();
+        const QString words = QStringLiteral("流式回答的一段文字，含 ASCII words 和标点。");
+        qsizetype grown = 0;
+        int made = 0;
+        while (grown < (qsizetype(1) << 20)) {
+            QByteArray read;
+            for (int k = 0; k < 16; ++k) {
+                const QString text = ++made % 8 == 0 && paragraphs ? words + u'\n' : words;
+                read += FakeOpenAi::event(FakeOpenAi::step(text));
+                grown += text.toUtf8().size();
+            }
+            request.onDataReceive(QString::fromUtf8(read));
+            chat.frame();
+        }
+        for (int i = 0; i < 10; ++i) chat.frame();
+        const double after = residentMb();
+        const double heapAfter = heapInUseMb();
+        const double answerMb = double(grown) / (1 << 20);
+        state.counters["idle_rss_mb"] = before;
+        state.counters["after_rss_mb"] = after;
+        state.counters["growth_per_answer_byte"] = (after - before) / answerMb;
+        state.counters["answer_mb"] = answerMb;
+        // What is still held (malloc's in-use heap), apart from freed memory malloc keeps.
+        state.counters["heap_growth_per_answer_byte"] = (heapAfter - heapBefore) / answerMb;
+    }
+}
+BENCHMARK(BM_StreamMemory1MB)->ArgName("paragraphs")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollDelegates(benchmark::State &state) {
     for (auto _ : state) {
@@ -187,7 +278,7 @@ void BM_ScrollDelegates(benchmark::State &state) {
             list->setProperty("contentY", y);
             chat.window.grabWindow();
         }
-        state.counters["rows"] = 5001;
+        state.counters["rows"] = chat.model->rowCount();
         state.counters["alive_on_screen"] = onScreen;
         state.counters["most_alive_while_scrolling"] = chat.property("mostAlive");
         state.counters["made_while_scrolling"] = chat.property("made") - madeBefore;
@@ -199,12 +290,11 @@ BENCHMARK(BM_ScrollDelegates)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("XINGYU_BENCH_PLATFORM") ? QByteArray("offscreen")
+                                                                                    : qgetenv("XINGYU_BENCH_PLATFORM"));
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
-    qmlRegisterType<TextSegments>("XingyuBench", 1, 0, "TextSegments");
-    // No database: the messages stay marked as not stored, which does not matter here.
     QLoggingCategory::setFilterRules(
         QStringLiteral("xingyu.*.debug=false\nxingyu.*.warning=false\nxingyu.*.info=false"));
     benchmark::Initialize(&argc, argv);

@@ -1,7 +1,8 @@
 // links: xingyu_ai_chat
 // Session operations at the sizes a long-time user reaches, through AiChatBloc on a real SQLite
 // file: importing a backup of 10 000 and 100 000 messages (time, and peak memory against the
-// file's size), continuing a saved session of 10 000 messages (useSession), and loading a session
+// file's size), continuing a saved session of 10 000 messages as the history screen does (its
+// messages read from the store, then useSession), and loading a session
 // of 10 000 messages as the chat page and the history screens do (rows read and turned into
 // messages).
 #include <benchmark/benchmark.h>
@@ -124,24 +125,25 @@ void BM_ImportData(benchmark::State &state) {
 }
 BENCHMARK(BM_ImportData)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A saved session of 10 000 messages as the history screen hands it to useSession.
-QList<Message> savedSession() {
+// A saved session (id 1) of 10 000 messages in the store.
+void savedSession() {
     openFresh(QStringLiteral("sessions.db"));
     waitForRethrow(testLocalDb().sessionDao().insert(SessionPo{1, QStringLiteral("存档"), QString(), 0}));
     QSqlDatabase db = testLocalDb().database();
     db.transaction();
     for (int i = 0; i < 10000; ++i) waitForRethrow(testLocalDb().messageDao().insert(row(i, 1)));
     db.commit();
-    QList<Message> messages;
-    for (const MessagePo &po : waitForRethrow(testLocalDb().messageDao().search(1))) messages << fromMessagePo(po);
-    return messages;
 }
 
 void BM_UseSession10k(benchmark::State &state) {
     CloseAfter closeAfter;
-    const QList<Message> messages = savedSession();
+    savedSession();
     AiChatBloc bloc(benchServices(), nullptr);
-    for (auto _ : state) waitForRethrow(bloc.useSession(messages));
+    for (auto _ : state) {
+        // The history screen opens the session (read from the store), then continues it.
+        QList<Message> messages = waitForRethrow(bloc.loadSessionMessages(1));
+        waitForRethrow(bloc.useSession(std::move(messages)));
+    }
     if (bloc.state().session.messages.size() != 10000) state.SkipWithError("wrong message count");
     state.SetItemsProcessed(state.iterations() * 10000);
 }

@@ -1,7 +1,9 @@
 // Memory of the in-app web views on the phone layout (390 × 844, offscreen): the proportional set
-// size of the app and its browser-engine processes for the idle window, with one web-view card,
-// and while a gallery of 50 spell cards scrolls from top to bottom; also the most web views alive
-// at any point of the scroll (only the cards in view should hold one).
+// size of the app and its browser-engine processes for the idle chat, with one generated page
+// shown inline, and while a conversation of 50 generated pages scrolls from top to bottom; also
+// the most web views alive at any point of the scroll. The rows are the app's chat items over the
+// real message model, in a list with the chat page's in-view rule (only rows in view hold a
+// browser view; the 800 px cache buffer keeps the rest made but empty).
 // links: xingyu_ai_chat_views xingyu_ai_chat_viewsplugin xingyu_authentication_views xingyu_authentication_viewsplugin xingyu_components_views xingyu_components_viewsplugin Qt6::WebEngineQuick
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
@@ -17,7 +20,24 @@
 #include <QTimer>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include "ai_chat/logic/ai_chat_bloc.h"
+#include "ai_chat/repository/auto_code/auto_code_pages.h"
+#include "ai_chat/views/message_list_model.h"
+#include "ai_chat/views/spell_actions_adaptor.h"
+#include "app/globals.h"
+#include "app/services.h"
+#include "app/settings/deployment_settings.h"
+#include "app/storage/db/local_db.h"
+#include "app/storage/db/session_po.h"
+#include "authentication/bloc/auth_bloc.h"
+#include "authentication/user/user_bloc.h"
+#include "authentication/views/user_bloc_adaptor.h"
+#include "components/views/app_image_provider.h"
+#include "components/views/platform_flags.h"
+#include "support/coro_test.h"
+#include "support/process_services.h"
 #include "support/web_engine_test.h"
+#include "utils/tuple2.h"
 
 Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_AuthenticationPlugin)
@@ -33,17 +53,70 @@ import Xingyu.AiChat
 Window {
     id: root
     width: 390; height: 844; visible: true
-    property int cards: 0
-    property string page: ""
     ListView {
+        id: list
         objectName: "list"
         anchors.fill: parent
-        cacheBuffer: 0
-        model: root.cards
-        delegate: WebViewCard { width: ListView.view.width; cardHeight: 500; isLocalFile: true; source: root.page }
+        model: ChatMessages
+        spacing: 15
+        cacheBuffer: 800
+        delegate: ChatItem {
+            width: list.width
+            cardActive: y + height > list.contentY && y < list.contentY + list.height
+        }
     }
 }
 )";
+
+// The working session in a database file; a visitor's chat on a phone.
+struct PhoneChat {
+    QTemporaryDir dir;
+    AiChatBloc bloc;
+    AuthBloc auth;
+    UserBloc user;
+    UserBlocAdaptor userAdaptor;
+    MessageListModel model;
+    SpellActionsAdaptor spells;
+
+    static AppServices opened(const QString &path) {
+        waitForRethrow(testLocalDb().open(path));
+        waitForRethrow(testLocalDb().sessionDao().insert(SessionPo{0, QStringLiteral("临时会话"), QString(), 1}));
+        return AppServices{appPlatform(),  appClock(),         appRandom(),   appPreferences(),
+                           appToastSink(), appAnalyticsSink(), testLocalDb(), testDeployment()};
+    }
+    PhoneChat()
+        : bloc(opened(dir.filePath(QStringLiteral("xingyu.db"))), nullptr),
+          auth(opened({}), nullptr),
+          user(opened({}), nullptr),
+          userAdaptor(opened({}), &user, &auth),
+          model(opened({}), &bloc),
+          spells(&bloc, &user, nullptr, nullptr, nullptr, nullptr) {
+        PlatformFlags::instance()->setOs(QStringLiteral("android"));
+        MessageListModel::install(&model);
+        UserBlocAdaptor::install(&userAdaptor);
+        SpellActionsAdaptor::install(&spells);
+    }
+    ~PhoneChat() {
+        MessageListModel::install(nullptr);
+        UserBlocAdaptor::install(nullptr);
+        SpellActionsAdaptor::install(nullptr);
+        waitInCleanup(testLocalDb().closeDb());
+    }
+    // `pages` questions, each answered by a generated page kept in `folder`.
+    void converse(int pages, const QString &folder) {
+        QList<Message> messages;
+        for (int i = 0; i < pages; ++i) {
+            messages << Message::ask(QStringLiteral("做一个计算器 %1").arg(i));
+            Message::AnswerValues values;
+            values.content = QStringLiteral("```html\n<!-- 计算器 -->\n```");
+            values.subType = Message::kSubTypeAutoCodePage;
+            values.extraJson = QString::fromUtf8(
+                QJsonDocument(Tuple2{folder, QStringLiteral("index.html")}.toJson()).toJson(QJsonDocument::Compact));
+            messages << Message::answer(MsgStatus::success, values);
+        }
+        waitForRethrow(bloc.useSession(messages));
+    }
+};
 
 const char *kPage = R"(<!DOCTYPE html><html><head><meta charset="UTF-8"><title>计算器</title>
 <style>body { font-family: sans-serif } button { width: 60px; height: 48px; font-size: 20px }</style></head>
@@ -119,7 +192,8 @@ bool allLoaded(QQuickWindow *window) {
 
 void BM_WebViewMemory(benchmark::State &state) {
     QTemporaryDir dir;
-    const QString page = QDir(dir.path()).filePath(QStringLiteral("index.html"));
+    // The card shows the folder's empty-entry page, as for a generated page on a phone.
+    const QString page = QDir(dir.path()).filePath(QString::fromLatin1(AutoCodePages::kEnterLocalEmpty));
     QFile file(page);
     if (!file.open(QIODevice::WriteOnly)) return state.SkipWithError("cannot write the page");
     file.write(kPage);
@@ -128,16 +202,17 @@ void BM_WebViewMemory(benchmark::State &state) {
     double idle = 0, one = 0, scrolled = 0;
     int mostAlive = 0;
     for (auto _ : state) {
+        PhoneChat chat;
         QQmlApplicationEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.addImageProvider(QStringLiteral("xy"), new AppImageProvider);
         engine.loadData(kWindow);
         if (engine.rootObjects().isEmpty()) return state.SkipWithError("the window did not load");
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-        window->setProperty("page", page);
         settle([] { return false; }, 1500);
         idle = treePssMb();
 
-        window->setProperty("cards", 1);
+        chat.converse(1, dir.path());
         if (!settle([window] { return allLoaded(window); }, 30000)) {
             const auto views = webViews(window);
             fprintf(stderr, "views: %d progress %d\n", int(views.size()),
@@ -147,7 +222,7 @@ void BM_WebViewMemory(benchmark::State &state) {
         settle([] { return false; }, 1500);
         one = treePssMb();
 
-        window->setProperty("cards", kCards);
+        chat.converse(kCards, dir.path());
         auto *list = window->findChild<QQuickItem *>(QStringLiteral("list"));
         if (!list) return state.SkipWithError("no list");
         settle([window] { return allLoaded(window); }, 30000);

@@ -43,12 +43,26 @@ void AppRelations::onAppState(const AppState &previous, const AppState &current)
 }
 
 void AppRelations::onAuthState(const AuthState &current) {
+    if (_checkingStoredLogin) {
+        if (!std::holds_alternative<AuthLoading>(current)) {
+            onStoredLoginChecked(current);
+            return;
+        }
+        // A login started over the home screen: the check's answer will not come.
+        endStoredLoginCheck();
+    }
     if (_screen == Screen::splash) {
         // First authentication result while the splash shows.
         if (const auto *success = std::get_if<AuthSuccess>(&current)) {
             UserState loggedIn = UserBloc::loggedInState(success->result);
             run(_wrapper.userBloc().init(std::move(loggedIn)));
-            fetchStorageCredentials(false);
+            if (success->checking) {
+                // Counted as the relations' work, so settled() still means "the user is known".
+                _checkingStoredLogin = true;
+                ++_pending;
+            } else {
+                fetchStorageCredentials(false);
+            }
             _wrapper.aiChatBloc().sayHello();
             setScreen(Screen::home);
             if (_navigator) _navigator->showHome();
@@ -73,6 +87,33 @@ void AppRelations::onAuthState(const AuthState &current) {
         setScreen(Screen::home);
         if (_navigator) _navigator->showHomeAfterLogin();
     }
+}
+
+void AppRelations::onStoredLoginChecked(const AuthState &answer) {
+    if (const auto *success = std::get_if<AuthSuccess>(&answer)) {
+        // The balances and switches as the backend has them now.
+        UserState loggedIn = UserBloc::loggedInState(success->result);
+        run(_wrapper.userBloc().init(std::move(loggedIn)));
+        fetchStorageCredentials(false);
+    } else {
+        // Refused or out of reach: as a start that waited for the answer would have, the login page.
+        setCurrentUserId(QString());
+        setGpt4ApiKey(QString());
+        _wrapper.services().toast().warning(QStringLiteral("无法确认登录状态，请重新登录"));
+        UserState visitor = VisitorState{};
+        run(_wrapper.userBloc().init(std::move(visitor)));
+        _loginScreens = 0;
+        setScreen(Screen::login);
+        if (_navigator) _navigator->showLogin();
+    }
+    endStoredLoginCheck();
+}
+
+void AppRelations::endStoredLoginCheck() {
+    if (!_checkingStoredLogin) return;
+    _checkingStoredLogin = false;
+    --_pending;
+    finished();
 }
 
 void AppRelations::fetchStorageCredentials(bool fresh) {
@@ -153,6 +194,7 @@ QCoro::Task<> AppRelations::accountDeleted() {
 }
 
 QCoro::Task<> AppRelations::toLoginAsVisitor() {
+    endStoredLoginCheck();  // its answer no longer concerns anyone
     _wrapper.authBloc().add(Logout{});
     UserState visitor = VisitorState{};
     co_await _wrapper.userBloc().init(std::move(visitor));

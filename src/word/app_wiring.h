@@ -25,7 +25,8 @@ public:
 };
 
 // The start-up order and the relations between the controllers: initialisation finished → auth
-// check, visitor state, chat load; the first auth result → home or login; a login result while a
+// check, visitor state, chat load; the first auth result → home or login (a stored login goes home
+// at once and acts on the backend's answer when it comes); a login result while a
 // login screen shows → home; a visitor's verified key → key present. Also where logout resets the
 // user.
 class AppRelations : public QObject {
@@ -73,6 +74,9 @@ private:
     void onAppState(const AppState &previous, const AppState &current);
     void onAuthState(const AuthState &current);
     void onUserState(const UserState &previous, const UserState &current);
+    // The backend's answer on a stored login the home screen already shows.
+    void onStoredLoginChecked(const AuthState &answer);
+    void endStoredLoginCheck();
     // The storage credentials of page uploads, for the user whose session was just made; fresh
     // ones after a login, else the kept ones while they last.
     void fetchStorageCredentials(bool fresh);
@@ -87,4 +91,5 @@ private:
     int _pending = 0;
     int _loginScreens = 0;
     bool _settledSignalled = false;
+    bool _checkingStoredLogin = false;  // home shows a stored login the backend has yet to confirm
 };

@@ -31,12 +31,16 @@ struct BlocRun {
         QObject::connect(bloc.get(), &AuthBloc::stateChanged,
                          [this](const AuthState &, const AuthState &current) { states.append(current); });
     }
-    // Sends the event and waits until a state other than AuthLoading arrives.
+    // Sends the event and waits for its outcome: a state that is neither AuthLoading nor a stored
+    // login still being checked.
     AuthState run(AuthEvent event) {
         const qsizetype before = states.size();
         bloc->add(std::move(event));
-        const bool settled = QTest::qWaitFor(
-            [&] { return states.size() > before && !std::holds_alternative<AuthLoading>(states.last()); }, 10000);
+        const auto interim = [](const AuthState &state) {
+            const auto *success = std::get_if<AuthSuccess>(&state);
+            return std::holds_alternative<AuthLoading>(state) || (success && success->checking);
+        };
+        const bool settled = QTest::qWaitFor([&] { return states.size() > before && !interim(states.last()); }, 10000);
         return settled ? states.last() : AuthState(AuthFailure{QStringLiteral("<no state in time>")});
     }
 };
@@ -102,7 +106,11 @@ private slots:
         setCurrentUserId(QString());
         BlocRun second(env);
         const AuthState restored = second.run(InitAppAuth{});
+        // The stored login serves first, then the backend's confirmation.
+        QCOMPARE(second.states.size(), 2);
+        QCOMPARE(std::get<AuthSuccess>(second.states.first()), (AuthSuccess{r, true}));
         QVERIFY(std::holds_alternative<AuthSuccess>(restored));
+        QVERIFY(!std::get<AuthSuccess>(restored).checking);
         QCOMPARE(std::get<AuthSuccess>(restored).result.userId, userId);
         QCOMPARE(currentUserId(), userId);
 

@@ -3,11 +3,14 @@
 # packages (so dpkg itself checks that every Depends is present), then starts both programs from
 # that root the way a new user does: not root, an empty home, no network. xingyu-cli prints its
 # version; the window opens offscreen on its first screen, shows that no service is configured,
-# and ends cleanly when its window is closed. The manual pages read with man after the install.
-#   check_install.sh <package.deb> <version>
+# and ends cleanly when its window is closed. Given this build's demo stack, the installed
+# xingyu-cli then works against it in a network of its own (only loopback): sets a private key and
+# gets an answer to a question. The manual pages read with man after the install.
+#   check_install.sh <package.deb> <version> [xingyu-devstack]
 set -euo pipefail
 deb="$1"
 version="$2"
+stack="${3:-}"
 skip() { echo "SKIP: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [[ -f "$deb" ]] || fail "no package at $deb"
@@ -65,8 +68,19 @@ set -e
 [[ "$out" == *"no-service-notice shown"* ]] || fail "the first screen does not say that no service is configured: $out"
 [[ -d "$home/.config/xingyu" && -d "$home/.local/share/xingyu" ]] || fail "the user's folders were not made"
 
+online=""
+if [[ -n "$stack" ]]; then
+  ip=$(command -v ip || true)
+  [[ -n "$ip" ]] || fail "ip (iproute2) is not installed: scripts/setup installs it"
+  mkdir -p "$work/online"
+  chmod 755 "$work/online"
+  answer=$("${offline[@]}" "$(dirname "$0")/cli_against_stack.sh" "$ip" "$stack" "$root/usr/bin/xingyu-cli" \
+    "$work/online" "$home" "$runtime" "${as_user[@]}") || fail "xingyu-cli against the demo stack: $answer"
+  online=", xingyu-cli answered by the demo stack (${#answer} characters)"
+fi
+
 for program in xingyu xingyu-cli; do
   page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -M "$root/usr/share/man" "$program" 2>/dev/null) || fail "man $program"
   grep -qF -- "--data-dir" <<<"$page" || fail "man $program shows no options"
 done
-echo "install ok: dpkg --root, xingyu-cli $version, the window offscreen as $(run id -un 2>/dev/null || echo the user) without network"
+echo "install ok: dpkg --root, xingyu-cli $version, the window offscreen as $(run id -un 2>/dev/null || echo the user) without network$online"

@@ -148,7 +148,7 @@ private slots:
             Start second(data, _deployment);
             QVERIFY(second.run());
             QCOMPARE(second.navigator.calls, QStringList{QStringLiteral("home")});
-            QCOMPARE(second.authStates, 1);
+            QCOMPARE(second.authStates, 2);  // the stored login, then the backend's confirmation
             QCOMPARE(second.userId(), _userId);
             QCOMPARE(currentUserId(), _userId);
             QCOMPARE(second.messages().size(), 1);  // the stored greeting, not a second one
@@ -166,7 +166,7 @@ private slots:
             QTRY_COMPARE(second.messages().size(), 1);       // cleared, greeted anew
             QCOMPARE(second.messages().first().subType, 0);  // as the visitor, not in page generation
             // The login check that follows the logout moves nobody.
-            QTRY_COMPARE(second.authStates, 2);
+            QTRY_COMPARE(second.authStates, 3);
             QCOMPARE(second.navigator.calls.size(), 2);
         }
         {
@@ -326,6 +326,72 @@ private slots:
         QCOMPARE(initializedWhenAsked, QList<bool>{false});
         QCOMPARE(start.navigator.calls, QStringList{QStringLiteral("home")});
         QCOMPARE(start.userId(), _userId);
+    }
+
+    // A stored login shows home at once while the backend holds its answer to the session check;
+    // a confirmation then keeps the user, a refusal moves to the login page as a visitor.
+    void storedLoginDoesNotWaitForTheBackend_data() {
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("confirmed") << true;
+        QTest::newRow("refused") << false;
+    }
+    void storedLoginDoesNotWaitForTheBackend() {
+        QFETCH(bool, confirmed);
+        const QString data = freshFolder();
+        QString sessionId;
+        {
+            Start first(data, _deployment);
+            QVERIFY(first.run());
+            first.wrapper->authBloc().add(AuthByUsername{kEmail, kPassword, {}, {}});
+            QTRY_COMPARE_WITH_TIMEOUT(first.navigator.calls.size(), 2, 20000);
+            QVERIFY(first.waitIdle());
+            sessionId = first.wrapper->services().preferences.getString(QStringLiteral("lumo_login_session"));
+        }
+        QVERIFY(!sessionId.isEmpty());
+        const HttpTimeouts timeouts = RequestChange::timeouts();
+        HttpTimeouts patient = timeouts;
+        patient.connect = patient.receive = std::chrono::minutes(5);
+        RequestChange::setTimeouts(patient);
+        auto gate = std::make_shared<FakeGate>();
+        const QJsonObject session{{"$id", sessionId},
+                                  {"userId", _userId},
+                                  {"expire", QStringLiteral("2099-01-01T00:00:00.000+00:00")},
+                                  {"provider", "email"},
+                                  {"current", true}};
+        const QJsonObject refusal{{"message", "The current user session could not be found."},
+                                  {"code", 404},
+                                  {"type", "user_session_not_found"}};
+        _appwrite.server()
+            .route("GET", QStringLiteral("/v1/account/sessions/") + sessionId)
+            .status(confirmed ? 200 : 404)
+            .contentType("application/json")
+            .piece(QJsonDocument(confirmed ? session : refusal).toJson(), gate);
+        Start start(data, _deployment);
+        start.relations->start();
+        QTRY_COMPARE_WITH_TIMEOUT(start.navigator.calls, QStringList{QStringLiteral("home")}, 20000);
+        QTRY_COMPARE(start.userId(), _userId);
+        QCOMPARE(currentUserId(), _userId);
+        QVERIFY(!start.relations->settled());      // the check is still out
+        QTRY_COMPARE(start.messages().size(), 1);  // greeted
+
+        gate->open();
+        QVERIFY(start.waitIdle());
+        RequestChange::setTimeouts(timeouts);
+        QVERIFY(start.relations->settled());
+        QCOMPARE(start.authStates, 2);
+        if (confirmed) {
+            QCOMPARE(start.navigator.calls, QStringList{QStringLiteral("home")});
+            QCOMPARE(start.userId(), _userId);
+            QVERIFY(!std::get<AuthSuccess>(start.wrapper->authBloc().state()).checking);
+            QVERIFY(start.toasts->shown.isEmpty());
+        } else {
+            QCOMPARE(start.navigator.calls, (QStringList{QStringLiteral("home"), QStringLiteral("login")}));
+            QCOMPARE(start.relations->screen(), AppRelations::Screen::login);
+            QVERIFY(isVisitor(start.wrapper->userBloc().state()));
+            QCOMPARE(currentUserId(), QString());
+            QCOMPARE(start.toasts->shown.size(), 1);
+            QCOMPARE(start.toasts->shown.first().text, QStringLiteral("无法确认登录状态，请重新登录"));
+        }
     }
 
     // The storage credentials of page uploads are fetched after the start of a logged-in user: a

@@ -19,8 +19,13 @@ void AuthBloc::_emitState(AuthState next) {
 }
 
 QCoro::Task<> AuthBloc::_handle(AuthEvent event) {
+    const quint64 mine = ++_events;
     if (std::holds_alternative<InitAppAuth>(event)) {
-        _emitState(co_await _account->initAppAuth());
+        // A stored login serves at once; the backend's answer follows when it comes.
+        if (std::optional<AuthResult> stored = _account->applyStoredLogin())
+            _emitState(AuthSuccess{std::move(*stored), true});
+        AuthState checked = co_await _account->initAppAuth();
+        if (mine == _events) _emitState(std::move(checked));
     } else if (const auto *login = std::get_if<AuthByUsername>(&event)) {
         const AuthByUsername e = *login;
         _emitState(AuthLoading{AuthTag::login});

@@ -28,4 +28,7 @@ private:
     AppServices _services;
     AccountApi *_account;
     AuthState _state = AuthInitial{false};
+    // Counts the events: a stored-login check whose event was overtaken by a later one (a login,
+    // a logout) keeps its answer to itself.
+    quint64 _events = 0;
 };

@@ -19,6 +19,9 @@ struct AuthLoading {
 };
 struct AuthSuccess {
     AuthResult result;
+    // Restored from the device at start while the backend has yet to confirm the session; the
+    // check's own answer follows.
+    bool checking = false;
     bool operator==(const AuthSuccess &) const = default;
 };
 struct AuthFailure {

@@ -102,6 +102,16 @@ void AccountApi::prefetchInitAppAuth() {
     _prefetchedAuth = std::make_unique<QCoro::Task<AuthState>>(_checkStoredLogin());
 }
 
+std::optional<AuthResult> AccountApi::applyStoredLogin() {
+    const AppServices &services = _backend.services();
+    Preferences &sp = services.preferences;
+    if (sp.getString(kLoginSessionKey).isEmpty()) return std::nullopt;
+    std::optional<AuthResult> stored = storedResult(sp);
+    if (!stored || stored->expiresIn < services.clock.nowMs()) return std::nullopt;
+    setCurrentUserId(stored->userId);
+    return stored;
+}
+
 QCoro::Task<AuthState> AccountApi::initAppAuth() {
     if (_prefetchedAuth) {
         std::unique_ptr<QCoro::Task<AuthState>> pending = std::move(_prefetchedAuth);

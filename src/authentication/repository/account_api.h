@@ -3,6 +3,7 @@
 #include <QString>
 #include <QCoroTask>
 #include <memory>
+#include <optional>
 
 #include "authentication/model/auth_state.h"
 #include "zhttp/result.h"
@@ -34,6 +35,9 @@ public:
     // next initAppAuth() answers with its result, unless the loaded configuration moved the backend
     // (then it asks the new one).
     void prefetchInitAppAuth();
+    // The stored login when one is there and unexpired, its user made current, so the first screen
+    // need not wait for the backend's check; nothing when initAppAuth() would refuse it at once.
+    std::optional<AuthResult> applyStoredLogin();
     QCoro::Task<AuthState> authByUsername(QString password, QString email, QString registerInviteUserCode = {},
                                           bool registerLogin = false);
     QCoro::Task<AuthState> registerByPhone(QString inviteCode, QString phone, QString password);

@@ -25,6 +25,7 @@
 #include "word/log_rules.h"
 #include "word/views/app_fonts.h"
 #include "word/views/gui_app.h"
+#include "word/views/scene_backend.h"
 #include "word/views/screen_tour.h"
 #include "word/views/startup_report.h"
 #include "word/views/tour_actions.h"
@@ -40,9 +41,11 @@ int main(int argc, char *argv[]) {
     sinceStart.start();
     // Quiet from the first line on; --verbose is read below, once the arguments are parsed.
     installLogRules(false);
-    // The browser engine of the in-app pages shares the GL context; it must be set up first.
+    // The renderer first: the browser engine of the in-app pages, set up next, shares its GL context.
+    const bool softwareScene = chooseSceneBackend();
     QtWebEngineQuick::initialize();
     QGuiApplication application(argc, argv);
+    applySceneBackend(softwareScene);
     QGuiApplication::setApplicationName(QStringLiteral(XINGYU_APP_NAME));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("星屿"));
     QGuiApplication::setApplicationVersion(QStringLiteral(XINGYU_VERSION));

@@ -5,7 +5,6 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -24,21 +23,28 @@ qint64 residentKb() {
 }
 
 // Along the visual tree: pages pushed on the navigator need not be QObject children of the window.
-bool visibleItemNamed(const QQuickItem *item, const QString &name) {
-    if (!item->isVisible()) return false;
-    if (item->objectName() == name) return true;
-    const QList<QQuickItem *> children = item->childItems();
-    return std::any_of(children.begin(), children.end(),
-                       [&name](const QQuickItem *child) { return visibleItemNamed(child, name); });
+const QQuickItem *visibleItemNamed(const QQuickItem *item, const QString &name) {
+    if (!item->isVisible()) return nullptr;
+    if (item->objectName() == name) return item;
+    for (const QQuickItem *child : item->childItems())
+        if (const QQuickItem *found = visibleItemNamed(child, name)) return found;
+    return nullptr;
+}
+
+// The rows of the chat list the window shows, -1 when it shows none.
+int chatRows(const QQuickWindow *window) {
+    const QQuickItem *list = window ? visibleItemNamed(window->contentItem(), QStringLiteral("chatList")) : nullptr;
+    return list ? list->property("count").toInt() : -1;
 }
 
 }  // namespace
 
 StartupReport::StartupReport(QQuickWindow *window, AppRelations *relations, QElapsedTimer sinceStart, QObject *parent)
     : QObject(parent), _window(window), _sinceStart(sinceStart) {
-    connect(relations, &AppRelations::screenChanged, this, [this] {
+    connect(relations, &AppRelations::screenChanged, this, [this](AppRelations::Screen screen) {
         if (_waiting || !_window) return;
         _waiting = true;
+        _firstScreen = screen == AppRelations::Screen::home ? "home" : "login";
         connect(_window, &QQuickWindow::frameSwapped, this, &StartupReport::firstFrame, Qt::SingleShotConnection);
         _window->update();
     });
@@ -52,11 +58,15 @@ void StartupReport::firstFrame() {
     printf("first-frame-ms %lld\n", static_cast<long long>(_sinceStart.elapsed()));
     printf("first-frame-monotonic-ns %lld\n",
            static_cast<long long>(now.tv_sec) * 1000000000LL + static_cast<long long>(now.tv_nsec));
+    printf("first-screen %s\n", _firstScreen);
+    printf("chat-rows-at-first-frame %d\n", chatRows(_window));
     fflush(stdout);
     QTimer::singleShot(kIdleMs, this, [this] {
         printf("idle-rss-kb %lld\n", static_cast<long long>(residentKb()));
         // What the first screen tells the user when no service is configured.
-        const bool shown = _window && visibleItemNamed(_window->contentItem(), QStringLiteral("noServiceNotice"));
+        const bool shown =
+            _window && visibleItemNamed(_window->contentItem(), QStringLiteral("noServiceNotice")) != nullptr;
+        printf("chat-rows %d\n", chatRows(_window));
         printf("no-service-notice %s\n", shown ? "shown" : "absent");
         fflush(stdout);
         // Closed as the user closes it, so the report also shows that a close ends the app cleanly.
