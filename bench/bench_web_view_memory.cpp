@@ -81,8 +81,8 @@ struct PhoneChat {
     static AppServices opened(const QString &path) {
         waitForRethrow(testLocalDb().open(path));
         waitForRethrow(testLocalDb().sessionDao().insert(SessionPo{0, QStringLiteral("临时会话"), QString(), 1}));
-        return AppServices{appPlatform(),  appClock(),         appRandom(),   appPreferences(),
-                           appToastSink(), appAnalyticsSink(), testLocalDb(), testDeployment()};
+        return AppServices{appPlatform(),      appClock(),    appRandom(),      appPreferences(), appToastSink(),
+                           appAnalyticsSink(), testLocalDb(), testDeployment(), appSecrets(),     appConfigCache()};
     }
     PhoneChat()
         : bloc(opened(dir.filePath(QStringLiteral("xingyu.db"))), nullptr),
