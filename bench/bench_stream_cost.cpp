@@ -138,7 +138,7 @@ void BM_PieceThroughBloc(benchmark::State &state) {
 }
 BENCHMARK(BM_PieceThroughBloc)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The reads of an answer, one event per read: the events of one turn of the pattern, read again
+// The reads of an answer, one event per read: the events of some turns of the pattern, read again
 // and again until the answer has its size (so a 10 MB answer needs no gigabyte of events).
 struct Reads {
     QList<QByteArray> cycle;
@@ -155,10 +155,12 @@ Reads reads(int charsPerEvent, qsizetype answerBytes) {
     Reads out;
     qsizetype cycleBytes = 0;
     const qsizetype period = kPattern.size() / std::gcd(kPattern.size(), qsizetype(charsPerEvent));
-    for (qsizetype i = 0; i < period; ++i) {
+    // Some hundred events in buffers of their own, as reads arrive (not one pattern's few).
+    for (qsizetype i = 0; i < period * ((512 + period - 1) / period); ++i) {
         const QString text = piece(i, charsPerEvent);
         cycleBytes += text.toUtf8().size();
-        out.cycle.append(event(text));
+        const QByteArray e = event(text);
+        out.cycle.append(QByteArray(e.constData(), e.size()));
     }
     out.turns = (answerBytes + cycleBytes - 1) / cycleBytes;
     out.answerBytes = out.turns * cycleBytes;
@@ -252,7 +254,7 @@ void BM_ClientEveryRead(benchmark::State &state) {
     perAnswerByte(state, runClientEveryRead);
 }
 // Characters per event × answer bytes.
-const std::vector<std::vector<int64_t>> kAnswers{{4, 32}, {1 << 20, 10 << 20}};
+const std::vector<std::vector<int64_t>> kAnswers{{4, 32}, {256 << 10, 1 << 20, 10 << 20}};
 BENCHMARK(BM_MinimalReader)->ArgsProduct(kAnswers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decoder)->ArgsProduct(kAnswers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Client)->ArgsProduct(kAnswers)->Unit(benchmark::kMillisecond);
@@ -299,6 +301,11 @@ BENCHMARK(BM_PeakMemory)->Arg(10 << 20)->Iterations(1)->Repetitions(3)->Unit(ben
 }  // namespace
 
 int main(int argc, char **argv) {
+    // Large buffers come from the heap and stay there: otherwise whether an answer's buffer is
+    // mapped afresh (its pages faulted in again) on each run depends on what ran before, and the
+    // same reader measured 470 or 800 MB/s by the order of the cases.
+    mallopt(M_MMAP_THRESHOLD, 512 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(
         QStringLiteral("xingyu.*.debug=false\nxingyu.*.warning=false\nxingyu.*.info=false"));

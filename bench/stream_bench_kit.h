@@ -111,7 +111,7 @@ private:
         if (at == std::string_view::npos) return;
         for (p += at + kKey.size(); p < end;) {
             const char *run = p;
-            while (p < end && *p != '"' && *p != '\\') ++p;
+            p = runEnd(p, end);
             text.append(run, p);
             if (p + 1 >= end || *p == '"') return;
             const char c = p[1];
@@ -137,6 +137,14 @@ private:
                 text += c;
             }
         }
+    }
+    // The first quote or backslash from p on (end when none), found by memchr, so the floor does
+    // not hang on how the compiler lays out a byte loop.
+    static const char *runEnd(const char *p, const char *end) {
+        const auto *quote = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
+        const char *stop = quote ? quote : end;
+        const auto *escape = static_cast<const char *>(std::memchr(p, '\\', size_t(stop - p)));
+        return escape ? escape : stop;
     }
     std::string _partial;
 };

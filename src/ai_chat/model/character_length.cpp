@@ -154,6 +154,13 @@ namespace {
 // script of its own that Qt does not tailor, so the characters after it get the same script runs
 // as in the whole text. (Qt's boundaries inside Indic, Thai, Tibetan, Myanmar and Khmer runs depend
 // on where the run starts, e.g. an emoji drawn into a Devanagari run counts twice.)
+bool isAsciiLetter(char16_t u) {
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+}
+// Printable ASCII that JSON writes as it is.
+bool isPlainAscii(char16_t u) {
+    return u >= 0x20 && u < 0x7f && u != u'"' && u != u'\\';
+}
 bool isAnchor(char16_t u) {
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= 0x3040 && u <= 0x30ff) ||
            (u >= 0x3400 && u <= 0x4dbf) || (u >= 0x4e00 && u <= 0x9fff) || (u >= 0xac00 && u <= 0xd7a3);
@@ -187,8 +194,12 @@ qsizetype RunningCharacterLength::clusterCount(QStringView text) {
 
 void RunningCharacterLength::append(QStringView piece, QStringView whole) {
     if (piece.isEmpty()) return;
-    if (!_tailored)
-        _tailored = std::any_of(piece.begin(), piece.end(), [](QChar c) { return isTailoredScript(c.unicode()); });
+    if (!_tailored) {
+        // No early exit: the loop is vectorised, and pieces are a frame's text.
+        bool tailored = false;
+        for (const char16_t *u = piece.utf16(), *end = u + piece.size(); u < end; ++u) tailored |= isTailoredScript(*u);
+        _tailored = tailored;
+    }
     if (_tailored) {
         // Boundaries in these scripts depend on text far back: measure the whole text.
         _value = characterLength(whole);
@@ -209,22 +220,34 @@ void RunningCharacterLength::appendKnown(QStringView piece, QStringView whole) {
     const char16_t *const end = begin + piece.size();
     for (const char16_t *p = begin; p < end;) {
         const char16_t *const at = p;
-        const char32_t c = KnownClusters::nextCharacter(p, end);
-        if (c >= 0x20 && c < 0x7f && c != u'"' && c != u'\\') {
-            if (isAnchor(char16_t(c))) {
-                _anchorAt = base + (at - begin);
-                _clustersBeforeAnchor = clusters;
+        if (isPlainAscii(*p)) {
+            // A run of printable ASCII is a cluster per character (what follows it may only join its
+            // last one, which the segmenter's state after it tells); its last letter is the anchor.
+            while (p < end && isPlainAscii(*p)) ++p;
+            for (const char16_t *q = p; q > at;) {
+                if (!isAsciiLetter(*--q)) continue;
+                _anchorAt = base + (q - begin);
+                _clustersBeforeAnchor = clusters + (q - at);
+                break;
             }
+            clusters += p - at;
             _segmenter.startsCluster(Kind::Other);
-            ++clusters;
             continue;
         }
+        const char32_t c = KnownClusters::nextCharacter(p, end);
         if (c < 0x20 || c == u'"' || c == u'\\') {
             // Written as \n, \" or \u0001: ASCII characters, one cluster each.
             const bool shortForm =
                 c == u'"' || c == u'\\' || c == u'\b' || c == u'\f' || c == u'\n' || c == u'\r' || c == u'\t';
             _segmenter.startsCluster(Kind::Other);
             clusters += shortForm ? 2 : 6;
+            continue;
+        }
+        if (c >= 0x4e00 && c <= 0x9fff) {  // a CJK ideograph: a cluster and an anchor, as ASCII letters
+            _anchorAt = base + (at - begin);
+            _clustersBeforeAnchor = clusters;
+            _segmenter.startsCluster(Kind::Other);
+            ++clusters;
             continue;
         }
         const Kind kind = KnownClusters::kindOf(c);
