@@ -170,6 +170,9 @@ bool isAnchor(char16_t u) {
 bool isTailoredScript(char16_t u) {
     return (u >= 0x0900 && u <= 0x109f) || (u >= 0x1780 && u <= 0x17ff);
 }
+bool hasTailoredScript(QStringView text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return isTailoredScript(c.unicode()); });
+}
 
 // Characters that form a cluster of their own whatever stands beside them, as long as the
 // neighbours are such characters too (Grapheme_Cluster_Break "Other", BMP only): printable ASCII,
@@ -194,12 +197,7 @@ qsizetype RunningCharacterLength::clusterCount(QStringView text) {
 
 void RunningCharacterLength::append(QStringView piece, QStringView whole) {
     if (piece.isEmpty()) return;
-    if (!_tailored) {
-        // No early exit: the loop is vectorised, and pieces are a frame's text.
-        bool tailored = false;
-        for (const char16_t *u = piece.utf16(), *end = u + piece.size(); u < end; ++u) tailored |= isTailoredScript(*u);
-        _tailored = tailored;
-    }
+    if (!_tailored && !_known) _tailored = hasTailoredScript(piece);
     if (_tailored) {
         // Boundaries in these scripts depend on text far back: measure the whole text.
         _value = characterLength(whole);
@@ -252,6 +250,12 @@ void RunningCharacterLength::appendKnown(QStringView piece, QStringView whole) {
         }
         const Kind kind = KnownClusters::kindOf(c);
         if (kind == Kind::Unknown) {
+            // Tailored scripts are all of an unknown kind: the piece is looked at for them from here.
+            if (hasTailoredScript(piece.sliced(at - begin))) {
+                _tailored = true;
+                _value = characterLength(whole);
+                return;
+            }
             // From here on the text since the last anchor that starts a cluster is measured again
             // on each append.
             _known = false;
