@@ -49,16 +49,17 @@ void ChatStreamRequest::receive(QStringView chunk) {
         _refusalBody += chunk;
         return;
     }
-    _received.resize(0);
-    take(_decoder.onChunk(chunk, completed(), _received));
+    if (completed()) return;
+    take(decodeInto([&](QString &out) { return _decoder.onChunk(chunk, false, out); }));
 }
 
-void ChatStreamRequest::take(const EventStreamDecoder::Outcome &outcome) {
+void ChatStreamRequest::take(const Decoded &decoded) {
+    const EventStreamDecoder::Outcome &outcome = decoded.outcome;
     if (outcome.kind == EventStreamDecoder::Outcome::Kind::Ignored) return;
     if (outcome.done) qCDebug(lcChatStream) << "onDataReceive: [DONE]";
     // The text read before a reported error is part of the answer, as it would be in a chunk of its own.
-    if (outcome.kind == EventStreamDecoder::Outcome::Kind::Text && outcome.done && _received.isEmpty()) return;
-    if (outcome.kind == EventStreamDecoder::Outcome::Kind::Text || !_received.isEmpty()) appendReceived();
+    if (outcome.kind == EventStreamDecoder::Outcome::Kind::Text && outcome.done && decoded.added == 0) return;
+    if (outcome.kind == EventStreamDecoder::Outcome::Kind::Text || decoded.added > 0) appendReceived();
     if (outcome.kind != EventStreamDecoder::Outcome::Kind::Error) return;
     tell();  // the text before the error, as it came
     if (_content.isEmpty()) {
@@ -77,7 +78,6 @@ void ChatStreamRequest::appendReceived() {
     // A step without text is told too: the answer's row starts with the stream.
     _untold = true;
     guarded([this] {
-        _content.append(_received);
         if (!_content.isEmpty() && !_firstDataCame) {
             _firstDataCame = true;
             if (_onPreCost) _onPreCost(_usedToken, false);
@@ -128,8 +128,7 @@ void ChatStreamRequest::onBodyEnd() {
         }
         onDataReceive(_refusalBody);  // any other 404 reads as before
     }
-    _received.resize(0);
-    take(_decoder.finish(_received));
+    take(decodeInto([&](QString &out) { return _decoder.finish(out); }));
     tell();
     complete(_content.toString());
 }

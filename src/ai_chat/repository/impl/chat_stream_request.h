@@ -80,9 +80,23 @@ public:
     static inline const QString kServiceErrorToast = QStringLiteral("服务器出错，回答中断");
 
 private:
+    // What the decoder made of a chunk: its outcome and how much text it added to the answer.
+    struct Decoded {
+        EventStreamDecoder::Outcome outcome;
+        qsizetype added = 0;
+    };
+    // Runs the decoder with the answer's own buffer as its output.
+    template <typename Decode>
+    Decoded decodeInto(Decode decode) {
+        const qsizetype before = _content.size();
+        Decoded decoded{_content.appendWith(decode)};
+        decoded.added = _content.size() - before;
+        return decoded;
+    }
+
     void complete(const QString &text);
-    void take(const EventStreamDecoder::Outcome &outcome);
-    // Adds the text of the chunk in hand to the answer.
+    void take(const Decoded &decoded);
+    // The chunk's text is in the answer: the caller is told next time, the prepayment made once.
     void appendReceived();
     // Runs a step of the caller's; what it throws is logged, never let out into the network loop.
     static void guarded(const std::function<void()> &step);
@@ -103,7 +117,6 @@ private:
     mutable qsizetype _counted = 0;
     bool _untold = false;  // text came since the caller was last told
     EventStreamDecoder _decoder;
-    QString _received;  // the text of the chunk in hand
     QString _stopReason;
     bool _firstDataCame = false;
     std::optional<QString> _result;
