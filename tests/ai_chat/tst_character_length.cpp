@@ -137,7 +137,8 @@ void TstCharacterLength::runningEqualsWholeMeasure() {
         QString soFar;
         qsizetype at = 0;
         while (at < answer.size()) {
-            qsizetype len = 1 + random.bounded(6);
+            // Short pieces as events bring them, long ones as a frame's reads are counted together.
+            qsizetype len = 1 + random.bounded(round % 2 ? 6 : 48);
             // Pieces come from a UTF-8 decoder, which never splits a surrogate pair.
             if (at + len < answer.size() && answer.at(at + len).isLowSurrogate()) ++len;
             const QString piece = answer.mid(at, len);
