@@ -67,6 +67,8 @@ void TstCharacterLength::contextLength() {
 void TstCharacterLength::runningEqualsWholeMeasure() {
     const QStringList atoms{QStringLiteral("a"),
                             QStringLiteral("Z"),
+                            QStringLiteral("The quick brown fox, 12 times~"),
+                            QStringLiteral("say \"hi\" or \\ not"),
                             QStringLiteral(" "),
                             QStringLiteral("你"),
                             QStringLiteral("好"),

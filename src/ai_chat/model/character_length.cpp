@@ -5,6 +5,9 @@
 #include <QLocale>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 const char kHex[] = "0123456789abcdef";
@@ -161,6 +164,25 @@ bool isAsciiLetter(char16_t u) {
 bool isPlainAscii(char16_t u) {
     return u >= 0x20 && u < 0x7f && u != u'"' && u != u'\\';
 }
+// The end of the run of such characters from p: eight at a time where the processor can.
+const char16_t *plainAsciiEnd(const char16_t *p, const char16_t *end) {
+#ifdef __SSE2__
+    // u + 0x7fe0 as a signed number is below -0x8000 + 0x5f exactly for u in 0x20..0x7e.
+    const __m128i shift = _mm_set1_epi16(short(0x7fe0));
+    const __m128i limit = _mm_set1_epi16(short(-0x8000 + 0x5f));
+    const __m128i quote = _mm_set1_epi16(short(u'"'));
+    const __m128i backslash = _mm_set1_epi16(short(u'\\'));
+    while (end - p >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i printable = _mm_cmplt_epi16(_mm_add_epi16(units, shift), limit);
+        const __m128i escaped = _mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash));
+        if (_mm_movemask_epi8(_mm_andnot_si128(escaped, printable)) != 0xffff) break;
+        p += 8;
+    }
+#endif
+    while (p < end && isPlainAscii(*p)) ++p;
+    return p;
+}
 bool isAnchor(char16_t u) {
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= 0x3040 && u <= 0x30ff) ||
            (u >= 0x3400 && u <= 0x4dbf) || (u >= 0x4e00 && u <= 0x9fff) || (u >= 0xac00 && u <= 0xd7a3);
@@ -221,7 +243,7 @@ void RunningCharacterLength::appendKnown(QStringView piece, QStringView whole) {
         if (isPlainAscii(*p)) {
             // A run of printable ASCII is a cluster per character (what follows it may only join its
             // last one, which the segmenter's state after it tells); its last letter is the anchor.
-            while (p < end && isPlainAscii(*p)) ++p;
+            p = plainAsciiEnd(p, end);
             for (const char16_t *q = p; q > at;) {
                 if (!isAsciiLetter(*--q)) continue;
                 _anchorAt = base + (q - begin);
