@@ -7,11 +7,13 @@
 // BM_PieceThroughBloc: 4096 pieces of 4 characters timed after the answer has grown to 1 KB,
 // 100 KB or 1 MB, in a conversation of 0, 1 000 or 10 000 messages, as CPU time per piece and the
 // ratios of the largest to the smallest; time per piece should not depend on either.
-// BM_MinimalReader / BM_Decoder / BM_Client, at 4 and 32 characters per event: the same reads
-// through a plain reader (split lines, find the content, copy it out unescaped: the least any
-// client does), through the decoder alone (UTF-8 and EventStreamDecoder) and through the client,
-// the controller and the list model as above; compare their time (or instructions, run under
-// callgrind) per answer byte.
+// BM_MinimalReader / BM_Decoder / BM_Client, at 4 and 32 characters per event and on 1 MB and
+// 10 MB answers: the same reads through a plain reader (split lines, find the content, copy it
+// out unescaped: the least any client does), through the decoder alone (UTF-8 and
+// EventStreamDecoder) and through the client, the controller and the list model as above, the
+// reads of a frame taken together as the connection takes them; compare their time (or
+// instructions, run under callgrind) per answer byte. BM_ClientEveryRead hands on every read
+// alone: the cost of one event when events come slower than frames.
 // BM_PeakMemory: the most heap in use (malloc's own count, so freed memory kept by the process
 // does not hide it) added while a 10 MB answer streams through the client, the controller and the
 // list model, sampled after every piece, against the answer's size.
@@ -24,6 +26,7 @@
 #include <ctime>
 #include <malloc.h>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +34,7 @@
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/repository/event_stream_decoder.h"
 #include "ai_chat/repository/impl/chat_stream_request.h"
+#include "ai_chat/repository/impl/stream_frame_pace.h"
 #include "ai_chat/repository/utf8_stream_decoder.h"
 #include "ai_chat/views/message_list_model.h"
 #include "app/globals.h"
@@ -40,64 +44,16 @@
 #include "support/fake_openai.h"
 #include "support/test_services.h"
 
+#include "stream_bench_kit.h"
+
+using namespace stream_bench;
+
 namespace {
-
-// The process's default services, as the app's controllers get them.
-AppServices benchServices() {
-    return AppServices{appPlatform(),      appClock(),    appRandom(),      appPreferences(), appToastSink(),
-                       appAnalyticsSink(), testLocalDb(), testDeployment(), appSecrets(),     appConfigCache()};
-}
-
-// Mixed text: ASCII, CJK, an emoji ZWJ sequence, a quote and a line break (escaped in JSON).
-const QString kPattern = QStringLiteral("Hello, 世界! \"quote\"\n👨‍👩‍👧 ok. The quick brown fox. ");
-
-// Piece i of an endless answer: size characters, never starting or ending inside a surrogate pair
-// (a lone surrogate would be escaped in the event and send every such step to the full parser).
-QString piece(qsizetype i, int size) {
-    QString out;
-    qsizetype at = (i * size) % kPattern.size();
-    if (kPattern.at(at).isLowSurrogate()) at = (at + 1) % kPattern.size();
-    while (out.size() < size || (out.size() > 0 && out.back().isHighSurrogate())) {
-        out += kPattern.at(at);
-        at = (at + 1) % kPattern.size();
-    }
-    return out;
-}
-
-QByteArray event(const QString &text) {
-    return FakeOpenAi::event(FakeOpenAi::step(text));
-}
 
 // A conversation of n messages, added as the controller adds them (no database: they stay marked
 // as not stored, which does not matter here).
 void fill(AiChatBloc &bloc, int n) {
     for (int i = 0; i < n; ++i) bloc.askSystem(QStringLiteral("第 %1 条消息，长度和平常的问题差不多。").arg(i));
-}
-
-// The window's list model over the controller, with the roles each change names (all when none)
-// read and held until the next change, as the row's delegate holds them.
-struct RowObserver {
-    std::unique_ptr<MessageListModel> model;
-    QList<QVariant> shown;
-    qsizetype rows = 0;
-    void attach(AiChatBloc &bloc) {
-        model = std::make_unique<MessageListModel>(benchServices(), &bloc);
-        QObject::connect(model.get(), &QAbstractItemModel::dataChanged, model.get(),
-                         [this](const QModelIndex &at, const QModelIndex &, const QList<int> &roles) {
-                             ++rows;
-                             shown.clear();
-                             for (int role : roles.isEmpty() ? model->roleNames().keys() : roles)
-                                 shown << model->data(at, role);
-                         });
-    }
-};
-
-// No stream is stopped here, so no notice is ever shown.
-RecordingToastSink streamToasts;
-
-ChatStreamRequest requestFor(AiChatBloc &bloc) {
-    return ChatStreamRequest(Toast(streamToasts), ChatContext{ChatEntry::user(QStringLiteral("写一篇长文"))}, 1.0, 20,
-                             1 << 30, {}, [&bloc](const ChatProgress &p) { bloc.onChatProcessing(p, 1); });
 }
 
 double threadCpuNs() {
@@ -182,101 +138,55 @@ void BM_PieceThroughBloc(benchmark::State &state) {
 }
 BENCHMARK(BM_PieceThroughBloc)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The reads of an answer of about 256 KB, one event per read.
-QList<QByteArray> reads(int charsPerEvent, qsizetype *answerBytes) {
-    QList<QByteArray> out;
-    qsizetype bytes = 0;
-    for (qsizetype i = 0; bytes < (256 << 10); ++i) {
-        const QString text = piece(i, charsPerEvent);
-        bytes += text.toUtf8().size();
-        out.append(event(text));
+// The reads of an answer, one event per read: the events of some turns of the pattern, read again
+// and again until the answer has its size (so a 10 MB answer needs no gigabyte of events).
+struct Reads {
+    QList<QByteArray> cycle;
+    qsizetype turns = 0;
+    qsizetype answerBytes = 0;
+    template <typename Read>
+    void each(Read read) const {
+        for (qsizetype t = 0; t < turns; ++t)
+            for (const QByteArray &r : cycle) read(r);
     }
-    *answerBytes = bytes;
+};
+
+Reads reads(int charsPerEvent, qsizetype answerBytes) {
+    Reads out;
+    qsizetype cycleBytes = 0;
+    const qsizetype period = kPattern.size() / std::gcd(kPattern.size(), qsizetype(charsPerEvent));
+    // Some hundred events in buffers of their own, as reads arrive (not one pattern's few).
+    for (qsizetype i = 0; i < period * ((512 + period - 1) / period); ++i) {
+        const QString text = piece(i, charsPerEvent);
+        cycleBytes += text.toUtf8().size();
+        const QByteArray e = event(text);
+        out.cycle.append(QByteArray(e.constData(), e.size()));
+    }
+    out.turns = (answerBytes + cycleBytes - 1) / cycleBytes;
+    out.answerBytes = out.turns * cycleBytes;
     return out;
 }
 
-// A plain reader: the content value of each "data: " line, copied out in runs between escapes
-// (\uXXXX as UTF-8); a line cut between reads waits for the rest.
-class MinimalReader {
-public:
-    void feed(const char *data, size_t size) {
-        if (_partial.empty()) {
-            scan(data, data + size);
-            return;
-        }
-        std::string buffer;
-        buffer.swap(_partial);
-        buffer.append(data, size);
-        scan(buffer.data(), buffer.data() + buffer.size());
-    }
-    std::string text;
-
-private:
-    void scan(const char *p, const char *end) {
-        while (p < end) {
-            const auto *newline = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
-            if (!newline) {
-                _partial.assign(p, end);
-                return;
-            }
-            line(p, newline);
-            p = newline + 1;
-        }
-    }
-    void line(const char *p, const char *end) {
-        static constexpr std::string_view kKey = "\"content\":\"";
-        if (end - p < 6 || std::memcmp(p, "data: ", 6) != 0) return;
-        const size_t at = std::string_view(p, size_t(end - p)).find(kKey);
-        if (at == std::string_view::npos) return;
-        for (p += at + kKey.size(); p < end;) {
-            const char *run = p;
-            while (p < end && *p != '"' && *p != '\\') ++p;
-            text.append(run, p);
-            if (p + 1 >= end || *p == '"') return;
-            const char c = p[1];
-            p += 2;
-            if (c == 'n') {
-                text += '\n';
-            } else if (c == 't') {
-                text += '\t';
-            } else if (c == 'u' && end - p >= 4) {
-                const unsigned v = unsigned(std::strtoul(std::string(p, 4).c_str(), nullptr, 16));
-                p += 4;
-                if (v < 0x80) {
-                    text += char(v);
-                } else if (v < 0x800) {
-                    text += char(0xc0 | (v >> 6));
-                    text += char(0x80 | (v & 0x3f));
-                } else {
-                    text += char(0xe0 | (v >> 12));
-                    text += char(0x80 | ((v >> 6) & 0x3f));
-                    text += char(0x80 | (v & 0x3f));
-                }
-            } else {
-                text += c;
-            }
-        }
-    }
-    std::string _partial;
-};
-
-__attribute__((noinline)) size_t runMinimalReader(const QList<QByteArray> &reads) {
+__attribute__((noinline)) size_t runMinimalReader(const Reads &reads) {
     MinimalReader reader;
-    for (const QByteArray &r : reads) reader.feed(r.constData(), size_t(r.size()));
+    reads.each([&](const QByteArray &r) { reader.feed(r.constData(), size_t(r.size())); });
     return reader.text.size();
 }
 
-__attribute__((noinline)) qsizetype runDecoder(const QList<QByteArray> &reads) {
+__attribute__((noinline)) qsizetype runDecoder(const Reads &reads) {
     Utf8StreamDecoder utf8;
     QString decoded;
     EventStreamDecoder decoder;
     QString text;
-    for (const QByteArray &r : reads) decoder.onChunk(utf8.decode(r, decoded), false, text);
+    reads.each([&](const QByteArray &r) { decoder.onChunk(utf8.decode(r, decoded), false, text); });
     return text.size();
 }
 
-// The client's request state feeding the controller and the list model, as in the app.
-__attribute__((noinline)) qsizetype runClient(const QList<QByteArray> &reads) {
+// The client's request state feeding the controller and the list model, as in the app: the reads
+// that come within a frame of the last take wait (as they wait in the reply's buffer, a list of
+// the pieces that came) and are then read in slices of 64 KB and told once, as the connection
+// takes them. The clock is looked at every 64 reads (the connection looks once a wake-up).
+__attribute__((noinline)) qsizetype runClient(const Reads &reads) {
     AiChatBloc bloc(benchServices(), nullptr);
     bloc.askSystem(QStringLiteral("hi"));
     RowObserver observer;
@@ -284,16 +194,51 @@ __attribute__((noinline)) qsizetype runClient(const QList<QByteArray> &reads) {
     Utf8StreamDecoder utf8;
     QString decoded;
     ChatStreamRequest request = requestFor(bloc);
-    for (const QByteArray &r : reads) request.onDataReceive(utf8.decode(r, decoded));
+    StreamFramePace pace;
+    QList<const QByteArray *> waiting;
+    QByteArray slice;
+    const auto take = [&] {
+        pace.taken();
+        for (const QByteArray *r : waiting) {
+            slice += *r;
+            if (slice.size() < (64 << 10)) continue;
+            request.receive(utf8.decode(slice, decoded));
+            slice.resize(0);
+        }
+        if (!slice.isEmpty()) request.receive(utf8.decode(slice, decoded));
+        slice.resize(0);
+        waiting.resize(0);
+        request.tell();
+    };
+    reads.each([&](const QByteArray &r) {
+        waiting.append(&r);
+        if (waiting.size() % 64 == 1 && pace.untilDue().count() == 0) take();
+    });
+    take();
+    request.onBodyEnd();
+    return observer.rows;
+}
+
+// The same with every read handed on alone, as if each came a frame after the one before: the
+// work of one event, state and row included.
+__attribute__((noinline)) qsizetype runClientEveryRead(const Reads &reads) {
+    AiChatBloc bloc(benchServices(), nullptr);
+    bloc.askSystem(QStringLiteral("hi"));
+    RowObserver observer;
+    observer.attach(bloc);
+    Utf8StreamDecoder utf8;
+    QString decoded;
+    ChatStreamRequest request = requestFor(bloc);
+    reads.each([&](const QByteArray &r) { request.onDataReceive(utf8.decode(r, decoded)); });
+    request.onBodyEnd();
     return observer.rows;
 }
 
 template <typename Run>
 void perAnswerByte(benchmark::State &state, Run run) {
-    qsizetype bytes = 0;
-    const QList<QByteArray> events = reads(int(state.range(0)), &bytes);
+    const Reads events = reads(int(state.range(0)), state.range(1));
     for (auto _ : state) benchmark::DoNotOptimize(run(events));
-    state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+    state.SetBytesProcessed(int64_t(state.iterations()) * events.answerBytes);
 }
 
 void BM_MinimalReader(benchmark::State &state) {
@@ -305,9 +250,15 @@ void BM_Decoder(benchmark::State &state) {
 void BM_Client(benchmark::State &state) {
     perAnswerByte(state, runClient);
 }
-BENCHMARK(BM_MinimalReader)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Decoder)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Client)->Arg(4)->Arg(32)->Unit(benchmark::kMillisecond);
+void BM_ClientEveryRead(benchmark::State &state) {
+    perAnswerByte(state, runClientEveryRead);
+}
+// Characters per event × answer bytes.
+const std::vector<std::vector<int64_t>> kAnswers{{4, 32}, {256 << 10, 1 << 20, 10 << 20}};
+BENCHMARK(BM_MinimalReader)->ArgsProduct(kAnswers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decoder)->ArgsProduct(kAnswers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Client)->ArgsProduct(kAnswers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientEveryRead)->ArgsProduct({{4, 32}, {256 << 10}})->Unit(benchmark::kMillisecond);
 
 size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();
@@ -350,6 +301,11 @@ BENCHMARK(BM_PeakMemory)->Arg(10 << 20)->Iterations(1)->Repetitions(3)->Unit(ben
 }  // namespace
 
 int main(int argc, char **argv) {
+    // Large buffers come from the heap and stay there: otherwise whether an answer's buffer is
+    // mapped afresh (its pages faulted in again) on each run depends on what ran before, and the
+    // same reader measured 470 or 800 MB/s by the order of the cases.
+    mallopt(M_MMAP_THRESHOLD, 512 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(
         QStringLiteral("xingyu.*.debug=false\nxingyu.*.warning=false\nxingyu.*.info=false"));

@@ -67,6 +67,8 @@ void TstCharacterLength::contextLength() {
 void TstCharacterLength::runningEqualsWholeMeasure() {
     const QStringList atoms{QStringLiteral("a"),
                             QStringLiteral("Z"),
+                            QStringLiteral("The quick brown fox, 12 times~"),
+                            QStringLiteral("say \"hi\" or \\ not"),
                             QStringLiteral(" "),
                             QStringLiteral("你"),
                             QStringLiteral("好"),
@@ -137,7 +139,8 @@ void TstCharacterLength::runningEqualsWholeMeasure() {
         QString soFar;
         qsizetype at = 0;
         while (at < answer.size()) {
-            qsizetype len = 1 + random.bounded(6);
+            // Short pieces as events bring them, long ones as a frame's reads are counted together.
+            qsizetype len = 1 + random.bounded(round % 2 ? 6 : 48);
             // Pieces come from a UTF-8 decoder, which never splits a surrogate pair.
             if (at + len < answer.size() && answer.at(at + len).isLowSurrogate()) ++len;
             const QString piece = answer.mid(at, len);

@@ -68,6 +68,7 @@ private slots:
     void otherStreamErrors_data();
     void otherStreamErrors();
     void utf8SplitAcrossChunks();
+    void eventsOfAFrameComeAsOneProgress();
     void webSearch();
     void webSearchFailureKeepsQuestion();
     void keyTest();
@@ -401,6 +402,33 @@ void TstOpenAiRepository::utf8SplitAcrossChunks() {
     _ai->streamRaw({body}).splitAt({emoji + 2, emoji + 5, int(body.indexOf("data: [DONE]"))}, 60);
     const Outcome out = run(kHi);
     QCOMPARE(out.answer.showResult, QStringLiteral("😀é"));
+}
+
+void TstOpenAiRepository::eventsOfAFrameComeAsOneProgress() {
+    // 200 events a millisecond apart: the caller hears of them about once a frame, and each time
+    // with the whole text so far and its cost counted over the joined reads.
+    // Whole characters, one family emoji cut between events at a joiner.
+    const QStringList texts{
+        QStringLiteral("好"), QStringLiteral(" ok"), QStringLiteral("👨‍"), QStringLiteral("👩‍👧"),
+        QStringLiteral("\""), QStringLiteral("\n"),  QStringLiteral("é")};
+    QList<QByteArray> writes{FakeOpenAi::event(FakeOpenAi::roleStep())};
+    QString answer;
+    for (int i = 0; i < 200; ++i) {
+        const QString &text = texts.at(i % texts.size());
+        answer += text;
+        writes.append(FakeOpenAi::event(FakeOpenAi::step(text)));
+    }
+    writes.append(FakeOpenAi::event(FakeOpenAi::stopStep()));
+    writes.append(FakeOpenAi::event("[DONE]"));
+    _ai->streamRaw(writes, 1);
+    const Outcome out = run(kHi);
+
+    QCOMPARE(out.answer.showResult, answer);
+    QVERIFY2(out.progress.size() <= 50, qPrintable(QString::number(out.progress.size())));
+    const int prompt = out.preCosts.first().first;
+    QCOMPARE(out.progress.last().showResult, answer);
+    for (const OpenAiAnswer &p : out.progress) QCOMPARE(p.costTokens, prompt + int(characterLength(p.showResult)));
+    QCOMPARE(out.answer.costTokens, prompt + int(characterLength(answer)));
 }
 
 void TstOpenAiRepository::webSearch() {

@@ -80,6 +80,8 @@ private slots:
     void splitsAnywhereGiveTheSameAnswer();
     void errorWordsInsideTheAnswerAreText();
     void connectionLostAfterTextKeepsIt();
+    void readsToldOnceWithTheirWholeCost_data();
+    void readsToldOnceWithTheirWholeCost();
 };
 
 void TstStreamChunks::splitsAnywhereGiveTheSameAnswer() {
@@ -130,6 +132,40 @@ void TstStreamChunks::connectionLostAfterTextKeepsIt() {
     early.onConnectionLost(QStringLiteral("Remote host closed the connection"));
     QCOMPARE(early.finalText(), QStringLiteral("::Remote host closed the connection::"));
     QCOMPARE(toasts.shown.size(), 1);
+}
+
+void TstStreamChunks::readsToldOnceWithTheirWholeCost_data() {
+    QTest::addColumn<QString>("end");
+    QTest::newRow("told") << "tell";
+    QTest::newRow("user stop") << "stop";
+    QTest::newRow("connection lost") << "lost";
+    QTest::newRow("body end") << "end";
+}
+
+void TstStreamChunks::readsToldOnceWithTheirWholeCost() {
+    // Reads taken together are told once, however the stream goes on: the last progress is the
+    // whole text, with the cost counted over all of it (a family emoji cut at a joiner between
+    // reads is one character).
+    QFETCH(QString, end);
+    Observed observed;
+    ChatStreamRequest request = makeRequest(&observed);
+    request.onDataReceive(ev(QStringLiteral("起")));
+    request.receive(ev(QStringLiteral("好👨‍")));
+    request.receive(ev(QStringLiteral("👩‍👧\"")));
+    QCOMPARE(observed.progress.size(), 1);
+    if (end == QLatin1String("tell")) {
+        request.tell();
+        request.tell();  // nothing new: no call
+    }
+    if (end == QLatin1String("stop")) request.onStreamError(ChatStreamRequest::kClosedWhileReceiving);
+    if (end == QLatin1String("lost")) request.onConnectionLost(QStringLiteral("Remote host closed the connection"));
+    if (end == QLatin1String("end")) request.onBodyEnd();
+    QCOMPARE(observed.progress.size(), 2);
+    const QString whole = QStringLiteral("起好👨‍👩‍👧\"");
+    QCOMPARE(observed.progress.last().showResult, whole);
+    // As JSON: the quotes, 起, 好, the family, the escaped quote's two characters.
+    QCOMPARE(observed.progress.last().costTokens, 32 + 7);
+    QCOMPARE(request.costTokens(whole), 32 + 7);
 }
 
 void TstStreamChunks::pieces_data() {

@@ -5,6 +5,9 @@
 #include <QLocale>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 const char kHex[] = "0123456789abcdef";
@@ -154,6 +157,32 @@ namespace {
 // script of its own that Qt does not tailor, so the characters after it get the same script runs
 // as in the whole text. (Qt's boundaries inside Indic, Thai, Tibetan, Myanmar and Khmer runs depend
 // on where the run starts, e.g. an emoji drawn into a Devanagari run counts twice.)
+bool isAsciiLetter(char16_t u) {
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+}
+// Printable ASCII that JSON writes as it is.
+bool isPlainAscii(char16_t u) {
+    return u >= 0x20 && u < 0x7f && u != u'"' && u != u'\\';
+}
+// The end of the run of such characters from p: eight at a time where the processor can.
+const char16_t *plainAsciiEnd(const char16_t *p, const char16_t *end) {
+#ifdef __SSE2__
+    // u + 0x7fe0 as a signed number is below -0x8000 + 0x5f exactly for u in 0x20..0x7e.
+    const __m128i shift = _mm_set1_epi16(short(0x7fe0));
+    const __m128i limit = _mm_set1_epi16(short(-0x8000 + 0x5f));
+    const __m128i quote = _mm_set1_epi16(short(u'"'));
+    const __m128i backslash = _mm_set1_epi16(short(u'\\'));
+    while (end - p >= 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i printable = _mm_cmplt_epi16(_mm_add_epi16(units, shift), limit);
+        const __m128i escaped = _mm_or_si128(_mm_cmpeq_epi16(units, quote), _mm_cmpeq_epi16(units, backslash));
+        if (_mm_movemask_epi8(_mm_andnot_si128(escaped, printable)) != 0xffff) break;
+        p += 8;
+    }
+#endif
+    while (p < end && isPlainAscii(*p)) ++p;
+    return p;
+}
 bool isAnchor(char16_t u) {
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= 0x3040 && u <= 0x30ff) ||
            (u >= 0x3400 && u <= 0x4dbf) || (u >= 0x4e00 && u <= 0x9fff) || (u >= 0xac00 && u <= 0xd7a3);
@@ -162,6 +191,9 @@ bool isAnchor(char16_t u) {
 // Thai, Lao, Tibetan, Myanmar, Khmer.
 bool isTailoredScript(char16_t u) {
     return (u >= 0x0900 && u <= 0x109f) || (u >= 0x1780 && u <= 0x17ff);
+}
+bool hasTailoredScript(QStringView text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return isTailoredScript(c.unicode()); });
 }
 
 // Characters that form a cluster of their own whatever stands beside them, as long as the
@@ -187,8 +219,7 @@ qsizetype RunningCharacterLength::clusterCount(QStringView text) {
 
 void RunningCharacterLength::append(QStringView piece, QStringView whole) {
     if (piece.isEmpty()) return;
-    if (!_tailored)
-        _tailored = std::any_of(piece.begin(), piece.end(), [](QChar c) { return isTailoredScript(c.unicode()); });
+    if (!_tailored && !_known) _tailored = hasTailoredScript(piece);
     if (_tailored) {
         // Boundaries in these scripts depend on text far back: measure the whole text.
         _value = characterLength(whole);
@@ -209,16 +240,21 @@ void RunningCharacterLength::appendKnown(QStringView piece, QStringView whole) {
     const char16_t *const end = begin + piece.size();
     for (const char16_t *p = begin; p < end;) {
         const char16_t *const at = p;
-        const char32_t c = KnownClusters::nextCharacter(p, end);
-        if (c >= 0x20 && c < 0x7f && c != u'"' && c != u'\\') {
-            if (isAnchor(char16_t(c))) {
-                _anchorAt = base + (at - begin);
-                _clustersBeforeAnchor = clusters;
+        if (isPlainAscii(*p)) {
+            // A run of printable ASCII is a cluster per character (what follows it may only join its
+            // last one, which the segmenter's state after it tells); its last letter is the anchor.
+            p = plainAsciiEnd(p, end);
+            for (const char16_t *q = p; q > at;) {
+                if (!isAsciiLetter(*--q)) continue;
+                _anchorAt = base + (q - begin);
+                _clustersBeforeAnchor = clusters + (q - at);
+                break;
             }
+            clusters += p - at;
             _segmenter.startsCluster(Kind::Other);
-            ++clusters;
             continue;
         }
+        const char32_t c = KnownClusters::nextCharacter(p, end);
         if (c < 0x20 || c == u'"' || c == u'\\') {
             // Written as \n, \" or \u0001: ASCII characters, one cluster each.
             const bool shortForm =
@@ -227,8 +263,21 @@ void RunningCharacterLength::appendKnown(QStringView piece, QStringView whole) {
             clusters += shortForm ? 2 : 6;
             continue;
         }
+        if (c >= 0x4e00 && c <= 0x9fff) {  // a CJK ideograph: a cluster and an anchor, as ASCII letters
+            _anchorAt = base + (at - begin);
+            _clustersBeforeAnchor = clusters;
+            _segmenter.startsCluster(Kind::Other);
+            ++clusters;
+            continue;
+        }
         const Kind kind = KnownClusters::kindOf(c);
         if (kind == Kind::Unknown) {
+            // Tailored scripts are all of an unknown kind: the piece is looked at for them from here.
+            if (hasTailoredScript(piece.sliced(at - begin))) {
+                _tailored = true;
+                _value = characterLength(whole);
+                return;
+            }
             // From here on the text since the last anchor that starts a cluster is measured again
             // on each append.
             _known = false;

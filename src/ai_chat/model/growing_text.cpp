@@ -1,13 +1,17 @@
 #include "ai_chat/model/growing_text.h"
 
-void GrowingText::append(QStringView piece) {
-    if (piece.isEmpty()) return;
+QString &GrowingText::ownBuffer() {
     if (!_buffer) {
         _buffer = std::make_shared<QString>();
     } else if (_buffer->size() != _size) {
         _buffer = std::make_shared<QString>(view().toString());
     }
-    _buffer->append(piece);
+    return *_buffer;
+}
+
+void GrowingText::append(QStringView piece) {
+    if (piece.isEmpty()) return;
+    ownBuffer().append(piece);
     _size = _buffer->size();
 }
 

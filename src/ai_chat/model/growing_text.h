@@ -15,6 +15,16 @@ public:
 
     // Appends in place when this copy is the newest; an older copy starts a buffer of its own.
     void append(QStringView piece);
+    // Appends what write adds to the QString it is given (the buffer, as append would pick it),
+    // so a decoder writes the text once instead of into a buffer of its own and then here. write
+    // may only append: what the copies hold stays as it is.
+    template <typename Write>
+    auto appendWith(Write write) {
+        QString &buffer = ownBuffer();
+        auto result = write(buffer);
+        _size = buffer.size();
+        return result;
+    }
 
     qsizetype size() const { return _size; }
     bool isEmpty() const { return _size == 0; }
@@ -33,6 +43,9 @@ public:
     bool operator==(const GrowingText &other) const { return view() == other.view(); }
 
 private:
+    // The buffer to append to: this copy's own, or a new one when it has none or is an older copy.
+    QString &ownBuffer();
+
     std::shared_ptr<QString> _buffer;
     qsizetype _size = 0;
 };

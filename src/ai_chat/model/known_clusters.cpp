@@ -126,9 +126,7 @@ constexpr Range kRanges[] = {
 
 }  // namespace
 
-Kind kindOf(char32_t c) {
-    if (c >= 0x20 && c <= 0x7e) return Kind::Other;
-    if (c >= 0x4e00 && c <= 0x9fff) return Kind::Other;
+Kind kindOfListed(char32_t c) {
     const Range *const end = std::end(kRanges);
     const Range *it =
         std::upper_bound(std::begin(kRanges), end, c, [](char32_t v, const Range &r) { return v < r.first; });

@@ -12,7 +12,16 @@ namespace KnownClusters {
 
 enum class Kind : std::uint8_t { Other, Extend, Zwj, RegionalIndicator, Pictographic, Unknown };
 
-Kind kindOf(char32_t c);
+// The kind of a character outside the common ranges kindOf answers at once.
+Kind kindOfListed(char32_t c);
+
+inline Kind kindOf(char32_t c) {
+    // What answers are mostly made of, before the search of the whole list.
+    if ((c >= 0x20 && c <= 0x7e) || (c >= 0x4e00 && c <= 0x9fff)) return Kind::Other;
+    if (c == 0x200d) return Kind::Zwj;
+    if (c >= 0x1f400 && c <= 0x1f53d) return Kind::Pictographic;  // people, animals, objects
+    return kindOfListed(c);
+}
 
 // Whether a cluster starts at each character, fed one character at a time (never of an unknown
 // kind). The rules between known kinds: a combining mark, variation selector or ZWJ joins what

@@ -1,6 +1,7 @@
 #include "ai_chat/repository/impl/chat_stream_connection.h"
 
 #include <QCoroSignal>
+#include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -8,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include "ai_chat/repository/impl/stream_frame_pace.h"
 #include "ai_chat/repository/repository_log.h"
 #include "ai_chat/repository/utf8_stream_decoder.h"
 #include "app/config/global_remote_config.h"
@@ -52,6 +54,27 @@ QCoro::Task<bool> waitForReply(QPointer<QNetworkReply> reply, std::chrono::milli
     QObject::connect(reply, &QObject::destroyed, &funnel, &F::fired);
     if (timeout <= 0ms) co_return false;
     co_return (co_await qCoro(&funnel, &F::fired, timeout)).has_value();
+}
+
+// Reads what waits in the reply in slices that stay in the cache, then tells the request once.
+// False when a malformed byte broke the body (the request then ends as a lost connection).
+bool takeWaiting(const QPointer<QNetworkReply> &reply, Utf8StreamDecoder &decoder, QString &decoded,
+                 ChatStreamRequest *request) {
+    constexpr qint64 kSlice = 64 * 1024;
+    while (reply && reply->bytesAvailable() > 0 && !request->completed()) {
+        const QByteArray bytes = reply->read(kSlice);
+        const QStringView text = decoder.decode(bytes, decoded);
+        if (decoder.malformed()) {
+            // The text before the bad byte arrived intact; the rest of the body is broken.
+            if (!decoder.textBeforeError().isEmpty()) request->receive(decoder.textBeforeError());
+            request->tell();
+            request->onConnectionLost(Utf8StreamDecoder::kMalformedText);
+            return false;
+        }
+        if (!text.isEmpty()) request->receive(text);
+    }
+    request->tell();
+    return true;
 }
 
 }  // namespace
@@ -123,22 +146,22 @@ QCoro::Task<bool> ChatStreamConnection::stream(QPointer<QNetworkAccessManager> c
     const auto silence = std::chrono::milliseconds(network.streamReceiveTimeOutMil);
     QElapsedTimer sinceChunk;
     sinceChunk.start();
+    StreamFramePace pace;
     while (!request->completed()) {
         if (!reply) {
             request->onStreamError(ChatStreamRequest::kClosedWhileReceiving);
             break;
         }
         if (reply->bytesAvailable() > 0) {
-            const QByteArray bytes = reply->readAll();
-            const QStringView text = decoder.decode(bytes, decoded);
-            sinceChunk.restart();
-            if (decoder.malformed()) {
-                // The text before the bad byte arrived intact; the rest of the body is broken.
-                if (!decoder.textBeforeError().isEmpty()) request->onDataReceive(decoder.textBeforeError());
-                request->onConnectionLost(Utf8StreamDecoder::kMalformedText);
-                break;
+            // Within a frame of the last read the bytes wait in the reply (the end is read at once).
+            const std::chrono::nanoseconds wait = pace.untilDue();
+            if (wait.count() > 0 && !reply->isFinished()) {
+                co_await QCoro::sleepFor(std::chrono::ceil<std::chrono::milliseconds>(wait));
+                continue;
             }
-            if (!text.isEmpty()) request->onDataReceive(text);
+            pace.taken();
+            sinceChunk.restart();
+            if (!takeWaiting(reply, decoder, decoded, request)) break;
             continue;
         }
         if (reply->isFinished()) {

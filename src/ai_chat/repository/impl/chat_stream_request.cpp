@@ -28,6 +28,11 @@ int ChatStreamRequest::costTokens(const QString &answerText) const {
 }
 
 int ChatStreamRequest::runningCost() const {
+    if (_counted < _content.size()) {
+        const QStringView whole = _content.view();
+        _contentLength.append(whole.sliced(_counted), whole);
+        _counted = whole.size();
+    }
     return costFor(_contentLength.value());
 }
 
@@ -39,22 +44,24 @@ void ChatStreamRequest::onStatus(int status) {
     _status = status;
 }
 
-void ChatStreamRequest::onDataReceive(QStringView chunk) {
+void ChatStreamRequest::receive(QStringView chunk) {
     if (_status == 404) {
         _refusalBody += chunk;
         return;
     }
-    _received.resize(0);
-    take(_decoder.onChunk(chunk, completed(), _received));
+    if (completed()) return;
+    take(decodeInto([&](QString &out) { return _decoder.onChunk(chunk, false, out); }));
 }
 
-void ChatStreamRequest::take(const EventStreamDecoder::Outcome &outcome) {
+void ChatStreamRequest::take(const Decoded &decoded) {
+    const EventStreamDecoder::Outcome &outcome = decoded.outcome;
     if (outcome.kind == EventStreamDecoder::Outcome::Kind::Ignored) return;
     if (outcome.done) qCDebug(lcChatStream) << "onDataReceive: [DONE]";
     // The text read before a reported error is part of the answer, as it would be in a chunk of its own.
-    if (outcome.kind == EventStreamDecoder::Outcome::Kind::Text && outcome.done && _received.isEmpty()) return;
-    if (outcome.kind == EventStreamDecoder::Outcome::Kind::Text || !_received.isEmpty()) appendReceived();
+    if (outcome.kind == EventStreamDecoder::Outcome::Kind::Text && outcome.done && decoded.added == 0) return;
+    if (outcome.kind == EventStreamDecoder::Outcome::Kind::Text || decoded.added > 0) appendReceived();
     if (outcome.kind != EventStreamDecoder::Outcome::Kind::Error) return;
+    tell();  // the text before the error, as it came
     if (_content.isEmpty()) {
         complete(outcome.text);
         return;
@@ -68,16 +75,27 @@ void ChatStreamRequest::take(const EventStreamDecoder::Outcome &outcome) {
 }
 
 void ChatStreamRequest::appendReceived() {
-    try {
-        _content.append(_received);
-        _contentLength.append(_received, _content.view());
+    // A step without text is told too: the answer's row starts with the stream.
+    _untold = true;
+    guarded([this] {
         if (!_content.isEmpty() && !_firstDataCame) {
             _firstDataCame = true;
             if (_onPreCost) _onPreCost(_usedToken, false);
         }
-        if (_onChatProcessing) {
-            _onChatProcessing(ChatProgress{runningCost(), _content});
-        }
+    });
+}
+
+void ChatStreamRequest::tell() {
+    if (!_untold) return;
+    _untold = false;
+    guarded([this] {
+        if (_onChatProcessing) _onChatProcessing(ChatProgress{runningCost(), _content});
+    });
+}
+
+void ChatStreamRequest::guarded(const std::function<void()> &step) {
+    try {
+        step();
     } catch (const std::exception &e) {
         qCWarning(lcChatStream) << "onDataReceive failed:" << e.what();
     } catch (...) {
@@ -87,6 +105,7 @@ void ChatStreamRequest::appendReceived() {
 
 void ChatStreamRequest::onStreamError(const QString &error) {
     if (completed()) return;
+    tell();  // the caller's last progress is the whole answer, whatever ends it
     if (error == kClosedWhileReceiving) {
         if (!_stopReason.isEmpty()) {
             if (_stopReason == OpenAiMarkers::cancel) _toast.error(kUnstableToast);
@@ -109,13 +128,14 @@ void ChatStreamRequest::onBodyEnd() {
         }
         onDataReceive(_refusalBody);  // any other 404 reads as before
     }
-    _received.resize(0);
-    take(_decoder.finish(_received));
+    take(decodeInto([&](QString &out) { return _decoder.finish(out); }));
+    tell();
     complete(_content.toString());
 }
 
 void ChatStreamRequest::onConnectionLost(const QString &error) {
     if (completed()) return;
+    tell();
     // The text that arrived stays the answer; the broken connection is told beside it.
     if (!_content.isEmpty()) {
         qCDebug(lcChatStream).noquote() << "connection lost after text:" << error;

@@ -13,8 +13,8 @@
 
 // Pre-check and prepayment hook: (usedToken, isTest) -> false refuses; nothing counts as true.
 using PreCostCallback = std::function<std::optional<bool>(int usedToken, bool isTest)>;
-// Progress after every received piece: the running cost and the whole text so far, shared with
-// the request rather than copied (showResult() makes the text a QString).
+// Progress after received text (at most once a frame while the connection reads): the running cost and the whole text
+// so far, shared with the request rather than copied (showResult() makes the text a QString).
 struct ChatProgress {
     int costTokens = 0;
     GrowingText text;
@@ -38,8 +38,16 @@ public:
     ChatStreamRequest(Toast toast, const ChatContext &messages, double fee, int usedToken, int maxTokens,
                       PreCostCallback onPreCost, ChatProcessingCallback onChatProcessing);
 
-    // One decoded chunk of the body.
-    void onDataReceive(QStringView chunk);
+    // One decoded chunk of the body, and the caller told of the text so far.
+    void onDataReceive(QStringView chunk) {
+        receive(chunk);
+        tell();
+    }
+    // One decoded chunk of the body, read into the answer; the caller is told by tell(), so the
+    // reads of one frame cost one progress call.
+    void receive(QStringView chunk);
+    // Tells the caller of the text so far when some came since it was last told.
+    void tell();
     // A stream error, by its text form.
     void onStreamError(const QString &error);
     // The body ended: the result is the text received, unless a result is already there.
@@ -61,7 +69,8 @@ public:
 
     // Token units of the request with answerText as the answer.
     int costTokens(const QString &answerText) const;
-    // The same for the text received so far, kept incrementally.
+    // The same for the text received so far: counted when asked, over what came since the last
+    // time.
     int runningCost() const;
 
     QString content() const { return _content.toString(); }
@@ -71,10 +80,26 @@ public:
     static inline const QString kServiceErrorToast = QStringLiteral("服务器出错，回答中断");
 
 private:
+    // What the decoder made of a chunk: its outcome and how much text it added to the answer.
+    struct Decoded {
+        EventStreamDecoder::Outcome outcome;
+        qsizetype added = 0;
+    };
+    // Runs the decoder with the answer's own buffer as its output.
+    template <typename Decode>
+    Decoded decodeInto(Decode decode) {
+        const qsizetype before = _content.size();
+        Decoded decoded{_content.appendWith(decode)};
+        decoded.added = _content.size() - before;
+        return decoded;
+    }
+
     void complete(const QString &text);
-    void take(const EventStreamDecoder::Outcome &outcome);
-    // Adds the text of the chunk in hand to the answer and tells the caller.
+    void take(const Decoded &decoded);
+    // The chunk's text is in the answer: the caller is told next time, the prepayment made once.
     void appendReceived();
+    // Runs a step of the caller's; what it throws is logged, never let out into the network loop.
+    static void guarded(const std::function<void()> &step);
     int costFor(qsizetype answerLength) const;
 
     int _status = 0;
@@ -88,9 +113,10 @@ private:
     ChatProcessingCallback _onChatProcessing;
 
     GrowingText _content;
-    RunningCharacterLength _contentLength;
+    mutable RunningCharacterLength _contentLength;  // of the first _counted characters
+    mutable qsizetype _counted = 0;
+    bool _untold = false;  // text came since the caller was last told
     EventStreamDecoder _decoder;
-    QString _received;  // the text of the chunk in hand
     QString _stopReason;
     bool _firstDataCame = false;
     std::optional<QString> _result;
