@@ -51,7 +51,11 @@ qsizetype MathText::Extracted::writtenOffset(qsizetype offset) const {
     return out;
 }
 
-MathText::Extracted MathText::extract(const QString &t) {
+MathText::Extracted MathText::extract(const QString &markdown) {
+    // The text's own marker characters would pass for markers.
+    QString t = markdown;
+    t.replace(QChar(kOpen), QChar(QChar::ReplacementCharacter))
+        .replace(QChar(kClose), QChar(QChar::ReplacementCharacter));
     Extracted out;
     out.text.reserve(t.size());
     QChar fenceMark;

@@ -30,7 +30,8 @@ struct Extracted {
 
 // Finds the formulas outside code (fences and `spans`). A "$" opens only before a non-space and
 // closes only after a non-space and before a non-digit, so "$5 and $10" stays text; "\$" is a
-// dollar; a formula never spans a blank line; $…$ and \(…\) stay within their line.
+// dollar; a formula never spans a blank line; $…$ and \(…\) stay within their line. The marker
+// characters themselves, should the text hold them, become U+FFFD.
 Extracted extract(const QString &markdown);
 // The text with every marker turned back into its formula's source.
 QString restore(const QString &text, const QVector<Formula> &formulas);
