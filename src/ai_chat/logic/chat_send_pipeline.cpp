@@ -9,6 +9,7 @@
 #include "ai_chat/logic/chat_failure_handler.h"
 #include "ai_chat/logic/chat_log.h"
 #include "ai_chat/logic/chat_session_store.h"
+#include "ai_chat/logic/private_endpoint.h"
 #include "ai_chat/logic/send_call.h"
 #include "ai_chat/repository/impl/open_ai_repository.h"
 #include "app/config/global_remote_config.h"
@@ -139,12 +140,15 @@ QCoro::Task<> ChatSendPipeline::loggedInChat(std::shared_ptr<SendCall> call, Use
     call->preCost = 0;
     if (autoResend) co_await waitResendDelay(call->serial);
 
-    const QString proxyUrl = proxyChoice().getProxyUrl(user.useGPT4);
+    // The user's own service takes the user's key and model; the proxy gets neither.
+    const std::optional<PrivateEndpoint> own = PrivateEndpoint::forState(_services.preferences, user);
+    const QString proxyUrl = own ? own->root : proxyChoice().getProxyUrl(user.useGPT4);
+    const QString model = own ? own->model : QString();
     OpenAiAnswer answer;
     if (stopped(call->serial)) {
         answer = OpenAiAnswer::marker(OpenAiMarkers::cancel);
     } else if (user.useApp) {
-        answer = co_await _autoCode->run(call, question, translateKey, key, proxyUrl);
+        answer = co_await _autoCode->run(call, question, translateKey, key, proxyUrl, model);
     } else {
         // Callbacks are named before the co_await: GCC 12 destroys a lambda temporary of a co_await
         // expression twice, which releases the captured call twice.
@@ -155,7 +159,7 @@ QCoro::Task<> ChatSendPipeline::loggedInChat(std::shared_ptr<SendCall> call, Use
         ChatProcessingCallback progress = [this, multiple](const ChatProgress &p) { onChatProcessing(p, multiple); };
         answer = co_await _chat.openAiRepository()->chatStream(_chat.state().openAiConfig, std::move(preCost),
                                                                std::move(progress), context, proxyUrl, key, user.useApp,
-                                                               user.useGPT4, user.useNet);
+                                                               user.useGPT4, user.useNet, model);
     }
     const int multiple = call->multiple();
     if (answer.showResult.startsWith(OpenAiMarkers::kPrefix)) {
@@ -194,9 +198,13 @@ QCoro::Task<> ChatSendPipeline::visitorChat(VisitorState userState, bool autoRes
         OpenAiAnswer answer = OpenAiAnswer::marker(OpenAiMarkers::cancel);
         if (!stopped(serial)) {
             ChatProcessingCallback progress = [this](const ChatProgress &p) { onChatProcessing(p, 1); };
+            // Named before the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+            const std::optional<PrivateEndpoint> own = PrivateEndpoint::forState(_services.preferences, userState);
+            const QString url = own ? own->root : proxyChoice().getProxyUrl();
+            const QString model = own ? own->model : QString();
             answer = co_await _chat.openAiRepository()->chatStream(_chat.state().openAiConfig, {}, std::move(progress),
-                                                                   context, proxyChoice().getProxyUrl(), key,
-                                                                   userState.useApp, false, userState.useNet);
+                                                                   context, url, key, userState.useApp, false,
+                                                                   userState.useNet, model);
         }
         if (answer.showResult.startsWith(QStringLiteral("::"))) {
             co_await _failures.handleStreamRequestError(answer.showResult, userState, std::move(onResend), question,

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
+#include "ai_chat/logic/private_endpoint.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
 #include "app/system_message/system_message.h"
@@ -131,8 +132,10 @@ void ChatPageModel::refresh() {
                QStringLiteral("条) ✔");
     else
         left = QStringLiteral("上下文 ✘");
-    const QString text =
-        left + QStringLiteral(" | ") + (c.useGPT4 && gpt4 ? QStringLiteral("GPT4") : QStringLiteral("GPT3.5"));
+    // On the user's own service the model is the one chosen there.
+    const std::optional<PrivateEndpoint> own = PrivateEndpoint::forState(_services.preferences, state);
+    const QString model = own ? own->model : c.useGPT4 && gpt4 ? QStringLiteral("GPT4") : QStringLiteral("GPT3.5");
+    const QString text = left + QStringLiteral(" | ") + model;
     const QString color = c.useGPT4      ? QStringLiteral("#000000")
                           : c.useNet     ? QStringLiteral("#2196F3")
                           : c.useContext ? QStringLiteral("#673AB7")

@@ -49,7 +49,12 @@ QVariant HistoryChatModel::data(const QModelIndex &index, int role) const {
             return _selects.contains(index.row());
         case IsLastRole:
         case IsLastRealRole:
+        case ThinkingRole:
             return false;
+        case ReasoningRole:
+            return m.reasoning;
+        case ReasoningSecondsRole:
+            return reasoningSeconds(m.reasoningMs);
         case HeadRole:
         case EndRole:
             return QString();
