@@ -190,6 +190,16 @@ private slots:
         QCOMPARE(model->indicatorText(), QStringLiteral("上下文 ✘ | GPT4"));
     }
 
+    // The hint says when a reasoning model's thinking is charged too.
+    void hintSaysWhenThinkingIsCharged() {
+        start(true);
+        setRemoteConfig(remoteConfig().copyWith(
+            {.newFunctionList = QList<NewFunction>{fn(GlobalRemoteConfig::kChargeReasoningSwitch, 1.0)}}));
+        converse({QStringLiteral("一")});
+        QVERIFY2(model->inputHint().endsWith(QStringLiteral("屿值(仅供参考，思考过程也计费)")),
+                 qPrintable(model->inputHint()));
+    }
+
     void ravoHintAndIndicator() {
         start(true);
         QSignalSpy hints(model.get(), &ChatPageModel::inputHintChanged);
