@@ -38,6 +38,7 @@ private slots:
     void visitorUsesTheOwnServiceToo();
     void gpt4StaysOnTheProxyWithoutTheUsersKey();
     void withoutAnAddressNothingChanges();
+    void droppedModelAsksForAnother_data();
     void droppedModelAsksForAnother();
     void proxyChargesThinkingOnlyWhenSwitchedOn();
 };
@@ -161,7 +162,14 @@ void TstOwnService::withoutAnAddressNothingChanges() {
     QCOMPARE(f.storedRows().last().extraJson, QString());  // rows without thinking are as before
 }
 
+void TstOwnService::droppedModelAsksForAnother_data() {
+    QTest::addColumn<int>("status");
+    QTest::newRow("404 model_not_found") << 404;
+    QTest::newRow("400 Model Not Exist") << 400;
+}
+
 void TstOwnService::droppedModelAsksForAnother() {
+    QFETCH(int, status);
     ChatFixture f;
     QVERIFY(f.start());
     CompatibleServer own(QStringLiteral("/v1"), kOwnKey, {QStringLiteral("kimi-k2")});
@@ -169,6 +177,7 @@ void TstOwnService::droppedModelAsksForAnother() {
     QVERIFY(f.prefs->setPrivateBaseUrl(own.baseUrl()));
     QVERIFY(f.prefs->setPrivateModel(QStringLiteral("kimi-k2")));
     own.setModels({QStringLiteral("kimi-k2-0905")});  // gone since it was chosen
+    own.setUnknownModelStatus(status);
     ask(f, onOwnKey(f));
     QCOMPARE(f.last().type, Message::kTypeSystem);
     QVERIFY2(f.last().content.contains(QStringLiteral("重新选择模型")), qPrintable(f.last().content));
