@@ -47,7 +47,7 @@ ChatAutoCodeTurn::ChatAutoCodeTurn(AiChatBloc &chat, ChatSessionStore &store, Ch
 ChatAutoCodeTurn::~ChatAutoCodeTurn() = default;
 
 QCoro::Task<OpenAiAnswer> ChatAutoCodeTurn::run(std::shared_ptr<SendCall> call, QString question, QString translateKey,
-                                                QString key, QString proxyUrl) {
+                                                QString key, QString proxyUrl, QString model) {
     // The conversation before this turn: without the answer slot and the question.
     QList<Message> before = _chat.state().session.messages.toList();
     QString generateId;
@@ -76,6 +76,7 @@ QCoro::Task<OpenAiAnswer> ChatAutoCodeTurn::run(std::shared_ptr<SendCall> call, 
     data.useGPT4 = call->useGPT4;
     data.onChatProcessing = [pipeline, multiple](const ChatProgress &p) { pipeline->onChatProcessing(p, multiple); };
     data.proxyUrl = proxyUrl;
+    data.model = model;
     data.onPreCost = [pipeline, call](int usedToken, bool isTest) {
         return pipeline->onPreCost(call, usedToken, isTest);
     };

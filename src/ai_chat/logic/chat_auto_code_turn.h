@@ -21,8 +21,9 @@ public:
     ~ChatAutoCodeTurn();
 
     // The answer of the turn; the cancel marker when the send is stopped before the dialogue ran.
+    // model: "" on the service's proxies, else the user's own service's model (proxyUrl its root).
     QCoro::Task<OpenAiAnswer> run(std::shared_ptr<SendCall> call, QString question, QString translateKey, QString key,
-                                  QString proxyUrl);
+                                  QString proxyUrl, QString model = {});
     // Closes the dialogue's request.
     void cancel();
 

@@ -10,6 +10,7 @@
 #include "ai_chat/logic/chat_failure_handler.h"
 #include "ai_chat/logic/chat_log.h"
 #include "ai_chat/logic/chat_session_store.h"
+#include "ai_chat/logic/private_endpoint.h"
 #include "ai_chat/logic/send_call.h"
 #include "ai_chat/repository/impl/open_ai_repository.h"
 #include "app/config/global_remote_config.h"
@@ -140,12 +141,15 @@ QCoro::Task<> ChatSendPipeline::loggedInChat(std::shared_ptr<SendCall> call, Use
     call->preCost = 0;
     if (autoResend) co_await waitResendDelay(call->serial);
 
-    const QString proxyUrl = proxyChoice().getProxyUrl(user.useGPT4);
+    // The user's own service takes the user's key and model; the proxy gets neither.
+    const std::optional<PrivateEndpoint> own = PrivateEndpoint::forState(_services.preferences, user);
+    const QString proxyUrl = own ? own->root : proxyChoice().getProxyUrl(user.useGPT4);
+    const QString model = own ? own->model : QString();
     OpenAiAnswer answer;
     if (stopped(call->serial)) {
         answer = OpenAiAnswer::marker(OpenAiMarkers::cancel);
     } else if (user.useApp) {
-        answer = co_await _autoCode->run(call, question, translateKey, key, proxyUrl);
+        answer = co_await _autoCode->run(call, question, translateKey, key, proxyUrl, model);
     } else {
         // Callbacks are named before the co_await: GCC 12 destroys a lambda temporary of a co_await
         // expression twice, which releases the captured call twice.
@@ -156,7 +160,7 @@ QCoro::Task<> ChatSendPipeline::loggedInChat(std::shared_ptr<SendCall> call, Use
         ChatProcessingCallback progress = [this, multiple](const ChatProgress &p) { onChatProcessing(p, multiple); };
         answer = co_await _chat.openAiRepository()->chatStream(_chat.state().openAiConfig, std::move(preCost),
                                                                std::move(progress), context, proxyUrl, key, user.useApp,
-                                                               user.useGPT4, user.useNet);
+                                                               user.useGPT4, user.useNet, model);
     }
     const int multiple = call->multiple();
     if (answer.showResult.startsWith(OpenAiMarkers::kPrefix)) {
@@ -170,7 +174,9 @@ QCoro::Task<> ChatSendPipeline::loggedInChat(std::shared_ptr<SendCall> call, Use
                                                          .multiple = multiple,
                                                          .subType = answer.subType,
                                                          .realContent = answer.realResult,
-                                                         .extraJson = answer.extraJson});
+                                                         .extraJson = answer.extraJson,
+                                                         .reasoning = answer.reasoning,
+                                                         .reasoningMs = answer.reasoningMs});
     const MessageList &messages = _chat.state().session.messages;
     if (!messages.isEmpty()) stored.generateId = messages.lastHeader().generateId;
     if (!_store.saveLast(stored, false, false)) _services.toast().error(AiChatBloc::kAnswerNotWritableText);
@@ -196,9 +202,13 @@ QCoro::Task<> ChatSendPipeline::visitorChat(VisitorState userState, bool autoRes
         OpenAiAnswer answer = OpenAiAnswer::marker(OpenAiMarkers::cancel);
         if (!stopped(serial)) {
             ChatProcessingCallback progress = [this](const ChatProgress &p) { onChatProcessing(p, 1); };
+            // Named before the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+            const std::optional<PrivateEndpoint> own = PrivateEndpoint::forState(_services.preferences, userState);
+            const QString url = own ? own->root : proxyChoice().getProxyUrl();
+            const QString model = own ? own->model : QString();
             answer = co_await _chat.openAiRepository()->chatStream(_chat.state().openAiConfig, {}, std::move(progress),
-                                                                   context, proxyChoice().getProxyUrl(), key,
-                                                                   userState.useApp, false, userState.useNet);
+                                                                   context, url, key, userState.useApp, false,
+                                                                   userState.useNet, model);
         }
         if (answer.showResult.startsWith(QStringLiteral("::"))) {
             co_await _failures.handleStreamRequestError(answer.showResult, userState, std::move(onResend), question,
@@ -206,6 +216,8 @@ QCoro::Task<> ChatSendPipeline::visitorChat(VisitorState userState, bool autoRes
             co_return;
         }
         Message stored = answerMessage(MsgStatus::typing, answer.showResult);
+        stored.reasoning = answer.reasoning;
+        stored.reasoningMs = answer.reasoningMs;
         const MessageList &messages = _chat.state().session.messages;
         if (!messages.isEmpty()) stored.generateId = messages.lastHeader().generateId;
         if (!_store.saveLast(stored, false, false)) _services.toast().error(AiChatBloc::kAnswerNotWritableText);
@@ -304,12 +316,14 @@ void ChatSendPipeline::onChatProcessing(const ChatProgress &progress, int multip
     waiting.status = MsgStatus::waiting;
     waiting.cost = progress.costTokens;
     waiting.multiple = multiple;
+    waiting.reasoningMs = progress.reasoningMs;
     waiting.generateId = messages.isEmpty() ? Message::newGenerateId() : messages.lastHeader().generateId;
     const Message header = waiting;
-    _chat.emitState(state.copyWith({.messages = messages.withStreamingLast(std::move(waiting), progress.text),
-                                    .sessionMessageCost = progress.costTokens}));
+    _chat.emitState(
+        state.copyWith({.messages = messages.withStreamingLast(std::move(waiting), progress.text, progress.reasoning),
+                        .sessionMessageCost = progress.costTokens}));
     // Kept as it grows, so a crash loses at most the last moments of it.
-    _store.savePartial(header, progress.text);
+    _store.savePartial(header, progress.text, progress.reasoning);
 }
 
 QCoro::Task<> ChatSendPipeline::cost(UserState userState, qint64 tokens, int multiple, AiChatBloc::OnCost onCost) {

@@ -120,13 +120,13 @@ bool ChatSessionStore::saveLast(const Message &message, bool needAdd, bool needE
     return stored;
 }
 
-bool ChatSessionStore::savePartial(const Message &header, const GrowingText &text) {
-    return _partial.grow(header, text, _sessionId, [this] { return nextCreateAt(); });
+bool ChatSessionStore::savePartial(const Message &header, const GrowingText &text, const GrowingText &reasoning) {
+    return _partial.grow(header, text, reasoning, _sessionId, [this] { return nextCreateAt(); });
 }
 
 QCoro::Task<> ChatSessionStore::finishCutOff(const MessagePo &po, qint64 sessionId, QList<Message> &messages) const {
     MessagePo finished = po;
-    finished.extraJson.clear();
+    finished.extraJson = PartialAnswerRow::finishedExtra(po.extraJson);
     MessagePo notice = toMessagePo(Message::system(PartialAnswerRow::kCutOffText, MsgStatus::success), sessionId);
     notice.id = -1;
     notice.createAt = po.createAt + 1;

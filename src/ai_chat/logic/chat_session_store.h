@@ -40,8 +40,9 @@ public:
     // that of the text its streamed row holds when the final write failed, else 0. What the
     // answer is charged for.
     int keptCost() const { return _keptCost; }
-    // The streaming answer with its text so far: kept in its row when due. False when that failed.
-    bool savePartial(const Message &header, const GrowingText &text);
+    // The streaming answer with its text (and thinking) so far: kept in its row when due. False when
+    // that failed.
+    bool savePartial(const Message &header, const GrowingText &text, const GrowingText &reasoning = {});
     // Rewrites a message's row and replaces it, found by generateId, in the conversation.
     QCoro::Task<> updateMessage(Message message);
     // The index of message in list, by row id, else by generateId; -1 when absent.

@@ -52,6 +52,8 @@ Message Message::answer(MsgStatus status, AnswerValues values) {
     m.subType = values.subType;
     m.realContent = values.realContent;
     m.extraJson = values.extraJson;
+    m.reasoning = values.reasoning;
+    m.reasoningMs = values.reasoningMs;
     m.generateId = newGenerateId();
     return m;
 }
@@ -74,6 +76,8 @@ Message Message::copyWith(const Changes &changes) const {
     if (changes.realContent) m.realContent = *changes.realContent;
     if (changes.status) m.status = *changes.status;
     if (changes.subType) m.subType = *changes.subType;
+    if (changes.reasoning) m.reasoning = *changes.reasoning;
+    if (changes.reasoningMs) m.reasoningMs = *changes.reasoningMs;
     return m;
 }
 

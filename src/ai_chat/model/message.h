@@ -13,6 +13,8 @@ struct MessageAnswerValues {
     int subType = 0;
     QString realContent{};
     QString extraJson{};
+    QString reasoning{};
+    qint64 reasoningMs = 0;
 };
 
 struct MessageChanges {
@@ -22,6 +24,8 @@ struct MessageChanges {
     std::optional<QString> realContent{};
     std::optional<MsgStatus> status{};
     std::optional<int> subType{};
+    std::optional<QString> reasoning{};
+    std::optional<qint64> reasoningMs{};
 };
 
 // One entry of a conversation. Immutable by convention: changes go through copyWith.
@@ -51,6 +55,10 @@ struct Message {
     QString realContent;
     QString extraJson;
     QString generateId;
+    // The model's thinking before its answer ("" for none) and how long it took in milliseconds (0:
+    // unknown). Shown above the answer, stored with it, never sent back as context.
+    QString reasoning;
+    qint64 reasoningMs = 0;
     // Shown but not in the database: a write of it failed (never stored itself).
     bool notStored = false;
 

@@ -5,6 +5,7 @@ const Message &MessageList::Last::message() const {
     if (!shown) {
         shown = header;
         shown->content = text->toString();
+        if (reasoning && !reasoning->isEmpty()) shown->reasoning = reasoning->toString();
     }
     return *shown;
 }
@@ -23,20 +24,23 @@ MessageList MessageList::withLast(Message message) const {
         next._last.reset();
         return next;
     }
-    next._last = std::make_shared<const Last>(Last{std::move(message), std::nullopt, std::nullopt});
+    next._last = std::make_shared<const Last>(Last{std::move(message), std::nullopt, std::nullopt, std::nullopt});
     return next;
 }
 
-MessageList MessageList::withStreamingLast(Message header, GrowingText text) const {
+MessageList MessageList::withStreamingLast(Message header, GrowingText text, GrowingText reasoning) const {
     header.content.clear();
+    header.reasoning.clear();
     if (_list.isEmpty()) {
         MessageList next;
         next._list.append(header);
-        next._last = std::make_shared<const Last>(Last{std::move(header), std::move(text), std::nullopt});
+        next._last =
+            std::make_shared<const Last>(Last{std::move(header), std::move(text), std::move(reasoning), std::nullopt});
         return next;
     }
     MessageList next = *this;
-    next._last = std::make_shared<const Last>(Last{std::move(header), std::move(text), std::nullopt});
+    next._last =
+        std::make_shared<const Last>(Last{std::move(header), std::move(text), std::move(reasoning), std::nullopt});
     return next;
 }
 

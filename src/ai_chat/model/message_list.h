@@ -37,14 +37,19 @@ public:
     const Message &lastHeader() const { return _last ? _last->header : _list.last(); }
     // The text of the last message while it streams; null otherwise.
     const GrowingText *streamingText() const { return _last && _last->text ? &*_last->text : nullptr; }
+    // The reasoning of the last message while it streams; null otherwise (or when it has none).
+    const GrowingText *streamingReasoning() const {
+        return _last && _last->reasoning && !_last->reasoning->isEmpty() ? &*_last->reasoning : nullptr;
+    }
 
     // A copy of the whole conversation (it detaches every message when the last one changed).
     QList<Message> toList() const;
 
     // A copy whose last message is replaced (appended when the list is empty).
     MessageList withLast(Message message) const;
-    // The same, for an answer still streaming in: header is the message without its content.
-    MessageList withStreamingLast(Message header, GrowingText text) const;
+    // The same, for an answer still streaming in: header is the message without its content and
+    // reasoning, which come as growing texts.
+    MessageList withStreamingLast(Message header, GrowingText text, GrowingText reasoning = {}) const;
 
     static std::optional<qsizetype> changedInPlace(const MessageList &before, const MessageList &after);
 
@@ -84,6 +89,7 @@ private:
     struct Last {
         Message header;                   // the whole message, or without content while streaming
         std::optional<GrowingText> text;  // the streaming content
+        std::optional<GrowingText> reasoning;
         mutable std::optional<Message> shown;
         const Message &message() const;
     };

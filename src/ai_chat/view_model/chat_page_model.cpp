@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
+#include "ai_chat/logic/private_endpoint.h"
 #include "app/config/global_remote_config.h"
 #include "app/globals.h"
 #include "app/storage/db/db_error.h"
@@ -132,8 +133,10 @@ void ChatPageModel::refresh() {
                QStringLiteral("条) ✔");
     else
         left = QStringLiteral("上下文 ✘");
-    const QString text =
-        left + QStringLiteral(" | ") + (c.useGPT4 && gpt4 ? QStringLiteral("GPT4") : QStringLiteral("GPT3.5"));
+    // On the user's own service the model is the one chosen there.
+    const std::optional<PrivateEndpoint> own = PrivateEndpoint::forState(_services.preferences, state);
+    const QString model = own ? own->model : c.useGPT4 && gpt4 ? QStringLiteral("GPT4") : QStringLiteral("GPT3.5");
+    const QString text = left + QStringLiteral(" | ") + model;
     const QString color = c.useGPT4      ? QStringLiteral("#000000")
                           : c.useNet     ? QStringLiteral("#2196F3")
                           : c.useContext ? QStringLiteral("#673AB7")
@@ -170,8 +173,12 @@ QString ChatPageModel::computeHint() const {
         range.reset();
     }
     if (!range) return QStringLiteral("请输入内容...");
+    // The operators may charge a reasoning model's thinking too: then the hint says so.
+    const QString note = remoteConfig().chargesReasoning(currentUserId(), _services.platform)
+                             ? QStringLiteral("屿值(仅供参考，思考过程也计费)")
+                             : QStringLiteral("屿值(仅供参考)");
     return QStringLiteral("请输入内容,预计花费") + QString::number(qint64(range->first)) + QStringLiteral(" - ") +
-           QString::number(qint64(range->second)) + QStringLiteral("屿值(仅供参考)");
+           QString::number(qint64(range->second)) + note;
 }
 
 QCoro::Task<bool> ChatPageModel::toggle(Switch which) {

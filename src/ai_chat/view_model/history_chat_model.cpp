@@ -50,7 +50,12 @@ QVariant HistoryChatModel::data(const QModelIndex &index, int role) const {
         case IsLastRole:
         case IsLastRealRole:
         case NotStoredRole:  // every row here was read from the store
+        case ThinkingRole:
             return false;
+        case ReasoningRole:
+            return m.reasoning;
+        case ReasoningSecondsRole:
+            return reasoningSeconds(m.reasoningMs);
         case HeadRole:
         case EndRole:
             return QString();

@@ -43,6 +43,31 @@ QList<int> streamedRoles(const Message &before, const Message &after) {
     return roles;
 }
 
+// The streaming last answer is in its thinking phase: reasoning has come, answer text not yet.
+bool thinkingOf(const MessageList &messages) {
+    if (messages.isEmpty() || !messages.streamingReasoning()) return false;
+    const Message &h = messages.lastHeader();
+    const GrowingText *text = messages.streamingText();
+    return h.type == Message::kTypeAnswer && (h.status == MsgStatus::waiting || h.status == MsgStatus::start) &&
+           (!text || text->isEmpty());
+}
+
+qsizetype reasoningSize(const MessageList &messages) {
+    const GrowingText *r = messages.streamingReasoning();
+    return r ? r->size() : 0;
+}
+
+// The reasoning roles a piece changes: the stream while it grows, the rest when the phase turns.
+void addReasoningRoles(const MessageList &before, const MessageList &after, QList<int> &roles) {
+    if (reasoningSize(before) != reasoningSize(after)) roles << ChatItemRoles::ReasoningStreamRole;
+    const bool wasThinking = thinkingOf(before);
+    const bool thinking = thinkingOf(after);
+    if (wasThinking != thinking) roles << ChatItemRoles::ThinkingRole;
+    // The whole text only once it stops growing: read earlier, the next piece would copy it.
+    if (wasThinking && !thinking) roles << ChatItemRoles::ReasoningRole;
+    if (before.lastHeader().reasoningMs != after.lastHeader().reasoningMs) roles << ChatItemRoles::ReasoningSecondsRole;
+}
+
 QStringList idsOf(const MessageList &messages) {
     QStringList ids;
     ids.reserve(messages.size());
@@ -110,6 +135,18 @@ QVariant MessageListModel::data(const QModelIndex &index, int role) const {
         }
         case NotStoredRole:
             return m.notStored;
+        case ReasoningRole: {
+            const GrowingText *r = row == messages().size() - 1 ? messages().streamingReasoning() : nullptr;
+            return r ? r->toString() : m.reasoning;
+        }
+        case ReasoningSecondsRole:
+            return reasoningSeconds(m.reasoningMs);
+        case ThinkingRole:
+            return row == messages().size() - 1 && thinkingOf(messages());
+        case ReasoningStreamRole: {
+            const GrowingText *r = row == messages().size() - 1 ? messages().streamingReasoning() : nullptr;
+            return r ? QVariant::fromValue(*r) : QVariant();
+        }
         case CardPageRole:
             return m.type == Message::kTypeAnswer && m.subType == Message::kSubTypeAutoCodePage &&
                            m.status == MsgStatus::success
@@ -151,8 +188,12 @@ void MessageListModel::onState(const AiChatState &previous, const AiChatState &c
     if (const auto changed = MessageList::changedInPlace(before, after)) {
         // A streamed piece: the work stays with that one row, whatever the conversation's length.
         const QModelIndex at = index(int(*changed));
-        emit dataChanged(at, at,
-                         after.streamingText() ? streamedRoles(before.lastHeader(), after.lastHeader()) : QList<int>());
+        QList<int> roles;
+        if (after.streamingText()) {
+            roles = streamedRoles(before.lastHeader(), after.lastHeader());
+            addReasoningRoles(before, after, roles);
+        }
+        emit dataChanged(at, at, roles);
         syncTyping(*changed, *changed + 1);
         return;
     }

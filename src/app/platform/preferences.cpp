@@ -8,6 +8,7 @@
 #include <QJsonParseError>
 
 #include "app/platform/platform_log.h"
+#include "utils/endpoint_address.h"
 #include "utils/save_file.h"
 
 QString MemoryPreferences::getString(const QString &key, const QString &fallback) const {
@@ -112,4 +113,25 @@ bool JsonFilePreferences::changed() {
     }
     _writeError.clear();
     return true;
+}
+
+QString Preferences::privateBaseUrl() const {
+    return getString(kPrivateBaseUrlKey);
+}
+
+bool Preferences::setPrivateBaseUrl(const QString &baseUrl) {
+    if (baseUrl.trimmed().isEmpty()) return remove(kPrivateBaseUrlKey);
+    const QString root = EndpointAddress::normalise(baseUrl);
+    if (root.isEmpty()) return false;
+    return setString(kPrivateBaseUrlKey, root);
+}
+
+QString Preferences::privateModel() const {
+    return getString(kPrivateModelKey);
+}
+
+bool Preferences::setPrivateModel(const QString &model) {
+    const QString name = model.trimmed();
+    if (name.isEmpty()) return remove(kPrivateModelKey);
+    return setString(kPrivateModelKey, name);
 }

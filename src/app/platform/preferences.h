@@ -23,6 +23,18 @@ public:
     virtual bool remove(const QString &key) = 0;
     // Why the last change was not kept ("" when it was).
     virtual QString writeError() const = 0;
+
+    // The user's own OpenAI-compatible service in private mode: its versioned base address and the
+    // model chosen from its list ("" for both: the service's own proxies, as without them). The
+    // address is kept normalised (EndpointAddress); one that is not http(s) is refused (false) and
+    // nothing changes. "" removes the value.
+    QString privateBaseUrl() const;
+    bool setPrivateBaseUrl(const QString &baseUrl);
+    QString privateModel() const;
+    bool setPrivateModel(const QString &model);
+
+    static inline const QString kPrivateBaseUrlKey = QStringLiteral("privateBaseUrl");
+    static inline const QString kPrivateModelKey = QStringLiteral("privateModel");
 };
 
 // Values kept in memory only; the base of the file store and the fake of tests.

@@ -159,7 +159,7 @@ QCoro::Task<OpenAiAnswer> AutoCodeContext::_generateAIResult(QString prompt, int
     if (data.onUpdateUserInput) co_await data.onUpdateUserInput(data.generateId, prompt, code);
 
     const OpenAiAnswer answer = co_await repository.chatStream(data.onPreCost, data.onChatProcessing, &messageContext,
-                                                               data.proxyUrl, data.apiKey, data.useGPT4);
+                                                               data.proxyUrl, data.apiKey, data.useGPT4, data.model);
     if (OpenAiMarkers::isMarker(answer.showResult)) co_return answer;
 
     const QString modelText = answer.realResult;

@@ -22,7 +22,8 @@ struct AutoCodeInputData {
     OpenAiConfig openAiConfig;  // not read by the dialogue
     bool useGPT4 = false;
     ChatProcessingCallback onChatProcessing;
-    QString proxyUrl;
+    QString proxyUrl;  // the versioned root of the user's own service when model is set
+    QString model;     // "" on the service's proxies; the user's chosen model on the user's own service
     PreCostCallback onPreCost;
     AutoSayCallback onAutoSay;
     UpdateUserInputCallback onUpdateUserInput;

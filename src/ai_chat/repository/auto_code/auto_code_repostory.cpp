@@ -9,6 +9,7 @@
 #include "app/globals.h"
 #include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
+#include "utils/endpoint_address.h"
 
 AutoCodeRepository::AutoCodeRepository(AppServices services, QObject *parent) : QObject(parent), _services(services) {}
 
@@ -20,7 +21,8 @@ void AutoCodeRepository::cancelRequest() {
 
 QCoro::Task<OpenAiAnswer> AutoCodeRepository::chatStream(PreCostCallback onPreCost,
                                                          ChatProcessingCallback onChatProcessing, ChatContext *messages,
-                                                         QString proxyUrl, QString apiKey, bool useGPT4) {
+                                                         QString proxyUrl, QString apiKey, bool useGPT4,
+                                                         QString ownModel) {
     const GlobalRemoteConfig config = remoteConfig();
     const AutoCodeParam &param = config.autoCodeParam;
     const double fee = useGPT4 ? param.gpt4AutoCodeStreamFee : param.gpt35AutoCodeStreamFee;
@@ -31,11 +33,13 @@ QCoro::Task<OpenAiAnswer> AutoCodeRepository::chatStream(PreCostCallback onPreCo
         co_return OpenAiAnswer::marker(OpenAiMarkers::preCostError);
 
     const QString model =
-        useGPT4 ? getModelName(_services.platform, _services.random, QStringLiteral("kGPT4ModelBigKey"),
-                               _services.deployment.gpt4BigModel)
-                : getModelName(_services.platform, _services.random, QStringLiteral("kGPT35TurboBigModelKey"),
-                               _services.deployment.chatBigModel);
-    const QString url = proxyUrl + QStringLiteral("/v1/chat/completions");
+        !ownModel.isEmpty() ? ownModel
+        : useGPT4           ? getModelName(_services.platform, _services.random, QStringLiteral("kGPT4ModelBigKey"),
+                                           _services.deployment.gpt4BigModel)
+                  : getModelName(_services.platform, _services.random, QStringLiteral("kGPT35TurboBigModelKey"),
+                                 _services.deployment.chatBigModel);
+    const QString url =
+        !ownModel.isEmpty() ? EndpointAddress::chatUrl(proxyUrl) : proxyUrl + QStringLiteral("/v1/chat/completions");
     qCInfo(lcAutoCode).noquote() << "autoCode chatStream url:" << url << "useGPT4:" << useGPT4
                                  << "usedToken:" << usedToken << "messages:" << messages->size() << "model:" << model;
 

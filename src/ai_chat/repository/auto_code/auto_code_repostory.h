@@ -23,7 +23,8 @@ public:
 
     // messages must outlive the call; the assistant's reply is appended to it.
     QCoro::Task<OpenAiAnswer> chatStream(PreCostCallback onPreCost, ChatProcessingCallback onChatProcessing,
-                                         ChatContext *messages, QString proxyUrl, QString apiKey, bool useGPT4);
+                                         ChatContext *messages, QString proxyUrl, QString apiKey, bool useGPT4,
+                                         QString ownModel = {});
 
     // Closes the client of the running request; its stream then ends through the marker path.
     void cancelRequest();

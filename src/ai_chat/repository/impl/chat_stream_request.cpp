@@ -18,6 +18,8 @@ ChatStreamRequest::ChatStreamRequest(Toast toast, const ChatContext &messages, d
       _onChatProcessing(std::move(onChatProcessing)) {}
 
 int ChatStreamRequest::costFor(qsizetype answerLength) const {
+    // Charged thinking counts as answer text (one pair of quotes for both).
+    if (_chargesReasoning && !_reasoning.isEmpty()) answerLength += _reasoningLength.value() - 2;
     const qsizetype answer = std::min<qsizetype>(_maxTokens, answerLength);
     return static_cast<int>(static_cast<double>(_promptLength + answer) * _fee);
 }
@@ -45,12 +47,27 @@ void ChatStreamRequest::onStatus(int status) {
 }
 
 void ChatStreamRequest::receive(QStringView chunk) {
-    if (_status == 404) {
+    if (holdsRefusal()) {
         _refusalBody += chunk;
         return;
     }
     if (completed()) return;
     take(decodeInto([&](QString &out) { return _decoder.onChunk(chunk, false, out); }));
+}
+
+qint64 ChatStreamRequest::reasoningMs() const {
+    if (_reasoningMs > 0 || !_reasoningClock.isValid()) return _reasoningMs;
+    return std::max<qint64>(1, _reasoningClock.elapsed());
+}
+
+void ChatStreamRequest::takeReasoning(bool answered) {
+    if (!_receivedReasoning.isEmpty()) {
+        if (!_reasoningClock.isValid()) _reasoningClock.start();
+        _reasoning.append(_receivedReasoning);
+        _reasoningLength.append(_receivedReasoning, _reasoning.view());
+    }
+    if (answered && _reasoningClock.isValid() && _reasoningMs == 0)
+        _reasoningMs = std::max<qint64>(1, _reasoningClock.elapsed());
 }
 
 void ChatStreamRequest::take(const Decoded &decoded) {
@@ -78,7 +95,8 @@ void ChatStreamRequest::appendReceived() {
     // A step without text is told too: the answer's row starts with the stream.
     _untold = true;
     guarded([this] {
-        if (!_content.isEmpty() && !_firstDataCame) {
+        const bool charged = !_content.isEmpty() || (_chargesReasoning && !_reasoning.isEmpty());
+        if (charged && !_firstDataCame) {
             _firstDataCame = true;
             if (_onPreCost) _onPreCost(_usedToken, false);
         }
@@ -89,7 +107,7 @@ void ChatStreamRequest::tell() {
     if (!_untold) return;
     _untold = false;
     guarded([this] {
-        if (_onChatProcessing) _onChatProcessing(ChatProgress{runningCost(), _content});
+        if (_onChatProcessing) _onChatProcessing(ChatProgress{runningCost(), _content, _reasoning, _reasoningMs});
     });
 }
 
@@ -120,15 +138,26 @@ void ChatStreamRequest::onStreamError(const QString &error) {
 
 void ChatStreamRequest::onBodyEnd() {
     if (completed()) return;
-    if (_status == 404) {
+    if (holdsRefusal()) {
+        const QByteArray body = _refusalBody.toUtf8();
+        const bool gone =
+            ModelRefusal::isModelNotFound(404, body) || (_status == 400 && ModelRefusal::namesMissingModel(body));
         _status = 0;
-        if (ModelRefusal::isModelNotFound(404, _refusalBody.toUtf8())) {
+        if (gone) {
             complete(OpenAiMarkers::modelNotFound);
             return;
         }
         onDataReceive(_refusalBody);  // any other 404 reads as before
     }
     take(decodeInto([&](QString &out) { return _decoder.finish(out); }));
+    if (!completed() && !_think.passing()) {  // what the splitter held back, now the text has ended
+        _received.resize(0);
+        _receivedReasoning.resize(0);
+        _think.finish(_received, _receivedReasoning);
+        _content.append(_received);
+        takeReasoning(!_received.isEmpty());
+        if (!_received.isEmpty() || !_receivedReasoning.isEmpty()) appendReceived();
+    }
     tell();
     complete(_content.toString());
 }

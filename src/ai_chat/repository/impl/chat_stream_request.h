@@ -9,7 +9,10 @@
 #include "ai_chat/model/growing_text.h"
 #include "ai_chat/model/open_ai_answer.h"
 #include "ai_chat/repository/event_stream_decoder.h"
+#include "ai_chat/repository/think_tag_splitter.h"
 #include "app/toast/toast.h"
+
+#include <QElapsedTimer>
 
 // Pre-check and prepayment hook: (usedToken, isTest) -> false refuses; nothing counts as true.
 using PreCostCallback = std::function<std::optional<bool>(int usedToken, bool isTest)>;
@@ -18,6 +21,8 @@ using PreCostCallback = std::function<std::optional<bool>(int usedToken, bool is
 struct ChatProgress {
     int costTokens = 0;
     GrowingText text;
+    GrowingText reasoning;   // the model's thinking so far, shared the same way
+    qint64 reasoningMs = 0;  // from the first thinking to the first answer text; 0 while it thinks
     QString showResult() const { return text.toString(); }
     OpenAiAnswer answer() const {
         OpenAiAnswer a;
@@ -74,6 +79,15 @@ public:
     int runningCost() const;
 
     QString content() const { return _content.toString(); }
+    // The model's thinking (reasoning_content, reasoning, or a leading <think> of the text).
+    QString reasoning() const { return _reasoning.toString(); }
+    // From the first thinking to the first answer text (to now while it still thinks); 0 without any.
+    qint64 reasoningMs() const;
+    // Whether the thinking counts towards the cost (the service's proxy under its remote switch).
+    void setChargesReasoning(bool charges) { _chargesReasoning = charges; }
+    // The request goes to the user's own service, where a 400 may also say the model is gone
+    // (DeepSeek's "Model Not Exist"): such a body is read whole too.
+    void setOwnService(bool own) { _ownService = own; }
 
     static inline const QString kClosedWhileReceiving = QStringLiteral("Connection closed while receiving data");
     static inline const QString kUnstableToast = QStringLiteral("网络不稳定，连接中断！");
@@ -85,14 +99,30 @@ private:
         EventStreamDecoder::Outcome outcome;
         qsizetype added = 0;
     };
-    // Runs the decoder with the answer's own buffer as its output.
+    // Runs the decoder on a chunk: into the answer's own buffer once no leading <think> can
+    // follow, else through the think splitter; the chunk's thinking is taken in either way.
     template <typename Decode>
     Decoded decodeInto(Decode decode) {
+        _receivedReasoning.resize(0);
+        _decoder.setReasoningSink(&_receivedReasoning);
         const qsizetype before = _content.size();
-        Decoded decoded{_content.appendWith(decode)};
+        Decoded decoded;
+        if (_think.passing()) {
+            decoded.outcome = _content.appendWith(decode);
+        } else {
+            _received.resize(0);
+            decoded.outcome = decode(_received);
+            _splitAnswer.resize(0);
+            _think.feed(_received, _splitAnswer, _receivedReasoning);
+            _content.append(_splitAnswer);
+        }
         decoded.added = _content.size() - before;
+        takeReasoning(decoded.added > 0);
+        decoded.added += _receivedReasoning.size();
         return decoded;
     }
+    // The chunk's thinking joins the rest; the first answer text stops the thinking clock.
+    void takeReasoning(bool answered);
 
     void complete(const QString &text);
     void take(const Decoded &decoded);
@@ -115,7 +145,18 @@ private:
     GrowingText _content;
     mutable RunningCharacterLength _contentLength;  // of the first _counted characters
     mutable qsizetype _counted = 0;
-    bool _untold = false;  // text came since the caller was last told
+    bool _untold = false;        // text came since the caller was last told
+    QString _received;           // a chunk's text while the think splitter still decides
+    QString _receivedReasoning;  // its thinking
+    QString _splitAnswer;        // the answer part of a piece the think tags cut
+    ThinkTagSplitter _think;
+    GrowingText _reasoning;
+    RunningCharacterLength _reasoningLength;
+    QElapsedTimer _reasoningClock;
+    qint64 _reasoningMs = 0;
+    bool _chargesReasoning = false;
+    bool _ownService = false;
+    bool holdsRefusal() const { return _status == 404 || (_ownService && _status == 400); }
     EventStreamDecoder _decoder;
     QString _stopReason;
     bool _firstDataCame = false;

@@ -17,6 +17,7 @@
 #include "app/globals.h"
 #include "app/settings/deployment_settings.h"
 #include "app/system_message/system_message.h"
+#include "utils/endpoint_address.h"
 #include "zhttp/http_error.h"
 #include "zhttp/zhttp.h"
 
@@ -78,10 +79,12 @@ void OpenAiRepository::cancelRequest() {
 QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig, PreCostCallback onPreCost,
                                                        ChatProcessingCallback onChatProcessing, ChatContext messages,
                                                        QString proxyUrl, QString key, bool useApp, bool useGPT4,
-                                                       bool useNet) {
+                                                       bool useNet, QString model) {
     // The manager lives as long as this request; cancelRequest may delete it earlier.
     const QPointer<QNetworkAccessManager> client = _connection.open();
-    const QString url = proxyUrl + QStringLiteral("/v1/chat/completions");
+    const bool ownService = !model.isEmpty();
+    const QString url =
+        ownService ? EndpointAddress::chatUrl(proxyUrl) : proxyUrl + QStringLiteral("/v1/chat/completions");
     const GlobalRemoteConfig config = remoteConfig();
 
     const ChatEntry systemEntry = ChatEntry::system(systemPrompt(useApp, useGPT4));
@@ -114,8 +117,9 @@ QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig
     const int maxTokens = std::max(std::min(budget, openAiConfig.maxTokens),
                                    useGPT4 ? limits.gpt4TokenMinLimit : limits.gpt35TokenMinLimit);
     const int total = maxTokens + usedToken;
-    QString model;
-    if (useGPT4) {
+    if (ownService) {
+        // The user's own model, as chosen.
+    } else if (useGPT4) {
         model = getModelName(
             _services.platform, _services.random,
             total < limits.gpt4BigDivide ? QStringLiteral("kGPT4ModelKey") : QStringLiteral("kGPT4ModelBigKey"),
@@ -134,6 +138,10 @@ QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig
     const QByteArray body = requestBody(model, messages, maxTokens, openAiConfig.temperature);
     ChatStreamRequest request(_services.toast(), messages, fee, usedToken, maxTokens, std::move(onPreCost),
                               std::move(onChatProcessing));
+    // The user's own service charges nothing here; on the proxy the thinking is charged only when
+    // the operators say so.
+    request.setChargesReasoning(!ownService && config.chargesReasoning(currentUserId(), _services.platform));
+    request.setOwnService(ownService);
     const bool sent =
         co_await _connection.stream(client, url.toUtf8(), key, body, &request, QStringLiteral("chatStream"));
     if (client) client->deleteLater();
@@ -145,6 +153,8 @@ QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig
     answer.costTokens = request.costTokens(finalText);
     if (finalText.isEmpty()) co_return OpenAiAnswer::marker(OpenAiMarkers::contentEmpty);
     answer.showResult = finalText;
+    answer.reasoning = request.reasoning();
+    answer.reasoningMs = answer.reasoning.isEmpty() ? 0 : request.reasoningMs();
     co_return answer;
 }
 

@@ -29,9 +29,13 @@ public:
     explicit OpenAiRepository(AppServices services, QObject *parent = nullptr);
     ~OpenAiRepository() override;
 
+    // model: "" on the service's proxies (the model follows the remote limits, the request goes to
+    // proxyUrl + "/v1/chat/completions"); the user's chosen model on the user's own service, whose
+    // versioned root proxyUrl then is (the request goes to proxyUrl + "/chat/completions").
     QCoro::Task<OpenAiAnswer> chatStream(OpenAiConfig openAiConfig, PreCostCallback onPreCost,
                                          ChatProcessingCallback onChatProcessing, ChatContext messages,
-                                         QString proxyUrl, QString key, bool useApp, bool useGPT4, bool useNet);
+                                         QString proxyUrl, QString key, bool useApp, bool useGPT4, bool useNet,
+                                         QString model = {});
 
     // Closes the client of the request in progress; its stream then ends as a user stop.
     void cancelRequest();
