@@ -1,0 +1,280 @@
+// The user's own service in the whole window (Main.qml over the app's wiring and the demo stack on
+// loopback), driven by real mouse and key events: a preset fills the address, the model list comes
+// from the address, "确认设置" keeps both; a reasoning model's answer types its thinking out, folds
+// it to its duration when the answer begins, opens by click and by key, copies; it is still there
+// after a restart, and after a backup restored into a fresh folder.
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+
+#include "ai_chat/logic/ai_chat_bloc.h"
+#include "ai_chat/view_model/history_controller.h"
+#include "ai_chat/views/chat_page_adaptor.h"
+#include "ai_chat/views/history_adaptor.h"
+#include "ai_chat/views/key_setting_adaptor.h"
+#include "app/platform/preferences.h"
+#include "authentication/views/user_bloc_adaptor.h"
+#include "utils/coro.h"
+#include "word/bloc_wrapper.h"
+#include "window_input_support.h"
+
+Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
+Q_IMPORT_QML_PLUGIN(Xingyu_UpgradePlugin)
+Q_IMPORT_QML_PLUGIN(Xingyu_AuthenticationPlugin)
+Q_IMPORT_QML_PLUGIN(Xingyu_AiChatPlugin)
+Q_IMPORT_QML_PLUGIN(Xingyu_WordPlugin)
+
+namespace {
+
+QCoro::Task<> fetchMessages(HistoryController *history, qint64 sessionId, QList<Message> *out, bool *done) {
+    *out = co_await history->sessionMessages(sessionId);
+    *done = true;
+}
+
+QCoro::Task<> saveSession(AiChatBloc *bloc, QString title, bool *done) {
+    co_await bloc->saveSessionAndNewSession(title);
+    *done = true;
+}
+
+QCoro::Task<> useSession(HistoryController *history, QList<Message> messages, bool *done) {
+    co_await history->useSession(messages, false);
+    *done = true;
+}
+
+}  // namespace
+
+// Every length the open thinking block showed while the model was still thinking.
+class ThinkingLengths : public QObject {
+    Q_OBJECT
+public:
+    ThinkingLengths(QQuickItem *tail, QQuickItem *title) : _tail(tail), _title(title) {
+        connect(tail, SIGNAL(textChanged()), this, SLOT(record()));
+    }
+    QList<qsizetype> lengths;
+
+private slots:
+    void record() {
+        if (_title && _title->property("text").toString() == QStringLiteral("思考过程"))
+            lengths << _tail->property("text").toString().size();
+    }
+
+private:
+    QPointer<QQuickItem> _tail;
+    QPointer<QQuickItem> _title;
+};
+
+class TestWindowModels : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    StackProcess stack;
+    // Pieces far enough apart that the thinking is seen growing.
+    const QStringList paced{QStringLiteral("--pace-ms"), QStringLiteral("30")};
+    std::unique_ptr<GuiApp> gui;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow *window = nullptr;
+    // What the first answer thought, as stored.
+    QString reasoning;
+
+    QQuickItem *named(const QString &name) {
+        QQuickItem *top = window->contentItem();
+        while (top->parentItem()) top = top->parentItem();
+        for (QQuickItem *item : allItems(top))
+            if (item->objectName() == name && shown(item)) return item;
+        return nullptr;
+    }
+    void click(QQuickItem *item) { QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(item)); }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(window, k, m); }
+    Preferences &preferences() { return gui->wrapper().services().preferences; }
+    const Message &lastMessage() { return gui->wrapper().aiChatBloc().state().session.messages.last(); }
+    QString title() {
+        QQuickItem *item = named(QStringLiteral("thinkingTitle"));
+        return item ? item->property("text").toString() : QString();
+    }
+    // The thinking as the open block shows it.
+    QString shownThinking() {
+        QQuickItem *tail = named(QStringLiteral("thinkingTail"));
+        return tail ? tail->property("text").toString() : QString();
+    }
+    void closeLayers() {
+        for (int i = 0; i < 5; ++i) key(Qt::Key_Escape);
+    }
+    // Past the login page to the chat in private mode (a first start), or straight to it.
+    void reachChat() {
+        QTRY_VERIFY_WITH_TIMEOUT(named(QStringLiteral("privateModeLink")) || named(QStringLiteral("chatInput")), 20000);
+        if (QQuickItem *link = named(QStringLiteral("privateModeLink"))) click(link);
+        QTRY_VERIFY_WITH_TIMEOUT(named(QStringLiteral("chatInput")), 20000);
+        closeLayers();
+    }
+
+private slots:
+    void initTestCase() {
+        startWholeWindow(dir, stack, gui, engine, window, "linux", paced);
+        reachChat();
+    }
+    void cleanupTestCase() { stopWholeWindow(stack, gui, engine); }
+
+    // Preset, address, model list and the model, then "确认设置": the address and model are kept
+    // only once the test on that address passes.
+    void setsTheEndpointInThePanel() {
+        click(named(QStringLiteral("statusButton")));
+        QTRY_VERIFY(named(QStringLiteral("pickerChoice0")));
+        QQuickItem *choice = nullptr;
+        for (int i = 0; i < 6 && !choice; ++i) {
+            QQuickItem *c = named(QStringLiteral("pickerChoice%1").arg(i));
+            if (c && c->property("label").toString().contains(QStringLiteral("密钥"))) choice = c;
+        }
+        QVERIFY(choice);
+        click(choice);
+        QTRY_VERIFY(named(QStringLiteral("keyField")));
+        click(named(QStringLiteral("keyField")));
+        typeText(window, QStringLiteral("sk-xingyu-demo"));
+
+        // A preset only fills the address.
+        click(named(QStringLiteral("presetBox")));
+        QTRY_VERIFY(named(QStringLiteral("preset-0")));
+        click(named(QStringLiteral("preset-0")));
+        const QString preset =
+            KeySettingAdaptor::instance()->presets().constFirst().toMap().value(QStringLiteral("baseUrl")).toString();
+        QTRY_COMPARE(named(QStringLiteral("baseUrlField"))->property("text").toString(), preset);
+        QVERIFY(preferences().privateBaseUrl().isEmpty());
+
+        // The demo stack's own address in its place; its list, then its reasoning model.
+        click(named(QStringLiteral("baseUrlField")));
+        key(Qt::Key_A, Qt::ControlModifier);
+        typeText(window, stack.url(1, QStringLiteral("/v1")));
+        click(named(QStringLiteral("refreshModels")));
+        QTRY_VERIFY_WITH_TIMEOUT(!KeySettingAdaptor::instance()->models().isEmpty(), 20000);
+        QTRY_VERIFY(!KeySettingAdaptor::instance()->modelsBusy());
+        QVERIFY2(KeySettingAdaptor::instance()->endpointError().isEmpty(),
+                 qPrintable(KeySettingAdaptor::instance()->endpointError()));
+        QString reasoner;
+        for (const QString &id : KeySettingAdaptor::instance()->models())
+            if (id.contains(QLatin1String("reason"))) reasoner = id;
+        QVERIFY2(!reasoner.isEmpty(), qPrintable(KeySettingAdaptor::instance()->models().join(',')));
+        QQuickItem *modelBox = named(QStringLiteral("modelBox"));
+        click(modelBox->property("indicator").value<QQuickItem *>());
+        QTRY_VERIFY(named(QStringLiteral("model-") + reasoner));
+        click(named(QStringLiteral("model-") + reasoner));
+        QTRY_COMPARE(modelBox->property("editText").toString(), reasoner);
+
+        click(named(QStringLiteral("confirmKeyButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(!preferences().privateModel().isEmpty(), 20000);
+        QCOMPARE(preferences().privateModel(), reasoner);
+        QVERIFY(preferences().privateBaseUrl().startsWith(stack.url(1)));
+        QVERIFY(UserBlocAdaptor::instance()->hasKey());
+        // The indicator names the chosen model.
+        QTRY_VERIFY(ChatPageAdaptor::instance()->indicatorText().contains(reasoner));
+        closeLayers();
+    }
+
+    // The thinking types out while the model thinks, folds to its duration once the answer begins,
+    // and opens and closes by click, Space and Enter; its own "复制" copies it.
+    void thinkingTypesOutAndFolds() {
+        click(named(QStringLiteral("chatInput")));
+        typeText(window, QStringLiteral("9.11 和 9.8 哪个大？"));
+        key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(named(QStringLiteral("thinkingTail")), 20000);
+        auto recorder = std::make_unique<ThinkingLengths>(named(QStringLiteral("thinkingTail")),
+                                                          named(QStringLiteral("thinkingTitle")));
+        QTRY_VERIFY_WITH_TIMEOUT(title().startsWith(QStringLiteral("已深度思考")), 20000);
+        const QList<qsizetype> lengths = recorder->lengths;
+        recorder.reset();
+        QVERIFY2(lengths.size() >= 2, qPrintable(QString::number(lengths.size())));
+        QVERIFY(std::is_sorted(lengths.cbegin(), lengths.cend()));
+        QVERIFY(lengths.constFirst() < lengths.constLast());
+        QTRY_VERIFY(!named(QStringLiteral("thinkingTail")));  // folded once the answer began
+        QTRY_VERIFY_WITH_TIMEOUT(!ChatPageAdaptor::instance()->busy(), 30000);
+
+        reasoning = lastMessage().reasoning;
+        QVERIFY(!reasoning.isEmpty());
+        QVERIFY(!lastMessage().content.isEmpty());
+        QVERIFY(lastMessage().reasoningMs > 0);
+        QVERIFY(title().contains(QStringLiteral(" 秒")));
+
+        QQuickItem *header = named(QStringLiteral("thinkingHeader"));
+        click(header);
+        QTRY_COMPARE(shownThinking(), reasoning);
+        click(named(QStringLiteral("copyThinking")));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), reasoning);
+        // By keyboard on the header: Space folds, Enter opens.
+        header->forceActiveFocus(Qt::TabFocusReason);
+        key(Qt::Key_Space);
+        QTRY_VERIFY(!named(QStringLiteral("thinkingTail")));
+        key(Qt::Key_Return);
+        QTRY_COMPARE(shownThinking(), reasoning);
+    }
+
+    // After a restart the answer still has its thinking, folded, and it opens.
+    void thinkingSurvivesARestart() {
+        QVERIFY(!reasoning.isEmpty());
+        stopWholeWindow(stack, gui, engine);
+        startWholeWindow(dir, stack, gui, engine, window, "linux", paced);
+        reachChat();
+        QTRY_VERIFY_WITH_TIMEOUT(title().startsWith(QStringLiteral("已深度思考")), 20000);
+        QVERIFY(!named(QStringLiteral("thinkingTail")));
+        click(named(QStringLiteral("thinkingHeader")));
+        QTRY_COMPARE(shownThinking(), reasoning);
+    }
+
+    // Saved, backed up with the app's backup, restored into a fresh folder: the thinking is there
+    // and the chat shows it.
+    void thinkingSurvivesBackupAndRestore() {
+        QVERIFY(!reasoning.isEmpty());
+        AiChatBloc &chat = gui->wrapper().aiChatBloc();
+        bool saved = false;
+        xingyu::detach(saveSession(&chat, QStringLiteral("哪个大"), &saved), "test-save");
+        QTRY_VERIFY_WITH_TIMEOUT(saved, 20000);
+
+        QTemporaryDir backups;
+        QSignalSpy folder(ChatPageAdaptor::instance(), &ChatPageAdaptor::folderRequested);
+        HistoryAdaptor::instance()->confirmBackup();
+        QTRY_COMPARE(folder.count(), 1);
+        ChatPageAdaptor::instance()->answerFolder(backups.path());
+        HistoryController *history = HistoryAdaptor::instance()->controller();
+        QTRY_VERIFY_WITH_TIMEOUT(!history->lastBackupFile().isEmpty(), 20000);
+        const QString file = history->lastBackupFile();
+        QVERIFY(QFile::exists(file));
+        closeLayers();
+        stopWholeWindow(stack, gui, engine);
+
+        QTemporaryDir fresh;
+        StackProcess freshStack;
+        startWholeWindow(fresh, freshStack, gui, engine, window, "linux");
+        reachChat();
+        QSignalSpy picked(HistoryAdaptor::instance(), &HistoryAdaptor::fileRequested);
+        HistoryAdaptor::instance()->restore();
+        QTRY_COMPARE(picked.count(), 1);
+        HistoryAdaptor::instance()->answerPath(file);
+        history = HistoryAdaptor::instance()->controller();
+        QTRY_VERIFY_WITH_TIMEOUT(!gui->wrapper().aiChatBloc().state().sessions.isEmpty(), 20000);
+        QTRY_VERIFY(!HistoryAdaptor::instance()->restoring());
+
+        const qint64 id = gui->wrapper().aiChatBloc().state().sessions.constFirst().id;
+        QList<Message> messages;
+        bool done = false;
+        xingyu::detach(fetchMessages(history, id, &messages, &done), "test-fetch");
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        QVERIFY(!messages.isEmpty());
+        QCOMPARE(messages.last().reasoning, reasoning);
+        bool used = false;
+        xingyu::detach(useSession(history, messages, &used), "test-use");
+        QTRY_VERIFY_WITH_TIMEOUT(used, 20000);
+        closeLayers();
+        QTRY_VERIFY_WITH_TIMEOUT(title().startsWith(QStringLiteral("已深度思考")), 20000);
+        click(named(QStringLiteral("thinkingHeader")));
+        QTRY_COMPARE(shownThinking(), reasoning);
+        stopWholeWindow(freshStack, gui, engine);
+    }
+};
+
+QTEST_MAIN(TestWindowModels)
+#include "tst_window_models.moc"
