@@ -16,6 +16,8 @@
 #include <QTest>
 #include <algorithm>
 
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/view_model/history_controller.h"
 #include "ai_chat/views/chat_page_adaptor.h"
@@ -23,6 +25,7 @@
 #include "ai_chat/views/key_setting_adaptor.h"
 #include "app/platform/preferences.h"
 #include "authentication/views/user_bloc_adaptor.h"
+#include "support/web_engine_test.h"
 #include "utils/coro.h"
 #include "word/bloc_wrapper.h"
 #include "window_input_support.h"
@@ -112,6 +115,8 @@ class TestWindowModels : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(named(QStringLiteral("privateModeLink")) || named(QStringLiteral("chatInput")), 20000);
         if (QQuickItem *link = named(QStringLiteral("privateModeLink"))) click(link);
         QTRY_VERIFY_WITH_TIMEOUT(named(QStringLiteral("chatInput")), 20000);
+        // The page stack takes no presses while the home page slides in.
+        QTRY_VERIFY_WITH_TIMEOUT(!named(QStringLiteral("pageStack"))->property("busy").toBool(), 20000);
         closeLayers();
     }
 
@@ -125,15 +130,14 @@ private slots:
     // Preset, address, model list and the model, then "确认设置": the address and model are kept
     // only once the test on that address passes.
     void setsTheEndpointInThePanel() {
-        click(named(QStringLiteral("statusButton")));
-        QTRY_VERIFY(named(QStringLiteral("pickerChoice0")));
-        QQuickItem *choice = nullptr;
-        for (int i = 0; i < 6 && !choice; ++i) {
-            QQuickItem *c = named(QStringLiteral("pickerChoice%1").arg(i));
-            if (c && c->property("label").toString().contains(QStringLiteral("密钥"))) choice = c;
+        // The private-mode notice's "这里" opens the key panel.
+        QTRY_VERIFY(named(QStringLiteral("keyNoticeLink")));
+        // A notice of the first start may still come up and take the first press.
+        for (int i = 0; i < 5 && !named(QStringLiteral("keyField")); ++i) {
+            key(Qt::Key_Escape);
+            click(named(QStringLiteral("keyNoticeLink")));
+            if (QTest::qWaitFor([this] { return named(QStringLiteral("keyField")) != nullptr; }, 2000)) break;
         }
-        QVERIFY(choice);
-        click(choice);
         QTRY_VERIFY(named(QStringLiteral("keyField")));
         click(named(QStringLiteral("keyField")));
         typeText(window, QStringLiteral("sk-xingyu-demo"));
@@ -276,5 +280,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWindowModels)
+int main(int argc, char *argv[]) {
+    webEngineTestSetUp();
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    TestWindowModels test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_window_models.moc"
