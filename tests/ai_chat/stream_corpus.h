@@ -5,6 +5,8 @@
 //   result  "answer" (the body's text is the answer), "::::||cancel::::||" (the text that arrived is
 //           kept and charged with a notice), or the error marker that ends the request
 //   answer  the text kept ("" for an error marker)
+//   reasoning  the model's thinking kept beside it (reasoning_content, reasoning or a leading
+//           <think>; absent for none)
 //   cost    its cost in token units for the question "hi" at 1 unit per character (0 for a marker)
 //   notice  the error toast shown beside a kept answer ("" for none)
 
@@ -20,6 +22,7 @@ struct CorpusBody {
     QByteArray bytes;
     QString result;
     QString answer;
+    QString reasoning;
     int cost = 0;
     QString notice;
 };
@@ -37,6 +40,7 @@ inline QList<CorpusBody> streamCorpus() {
         const QJsonObject e = QJsonDocument::fromJson(expected.readAll()).object();
         body.result = e.value(QLatin1String("result")).toString();
         body.answer = e.value(QLatin1String("answer")).toString();
+        body.reasoning = e.value(QLatin1String("reasoning")).toString();
         body.cost = e.value(QLatin1String("cost")).toInt();
         body.notice = e.value(QLatin1String("notice")).toString();
         out.append(body);

@@ -17,11 +17,15 @@ struct Seen {
     QString answer;
     int cost = 0;
     QString notice;
+    QString reasoning;
     bool operator==(const Seen &) const = default;
 };
 
 QString describe(const Seen &s) {
-    return QStringLiteral("%1 | %2 | %3 | %4").arg(s.result, s.answer).arg(s.cost).arg(s.notice);
+    return QStringLiteral("%1 | %2 | %3 | %4 | thinking: %5")
+        .arg(s.result, s.answer)
+        .arg(s.cost)
+        .arg(s.notice, s.reasoning);
 }
 
 // The body read as the connection reads it, in pieces ending at ends; what the caller keeps.
@@ -43,11 +47,11 @@ Seen read(const QByteArray &body, QList<qsizetype> ends) {
     const QString final = request.finalText();
     if (final == OpenAiMarkers::cancel) {
         // The caller keeps the text of the last progress and charges its running cost.
-        seen = {final, request.content(), request.runningCost(), {}};
+        seen = {final, request.content(), request.runningCost(), {}, {}};
     } else if (final.startsWith(QStringLiteral("::::||"))) {
         seen.result = final;
     } else {
-        seen = {QStringLiteral("answer"), final, request.costTokens(final), {}};
+        seen = {QStringLiteral("answer"), final, request.costTokens(final), {}, request.reasoning()};
     }
     QStringList notices;
     for (const auto &shown : toasts.shown) notices.append(shown.text);
@@ -73,10 +77,11 @@ void TstStreamCorpus::corpus_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<int>("cost");
     QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("reasoning");
     const QList<CorpusBody> bodies = streamCorpus();
     QVERIFY(bodies.size() >= 13);
     for (const CorpusBody &b : bodies)
-        QTest::newRow(qPrintable(b.name)) << b.bytes << b.result << b.answer << b.cost << b.notice;
+        QTest::newRow(qPrintable(b.name)) << b.bytes << b.result << b.answer << b.cost << b.notice << b.reasoning;
 }
 
 void TstStreamCorpus::corpus() {
@@ -85,7 +90,8 @@ void TstStreamCorpus::corpus() {
     QFETCH(QString, answer);
     QFETCH(int, cost);
     QFETCH(QString, notice);
-    const Seen expected{result, answer, cost, notice};
+    QFETCH(QString, reasoning);
+    const Seen expected{result, answer, cost, notice, reasoning};
     const Seen whole = read(body, {});
     QCOMPARE(describe(whole), describe(expected));
     for (qsizetype at = 0; at <= body.size(); ++at) {

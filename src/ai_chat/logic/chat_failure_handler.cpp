@@ -7,6 +7,7 @@
 
 #include "ai_chat/logic/chat_log.h"
 #include "ai_chat/logic/chat_session_store.h"
+#include "ai_chat/logic/private_endpoint.h"
 #include "ai_chat/model/model_refusal.h"
 #include "app/config/global_remote_config.h"
 #include "app/config/proxy_choice.h"
@@ -25,6 +26,7 @@
 namespace {
 
 const QString kGPT4Prefix = QStringLiteral("GPT4暂不可用! ");
+const QString kOwnModelGone = QStringLiteral("你的模型服务不再提供模型「%1」，请在「密钥设置」中重新选择模型后再问。");
 const QString kResendToast = QStringLiteral("问题有点复杂, 小屿正在努力思考, 再等会儿吧!");
 
 struct Classified {
@@ -158,6 +160,12 @@ QCoro::Task<> ChatFailureHandler::handleStreamRequestError(QString marker, UserS
         handleCancel(std::move(onErrorFinal));
         co_return;
     }
+    const bool ownService = PrivateEndpoint::forState(_services.preferences, userState).has_value();
+    if (marker.startsWith(OpenAiMarkers::modelNotFound) && ownService) {
+        // The user's service no longer offers the chosen model: only the user can choose another.
+        storeNotice(kOwnModelGone.arg(marker.mid(OpenAiMarkers::modelNotFound.size())));
+        co_return;
+    }
     if (marker.startsWith(OpenAiMarkers::modelNotFound)) {
         // Not the key's fault and not the network's: neither a fresh key nor another proxy helps.
         storeNotice((useGPT4 ? kGPT4Prefix : QString()) +
@@ -165,7 +173,8 @@ QCoro::Task<> ChatFailureHandler::handleStreamRequestError(QString marker, UserS
         co_return;
     }
     const bool loggedIn = std::holds_alternative<UserAuthState>(userState);
-    if (marker == OpenAiMarkers::invalidApiKey && loggedIn && onResend) {
+    // A fresh key of the service is no key for the user's own service.
+    if (marker == OpenAiMarkers::invalidApiKey && loggedIn && onResend && !ownService) {
         const Result<QString> fresh = co_await _chat.appWriterRepository()->requestKey(useGPT4);
         if (fresh.status && fresh.data && !fresh.data->isEmpty()) {
             onResend(*fresh.data, question, true);

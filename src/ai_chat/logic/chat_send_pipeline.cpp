@@ -175,7 +175,9 @@ QCoro::Task<> ChatSendPipeline::loggedInChat(std::shared_ptr<SendCall> call, Use
                                                          .multiple = multiple,
                                                          .subType = answer.subType,
                                                          .realContent = answer.realResult,
-                                                         .extraJson = answer.extraJson});
+                                                         .extraJson = answer.extraJson,
+                                                         .reasoning = answer.reasoning,
+                                                         .reasoningMs = answer.reasoningMs});
     const MessageList &messages = _chat.state().session.messages;
     if (!messages.isEmpty()) stored.generateId = messages.lastHeader().generateId;
     if (!_store.saveLast(stored, false, false)) _services.toast().error(AiChatBloc::kAnswerNotWritableText);
@@ -212,6 +214,8 @@ QCoro::Task<> ChatSendPipeline::visitorChat(VisitorState userState, bool autoRes
             co_return;
         }
         Message stored = answerMessage(MsgStatus::typing, answer.showResult);
+        stored.reasoning = answer.reasoning;
+        stored.reasoningMs = answer.reasoningMs;
         const MessageList &messages = _chat.state().session.messages;
         if (!messages.isEmpty()) stored.generateId = messages.lastHeader().generateId;
         if (!_store.saveLast(stored, false, false)) _services.toast().error(AiChatBloc::kAnswerNotWritableText);
@@ -313,10 +317,12 @@ void ChatSendPipeline::onChatProcessing(const ChatProgress &progress, int multip
     waiting.status = MsgStatus::waiting;
     waiting.cost = progress.costTokens;
     waiting.multiple = multiple;
+    waiting.reasoningMs = progress.reasoningMs;
     waiting.generateId = messages.isEmpty() ? Message::newGenerateId() : messages.lastHeader().generateId;
     const Message header = waiting;
-    _chat.emitState(state.copyWith({.messages = messages.withStreamingLast(std::move(waiting), progress.text),
-                                    .sessionMessageCost = progress.costTokens}));
+    _chat.emitState(
+        state.copyWith({.messages = messages.withStreamingLast(std::move(waiting), progress.text, progress.reasoning),
+                        .sessionMessageCost = progress.costTokens}));
     // Kept as it grows, so a crash loses at most the last moments of it.
     _store.savePartial(header, progress.text);
 }

@@ -34,6 +34,8 @@ struct OpenAiAnswer {
     int subType = 0;
     QString realResult;
     QString extraJson;
+    QString reasoning;       // the model's thinking before the answer ("" for none)
+    qint64 reasoningMs = 0;  // how long it thought
 
     using Changes = OpenAiAnswerChanges;
     // Keeps costTokens and translation.

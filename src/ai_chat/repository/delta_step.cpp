@@ -12,6 +12,10 @@ constexpr int kMaxDepth = 32;
 constexpr QStringView kChoices = u"choices";
 constexpr QStringView kDelta = u"delta";
 constexpr QStringView kContent = u"content";
+// The reasoning of a thinking model: DeepSeek, Qwen and Kimi name it reasoning_content, OpenRouter
+// and Ollama reasoning. A step that carries some is left to the full parser.
+constexpr QStringView kReasoningContent = u"reasoning_content";
+constexpr QStringView kReasoning = u"reasoning";
 constexpr int kMaxNumberChars = 16;
 
 int hexValue(char16_t c) {
@@ -249,6 +253,10 @@ private:
     R delta(int depth) {
         bool seen = false;
         const R r = members(depth + 1, [this, &seen](QStringView name, int d) {
+            if (name == kReasoningContent || name == kReasoning) {
+                if (const R w = ws(); w != R::Ok) return w;
+                return *_p == u'n' ? literal(u"null") : R::Bad;
+            }
             if (name != kContent) return value(d);
             if (seen) return R::Bad;
             seen = true;
@@ -321,14 +329,21 @@ qsizetype readString(QStringView piece, qsizetype begin, QString &out) {
     return Scanner(piece, out).stringAt(begin);
 }
 
-std::optional<QString> parse(QStringView piece) {
+std::optional<QString> parse(QStringView piece, QString *reasoning) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(piece.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
     const QJsonArray choices = doc.object().value(QLatin1String("choices")).toArray();
     if (choices.isEmpty()) return std::nullopt;
-    const QJsonValue content =
-        choices.at(0).toObject().value(QLatin1String("delta")).toObject().value(QLatin1String("content"));
+    const QJsonObject delta = choices.at(0).toObject().value(QLatin1String("delta")).toObject();
+    const QJsonValue content = delta.value(QLatin1String("content"));
+    QJsonValue thinking = delta.value(QLatin1String("reasoning_content"));
+    if (!thinking.isString()) thinking = delta.value(QLatin1String("reasoning"));
+    if (thinking.isString()) {
+        if (reasoning) reasoning->append(thinking.toString());
+        // A thinking step: its content is null, absent or a text.
+        return content.isString() ? content.toString() : QString();
+    }
     if (!content.isString()) return std::nullopt;
     return content.toString();
 }

@@ -120,7 +120,7 @@ bool EventStreamDecoder::readStep(QStringView line, QStringView step, QString &o
             return true;
         }
     }
-    if (const std::optional<QString> text = DeltaStep::parse(step)) {
+    if (const std::optional<QString> text = DeltaStep::parse(step, _reasoning)) {
         out += *text;
         return true;
     }

@@ -33,6 +33,10 @@ public:
 
     explicit EventStreamDecoder(Reading reading = Reading::Scan) : _reading(reading) {}
 
+    // Where the thinking of a reasoning model goes (delta.reasoning_content or delta.reasoning);
+    // dropped while none is set. The sink must outlive the calls that read into it.
+    void setReasoningSink(QString *sink) { _reasoning = sink; }
+
     // One decoded chunk; its text is appended to out. completed: the request already has its
     // result, so nothing is read any more.
     Outcome onChunk(QStringView chunk, bool completed, QString &out);
@@ -56,6 +60,7 @@ private:
     void addOther(QStringView text);
 
     Reading _reading;
+    QString *_reasoning = nullptr;
     QString _pending;          // the unfinished last line
     QString _other;            // recent lines that are not steps, where an error body shows
     bool _errorEvent = false;  // the event being read was named "error"

@@ -169,6 +169,12 @@ public:
     // version; the last entry with the key decides, no entry gives options.defaultValue.
     bool funcEnable(const QString &key, const QString &userId, const PlatformInfo &platform,
                     FuncEnableOptions options = {}) const;
+    // The switch "ChargeReasoning" (default off): a reasoning model's thinking on the service's own
+    // proxy is charged like answer text.
+    bool chargesReasoning(const QString &userId, const PlatformInfo &platform) const {
+        return funcEnable(kChargeReasoningSwitch, userId, platform, {.defaultValue = false});
+    }
+    static inline const QString kChargeReasoningSwitch = QStringLiteral("ChargeReasoning");
 
     // Whether the user's bucket (0..99, from a stable hash of the user id) is below percent.
     static bool hitEnableFunc(const QString &userId, int percent);

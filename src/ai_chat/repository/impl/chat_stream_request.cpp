@@ -18,6 +18,8 @@ ChatStreamRequest::ChatStreamRequest(Toast toast, const ChatContext &messages, d
       _onChatProcessing(std::move(onChatProcessing)) {}
 
 int ChatStreamRequest::costFor(qsizetype answerLength) const {
+    // Charged thinking counts as answer text (one pair of quotes for both).
+    if (_chargesReasoning && !_reasoning.isEmpty()) answerLength += _reasoningLength.value() - 2;
     const qsizetype answer = std::min<qsizetype>(_maxTokens, answerLength);
     return static_cast<int>(static_cast<double>(_promptLength + answer) * _fee);
 }
@@ -45,15 +47,23 @@ void ChatStreamRequest::onDataReceive(QStringView chunk) {
         return;
     }
     _received.resize(0);
+    _receivedReasoning.resize(0);
+    _decoder.setReasoningSink(&_receivedReasoning);
     take(_decoder.onChunk(chunk, completed(), _received));
+}
+
+qint64 ChatStreamRequest::reasoningMs() const {
+    if (_reasoningMs > 0 || !_reasoningClock.isValid()) return _reasoningMs;
+    return std::max<qint64>(1, _reasoningClock.elapsed());
 }
 
 void ChatStreamRequest::take(const EventStreamDecoder::Outcome &outcome) {
     if (outcome.kind == EventStreamDecoder::Outcome::Kind::Ignored) return;
     if (outcome.done) qCDebug(lcChatStream) << "onDataReceive: [DONE]";
     // The text read before a reported error is part of the answer, as it would be in a chunk of its own.
-    if (outcome.kind == EventStreamDecoder::Outcome::Kind::Text && outcome.done && _received.isEmpty()) return;
-    if (outcome.kind == EventStreamDecoder::Outcome::Kind::Text || !_received.isEmpty()) appendReceived();
+    const bool none = _received.isEmpty() && _receivedReasoning.isEmpty();
+    if (outcome.kind == EventStreamDecoder::Outcome::Kind::Text && outcome.done && none) return;
+    if (outcome.kind == EventStreamDecoder::Outcome::Kind::Text || !none) appendReceived();
     if (outcome.kind != EventStreamDecoder::Outcome::Kind::Error) return;
     if (_content.isEmpty()) {
         complete(outcome.text);
@@ -67,16 +77,30 @@ void ChatStreamRequest::take(const EventStreamDecoder::Outcome &outcome) {
     complete(OpenAiMarkers::cancel);
 }
 
-void ChatStreamRequest::appendReceived() {
+void ChatStreamRequest::appendReceived(bool split) {
     try {
-        _content.append(_received);
-        _contentLength.append(_received, _content.view());
-        if (!_content.isEmpty() && !_firstDataCame) {
+        QStringView answer = _received;
+        if (split && !_think.passing()) {
+            _splitAnswer.resize(0);
+            _think.feed(_received, _splitAnswer, _receivedReasoning);
+            answer = _splitAnswer;
+        }
+        if (!_receivedReasoning.isEmpty()) {
+            if (!_reasoningClock.isValid()) _reasoningClock.start();
+            _reasoning.append(_receivedReasoning);
+            _reasoningLength.append(_receivedReasoning, _reasoning.view());
+        }
+        if (!answer.isEmpty() && _reasoningClock.isValid() && _reasoningMs == 0)
+            _reasoningMs = std::max<qint64>(1, _reasoningClock.elapsed());
+        _content.append(answer);
+        _contentLength.append(answer, _content.view());
+        const bool charged = !_content.isEmpty() || (_chargesReasoning && !_reasoning.isEmpty());
+        if (charged && !_firstDataCame) {
             _firstDataCame = true;
             if (_onPreCost) _onPreCost(_usedToken, false);
         }
         if (_onChatProcessing) {
-            _onChatProcessing(ChatProgress{runningCost(), _content});
+            _onChatProcessing(ChatProgress{runningCost(), _content, _reasoning, _reasoningMs});
         }
     } catch (const std::exception &e) {
         qCWarning(lcChatStream) << "onDataReceive failed:" << e.what();
@@ -110,7 +134,15 @@ void ChatStreamRequest::onBodyEnd() {
         onDataReceive(_refusalBody);  // any other 404 reads as before
     }
     _received.resize(0);
+    _receivedReasoning.resize(0);
+    _decoder.setReasoningSink(&_receivedReasoning);
     take(_decoder.finish(_received));
+    if (!completed() && !_think.passing()) {
+        _received.resize(0);
+        _receivedReasoning.resize(0);
+        _think.finish(_received, _receivedReasoning);
+        if (!_received.isEmpty() || !_receivedReasoning.isEmpty()) appendReceived(false);
+    }
     complete(_content.toString());
 }
 

@@ -9,6 +9,9 @@
 #include "ai_chat/model/growing_text.h"
 #include "ai_chat/model/open_ai_answer.h"
 #include "ai_chat/repository/event_stream_decoder.h"
+#include "ai_chat/repository/think_tag_splitter.h"
+
+#include <QElapsedTimer>
 #include "app/toast/toast.h"
 
 // Pre-check and prepayment hook: (usedToken, isTest) -> false refuses; nothing counts as true.
@@ -18,6 +21,8 @@ using PreCostCallback = std::function<std::optional<bool>(int usedToken, bool is
 struct ChatProgress {
     int costTokens = 0;
     GrowingText text;
+    GrowingText reasoning;   // the model's thinking so far, shared the same way
+    qint64 reasoningMs = 0;  // from the first thinking to the first answer text; 0 while it thinks
     QString showResult() const { return text.toString(); }
     OpenAiAnswer answer() const {
         OpenAiAnswer a;
@@ -65,6 +70,12 @@ public:
     int runningCost() const;
 
     QString content() const { return _content.toString(); }
+    // The model's thinking (reasoning_content, reasoning, or a leading <think> of the text).
+    QString reasoning() const { return _reasoning.toString(); }
+    // From the first thinking to the first answer text (to now while it still thinks); 0 without any.
+    qint64 reasoningMs() const;
+    // Whether the thinking counts towards the cost (the service's proxy under its remote switch).
+    void setChargesReasoning(bool charges) { _chargesReasoning = charges; }
 
     static inline const QString kClosedWhileReceiving = QStringLiteral("Connection closed while receiving data");
     static inline const QString kUnstableToast = QStringLiteral("网络不稳定，连接中断！");
@@ -73,8 +84,9 @@ public:
 private:
     void complete(const QString &text);
     void take(const EventStreamDecoder::Outcome &outcome);
-    // Adds the text of the chunk in hand to the answer and tells the caller.
-    void appendReceived();
+    // Adds the text of the chunk in hand to the answer (its thinking split off unless split is
+    // false) and tells the caller.
+    void appendReceived(bool split = true);
     int costFor(qsizetype answerLength) const;
 
     int _status = 0;
@@ -90,7 +102,15 @@ private:
     GrowingText _content;
     RunningCharacterLength _contentLength;
     EventStreamDecoder _decoder;
-    QString _received;  // the text of the chunk in hand
+    QString _received;           // the text of the chunk in hand
+    QString _receivedReasoning;  // its thinking
+    QString _splitAnswer;        // the answer part of a piece the think tags cut
+    ThinkTagSplitter _think;
+    GrowingText _reasoning;
+    RunningCharacterLength _reasoningLength;
+    QElapsedTimer _reasoningClock;
+    qint64 _reasoningMs = 0;
+    bool _chargesReasoning = false;
     QString _stopReason;
     bool _firstDataCame = false;
     std::optional<QString> _result;

@@ -138,6 +138,9 @@ QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig
     const QByteArray body = requestBody(model, messages, maxTokens, openAiConfig.temperature);
     ChatStreamRequest request(_services.toast(), messages, fee, usedToken, maxTokens, std::move(onPreCost),
                               std::move(onChatProcessing));
+    // The user's own service charges nothing here; on the proxy the thinking is charged only when
+    // the operators say so.
+    request.setChargesReasoning(!ownService && config.chargesReasoning(currentUserId(), _services.platform));
     const bool sent =
         co_await _connection.stream(client, url.toUtf8(), key, body, &request, QStringLiteral("chatStream"));
     if (client) client->deleteLater();
@@ -149,6 +152,8 @@ QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig
     answer.costTokens = request.costTokens(finalText);
     if (finalText.isEmpty()) co_return OpenAiAnswer::marker(OpenAiMarkers::contentEmpty);
     answer.showResult = finalText;
+    answer.reasoning = request.reasoning();
+    answer.reasoningMs = answer.reasoning.isEmpty() ? 0 : request.reasoningMs();
     co_return answer;
 }
 
