@@ -1,7 +1,7 @@
 // The user's own service in the whole window (Main.qml over the app's wiring and the demo stack on
-// loopback), driven by real mouse and key events: a preset fills the address, the model list comes
-// from the address, "确认设置" keeps both; a reasoning model's answer types its thinking out, folds
-// it to its duration when the answer begins, opens by click and by key, copies; it is still there
+// loopback, the user's service a compatible one on loopback too), driven by real mouse and key events: a preset fills
+// the address, the model list comes from the address, "确认设置" keeps both; a reasoning model's answer types its
+// thinking out, folds it to its duration when the answer begins, opens by click and by key, copies; it is still there
 // after a restart, and after a backup restored into a fresh folder.
 #include <QClipboard>
 #include <QDir>
@@ -25,6 +25,7 @@
 #include "ai_chat/views/key_setting_adaptor.h"
 #include "app/platform/preferences.h"
 #include "authentication/views/user_bloc_adaptor.h"
+#include "support/compatible_server.h"
 #include "support/web_engine_test.h"
 #include "utils/coro.h"
 #include "word/bloc_wrapper.h"
@@ -79,8 +80,10 @@ class TestWindowModels : public QObject {
     Q_OBJECT
     QTemporaryDir dir;
     StackProcess stack;
-    // Pieces far enough apart that the thinking is seen growing.
-    const QStringList paced{QStringLiteral("--pace-ms"), QStringLiteral("30")};
+    // The user's own service, as 通义千问's compatible mode answers.
+    CompatibleServer peer{QStringLiteral("/compatible-mode/v1"),
+                          QStringLiteral("sk-own-key"),
+                          {QStringLiteral("qwen-plus"), QStringLiteral("qwq-plus")}};
     std::unique_ptr<GuiApp> gui;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
@@ -107,6 +110,11 @@ class TestWindowModels : public QObject {
         QQuickItem *tail = named(QStringLiteral("thinkingTail"));
         return tail ? tail->property("text").toString() : QString();
     }
+    // A choice box's list is open and placed (a press during its opening may miss).
+    static bool popupOpen(QQuickItem *box) {
+        const QObject *popup = box ? box->property("popup").value<QObject *>() : nullptr;
+        return popup && popup->property("opened").toBool();
+    }
     void closeLayers() {
         for (int i = 0; i < 5; ++i) key(Qt::Key_Escape);
     }
@@ -122,7 +130,8 @@ class TestWindowModels : public QObject {
 
 private slots:
     void initTestCase() {
-        startWholeWindow(dir, stack, gui, engine, window, "linux", paced);
+        QVERIFY(peer.start());
+        startWholeWindow(dir, stack, gui, engine, window, "linux");
         reachChat();
     }
     void cleanupTestCase() { stopWholeWindow(stack, gui, engine); }
@@ -140,32 +149,37 @@ private slots:
         }
         QTRY_VERIFY(named(QStringLiteral("keyField")));
         click(named(QStringLiteral("keyField")));
-        typeText(window, QStringLiteral("sk-xingyu-demo"));
+        typeText(window, QStringLiteral("sk-own-key"));
 
-        // A preset only fills the address.
+        // A preset only fills the address (a local server's: nothing leaves the machine).
+        const QVariantList presets = KeySettingAdaptor::instance()->presets();
+        int local = -1;
+        for (int i = 0; i < presets.size() && local < 0; ++i)
+            if (presets.at(i).toMap().value(QStringLiteral("baseUrl")).toString().startsWith("http://127.0.0.1"))
+                local = i;
+        QVERIFY(local >= 0);
         click(named(QStringLiteral("presetBox")));
-        QTRY_VERIFY(named(QStringLiteral("preset-0")));
-        click(named(QStringLiteral("preset-0")));
-        const QString preset =
-            KeySettingAdaptor::instance()->presets().constFirst().toMap().value(QStringLiteral("baseUrl")).toString();
-        QTRY_COMPARE(named(QStringLiteral("baseUrlField"))->property("text").toString(), preset);
+        QTRY_VERIFY(popupOpen(named(QStringLiteral("presetBox"))));
+        QTRY_VERIFY(named(QStringLiteral("preset-%1").arg(local)));
+        click(named(QStringLiteral("preset-%1").arg(local)));
+        QTRY_COMPARE(named(QStringLiteral("baseUrlField"))->property("text").toString(),
+                     presets.at(local).toMap().value(QStringLiteral("baseUrl")).toString());
         QVERIFY(preferences().privateBaseUrl().isEmpty());
 
-        // The demo stack's own address in its place; its list, then its reasoning model.
+        // The user's own service in its place; its list, then its reasoning model.
         click(named(QStringLiteral("baseUrlField")));
         key(Qt::Key_A, Qt::ControlModifier);
-        typeText(window, stack.url(1, QStringLiteral("/v1")));
+        typeText(window, peer.baseUrl());
         click(named(QStringLiteral("refreshModels")));
         QTRY_VERIFY_WITH_TIMEOUT(!KeySettingAdaptor::instance()->models().isEmpty(), 20000);
         QTRY_VERIFY(!KeySettingAdaptor::instance()->modelsBusy());
         QVERIFY2(KeySettingAdaptor::instance()->endpointError().isEmpty(),
                  qPrintable(KeySettingAdaptor::instance()->endpointError()));
-        QString reasoner;
-        for (const QString &id : KeySettingAdaptor::instance()->models())
-            if (id.contains(QLatin1String("reason"))) reasoner = id;
-        QVERIFY2(!reasoner.isEmpty(), qPrintable(KeySettingAdaptor::instance()->models().join(',')));
+        QTRY_COMPARE(KeySettingAdaptor::instance()->models(), (QStringList{"qwen-plus", "qwq-plus"}));
+        const QString reasoner = QStringLiteral("qwq-plus");
         QQuickItem *modelBox = named(QStringLiteral("modelBox"));
         click(modelBox->property("indicator").value<QQuickItem *>());
+        QTRY_VERIFY(popupOpen(modelBox));
         QTRY_VERIFY(named(QStringLiteral("model-") + reasoner));
         click(named(QStringLiteral("model-") + reasoner));
         QTRY_COMPARE(modelBox->property("editText").toString(), reasoner);
@@ -173,7 +187,7 @@ private slots:
         click(named(QStringLiteral("confirmKeyButton")));
         QTRY_VERIFY_WITH_TIMEOUT(!preferences().privateModel().isEmpty(), 20000);
         QCOMPARE(preferences().privateModel(), reasoner);
-        QVERIFY(preferences().privateBaseUrl().startsWith(stack.url(1)));
+        QCOMPARE(preferences().privateBaseUrl(), peer.baseUrl());
         QVERIFY(UserBlocAdaptor::instance()->hasKey());
         // The indicator names the chosen model.
         QTRY_VERIFY(ChatPageAdaptor::instance()->indicatorText().contains(reasoner));
@@ -183,6 +197,9 @@ private slots:
     // The thinking types out while the model thinks, folds to its duration once the answer begins,
     // and opens and closes by click, Space and Enter; its own "复制" copies it.
     void thinkingTypesOutAndFolds() {
+        QStringList thinking;
+        for (int i = 0; i < 40; ++i) thinking << QStringLiteral("比较小数，先看整数部分，再看第%1位。").arg(i + 1);
+        peer.answer(thinking, {QStringLiteral("9.8 "), QStringLiteral("更大。")});
         click(named(QStringLiteral("chatInput")));
         typeText(window, QStringLiteral("9.11 和 9.8 哪个大？"));
         key(Qt::Key_Return);
@@ -199,7 +216,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!ChatPageAdaptor::instance()->busy(), 30000);
 
         reasoning = lastMessage().reasoning;
-        QVERIFY(!reasoning.isEmpty());
+        QCOMPARE(reasoning, thinking.join(QString()));
+        QCOMPARE(peer.chatRequests().last().json().value(QLatin1String("model")).toString(),
+                 QStringLiteral("qwq-plus"));
         QVERIFY(!lastMessage().content.isEmpty());
         QVERIFY(lastMessage().reasoningMs > 0);
         QVERIFY(title().contains(QStringLiteral(" 秒")));
@@ -221,7 +240,7 @@ private slots:
     void thinkingSurvivesARestart() {
         QVERIFY(!reasoning.isEmpty());
         stopWholeWindow(stack, gui, engine);
-        startWholeWindow(dir, stack, gui, engine, window, "linux", paced);
+        startWholeWindow(dir, stack, gui, engine, window, "linux");
         reachChat();
         QTRY_VERIFY_WITH_TIMEOUT(title().startsWith(QStringLiteral("已深度思考")), 20000);
         QVERIFY(!named(QStringLiteral("thinkingTail")));
@@ -259,16 +278,23 @@ private slots:
         QTRY_COMPARE(picked.count(), 1);
         HistoryAdaptor::instance()->answerPath(file);
         history = HistoryAdaptor::instance()->controller();
-        QTRY_VERIFY_WITH_TIMEOUT(!gui->wrapper().aiChatBloc().state().sessions.isEmpty(), 20000);
+        // The restored session, by its title.
+        const auto restored = [this] {
+            for (const SessionPo &session : gui->wrapper().aiChatBloc().state().sessions)
+                if (session.title == QStringLiteral("哪个大")) return session.id;
+            return qint64(-1);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(restored() >= 0, 20000);
         QTRY_VERIFY(!HistoryAdaptor::instance()->restoring());
-
-        const qint64 id = gui->wrapper().aiChatBloc().state().sessions.constFirst().id;
+        const qint64 id = restored();
         QList<Message> messages;
         bool done = false;
         xingyu::detach(fetchMessages(history, id, &messages, &done), "test-fetch");
         QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
-        QVERIFY(!messages.isEmpty());
-        QCOMPARE(messages.last().reasoning, reasoning);
+        QStringList kept;
+        for (const Message &m : messages) kept << m.reasoning;
+        QVERIFY2(kept.contains(reasoning), qPrintable(QString::number(messages.size())));
+        QVERIFY(!named(QStringLiteral("thinkingHeader")));  // the fresh chat has no answer yet
         bool used = false;
         xingyu::detach(useSession(history, messages, &used), "test-use");
         QTRY_VERIFY_WITH_TIMEOUT(used, 20000);

@@ -86,10 +86,10 @@ ColumnLayout {
             // qmllint enable type
             delegate: ItemDelegate {
                 required property int index
-                required property string name
+                required property var modelData
                 objectName: "preset-" + index
                 width: presetBox.popup.width
-                text: name
+                text: modelData.name
                 font.family: Theme.fontFamily
                 font.pixelSize: 13
                 highlighted: presetBox.highlightedIndex === index
@@ -147,7 +147,8 @@ ColumnLayout {
             objectName: "refreshModels"
             Layout.preferredWidth: refreshFace.implicitWidth + 12
             Layout.preferredHeight: 36
-            enabled: !KeySetting.modelsBusy && root.baseUrl !== ""
+            // Another address asked while a list is on its way: the newest answer wins.
+            enabled: root.baseUrl !== ""
             label: KeySetting.modelsBusy ? "正在获取模型列表" : "刷新"
             tip: "获取该地址提供的模型"
             onClicked: root.refresh()

@@ -17,9 +17,10 @@ Column {
     property bool open: false
     // The widest the text can get (the widest bubble's): where long paragraphs are cut.
     property real maxTextWidth: 0
-    readonly property real implicitTextWidth: Math.max(header.implicitWidth, root.open ? tail.implicitWidth + 10 : 0,
-                                                       root.settledWidth)
-    property real settledWidth: 0
+    // What the bubble is sized to: an open block's text fills the widest bubble (so the text never
+    // sizes what it wraps at), a closed one is its header.
+    readonly property real implicitTextWidth: root.open && !segments.empty ? root.maxTextWidth
+                                                                         : headerRow.implicitWidth
 
     onThinkingChanged: open = thinking
     Component.onCompleted: open = thinking
@@ -32,6 +33,7 @@ Column {
     }
 
     Row {
+        id: headerRow
         spacing: 8
         ActionArea {
             id: header
@@ -89,7 +91,6 @@ Column {
         stream: root.stream
         font: tail.font
         layoutWidth: Math.max(0, root.maxTextWidth - 10)
-        onModelAboutToBeReset: root.settledWidth = 0
     }
     component ThoughtText: TextEdit {
         readOnly: true
@@ -118,7 +119,6 @@ Column {
                     required property string segment
                     width: Math.max(0, root.width - 10)
                     text: segment
-                    Component.onCompleted: root.settledWidth = Math.max(root.settledWidth, implicitWidth + 10)
                 }
             }
             ThoughtText {
