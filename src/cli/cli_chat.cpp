@@ -197,6 +197,13 @@ void CliChat::finishLive() {
     _shown.insert(_liveId);
     _liveId.clear();
     _liveText = {};
+    _liveReasoning = {};
+}
+
+void CliChat::showThinking(QStringView more) {
+    if (more.isEmpty()) return;
+    if (_liveReasoning.isEmpty()) out().thinking(kThinkingHead);
+    out().thinking(more.toString());
 }
 
 bool CliChat::showPiece(const AiChatState &before, const AiChatState &state) {
@@ -204,8 +211,17 @@ bool CliChat::showPiece(const AiChatState &before, const AiChatState &state) {
     if (_liveId.isEmpty() || !MessageList::changedInPlace(before.session.messages, messages)) return false;
     const Message &header = messages.lastHeader();
     const GrowingText *text = messages.streamingText();
+    const GrowingText *thinking = messages.streamingReasoning();
     if (!text || header.generateId != _liveId || header.status != MsgStatus::waiting || !text->extends(_liveText))
         return false;
+    if (thinking && !thinking->extends(_liveReasoning)) return false;
+    if (thinking) {
+        showThinking(thinking->view().sliced(_liveReasoning.size()));
+        _liveReasoning = *thinking;
+    }
+    // The answer starts on a line of its own under the thinking.
+    if (text->size() > _liveText.size() && _liveText.isEmpty() && !_liveReasoning.isEmpty())
+        out().outRaw(QStringLiteral("\n"));
     out().outRaw(text->view().sliced(_liveText.size()).toString());
     _liveText = *text;
     return true;
@@ -245,7 +261,14 @@ void CliChat::onChatState(const AiChatState &before, const AiChatState &state) {
             _shown.insert(_liveId);
             _liveId.clear();
             _liveText = {};
+            _liveReasoning = {};
             continue;
+        }
+        // Thinking that came whole with its answer is shown before it.
+        if (!m.reasoning.isEmpty() && _liveReasoning.isEmpty() && _liveText.isEmpty()) {
+            showThinking(m.reasoning);
+            _liveReasoning.append(m.reasoning);
+            if (!m.content.isEmpty()) out().outRaw(QStringLiteral("\n"));
         }
         if (m.content.startsWith(_liveText.view()))
             out().outRaw(m.content.mid(_liveText.size()));

@@ -36,6 +36,9 @@ private:
     QCoro::Task<> handleLine(QString line);
     QCoro::Task<> slash(QString command, QStringList args);
     void finishLive();
+    // More of the answer's thinking, dimmed; its first piece under a heading.
+    void showThinking(QStringView more);
+    static inline const QString kThinkingHead = QStringLiteral("（思考）");
 
     CliApp *_app;
     QSocketNotifier *_input = nullptr;
@@ -51,4 +54,5 @@ private:
     QSet<QString> _shown;
     QString _liveId;
     GrowingText _liveText;
+    GrowingText _liveReasoning;  // the thinking of that answer shown so far (dimmed, before it)
 };

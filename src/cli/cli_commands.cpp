@@ -23,6 +23,7 @@
 #include "authentication/user/user_bloc.h"
 #include "authentication/view_model/auth_forms.h"
 #include "cli/cli_app.h"
+#include "cli/cli_endpoint.h"
 #include "cli/cli_interrupt.h"
 #include "cli/cli_options.h"
 #include "cli/cli_output.h"
@@ -93,6 +94,12 @@ QCoro::Task<int> ask(CliApp *app, QString text) {
         const Message &m = messages.at(i);
         if (m.type != Message::kTypeAnswer) continue;
         if (m.status != MsgStatus::success) break;
+        // The thinking goes to stderr (dimmed on a terminal), so stdout stays the answer.
+        if (!m.reasoning.isEmpty()) out().thinking(m.reasoning + QStringLiteral("\n"), true);
+        out().event({{QStringLiteral("event"), QStringLiteral("answer")},
+                     {QStringLiteral("content"), m.content},
+                     {QStringLiteral("reasoning"), m.reasoning},
+                     {QStringLiteral("reasoningMs"), m.reasoningMs}});
         out().out(m.content);
         for (qsizetype j = i + 1; j < messages.size(); ++j)
             if (messages.at(j).type == Message::kTypeSystem) out().notice(messages.at(j).content);
@@ -196,21 +203,8 @@ int status(CliApp *app) {
     const ProxyChoice proxies(remoteConfig(), app->services());
     out().out(QStringLiteral("代理 proxy: %1").arg(proxies.getProxyUrl(c.useGPT4)));
     out().out(QStringLiteral("安全模式 security: %1").arg(onOff(proxies.usedSecurityMode())));
+    CliEndpoint::printStatus(app);
     return kExitOk;
-}
-
-QCoro::Task<int> setKey(CliApp *app, QStringList args) {
-    const QString key = args.value(1);
-    out().addSecret(key);
-    if (args.value(0) != QLatin1String("set")) co_return usageError(QStringLiteral("用法: key set KEY"));
-    co_await app->userBloc().setKey(key, app->aiChatBloc().openAiRepository());
-    const AiKeyState state = common(app->userBloc().state()).aiKeyState;
-    if (state.usable()) {
-        out().out(QStringLiteral("密钥设置成功"));
-        co_return kExitOk;
-    }
-    out().failure(state.status == KeyStatus::error ? state.value : QStringLiteral("密钥设置失败"));
-    co_return kExitFailed;
 }
 
 QCoro::Task<int> showSession(CliApp *app, qint64 id) {
@@ -345,7 +339,8 @@ QCoro::Task<int> runCommand(CliApp *app, QString command, QStringList args) {
         out().out(QStringLiteral("已退出登录"));
         co_return kExitOk;
     }
-    if (command == QLatin1String("key")) co_return co_await setKey(app, args);
+    if (command == QLatin1String("key")) co_return co_await CliEndpoint::keyCommand(app, args);
+    if (command == QLatin1String("models")) co_return co_await CliEndpoint::modelsCommand(app, args);
     if (command == QLatin1String("toggle")) {
         static const QStringList names = {QStringLiteral("context"), QStringLiteral("gpt4"), QStringLiteral("net"),
                                           QStringLiteral("ravo")};

@@ -66,7 +66,7 @@ std::optional<CommandArity> commandArity(const QString &command) {
         {QStringLiteral("chat"), {0, 0}},        {QStringLiteral("ask"), {1, -1}},
         {QStringLiteral("status"), {0, 0}},      {QStringLiteral("login"), {1, 2}},
         {QStringLiteral("register"), {1, 4}},    {QStringLiteral("logout"), {0, 0}},
-        {QStringLiteral("key"), {2, 2}},         {QStringLiteral("toggle"), {1, 1}},
+        {QStringLiteral("key"), {2, 6}},         {QStringLiteral("toggle"), {1, 1}},
         {QStringLiteral("sessions"), {0, 0}},    {QStringLiteral("show"), {1, 1}},
         {QStringLiteral("rename"), {2, -1}},     {QStringLiteral("delete"), {1, 1}},
         {QStringLiteral("use"), {1, 1}},         {QStringLiteral("save"), {0, -1}},
@@ -75,7 +75,7 @@ std::optional<CommandArity> commandArity(const QString &command) {
         {QStringLiteral("invite"), {0, 0}},      {QStringLiteral("spells"), {0, 1}},
         {QStringLiteral("config"), {1, 1}},      {QStringLiteral("security"), {1, 1}},
         {QStringLiteral("preview"), {0, 0}},     {QStringLiteral("share"), {0, -1}},
-        {QStringLiteral("save-spell"), {0, -1}},
+        {QStringLiteral("save-spell"), {0, -1}}, {QStringLiteral("models"), {1, 2}},
     };
     const auto it = table.constFind(command);
     if (it == table.constEnd()) return std::nullopt;
@@ -101,6 +101,10 @@ QString CliOptions::usage() {
         "  ask TEXT                     提一个问题并输出回答 / one question, prints the answer\n"
         "                               退出码 exit: 0 回答已保存 answer stored, 1 提示代替回答 notice, 2 "
         "用法或配置错误 usage\n"
+        "                               推理模型的思考过程输出到标准错误(终端上变暗), --json 时在 answer 事件的\n"
+        "                               reasoning 字段 / a reasoning model's thinking goes to stderr (dimmed on a\n"
+        "                               terminal), with --json in the \"reasoning\" field of the answer event;\n"
+        "                               chat shows it dimmed before the answer\n"
         "  login PHONE [PASSWORD]       登录 / log in\n"
         "  register PHONE [PASSWORD] [--invite CODE]  注册(自动请求短信验证码) / register (requests the SMS code)\n"
         "                               省略密码时从终端读取(不回显), 标准输入不是终端时读取其第一行;\n"
@@ -111,7 +115,12 @@ QString CliOptions::usage() {
         "  logout                       退出登录 / log out\n"
         "  status                       用户、屿值、开关、密钥、代理、安全模式 / user, balances, switches, keys, "
         "proxy, security\n"
-        "  key set KEY                  设置私有密钥 / set the private model key\n"
+        "  key set KEY [--base-url URL --model NAME]\n"
+        "                               设置私有密钥; 给出地址和模型时使用自己的 OpenAI 兼容服务(DeepSeek、通义千问、\n"
+        "                               Kimi、智谱、硅基流动、本机 Ollama 等), 用一次最小对话请求校验\n"
+        "                               set the private model key; with an address and a model, questions go to\n"
+        "                               your own OpenAI-compatible service, checked with one minimal chat request\n"
+        "  models URL [KEY]             列出该服务的模型 / list the models that service offers (GET URL/models)\n"
         "  toggle context|gpt4|net|ravo 切换开关 / flip a chat switch\n"
         "  sessions                     列出保存的对话 / list saved sessions\n"
         "  show ID                      显示对话 / print a session\n"

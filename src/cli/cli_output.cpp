@@ -7,7 +7,7 @@
 
 #include "ai_chat/model/message.h"
 
-CliOutput::CliOutput() : _colour(isatty(STDERR_FILENO) != 0) {}
+CliOutput::CliOutput() : _colour(isatty(STDERR_FILENO) != 0), _stdoutTty(isatty(STDOUT_FILENO) != 0) {}
 
 CliOutput &CliOutput::instance() {
     static CliOutput output;
@@ -52,6 +52,13 @@ void CliOutput::notice(const QString &text) {
 
 void CliOutput::failure(const QString &text) {
     err(colour("31", text));
+}
+
+void CliOutput::thinking(const QString &text, bool toStderr) {
+    const bool dim = !_json && (toStderr ? _colour : _stdoutTty);
+    const QString shown = dim ? QStringLiteral("\x1b[2m") + text + QStringLiteral("\x1b[0m") : text;
+    fputs(redact(shown).toUtf8().constData(), toStderr ? stderr : stdout);
+    fflush(toStderr ? stderr : stdout);
 }
 
 void CliOutput::toast(ToastKind kind, const QString &text) {
@@ -178,10 +185,13 @@ QJsonObject CliOutput::stateJson(const AiChatState &state) {
         const Message &last = messages.lastHeader();
         const GrowingText *text = messages.streamingText();
         const qsizetype length = text ? text->size() : last.content.size();
+        const GrowingText *thinking = messages.streamingReasoning();
         o.insert(QStringLiteral("last"), QJsonObject{{QStringLiteral("type"), last.type},
                                                      {QStringLiteral("status"), msgStatusText(last.status)},
                                                      {QStringLiteral("subType"), last.subType},
                                                      {QStringLiteral("length"), int(length)},
+                                                     {QStringLiteral("reasoningLength"),
+                                                      int(thinking ? thinking->size() : last.reasoning.size())},
                                                      {QStringLiteral("generateId"), last.generateId}});
     }
     return changed(QStringLiteral("AiChatBloc"), o);

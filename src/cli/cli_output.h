@@ -28,6 +28,9 @@ public:
     void err(const QString &text);      // stderr, a line
     void notice(const QString &text);   // system notice, own colour
     void failure(const QString &text);  // an error message of the client itself
+    // A reasoning model's thinking, no newline, flushed: dimmed (ANSI) only when that stream is a
+    // terminal and --json is off; stdout or stderr.
+    void thinking(const QString &text, bool toStderr = false);
     void toast(ToastKind kind, const QString &text);
     void event(QJsonObject object);  // --json only
 
@@ -43,6 +46,7 @@ private:
 
     bool _json = false;
     bool _colour = false;
+    bool _stdoutTty = false;
     QStringList _secrets;
     CliOutput();
 };

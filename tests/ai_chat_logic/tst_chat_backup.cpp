@@ -162,6 +162,62 @@ private slots:
         QCOMPARE(imported.last().extraJson, stored.messages.last().extraJson);
     }
 
+    // A thinking answer's reasoning rides in extra_json: the record keeps the design's fields (a
+    // reader of them restores it whole) and a restore into a fresh folder gives the reasoning back,
+    // beside a page answer's own extra data.
+    void reasoningTravelsInTheBackup() {
+        QTemporaryDir backups;
+        QString path;
+        Message thinking = answerMessage(QStringLiteral("答案是 2。"));
+        thinking.reasoning = QStringLiteral("先算 1+1 \"想\"\n");
+        thinking.reasoningMs = 4200;
+        Message page = answerMessage(QStringLiteral("页面"));
+        page.subType = Message::kSubTypeAutoCodePage;
+        page.extraJson = QStringLiteral("{\"item1\":\"folder\",\"item2\":\"x\"}");
+        page.reasoning = QStringLiteral("想一个页面");
+        Message odd = answerMessage(QStringLiteral("旧"));
+        odd.extraJson = QStringLiteral("not an object");
+        odd.reasoning = QStringLiteral("r");
+        {
+            ChatFixture f;
+            QVERIFY(f.start());
+            QSqlQuery q(testLocalDb().database());
+            QVERIFY(q.exec("INSERT INTO chat_session (id, title, description, create_at) VALUES (-1, '想', NULL, 10)"));
+            qint64 at = 20;
+            for (const Message &m : {thinking, page, odd})
+                waitForRethrow(testLocalDb().messageDao().insert(toMessagePo(m, -1, ++at)));
+            path = waitForRethrow(ChatBackup::writeBackup(f.services(), backups.path(), f.bloc->sessionId()));
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonArray records = QJsonDocument::fromJson(file.readAll()).object().value("messages").toArray();
+        QCOMPARE(records.size(), 3);
+        for (const QJsonValue &record : records) {
+            QStringList keys = record.toObject().keys();
+            QStringList design = MessagePo::jsonKeys();
+            keys.sort();
+            design.sort();
+            QCOMPARE(keys, design);
+            (void)MessagePo::fromJson(record.toObject());  // a reader of the design's records takes it
+        }
+
+        ChatFixture fresh;
+        QVERIFY(fresh.start());
+        waitForRethrow(fresh.bloc->importData(path));
+        const QList<MessagePo> imported =
+            waitForRethrow(testLocalDb().messageDao().search(fresh.bloc->state().sessions.last().id));
+        QCOMPARE(imported.size(), 3);
+        const Message back[3] = {fromMessagePo(imported.at(0)), fromMessagePo(imported.at(1)),
+                                 fromMessagePo(imported.at(2))};
+        QCOMPARE(back[0].reasoning, thinking.reasoning);
+        QCOMPARE(back[0].reasoningMs, thinking.reasoningMs);
+        QCOMPARE(back[0].extraJson, QString());
+        QCOMPARE(back[1].reasoning, page.reasoning);
+        QCOMPARE(back[1].extraJson, page.extraJson);
+        QCOMPARE(back[2].reasoning, odd.reasoning);
+        QCOMPARE(back[2].extraJson, odd.extraJson);
+    }
+
     // A backup is as private as the history it copies, and a disk that fills while it is written
     // leaves no file behind.
     void backupFileIsPrivateAndWhole() {

@@ -177,6 +177,29 @@ private slots:
         QVERIFY(model->inputHint() != hintBefore);
     }
 
+    // On the user's own service the indicator names the chosen model; GPT4 and the proxy's key as before.
+    void indicatorNamesTheOwnModel() {
+        start(true);
+        QVERIFY(f->prefs->setPrivateBaseUrl(QStringLiteral("http://127.0.0.1:11434")));
+        QVERIFY(f->prefs->setPrivateModel(QStringLiteral("qwen3:8b")));
+        QVERIFY(model->indicatorText().endsWith(QStringLiteral(" | GPT3.5")));  // not in private mode yet
+        user->toggleUseKey();
+        QVERIFY2(model->indicatorText().endsWith(QStringLiteral(" | qwen3:8b")), qPrintable(model->indicatorText()));
+        setGpt4ApiKey(QStringLiteral("sk-gpt4"));
+        QVERIFY(press(ChatPageModel::Switch::gpt4));
+        QCOMPARE(model->indicatorText(), QStringLiteral("上下文 ✘ | GPT4"));
+    }
+
+    // The hint says when a reasoning model's thinking is charged too.
+    void hintSaysWhenThinkingIsCharged() {
+        start(true);
+        setRemoteConfig(remoteConfig().copyWith(
+            {.newFunctionList = QList<NewFunction>{fn(GlobalRemoteConfig::kChargeReasoningSwitch, 1.0)}}));
+        converse({QStringLiteral("一")});
+        QVERIFY2(model->inputHint().endsWith(QStringLiteral("屿值(仅供参考，思考过程也计费)")),
+                 qPrintable(model->inputHint()));
+    }
+
     void ravoHintAndIndicator() {
         start(true);
         QSignalSpy hints(model.get(), &ChatPageModel::inputHintChanged);

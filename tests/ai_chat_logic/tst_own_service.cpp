@@ -1,6 +1,7 @@
 // Private mode with the user's own OpenAI-compatible service: the question goes there with the
 // user's key and chosen model, the service's proxy sees nothing, the thinking is stored beside the
 // answer and survives a restart; a model the service dropped ends in a notice that asks for another.
+// On the proxy the thinking is charged only when the operators switch it on.
 #include <QLoggingCategory>
 #include <QtTest>
 
@@ -38,6 +39,7 @@ private slots:
     void gpt4StaysOnTheProxyWithoutTheUsersKey();
     void withoutAnAddressNothingChanges();
     void droppedModelAsksForAnother();
+    void proxyChargesThinkingOnlyWhenSwitchedOn();
 };
 
 void TstOwnService::questionGoesToTheOwnServiceWithItsThinking_data() {
@@ -173,6 +175,30 @@ void TstOwnService::droppedModelAsksForAnother() {
     QVERIFY(f.last().content.contains(QStringLiteral("kimi-k2")));
     QCOMPARE(own.chatRequests().size(), 1);  // no resend, no fresh key
     QVERIFY(f.openAi.requests().isEmpty());
+}
+
+// On the service's own proxy a reasoning model's thinking is charged only under "ChargeReasoning".
+void TstOwnService::proxyChargesThinkingOnlyWhenSwitchedOn() {
+    const auto costWith = [](bool charged, bool thinking) {
+        ChatFixture f;
+        if (!f.start()) return -1;
+        if (charged)
+            setRemoteConfig(remoteConfig().copyWith(
+                {.newFunctionList = QList<NewFunction>{{GlobalRemoteConfig::kChargeReasoningSwitch, 1.0,
+                                                        QStringLiteral("all"), QStringLiteral("1.0.0")}}}));
+        QList<QByteArray> steps;
+        if (thinking)
+            steps << R"({"choices":[{"delta":{"content":null,"reasoning_content":"想了很久很久很久很久很久"}}]})";
+        steps << delta(QStringLiteral("答")) << "[DONE]";
+        f.openAi.route("POST", "/v1/chat/completions").sse(steps, 10).chunked();
+        ask(f, f.loggedIn());
+        return f.last().cost;
+    };
+    const int plain = costWith(false, false);
+    QVERIFY(plain > 0);
+    QCOMPARE(costWith(false, true), plain);
+    QCOMPARE(costWith(true, false), plain);
+    QCOMPARE(costWith(true, true), plain + 12);  // the thinking's 12 characters, like answer text
 }
 
 QTEST_GUILESS_MAIN(TstOwnService)

@@ -106,6 +106,39 @@ private slots:
         QVERIFY2(again.out.contains(QStringLiteral("讲一讲 rust 的所有权")), qPrintable(again.out));
         QVERIFY2(again.out.contains(shownPart.left(8)), qPrintable(shownPart + QStringLiteral("\n") + again.out));
     }
+
+    // A reasoning model's thinking types out dimmed before the answer, which starts on its own line.
+    void thinkingIsDimmedBeforeTheAnswer() {
+        const QString data = _tmp.filePath(QStringLiteral("own"));
+        QDir().mkpath(data);
+        const CliRun set = runCli(data, _deployment,
+                                  {QStringLiteral("key"), QStringLiteral("set"), QStringLiteral("sk-xingyu-demo"),
+                                   QStringLiteral("--base-url"), _stack.url(1), QStringLiteral("--model"),
+                                   QStringLiteral("xingyu-reasoner")});
+        QVERIFY2(set.code == 0, qPrintable(set.explain()));
+        QProcess term;
+        const QString command = QStringLiteral("exec '%1' --data-dir '%2' --deployment '%3' chat")
+                                    .arg(QStringLiteral(XINGYU_CLI_BIN), data, _deployment);
+        term.start(QStringLiteral("script"), {QStringLiteral("-qfec"), command, QStringLiteral("/dev/null")});
+        QVERIFY(term.waitForStarted(10000));
+        QString screen;
+        QVERIFY2(readUntil(term, screen, [](const QString &s) { return s.contains(QStringLiteral("\n> ")); }),
+                 qPrintable(screen));
+        term.write("你好\r");
+        const QString dimHead = QStringLiteral("\x1b[2m（思考）\x1b[0m\x1b[2m用户问的");
+        QVERIFY2(readUntil(term, screen,
+                           [&](const QString &s) {
+                               const qsizetype at = s.indexOf(dimHead);
+                               return at >= 0 && s.indexOf(QStringLiteral("\x1b[0m\r\n## 关于"), at) >= 0;
+                           }),
+                 qPrintable(screen));
+        const qsizetype stopped = screen.size();
+        term.write("\x03");
+        QVERIFY(readUntil(term, screen,
+                          [stopped](const QString &s) { return s.indexOf(QStringLiteral("\n> "), stopped) >= 0; }));
+        term.write("/quit\r");
+        QVERIFY(term.waitForFinished(20000));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCliChatPty)

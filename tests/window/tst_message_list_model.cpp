@@ -8,13 +8,14 @@
 #include "ai_chat/views/message_list_model.h"
 #include "ai_chat_logic/chat_fixture.h"
 #include "support/allocation_counter.h"
+#include "support/compatible_server.h"
 
 namespace {
 
 // Heap bytes per streamed piece in a conversation of `messages` messages into an answer of
 // `answer` characters, with the roles each change names (all when none) read and held until the
 // next piece, as a delegate holds them.
-double bytesPerPiece(int messages, int answer = 1024) {
+double bytesPerPiece(int messages, int answer = 1024, bool thinking = false) {
     constexpr int kPieces = 64;
     ChatFixture f;
     if (!f.start()) return -1;
@@ -28,14 +29,19 @@ double bytesPerPiece(int messages, int answer = 1024) {
                              shown << model.data(at, role);
                      });
     ChatProgress progress;
-    progress.text.append(QString(answer, QLatin1Char('a')));
+    // While a model thinks its reasoning grows instead of the text.
+    GrowingText &growing = thinking ? progress.reasoning : progress.text;
+    growing.append(QString(answer, QLatin1Char('a')));
     f.bloc->onChatProcessing(progress, 1);
-    // The text's buffer grows once past its first size before counting.
-    progress.text.append(u"流式片段");
-    f.bloc->onChatProcessing(progress, 1);
+    // The text's buffer grows once past its first size before counting (twice: the first change
+    // of the row reads it whole, so the next piece copies it once, and that copy grows once too).
+    for (int i = 0; i < 2; ++i) {
+        growing.append(u"流式片段");
+        f.bloc->onChatProcessing(progress, 1);
+    }
     allocation_counter::Scope scope;
     for (int i = 0; i < kPieces; ++i) {
-        progress.text.append(u"流式片段");
+        growing.append(u"流式片段");
         f.bloc->onChatProcessing(progress, 1);
     }
     return double(scope.bytes()) / kPieces;
@@ -93,11 +99,48 @@ private slots:
         const double fresh = bytesPerPiece(1);
         const double longConversation = bytesPerPiece(3000);
         const double longAnswer = bytesPerPiece(1, 100 * 1024);
-        qInfo("bytes per piece: %.0f fresh, %.0f in 3000 messages, %.0f into a 100 KB answer", fresh, longConversation,
-              longAnswer);
+        const double freshThinking = bytesPerPiece(1, 1024, true);
+        const double longThinking = bytesPerPiece(1, 100 * 1024, true);
+        qInfo("bytes per piece: %.0f fresh, %.0f in 3000 messages, %.0f into a 100 KB answer, %.0f / %.0f thinking",
+              fresh, longConversation, longAnswer, freshThinking, longThinking);
         QVERIFY(fresh > 0);
         QVERIFY2(longConversation <= fresh * 1.2 + 1024, qPrintable(QString::number(longConversation)));
         QVERIFY2(longAnswer <= fresh * 1.2 + 1024, qPrintable(QString::number(longAnswer)));
+        QVERIFY2(longThinking <= freshThinking * 1.2 + 1024, qPrintable(QString::number(longThinking)));
+    }
+
+    // A thinking answer: `thinking` while only reasoning has come, the live text in reasoningStream,
+    // then the duration and the whole reasoning once the answer text begins and ends.
+    void thinkingRolesFollowTheStream() {
+        ChatFixture f;
+        QVERIFY(f.start());
+        CompatibleServer own(QStringLiteral("/v1"), QStringLiteral("sk-own"), {QStringLiteral("deepseek-reasoner")});
+        QVERIFY(own.start());
+        own.answer({QStringLiteral("想"), QStringLiteral("一想")}, {QStringLiteral("好")});
+        QVERIFY(f.prefs->setPrivateBaseUrl(own.baseUrl()));
+        QVERIFY(f.prefs->setPrivateModel(QStringLiteral("deepseek-reasoner")));
+        MessageListModel model(f.services(), f.bloc.get());
+        QStringList seen;  // "thinking:<live reasoning>" or "answering" per change of the answer row
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, &model,
+                         [&](const QModelIndex &at, const QModelIndex &, const QList<int> &roles) {
+                             if (model.data(at, MessageListModel::TypeRole).toInt() != Message::kTypeAnswer) return;
+                             if (!roles.isEmpty() && !roles.contains(MessageListModel::ThinkingRole) &&
+                                 !roles.contains(MessageListModel::ReasoningStreamRole))
+                                 return;
+                             const QVariant live = model.data(at, MessageListModel::ReasoningStreamRole);
+                             seen << (model.data(at, MessageListModel::ThinkingRole).toBool()
+                                          ? QStringLiteral("thinking:") + live.value<GrowingText>().toString()
+                                          : QStringLiteral("answering"));
+                         });
+        waitForRethrow(f.bloc->send(QStringLiteral("问"), {}, {}, ChatFixture::visitor(QStringLiteral("sk-own"))));
+        QVERIFY2(seen.contains(QStringLiteral("thinking:想一想")), qPrintable(seen.join(u',')));
+        QCOMPARE(seen.last(), QStringLiteral("answering"));
+        const QModelIndex answer = model.index(model.rowCount() - 1);
+        QCOMPARE(model.data(answer, MessageListModel::ContentRole).toString(), QStringLiteral("好"));
+        QCOMPARE(model.data(answer, MessageListModel::ReasoningRole).toString(), QStringLiteral("想一想"));
+        QVERIFY(model.data(answer, MessageListModel::ReasoningSecondsRole).toInt() >= 1);
+        QVERIFY(!model.data(answer, MessageListModel::ThinkingRole).toBool());
+        QVERIFY(!model.data(answer, MessageListModel::ReasoningStreamRole).isValid());
     }
 
     // Only a finished generated-page answer names the local page a phone shows inline.

@@ -96,6 +96,16 @@ QString answer(const QJsonArray &messages) {
     return text;
 }
 
+QString thinking(const QJsonArray &messages) {
+    QString topic = lastUserText(messages).section(u'\n', -1).simplified();
+    if (topic.size() > 24) topic = topic.left(24) + QStringLiteral("…");
+    if (topic.isEmpty()) topic = QStringLiteral("这个问题");
+    return QStringLiteral(
+               "用户问的是「%1」。先想想真正要解决的是什么：拆成几个小步骤，每一步都能验证。"
+               "再想想用什么例子说明最清楚，最后按要点、对比和示例代码组织回答。")
+        .arg(topic);
+}
+
 bool isPageGeneration(const QJsonArray &messages) {
     for (const QJsonValue &v : messages) {
         const QJsonObject m = v.toObject();

@@ -10,6 +10,9 @@ namespace DemoModel {
 // The whole answer text for an OpenAI-style message list.
 QString answer(const QJsonArray &messages);
 
+// What the reasoning model thinks before it answers: a few sentences about the last question.
+QString thinking(const QJsonArray &messages);
+
 // Page generation: whether the list carries the generation prompt, and the answer in the file
 // format that prompt asks for (a file name line, then a fenced block, per file).
 bool isPageGeneration(const QJsonArray &messages);

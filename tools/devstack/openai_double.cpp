@@ -61,7 +61,7 @@ FakeResponse OpenAiDouble::answer(const RecordedRequest &r) {
     if (r.method == "POST" && r.path == QLatin1String("/v1/chat/completions")) return chat(r, {});
     if (r.method == "POST" && r.path == QLatin1String("/v1/completions")) return completions(r);
     if (r.method == "GET" && r.path == QLatin1String("/v1/models"))
-        return FakeResponse::json(200, OpenAiWire::modelList(kModels, QStringLiteral("devstack")));
+        return FakeResponse::json(200, OpenAiWire::modelList(offeredModels(), QStringLiteral("devstack")));
     return apiError(404, QStringLiteral("Unknown request URL: %1 %2").arg(QString::fromLatin1(r.method), r.path),
                     QStringLiteral("invalid_request_error"), QJsonValue::Null);
 }
@@ -169,7 +169,7 @@ std::optional<FakeResponse> OpenAiDouble::refusal(const RecordedRequest &r) cons
                         QStringLiteral("invalid_request_error"), QStringLiteral("invalid_api_key"));
     // The service refuses a model it does not list; a local server that serves one model would not.
     const QString model = r.json().value(QLatin1String("model")).toString();
-    if (!kModels.contains(model)) return OpenAiWire::modelNotFound(model);
+    if (!offeredModels().contains(model)) return OpenAiWire::modelNotFound(model);
     return std::nullopt;
 }
 
@@ -218,6 +218,12 @@ FakeResponse OpenAiDouble::chat(const RecordedRequest &r, const QJsonObject &sha
     FakeResponse out(200);
     out.contentType("text/event-stream; charset=utf-8").header("Cache-Control", "no-cache").chunked();
     send(out, chunk(model, QJsonObject{{"role", "assistant"}, {"content", ""}}, QJsonValue::Null), 0);
+    if (model == kReasoningModel) {
+        for (const QString &p : DemoModel::pieces(DemoModel::thinking(messages), 4))
+            send(out,
+                 chunk(model, QJsonObject{{"content", QJsonValue::Null}, {"reasoning_content", p}}, QJsonValue::Null),
+                 pace);
+    }
     const QJsonValue error = shape.value(QLatin1String("error"));
     const qsizetype textSteps = error.isUndefined() ? parts.size() : std::max<qsizetype>(1, parts.size() / 2);
     for (qsizetype i = 0; i < textSteps; ++i)

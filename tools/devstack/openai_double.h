@@ -41,6 +41,11 @@ public:
     // endpoint that the key test uses.
     static inline const QStringList kModels{QStringLiteral("gpt-5.6-terra"), QStringLiteral("gpt-5.6-sol"),
                                             QStringLiteral("gpt-5.6-luna"), QStringLiteral("gpt-3.5-turbo-instruct")};
+    // A reasoning model, as DeepSeek's: its thinking streams first in reasoning_content (content
+    // null), then the answer. Listed by /v1/models beside kModels, so private mode with the stack's
+    // address as one's own service can choose it.
+    static inline const QString kReasoningModel = QStringLiteral("xingyu-reasoner");
+    static QStringList offeredModels() { return kModels + QStringList{kReasoningModel}; }
 
     FakeResponse answer(const RecordedRequest &request);
     bool isValidKey(const QString &key) const;

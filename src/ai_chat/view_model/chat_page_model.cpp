@@ -172,8 +172,12 @@ QString ChatPageModel::computeHint() const {
         range.reset();
     }
     if (!range) return QStringLiteral("请输入内容...");
+    // The operators may charge a reasoning model's thinking too: then the hint says so.
+    const QString note = remoteConfig().chargesReasoning(currentUserId(), _services.platform)
+                             ? QStringLiteral("屿值(仅供参考，思考过程也计费)")
+                             : QStringLiteral("屿值(仅供参考)");
     return QStringLiteral("请输入内容,预计花费") + QString::number(qint64(range->first)) + QStringLiteral(" - ") +
-           QString::number(qint64(range->second)) + QStringLiteral("屿值(仅供参考)");
+           QString::number(qint64(range->second)) + note;
 }
 
 QCoro::Task<bool> ChatPageModel::toggle(Switch which) {

@@ -58,7 +58,11 @@ qsizetype reasoningSize(const MessageList &messages) {
 // The reasoning roles a piece changes: the stream while it grows, the rest when the phase turns.
 void addReasoningRoles(const MessageList &before, const MessageList &after, QList<int> &roles) {
     if (reasoningSize(before) != reasoningSize(after)) roles << ChatItemRoles::ReasoningStreamRole;
-    if (thinkingOf(before) != thinkingOf(after)) roles << ChatItemRoles::ThinkingRole << ChatItemRoles::ReasoningRole;
+    const bool wasThinking = thinkingOf(before);
+    const bool thinking = thinkingOf(after);
+    if (wasThinking != thinking) roles << ChatItemRoles::ThinkingRole;
+    // The whole text only once it stops growing: read earlier, the next piece would copy it.
+    if (wasThinking && !thinking) roles << ChatItemRoles::ReasoningRole;
     if (before.lastHeader().reasoningMs != after.lastHeader().reasoningMs) roles << ChatItemRoles::ReasoningSecondsRole;
 }
 
