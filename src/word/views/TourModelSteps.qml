@@ -11,8 +11,8 @@ import Xingyu.Word
 QtObject {
     id: steps
     required property var tour
-    readonly property var names: ["key-endpoint", "chat-thinking", "chat-thought", "chat-thought-open",
-                                  "detail-thinking"]
+    readonly property var names: ["key-endpoint", "chat-thinking", "chat-thought-end", "chat-thought",
+                                  "chat-thought-open", "detail-thinking"]
 
     // The newest visible item of that name under item (the last answer's block).
     function findNamed(item, name) {
@@ -29,6 +29,12 @@ QtObject {
         }
         return found
     }
+    // The last answer from its top, where its thinking is.
+    function showLastTop(home) {
+        const list = home ? steps.findNamed(home, "chatList") : null
+        if (list)
+            list.positionViewAtIndex(list.count - 1, ListView.Beginning)
+    }
     function show(step) {
         if (steps.names.indexOf(step) < 0)
             return -1
@@ -42,14 +48,19 @@ QtObject {
             if (home)
                 home.tour("close-popups")
             ChatPage.send("9.11 和 9.8 哪个大？")
-            return 1500
+            return 400
         }
-        if (step === "chat-thought")
+        if (step === "chat-thought-end")
             return 9000
+        if (step === "chat-thought") {
+            steps.showLastTop(home)
+            return 300
+        }
         if (step === "chat-thought-open") {
             const header = home ? steps.findNamed(home, "thinkingHeader") : null
             if (header)
                 header.clicked()
+            Qt.callLater(steps.showLastTop, home) // qmllint disable type
             return 500
         }
         // step === "detail-thinking"
