@@ -29,11 +29,14 @@ QtObject {
         }
         return found
     }
-    // The last answer from its top, where its thinking is.
+    // The last answer from its top, where its thinking is, as after the user's scroll: the list no
+    // longer keeps its end in view.
     function showLastTop(home) {
         const list = home ? steps.findNamed(home, "chatList") : null
-        if (list)
-            list.positionViewAtIndex(list.count - 1, ListView.Beginning)
+        if (!list)
+            return
+        list.positionViewAtIndex(list.count - 1, ListView.Beginning)
+        ChatPage.atBottom = false
     }
     function show(step) {
         if (steps.names.indexOf(step) < 0)
@@ -60,7 +63,6 @@ QtObject {
             const header = home ? steps.findNamed(home, "thinkingHeader") : null
             if (header)
                 header.clicked()
-            Qt.callLater(steps.showLastTop, home) // qmllint disable type
             return 500
         }
         // step === "detail-thinking"
