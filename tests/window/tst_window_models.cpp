@@ -158,10 +158,12 @@ private slots:
             if (presets.at(i).toMap().value(QStringLiteral("baseUrl")).toString().startsWith("http://127.0.0.1"))
                 local = i;
         QVERIFY(local >= 0);
-        click(named(QStringLiteral("presetBox")));
-        QTRY_VERIFY(popupOpen(named(QStringLiteral("presetBox"))));
-        QTRY_VERIFY(named(QStringLiteral("preset-%1").arg(local)));
-        click(named(QStringLiteral("preset-%1").arg(local)));
+        // Its list opens by click and is walked by key (the window is too low to show it whole).
+        QQuickItem *presetBox = named(QStringLiteral("presetBox"));
+        click(presetBox);
+        QTRY_VERIFY(popupOpen(presetBox));
+        for (int i = presetBox->property("highlightedIndex").toInt(); i < local; ++i) key(Qt::Key_Down);
+        key(Qt::Key_Return);
         QTRY_COMPARE(named(QStringLiteral("baseUrlField"))->property("text").toString(),
                      presets.at(local).toMap().value(QStringLiteral("baseUrl")).toString());
         QVERIFY(preferences().privateBaseUrl().isEmpty());
@@ -198,7 +200,8 @@ private slots:
     // and opens and closes by click, Space and Enter; its own "复制" copies it.
     void thinkingTypesOutAndFolds() {
         QStringList thinking;
-        for (int i = 0; i < 40; ++i) thinking << QStringLiteral("比较小数，先看整数部分，再看第%1位。").arg(i + 1);
+        // Short of one settled segment: the open block shows it all in its tail.
+        for (int i = 0; i < 60; ++i) thinking << QStringLiteral("第%1步：比较小数。").arg(i + 1);
         peer.answer(thinking, {QStringLiteral("9.8 "), QStringLiteral("更大。")});
         click(named(QStringLiteral("chatInput")));
         typeText(window, QStringLiteral("9.11 和 9.8 哪个大？"));
