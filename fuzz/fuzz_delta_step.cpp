@@ -1,4 +1,5 @@
-// One streamed step: the scan answers Text only where the full parser gives the same text.
+// One streamed step: the scan answers Text only where the full parser gives the same text (and no
+// thinking).
 #include "ai_chat/repository/delta_step.h"
 #include "fuzz_input.h"
 
@@ -12,8 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QString scanned;
     const DeltaStep::Scan scan = DeltaStep::scan(piece, scanned);
     if (scan.kind == DeltaStep::Scan::Kind::Text) {
-        const std::optional<QString> parsed = DeltaStep::parse(piece);
-        FUZZ_CHECK(parsed && *parsed == scanned);
+        // A step the scan reads whole carries no thinking.
+        QString thinking;
+        const std::optional<QString> parsed = DeltaStep::parse(piece, &thinking);
+        FUZZ_CHECK(parsed && *parsed == scanned && thinking.isEmpty());
     } else {
         FUZZ_CHECK(scanned.isEmpty());
     }

@@ -12,6 +12,8 @@ QString readAll(const QByteArray &body, const QList<qsizetype> &cuts) {
     Utf8StreamDecoder utf8;
     EventStreamDecoder reader;
     QString out;
+    QString thinking;
+    reader.setReasoningSink(&thinking);
     qsizetype from = 0;
     bool done = false;
     for (qsizetype cut : cuts) {
@@ -21,7 +23,8 @@ QString readAll(const QByteArray &body, const QList<qsizetype> &cuts) {
     }
     reader.onChunk(utf8.decode(body.mid(from)), done, out);
     reader.finish(out);
-    return out;
+    // The thinking too must not depend on the cut points.
+    return out + QChar(0) + thinking;
 }
 
 }  // namespace

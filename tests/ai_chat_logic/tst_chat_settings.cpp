@@ -6,6 +6,8 @@
 #include "ai_chat/view_model/open_ai_setting_form.h"
 #include "authentication/user/user_bloc.h"
 #include "chat_fixture.h"
+#include "support/compatible_server.h"
+#include "utils/endpoint_address.h"
 
 namespace {
 
@@ -96,6 +98,43 @@ private slots:
         // The chat tells that the key is active.
         QCOMPARE(int(f.live().size()), messagesBefore + 1);
         QCOMPARE(f.last().type, 2);
+    }
+
+    // With one's own service: bad input is refused at once and keeps nothing; a refused check
+    // shows the service's words and keeps nothing; a passing one keeps address and model and never
+    // asks the proxy; confirming without an address later drops them.
+    void keyPanelWithOwnService() {
+        ChatFixture f;
+        QVERIFY(f.start());
+        f.openAi.handle("POST", QStringLiteral("/v1/completions"), keyTestAnswer);
+        CompatibleServer own(QStringLiteral("/v1"), QStringLiteral("sk-good"), {QStringLiteral("glm-4.5")});
+        QVERIFY(own.start());
+        UserBloc user(f.services(), f.repository.get());
+        waitForRethrow(user.init(VisitorState{}));
+        KeySettingModel panel(f.services(), &user, f.bloc.get());
+
+        QVERIFY(!panel.confirm(QStringLiteral("sk-good"), QStringLiteral("api.example.com"), QStringLiteral("m")));
+        QCOMPARE(f.toasts->texts().last(), EndpointAddress::kNotHttpText);
+        QVERIFY(!panel.confirm(QStringLiteral("sk-good"), own.baseUrl(), QString()));
+        QCOMPARE(f.toasts->texts().last(), QStringLiteral("请先选择模型"));
+        QVERIFY(own.server().requests().isEmpty());
+
+        QVERIFY(panel.confirm(QStringLiteral("sk-bad"), own.baseUrl(), QStringLiteral("glm-4.5")));
+        QTRY_COMPARE_WITH_TIMEOUT(common(user.state()).aiKeyState.status, KeyStatus::error, 5000);
+        QVERIFY2(common(user.state()).aiKeyState.value.contains(QStringLiteral("Authentication Fails")),
+                 qPrintable(common(user.state()).aiKeyState.value));
+        QVERIFY(f.prefs->privateBaseUrl().isEmpty());
+
+        QVERIFY(panel.confirm(QStringLiteral("sk-good"), own.baseUrl(), QStringLiteral("glm-4.5")));
+        QTRY_COMPARE_WITH_TIMEOUT(common(user.state()).aiKeyState.status, KeyStatus::success, 5000);
+        QCOMPARE(f.prefs->privateBaseUrl(), own.baseUrl());
+        QCOMPARE(f.prefs->privateModel(), QStringLiteral("glm-4.5"));
+        QCOMPARE(f.openAi.requestsTo(QStringLiteral("/v1/completions")).size(), 0);
+
+        QVERIFY(panel.confirm(QStringLiteral("sk-good")));
+        QTRY_COMPARE_WITH_TIMEOUT(common(user.state()).aiKeyState.status, KeyStatus::success, 5000);
+        QTRY_VERIFY(f.prefs->privateBaseUrl().isEmpty());
+        QVERIFY(f.prefs->privateModel().isEmpty());
     }
 };
 

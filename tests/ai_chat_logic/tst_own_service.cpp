@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 #include <QtTest>
 
+#include "ai_chat/logic/partial_answer_row.h"
 #include "ai_chat/logic/private_endpoint.h"
 #include "chat_fixture.h"
 #include "support/compatible_server.h"
@@ -38,8 +39,10 @@ private slots:
     void visitorUsesTheOwnServiceToo();
     void gpt4StaysOnTheProxyWithoutTheUsersKey();
     void withoutAnAddressNothingChanges();
+    void droppedModelAsksForAnother_data();
     void droppedModelAsksForAnother();
     void proxyChargesThinkingOnlyWhenSwitchedOn();
+    void thinkingOfACutOffAnswerIsKept();
 };
 
 void TstOwnService::questionGoesToTheOwnServiceWithItsThinking_data() {
@@ -161,7 +164,14 @@ void TstOwnService::withoutAnAddressNothingChanges() {
     QCOMPARE(f.storedRows().last().extraJson, QString());  // rows without thinking are as before
 }
 
+void TstOwnService::droppedModelAsksForAnother_data() {
+    QTest::addColumn<int>("status");
+    QTest::newRow("404 model_not_found") << 404;
+    QTest::newRow("400 Model Not Exist") << 400;
+}
+
 void TstOwnService::droppedModelAsksForAnother() {
+    QFETCH(int, status);
     ChatFixture f;
     QVERIFY(f.start());
     CompatibleServer own(QStringLiteral("/v1"), kOwnKey, {QStringLiteral("kimi-k2")});
@@ -169,6 +179,7 @@ void TstOwnService::droppedModelAsksForAnother() {
     QVERIFY(f.prefs->setPrivateBaseUrl(own.baseUrl()));
     QVERIFY(f.prefs->setPrivateModel(QStringLiteral("kimi-k2")));
     own.setModels({QStringLiteral("kimi-k2-0905")});  // gone since it was chosen
+    own.setUnknownModelStatus(status);
     ask(f, onOwnKey(f));
     QCOMPARE(f.last().type, Message::kTypeSystem);
     QVERIFY2(f.last().content.contains(QStringLiteral("重新选择模型")), qPrintable(f.last().content));
@@ -199,6 +210,33 @@ void TstOwnService::proxyChargesThinkingOnlyWhenSwitchedOn() {
     QCOMPARE(costWith(false, true), plain);
     QCOMPARE(costWith(true, false), plain);
     QCOMPARE(costWith(true, true), plain + 12);  // the thinking's 12 characters, like answer text
+}
+
+// A crash while the answer streams: the row kept so far holds the thinking too, and the next start
+// shows both with the cut-off notice.
+void TstOwnService::thinkingOfACutOffAnswerIsKept() {
+    ChatFixture f;
+    QVERIFY(f.start());
+    PartialAnswerRow row(f.services());
+    Message header = Message::answer(MsgStatus::waiting);
+    GrowingText text, reasoning;
+    reasoning.append(u"想到一半");
+    QVERIFY(row.grow(header, text, reasoning, f.bloc->sessionId(), [&f] { return f.clock->nowMs(); }));
+    f.clock->advance(PartialAnswerRow::kIntervalMs);
+    text.append(u"答到");
+    QVERIFY(row.grow(header, text, reasoning, f.bloc->sessionId(), [&f] { return f.clock->nowMs(); }));
+    QVERIFY(PartialAnswerRow::isUnfinished(f.storedRows().last()));
+
+    f.bloc.reset();  // the crash: the answer's own write never comes
+    f.bloc = std::make_unique<AiChatBloc>(f.services(), f.repository.get(), nullptr, f.spells.get());
+    waitForRethrow(f.bloc->init());
+    const QList<Message> shown = f.live().toList();
+    QCOMPARE(shown.last().content, PartialAnswerRow::kCutOffText);
+    const Message cut = shown.at(shown.size() - 2);
+    QCOMPARE(cut.content, QStringLiteral("答到"));
+    QCOMPARE(cut.reasoning, QStringLiteral("想到一半"));
+    QVERIFY(cut.extraJson.isEmpty());
+    QVERIFY(!PartialAnswerRow::isUnfinished(f.storedRows().at(f.storedRows().size() - 2)));
 }
 
 QTEST_GUILESS_MAIN(TstOwnService)

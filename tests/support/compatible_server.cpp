@@ -54,6 +54,9 @@ FakeResponse CompatibleServer::chatAnswer(const RecordedRequest &request) const 
                                  QStringLiteral("authentication_error"), QStringLiteral("invalid_api_key"));
     const QJsonObject body = request.json();
     const QString model = body.value(QLatin1String("model")).toString();
+    if (!_models.contains(model) && _unknownModelStatus == 400)
+        return OpenAiWire::error(400, QStringLiteral("Model Not Exist"), QStringLiteral("invalid_request_error"),
+                                 QJsonValue::Null);
     if (!_models.contains(model)) return OpenAiWire::modelNotFound(model);
     OpenAiWire::Stream stream;
     stream.model = model;

@@ -34,6 +34,9 @@ public:
     void answer(const QStringList &thinking, const QStringList &text, Dialect dialect = Dialect::ReasoningContent);
     // The service stops offering a model (a later request for it gets the 404).
     void setModels(const QStringList &models) { _models = models; }
+    // How an unknown model is refused: 404 model_not_found (OpenAI, Qwen, Ollama) or DeepSeek's
+    // 400 "Model Not Exist".
+    void setUnknownModelStatus(int status) { _unknownModelStatus = status; }
     // Answers every request with this body instead (an HTML page, a text that is not JSON, …).
     void replaceWith(FakeResponse response) { _replacement = std::move(response); }
 
@@ -53,4 +56,5 @@ private:
     QStringList _text{QStringLiteral("好的。")};
     Dialect _dialect = Dialect::ReasoningContent;
     std::optional<FakeResponse> _replacement;
+    int _unknownModelStatus = 404;
 };

@@ -133,6 +133,8 @@ QCoro::Task<> ChatFailureHandler::handleRequestError(UserState userState, std::e
                                   << "retry:" << c.retry;
 
     const auto *user = std::get_if<UserAuthState>(&userState);
+    // The user's own service: its key is neither reported to the backend nor replaced by the service's.
+    if (c.keyError && PrivateEndpoint::forState(_services.preferences, userState)) c.keyError = false;
     if (user && onResend && (c.keyError || c.retry)) {
         if (c.retry) {
             _services.toast().success(kResendToast);

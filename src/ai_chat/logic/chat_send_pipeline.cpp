@@ -324,7 +324,7 @@ void ChatSendPipeline::onChatProcessing(const ChatProgress &progress, int multip
         state.copyWith({.messages = messages.withStreamingLast(std::move(waiting), progress.text, progress.reasoning),
                         .sessionMessageCost = progress.costTokens}));
     // Kept as it grows, so a crash loses at most the last moments of it.
-    _store.savePartial(header, progress.text);
+    _store.savePartial(header, progress.text, progress.reasoning);
 }
 
 QCoro::Task<> ChatSendPipeline::cost(UserState userState, qint64 tokens, int multiple, AiChatBloc::OnCost onCost) {

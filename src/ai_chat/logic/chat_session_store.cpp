@@ -115,13 +115,13 @@ bool ChatSessionStore::saveLast(const Message &message, bool needAdd, bool needE
     return stored;
 }
 
-bool ChatSessionStore::savePartial(const Message &header, const GrowingText &text) {
-    return _partial.grow(header, text, _sessionId, [this] { return nextCreateAt(); });
+bool ChatSessionStore::savePartial(const Message &header, const GrowingText &text, const GrowingText &reasoning) {
+    return _partial.grow(header, text, reasoning, _sessionId, [this] { return nextCreateAt(); });
 }
 
 QCoro::Task<> ChatSessionStore::finishCutOff(const MessagePo &po, QList<Message> &messages) {
     MessagePo finished = po;
-    finished.extraJson.clear();
+    finished.extraJson = PartialAnswerRow::finishedExtra(po.extraJson);
     co_await _services.db.messageDao().update(finished);
     messages.append(fromMessagePo(finished));
     MessagePo notice = toMessagePo(Message::system(PartialAnswerRow::kCutOffText, MsgStatus::success), _sessionId);

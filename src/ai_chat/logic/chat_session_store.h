@@ -36,8 +36,9 @@ public:
     // message that was not stays in the list, marked failed).
     // An answer streaming in takes the row its text has been kept in (see PartialAnswerRow).
     bool saveLast(const Message &message, bool needAdd = true, bool needEmit = true);
-    // The streaming answer with its text so far: kept in its row when due. False when that failed.
-    bool savePartial(const Message &header, const GrowingText &text);
+    // The streaming answer with its text (and thinking) so far: kept in its row when due. False when
+    // that failed.
+    bool savePartial(const Message &header, const GrowingText &text, const GrowingText &reasoning = {});
     // Rewrites a message's row and replaces it, found by generateId, in the conversation.
     QCoro::Task<> updateMessage(Message message);
     // The index of message in list, by row id, else by generateId; -1 when absent.

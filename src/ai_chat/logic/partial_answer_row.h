@@ -11,8 +11,9 @@
 // The row of an answer while it streams in: written when its first text arrives and rewritten as
 // it grows (at most every kIntervalMs, or sooner once kGrowth more characters have come), so a
 // crash or a power cut loses no more than that. Until the answer's own write replaces it, the row
-// carries kUnfinishedMark in extra_json; a start that finds one shows the text as finished and
-// says it was cut off. Statements run on the store's one connection, in the order issued.
+// carries kUnfinishedMark in extra_json (with a reasoning model's thinking: the same key beside the
+// thinking's keys); a start that finds one shows the text as finished and says it was cut off. Statements run on the
+// store's one connection, in the order issued.
 class PartialAnswerRow {
 public:
     static inline const QString kUnfinishedMark = QStringLiteral("{\"unfinished\":true}");
@@ -25,7 +26,7 @@ public:
     // The answer so far (its header and its text, copied only when a write is due): writes its row
     // when due. nextCreateAt gives the row's create_at on its first write. False when a due write
     // failed.
-    bool grow(const Message &header, const GrowingText &text, qint64 sessionId,
+    bool grow(const Message &header, const GrowingText &text, const GrowingText &reasoning, qint64 sessionId,
               const std::function<qint64()> &nextCreateAt);
     // Whether the streaming answer with this generateId has a row.
     bool holds(const QString &generateId) const { return !_generateId.isEmpty() && generateId == _generateId; }
@@ -34,7 +35,9 @@ public:
     bool finish(Message &message, qint64 sessionId);
     // A row left by a crash while its answer streamed (the store's load finishes it and puts a
     // notice with kCutOffText after it).
-    static bool isUnfinished(const MessagePo &po) { return po.type == 1 && po.extraJson == kUnfinishedMark; }
+    static bool isUnfinished(const MessagePo &po);
+    // The extra_json of a cut-off row once it is shown as finished: its thinking, without the mark.
+    static QString finishedExtra(const QString &extraJson);
 
 private:
     bool write(const MessagePo &po, bool insert);

@@ -26,6 +26,15 @@ bool isModelNotFound(int status, const QByteArray &body) {
            (message.contains(QLatin1String("not found")) || message.contains(QLatin1String("does not exist")));
 }
 
+bool namesMissingModel(const QByteArray &body) {
+    const QString message = errorOf(body).value(QLatin1String("message")).toString();
+    if (message.contains(QStringLiteral("模型不存在"))) return true;
+    const QString m = message.toLower();
+    return m.contains(QLatin1String("model")) &&
+           (m.contains(QLatin1String("not exist")) || m.contains(QLatin1String("not found")) ||
+            m.contains(QLatin1String("does not exist")));
+}
+
 QString modelNamed(const QByteArray &body) {
     static const QRegularExpression named(QStringLiteral("model [`'\"]([^`'\"]+)[`'\"]"));
     return named.match(errorOf(body).value(QLatin1String("message")).toString()).captured(1);

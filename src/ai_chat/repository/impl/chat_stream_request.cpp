@@ -42,7 +42,7 @@ void ChatStreamRequest::onStatus(int status) {
 }
 
 void ChatStreamRequest::onDataReceive(QStringView chunk) {
-    if (_status == 404) {
+    if (holdsRefusal()) {
         _refusalBody += chunk;
         return;
     }
@@ -125,9 +125,12 @@ void ChatStreamRequest::onStreamError(const QString &error) {
 
 void ChatStreamRequest::onBodyEnd() {
     if (completed()) return;
-    if (_status == 404) {
+    if (holdsRefusal()) {
+        const QByteArray body = _refusalBody.toUtf8();
+        const bool gone =
+            ModelRefusal::isModelNotFound(404, body) || (_status == 400 && ModelRefusal::namesMissingModel(body));
         _status = 0;
-        if (ModelRefusal::isModelNotFound(404, _refusalBody.toUtf8())) {
+        if (gone) {
             complete(OpenAiMarkers::modelNotFound);
             return;
         }

@@ -76,6 +76,9 @@ public:
     qint64 reasoningMs() const;
     // Whether the thinking counts towards the cost (the service's proxy under its remote switch).
     void setChargesReasoning(bool charges) { _chargesReasoning = charges; }
+    // The request goes to the user's own service, where a 400 may also say the model is gone
+    // (DeepSeek's "Model Not Exist"): such a body is read whole too.
+    void setOwnService(bool own) { _ownService = own; }
 
     static inline const QString kClosedWhileReceiving = QStringLiteral("Connection closed while receiving data");
     static inline const QString kUnstableToast = QStringLiteral("网络不稳定，连接中断！");
@@ -111,6 +114,8 @@ private:
     QElapsedTimer _reasoningClock;
     qint64 _reasoningMs = 0;
     bool _chargesReasoning = false;
+    bool _ownService = false;
+    bool holdsRefusal() const { return _status == 404 || (_ownService && _status == 400); }
     QString _stopReason;
     bool _firstDataCame = false;
     std::optional<QString> _result;

@@ -141,6 +141,7 @@ QCoro::Task<OpenAiAnswer> OpenAiRepository::chatStream(OpenAiConfig openAiConfig
     // The user's own service charges nothing here; on the proxy the thinking is charged only when
     // the operators say so.
     request.setChargesReasoning(!ownService && config.chargesReasoning(currentUserId(), _services.platform));
+    request.setOwnService(ownService);
     const bool sent =
         co_await _connection.stream(client, url.toUtf8(), key, body, &request, QStringLiteral("chatStream"));
     if (client) client->deleteLater();
