@@ -136,8 +136,8 @@ private slots:
     }
     void cleanupTestCase() { stopWholeWindow(stack, gui, engine); }
 
-    // Preset, address, model list and the model, then "确认设置": the address and model are kept
-    // only once the test on that address passes.
+    // Preset, address, model list and the model, then "确认设置": a refused key shows the service's
+    // words; the address and model are kept only once the test on that address passes.
     void setsTheEndpointInThePanel() {
         // The private-mode notice's "这里" opens the key panel.
         QTRY_VERIFY(named(QStringLiteral("keyNoticeLink")));
@@ -186,6 +186,25 @@ private slots:
         click(named(QStringLiteral("model-") + reasoner));
         QTRY_COMPARE(modelBox->property("editText").toString(), reasoner);
 
+        // A key the service refuses: its own words stay in the panel, nothing is kept.
+        click(named(QStringLiteral("keyField")));
+        key(Qt::Key_A, Qt::ControlModifier);
+        typeText(window, QStringLiteral("sk-wrong"));
+        click(named(QStringLiteral("confirmKeyButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(named(QStringLiteral("endpointError")), 20000);
+        QVERIFY2(
+            named(QStringLiteral("endpointError"))->property("text").toString().contains("Your api key is invalid"),
+            qPrintable(named(QStringLiteral("endpointError"))->property("text").toString()));
+        QVERIFY(preferences().privateBaseUrl().isEmpty());
+        QVERIFY(preferences().privateModel().isEmpty());
+        QVERIFY(!UserBlocAdaptor::instance()->hasKey());
+        QCOMPARE(named(QStringLiteral("baseUrlField"))->property("text").toString(), peer.baseUrl());
+
+        click(named(QStringLiteral("keyField")));
+        key(Qt::Key_A, Qt::ControlModifier);
+        typeText(window, QStringLiteral("sk-own-key"));
+        // A second press within 500 ms of the first is taken for a double click and ignored.
+        QTest::qWait(600);
         click(named(QStringLiteral("confirmKeyButton")));
         QTRY_VERIFY_WITH_TIMEOUT(!preferences().privateModel().isEmpty(), 20000);
         QCOMPARE(preferences().privateModel(), reasoner);
