@@ -51,15 +51,14 @@ inline void typeText(QWindow *window, const QString &text) {
 }
 
 // The whole app as a user meets it: a demo stack, the wiring for a platform ("linux", "android")
-// with the QML platform flag set from it as the program does, Main.qml shown and active. stackArgs
-// go to the stack after its own (a slower pace, say).
+// with the QML platform flag set from it as the program does, Main.qml shown and active.
 inline void startWholeWindow(QTemporaryDir &dir, StackProcess &stack, std::unique_ptr<GuiApp> &gui,
                              std::unique_ptr<QQmlApplicationEngine> &engine, QQuickWindow *&window,
-                             const char *platform, const QStringList &stackArgs = {}) {
+                             const char *platform) {
     QAccessible::setActive(true);  // as with a screen reader: controls publish their names
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QVERIFY(installAppFonts().isEmpty());
-    QVERIFY(stack.start(dir.filePath(QStringLiteral("stack")), stackArgs));
+    QVERIFY(stack.start(dir.filePath(QStringLiteral("stack"))));
     const QString deployment = dir.filePath(QStringLiteral("deployment.json"));
     QFile file(deployment);
     QVERIFY(file.open(QIODevice::WriteOnly));
