@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "ai_chat/view_model/chat_page_model.h"
+#include "ai_chat/view_model/endpoint_choice.h"
 #include "ai_chat/view_model/key_setting_model.h"
 #include "ai_chat/view_model/history_controller.h"
 #include "ai_chat/view_model/session_list_model.h"
@@ -142,6 +143,7 @@ class TestChatList : public QObject {
     std::unique_ptr<HistoryController> history;
     std::unique_ptr<HistoryAdaptor> historyAdaptor;
     std::unique_ptr<KeySettingModel> keySetting;
+    std::unique_ptr<EndpointChoice> endpoint;
     std::unique_ptr<KeySettingAdaptor> keyAdaptor;
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
@@ -228,7 +230,8 @@ private slots:
         UserBlocAdaptor::install(userAdaptor.get());
         HistoryAdaptor::install(historyAdaptor.get());
         keySetting = std::make_unique<KeySettingModel>(f->services(), user.get(), f->bloc.get());
-        keyAdaptor = std::make_unique<KeySettingAdaptor>(keySetting.get());
+        endpoint = std::make_unique<EndpointChoice>(f->services());
+        keyAdaptor = std::make_unique<KeySettingAdaptor>(keySetting.get(), endpoint.get());
         KeySettingAdaptor::install(keyAdaptor.get());
         f->toasts->shown.clear();
     }
@@ -242,6 +245,7 @@ private slots:
         HistoryAdaptor::install(nullptr);
         KeySettingAdaptor::install(nullptr);
         keyAdaptor.reset();
+        endpoint.reset();
         keySetting.reset();
         historyAdaptor.reset();
         history.reset();

@@ -134,7 +134,7 @@ class TestChatPage : public QObject {
     }
     QObject *menuEntry(const QString &text) {
         auto *menu = root->findChild<QObject *>(QStringLiteral("itemMenu"));
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < menu->property("count").toInt(); ++i) {
             QQuickItem *entry = nullptr;
             QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, i));
             if (entry && entry->property("text").toString() == text) return entry;

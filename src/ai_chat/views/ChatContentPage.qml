@@ -165,6 +165,12 @@ ListView {
             onTriggered: ChatPage.copy(ChatMessages.text(itemMenu.target.index))
         }
         MenuItem {
+            text: "复制思考过程"
+            visible: itemMenu.target !== null && itemMenu.target.reasoning !== ""
+            height: visible ? implicitHeight : 0
+            onTriggered: ChatPage.copy(itemMenu.target.reasoning)
+        }
+        MenuItem {
             text: "多选"
             onTriggered: ChatMessages.startSelect(itemMenu.target.index)
         }

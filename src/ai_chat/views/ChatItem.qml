@@ -35,6 +35,13 @@ Item {
     required property var stream
     // Shown but refused by the local store: the text stays, with a notice that it was not saved.
     required property bool notStored
+    // A reasoning model's thinking (shown above the answer), how long it took, and whether the
+    // model is still thinking (streaming, no answer text yet).
+    required property string reasoning
+    required property int reasoningSeconds
+    required property bool thinking
+    // The thinking of an answer still streaming, as it grows (read in place of `reasoning`).
+    required property var reasoningStream
     property bool selectMode: false
     // The list the item acts on (select, text, detail): the chat page's, or a saved session's.
     property var listModel: ChatMessages
@@ -150,7 +157,8 @@ Item {
         else
             ChatPage.detailOpened()
         Navigator.push(Qt.resolvedUrl("MessageDetailPage.qml"), "fade", -1,
-                       { content: root.listModel.text(root.index), cost: root.cost, multiple: root.multiple })
+                       { content: root.listModel.text(root.index), reasoning: root.reasoning, cost: root.cost,
+                         multiple: root.multiple })
     }
 
     component BodyText: ChatBodyText {
@@ -231,6 +239,7 @@ Item {
                 id: bubble
                 width: root.showsCard || root.rendered ? root.bubbleMax
                      : Math.min(root.bubbleMax, Math.max(root.loading ? 0 : Math.max(body.implicitWidth, root.settledWidth),
+                                                         thinkingBlock.visible ? thinkingBlock.implicitTextWidth : 0,
                                                          stopRow.visible ? stopRow.implicitWidth : 0,
                                                          notStoredNotice.visible ? notStoredNotice.implicitWidth : 0, 8) + 24)
                 height: column.implicitHeight + 20
@@ -243,6 +252,17 @@ Item {
                     y: 10
                     width: bubble.width - 24
                     spacing: 6
+                    ThinkingBlock {
+                        id: thinkingBlock
+                        objectName: "thinkingBlock"
+                        visible: root.isAnswer && (root.thinking || root.reasoning !== "")
+                        width: parent.width
+                        maxTextWidth: Math.max(0, root.bubbleMax - 24)
+                        reasoning: root.reasoning
+                        stream: root.reasoningStream
+                        seconds: root.reasoningSeconds
+                        thinking: root.thinking
+                    }
                     // Settled segments of a long text, then the growing tail (or the whole of a
                     // short one) in `body`: a streamed piece lays out only the tail again.
                     Column {

@@ -164,6 +164,12 @@ Rectangle {
             onTriggered: ChatPage.copy(chat.text(itemMenu.target.index))
         }
         MenuItem {
+            text: "复制思考过程"
+            visible: itemMenu.target !== null && itemMenu.target.reasoning !== ""
+            height: visible ? implicitHeight : 0
+            onTriggered: ChatPage.copy(itemMenu.target.reasoning)
+        }
+        MenuItem {
             text: "多选"
             onTriggered: chat.select(itemMenu.target.index)
         }

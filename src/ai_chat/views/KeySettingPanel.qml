@@ -35,7 +35,7 @@ Item {
         if (now - confirmedAt < 500)
             return
         confirmedAt = now
-        KeySetting.confirm(keyField.text)
+        KeySetting.confirm(keyField.text, endpoint.baseUrl, endpoint.model)
     }
     Connections {
         target: KeySetting
@@ -62,62 +62,78 @@ Item {
             }
             Rectangle { width: parent.width; height: 1; color: Theme.divider }
         }
-        RowLayout {
+        // Key, endpoint and note scroll when the sheet is low; the button stays in view.
+        ScrollView {
+            id: scroll
             Layout.fillWidth: true
-            spacing: 6
-            Text {
-                text: "设置接口密钥"
-                font.family: Theme.fontFamily
-                font.pixelSize: 14
-            }
-            ActionArea {
-                objectName: "keyEye"
-                width: 20
-                height: 20
-                label: root.keyVisible ? "隐藏密钥" : "显示密钥"
-                onClicked: root.keyVisible = !root.keyVisible
-                Icon {
-                    anchors.centerIn: parent
-                    name: root.keyVisible ? Icons.eye : Icons.eyeOff
-                    size: 16
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            clip: true
+            ColumnLayout {
+                width: scroll.availableWidth
+                spacing: 10
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Text {
+                        text: "设置接口密钥"
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 14
+                    }
+                    ActionArea {
+                        objectName: "keyEye"
+                        width: 20
+                        height: 20
+                        label: root.keyVisible ? "隐藏密钥" : "显示密钥"
+                        onClicked: root.keyVisible = !root.keyVisible
+                        Icon {
+                            anchors.centerIn: parent
+                            name: root.keyVisible ? Icons.eye : Icons.eyeOff
+                            size: 16
+                            color: Theme.grey
+                        }
+                    }
+                    Text {
+                        visible: UserBloc.keyStatus === "error"
+                        text: "Key 校验失败，请重试！"
+                        color: Theme.red
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 12
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+                TextField {
+                    id: keyField
+                    objectName: "keyField"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 40
+                    placeholderText: "请输入 SECRET KEY "
+                    placeholderTextColor: Theme.grey
+                    echoMode: root.keyVisible ? TextInput.Normal : TextInput.Password
+                    passwordCharacter: "•"
+                    font.pixelSize: 12
+                    background: Rectangle {
+                        radius: 4
+                        color: "white"
+                        border.width: 1
+                        border.color: keyField.activeFocus ? Theme.primary : Theme.divider
+                    }
+                }
+                EndpointFields {
+                    id: endpoint
+                    Layout.fillWidth: true
+                    key: keyField.text
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: "星屿允许用户使用密钥进行私有模式访问（无论是否登录），应用也不会限制您的使用次数，使用时也不会消耗屿值。"
                     color: Theme.grey
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 13
+                    wrapMode: Text.Wrap
                 }
             }
-            Text {
-                visible: UserBloc.keyStatus === "error"
-                text: "Key 校验失败，请重试！"
-                color: Theme.red
-                font.family: Theme.fontFamily
-                font.pixelSize: 12
-            }
-            Item { Layout.fillWidth: true }
         }
-        TextField {
-            id: keyField
-            objectName: "keyField"
-            Layout.fillWidth: true
-            Layout.preferredHeight: 40
-            placeholderText: "请输入 SECRET KEY "
-            placeholderTextColor: Theme.grey
-            echoMode: root.keyVisible ? TextInput.Normal : TextInput.Password
-            passwordCharacter: "•"
-            font.pixelSize: 12
-            background: Rectangle {
-                radius: 4
-                color: "white"
-                border.width: 1
-                border.color: keyField.activeFocus ? Theme.primary : Theme.divider
-            }
-        }
-        Text {
-            Layout.fillWidth: true
-            text: "星屿允许用户使用密钥进行私有模式访问（无论是否登录），应用也不会限制您的使用次数，使用时也不会消耗屿值。"
-            color: Theme.grey
-            font.family: Theme.fontFamily
-            font.pixelSize: 13
-            wrapMode: Text.Wrap
-        }
-        Item { Layout.fillHeight: true }
         Button {
             id: confirmButton
             objectName: "confirmKeyButton"

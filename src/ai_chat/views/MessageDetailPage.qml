@@ -9,6 +9,8 @@ Rectangle {
     id: root
     AnalyticsPage { page: "double_click"; active: root.visible }
     property string content: ""
+    // A reasoning model's thinking, shown above the answer in the plain view.
+    property string reasoning: ""
     property int cost: 0
     property int multiple: 1
     property bool markdown: false
@@ -32,16 +34,42 @@ Rectangle {
         anchors.rightMargin: 18
         contentWidth: availableWidth
         clip: true
-        TextEdit {
-            objectName: "detailText"
+        Column {
             width: scroll.availableWidth
-            readOnly: true
-            selectByMouse: true
-            wrapMode: TextEdit.Wrap
-            textFormat: TextEdit.PlainText
-            text: root.content
-            font.family: Theme.fontFamily
-            font.pixelSize: 18
+            spacing: 12
+            Text {
+                visible: root.reasoning !== ""
+                text: "思考过程"
+                color: Theme.grey
+                font.family: Theme.fontFamily
+                font.pixelSize: 14
+                font.bold: true
+            }
+            TextEdit {
+                objectName: "detailThinking"
+                visible: root.reasoning !== ""
+                width: parent.width
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                text: root.reasoning
+                color: "#6B7280"
+                font.family: Theme.fontFamily
+                font.pixelSize: 15
+            }
+            Rectangle { visible: root.reasoning !== ""; width: parent.width; height: 1; color: Theme.divider }
+            TextEdit {
+                objectName: "detailText"
+                width: parent.width
+                readOnly: true
+                selectByMouse: true
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                text: root.content
+                font.family: Theme.fontFamily
+                font.pixelSize: 18
+            }
         }
     }
     Loader {

@@ -121,7 +121,7 @@ int main(int argc, char *argv[]) {
     std::unique_ptr<TourActions> tourActions;
     std::unique_ptr<ScreenTour> screenTour;
     if (parser.isSet(tour)) {
-        tourActions = std::make_unique<TourActions>(gui->wrapper());
+        tourActions = std::make_unique<TourActions>(gui->wrapper(), gui->keySetting());
         screenTour =
             std::make_unique<ScreenTour>(window, &gui->relations(), parser.value(tour),
                                          [&tourActions](const QString &step) { return tourActions->step(step); });

@@ -21,6 +21,7 @@ QtObject {
     readonly property TourAccountSteps accountSteps: TourAccountSteps { tour: root }
     readonly property TourSpellSteps spellSteps: TourSpellSteps { tour: root }
     readonly property TourHistorySteps historySteps: TourHistorySteps { tour: root }
+    readonly property TourModelSteps modelSteps: TourModelSteps { tour: root }
 
     // Qt 6.4's lint knows none of a JavaScript array's methods.
     // qmllint disable type
@@ -29,7 +30,10 @@ QtObject {
                         "chat-streaming-followed", "chat-answer", "detail",
                         "detail-markdown", "detail-code", "detail-code-plain", "code-editor", "agreement",
                         "chat-select", "chat-picture", "chat-picture-band",
-                        "item-menu", "select-mode", "help", "spell", "spell-edit", "spell-edited"]
+                        "item-menu", "select-mode", "help"].concat(
+                           // The user's own service; the app's tour code sets its address and clears it.
+                           ["key-endpoint-set"], modelSteps.names, ["key-endpoint-cleared"],
+                           ["spell", "spell-edit", "spell-edited"])
         const spells = ["tour-login", "gallery-own-empty", "gallery-ravo", "gallery-ravo-strip", "tour-own-spells",
                         "gallery-own", "gallery-own-strip"]
         // Phones show the generated page inline in the chat.
@@ -59,6 +63,9 @@ QtObject {
             root.stack.pop(null, StackView.Immediate)
     }
     function show(step) {
+        const modelWait = modelSteps.show(step)
+        if (modelWait >= 0)
+            return modelWait
         const own = historySteps.show(step)
         if (own >= 0)
             return own

@@ -1,6 +1,7 @@
 #include "word/views/gui_app.h"
 
 #include "ai_chat/view_model/chat_page_model.h"
+#include "ai_chat/view_model/endpoint_choice.h"
 #include "ai_chat/view_model/key_setting_model.h"
 #include "ai_chat/views/chat_page_adaptor.h"
 #include "ai_chat/views/chat_picture_adaptor.h"
@@ -70,7 +71,8 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
                                                           [this] { return reloadConfig(&_wrapper->appRepository()); });
     _userAdaptor = std::make_unique<UserBlocAdaptor>(services, &_wrapper->userBloc(), &_wrapper->authBloc());
     _chatAdaptor = std::make_unique<AiChatBlocAdaptor>(services, &_wrapper->aiChatBloc());
-    _keyAdaptor = std::make_unique<KeySettingAdaptor>(_keySetting.get());
+    _endpointChoice = std::make_unique<EndpointChoice>(services);
+    _keyAdaptor = std::make_unique<KeySettingAdaptor>(_keySetting.get(), _endpointChoice.get());
     _chatPage = std::make_unique<ChatPageModel>(services, &_wrapper->aiChatBloc(), &_wrapper->userBloc());
     _filePicker = std::make_unique<SignalFilePicker>();
     // The Android layout asks for the storage permission before its first backup or download.

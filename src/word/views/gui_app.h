@@ -19,6 +19,7 @@ class UserBlocAdaptor;
 class AiChatBlocAdaptor;
 class KeySettingAdaptor;
 class KeySettingModel;
+class EndpointChoice;
 class ChatPageModel;
 class ChatPageAdaptor;
 class ChatPictureAdaptor;
@@ -49,6 +50,7 @@ public:
 
     BlocWrapper &wrapper() { return *_wrapper; }
     AppRelations &relations() { return *_relations; }
+    KeySettingModel &keySetting() { return *_keySetting; }
 
 private:
     std::unique_ptr<BlocWrapper> _wrapper;
@@ -57,6 +59,7 @@ private:
     ShellNavigator _navigator;
     std::unique_ptr<AppRelations> _relations;
     std::unique_ptr<KeySettingModel> _keySetting;
+    std::unique_ptr<EndpointChoice> _endpointChoice;
     std::unique_ptr<ChatPageModel> _chatPage;
     std::unique_ptr<SignalFilePicker> _filePicker;
     std::unique_ptr<StoragePermission> _storage;

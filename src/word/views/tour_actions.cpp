@@ -5,6 +5,8 @@
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/repository/auto_code/auto_code_context.h"
 #include "ai_chat/repository/auto_code/auto_code_share.h"
+#include "ai_chat/repository/endpoint/model_catalog.h"
+#include "ai_chat/view_model/key_setting_model.h"
 #include "app/globals.h"
 #include "app/platform/platform_info.h"
 #include "authentication/bloc/auth_bloc.h"
@@ -77,9 +79,22 @@ QCoro::Task<> useHistoryConversations(AiChatBloc *bloc) {
     co_await bloc->useSession(greeting);
 }
 
+// The demo stack's key works on its own OpenAI-compatible address too; its reasoning model is the
+// one that thinks aloud.
+const QString kDemoKey = QStringLiteral("sk-xingyu-demo");
+
+QCoro::Task<> useDemoEndpoint(KeySettingModel *keySetting, QString baseUrl) {
+    const ModelList list = co_await ModelCatalog::fetch(baseUrl, kDemoKey);
+    QString model = list.models.isEmpty() ? QString() : list.models.constFirst();
+    for (const QString &id : list.models)
+        if (id.contains(QLatin1String("reason"), Qt::CaseInsensitive)) model = id;
+    keySetting->confirm(kDemoKey, baseUrl, model);
+}
+
 }  // namespace
 
-TourActions::TourActions(BlocWrapper &wrapper) : _wrapper(wrapper) {}
+TourActions::TourActions(BlocWrapper &wrapper, KeySettingModel &keySetting)
+    : _wrapper(wrapper), _keySetting(keySetting) {}
 
 int TourActions::step(const QString &step) {
     if (step == QLatin1String("tour-login")) {
@@ -105,6 +120,14 @@ int TourActions::step(const QString &step) {
                            AutoCodeContext::resultHint(_wrapper.services().platform, _wrapper.services().random, 0)),
                        "tour-spell");
         return -1;
+    }
+    if (step == QLatin1String("key-endpoint-set")) {
+        xingyu::detach(useDemoEndpoint(&_keySetting, _wrapper.services().deployment.proxyUrl), "tour-endpoint");
+        return 3000;
+    }
+    if (step == QLatin1String("key-endpoint-cleared")) {
+        _keySetting.confirm(kDemoKey);
+        return 2500;
     }
     return -1;
 }
