@@ -87,13 +87,15 @@ void MermaidRenderer::start() {
             failAll();
         }
     });
-    _loadTimer = new QTimer(this);
-    _loadTimer->setSingleShot(true);
-    connect(_loadTimer, &QTimer::timeout, this, [this] {
-        if (_ready) return;
-        qCWarning(lcDiagram) << "the diagram page did not start in time";
-        failAll();
-    });
+    if (!_loadTimer) {
+        _loadTimer = new QTimer(this);
+        _loadTimer->setSingleShot(true);
+        connect(_loadTimer, &QTimer::timeout, this, [this] {
+            if (_ready) return;
+            qCWarning(lcDiagram) << "the diagram page did not start in time";
+            failAll();
+        });
+    }
     _loadTimer->start(kLoadTimeoutMs);
     _page->load(QUrl(QStringLiteral("qrc:/xingyu/mermaid/page.html")));
 }
@@ -129,6 +131,10 @@ void MermaidRenderer::send(quint64 job, const QString &source) {
     connect(timer, &QTimer::timeout, this, [this, job] {
         qCInfo(lcDiagram) << "a diagram took too long";
         fail(job);
+        // The page may be stuck in it: the next diagram gets a fresh one.
+        for (quint64 other : _running.keys()) fail(other);
+        _ready = false;
+        _page.reset();
     });
     timer->start(kTimeoutMs);
     _running.insert(job, timer);
