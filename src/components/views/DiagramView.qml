@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Xingyu.Components
 
 // A drawn diagram with its source one click or key away: "查看源码" (or Enter / Space on the
@@ -107,7 +106,8 @@ Rectangle {
         y: bar.height + 8
         width: root.pictureWidth
         height: root.pictureHeight
-        sourceSize: Qt.size(Math.max(1, Math.round(width)), Math.max(1, Math.round(height)))
+        sourceSize.width: Math.max(1, Math.round(width))
+        sourceSize.height: Math.max(1, Math.round(height))
         source: root.source
         asynchronous: true
         fillMode: Image.PreserveAspectFit
