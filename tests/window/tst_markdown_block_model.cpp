@@ -208,7 +208,9 @@ private slots:
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(role(model, 1, MarkdownBlockModel::KindRole), QStringLiteral("code"));
         QVERIFY(role(model, 1, MarkdownBlockModel::DiagramRole).isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!role(model, 1, MarkdownBlockModel::DiagramRole).isEmpty(), 90000);
+        // Waited for by signal, not by polling, so the times printed are the engine's.
+        QSignalSpy answered(DiagramService::instance(), &DiagramService::rendered);
+        while (role(model, 1, MarkdownBlockModel::DiagramRole).isEmpty()) QVERIFY(answered.wait(90000));
         qInfo("first diagram (engine cold): %lld ms", cold.elapsed());
         QTRY_VERIFY_WITH_TIMEOUT(DiagramService::instance()->lookup(bad).done, 30000);
         QVERIFY(role(model, 2, MarkdownBlockModel::DiagramRole).isEmpty());
@@ -231,7 +233,7 @@ private slots:
         MarkdownBlockModel later;
         later.setMarkdown(
             QStringLiteral("```mermaid\nsequenceDiagram\n  用户->>星屿: 提问\n  星屿-->>用户: 回答\n```"));
-        QTRY_VERIFY_WITH_TIMEOUT(!role(later, 0, MarkdownBlockModel::DiagramRole).isEmpty(), 30000);
+        while (role(later, 0, MarkdownBlockModel::DiagramRole).isEmpty()) QVERIFY(answered.wait(30000));
         qInfo("a later diagram (engine warm): %lld ms", warm.elapsed());
 
         // Chinese labels draw: a box labelled in Chinese has far more dark ink than the same box
