@@ -30,10 +30,13 @@
 #include "authentication/bloc/auth_bloc.h"
 #include "authentication/user/user_bloc.h"
 #include "authentication/views/user_bloc_adaptor.h"
+#include "components/diagram/diagram_service.h"
 #include "components/views/app_image_provider.h"
 #include "components/views/markdown_block_model.h"
+#include "components/views/mermaid_renderer.h"
 #include "components/views/page_navigator.h"
 #include "components/views/platform_flags.h"
+#include "support/web_engine_test.h"
 
 Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_AuthenticationPlugin)
@@ -334,6 +337,53 @@ private slots:
         QTRY_VERIFY(!named(row, QStringLiteral("codeCopy")));
     }
 
+    // A streamed answer whose mermaid fence closes late: code while it streams, the picture once
+    // the fence has closed; "查看源码" / "查看图表" by mouse, and Space or Enter on the focused picture.
+    void aStreamedDiagramDrawsAndShowsItsSource() {
+        MermaidRenderer renderer;
+        DiagramService::instance()->setRenderer(&renderer);
+        const auto restore = qScopeGuard([] { DiagramService::instance()->setRenderer(nullptr); });
+        page->setMarkdownInChat(true);
+        showChat();
+        converse(conversation(3));
+        if (QTest::currentTestFailed()) return;
+        QStringList pieces{QStringLiteral("看这张图：\n\n"), QStringLiteral("```mermaid\ngraph LR\n")};
+        for (int i = 0; i < 8; ++i) pieces << QStringLiteral("  步骤%1 --> 步骤%2\n").arg(i).arg(i + 1);
+        pieces << QStringLiteral("```\n\n") << QStringLiteral("图到此为止。");
+        f->answerWith(pieces, 150);
+        auto running = ask(QStringLiteral("画个图"));
+        const int last = int(conversation(3).size()) + 1;
+        QTRY_VERIFY_WITH_TIMEOUT(rowItem(root.get(), last), 10000);
+        QQuickItem *row = rowItem(root.get(), last);
+        QTRY_VERIFY_WITH_TIMEOUT(named(row, QStringLiteral("codeText")), 10000);
+        QVERIFY(!named(row, QStringLiteral("diagramPicture")));
+        QVERIFY(!f->last().content.contains(QStringLiteral("为止")));  // still streaming, the fence open
+        waitForRethrow(std::move(running));
+        QTRY_VERIFY_WITH_TIMEOUT(named(row, QStringLiteral("diagramPicture")), 90000);
+        QQuickItem *picture = named(row, QStringLiteral("diagramPicture"));
+        QTRY_COMPARE(picture->property("status").toInt(), 1);  // Image.Ready
+        QVERIFY(!named(row, QStringLiteral("codeText")));
+        QTRY_VERIFY2(inView(picture, list()), qPrintable(where()));
+
+        auto toggle = [&] { return named(row, QStringLiteral("diagramToggle")); };
+        QVERIFY(toggle());
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre(toggle()));
+        QTRY_VERIFY(named(row, QStringLiteral("diagramSource")));
+        QVERIFY(!named(row, QStringLiteral("diagramPicture")));
+        QCOMPARE(toggle()->property("label").toString(), QStringLiteral("查看图表"));
+        QVERIFY(named(row, QStringLiteral("codeText")));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre(toggle()));
+        QTRY_VERIFY(named(row, QStringLiteral("diagramPicture")));
+        QCOMPARE(toggle()->property("label").toString(), QStringLiteral("查看源码"));
+
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre(named(row, QStringLiteral("diagramPicture"))));
+        QTest::keyClick(window.get(), Qt::Key_Space);
+        QTRY_VERIFY(named(row, QStringLiteral("diagramSource")));
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        QTRY_VERIFY(named(row, QStringLiteral("diagramPicture")));
+        QVERIFY(!named(row, QStringLiteral("diagramSource")));
+    }
+
     // A conversation that is there before the page opens is shown at its newest message, on the
     // phone's narrow, tall page as on the desktop.
     void opensAtTheNewestMessage_data() {
@@ -617,6 +667,12 @@ private:
     }
 };
 
-QTEST_MAIN(TestChatList)
+int main(int argc, char *argv[]) {
+    webEngineTestSetUp();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QGuiApplication app(argc, argv);
+    TestChatList test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_chat_list.moc"
 #include "support/process_services.h"

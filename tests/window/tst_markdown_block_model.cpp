@@ -1,11 +1,30 @@
 // The Markdown view's rows: code rows change in place when the highlight worker answers, the
-// agreement style colours them at once, and the model keeps Qt's model rules throughout.
+// agreement style colours them at once, and the model keeps Qt's model rules throughout. Mermaid
+// blocks draw in the real web engine, offscreen.
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "components/diagram/diagram_service.h"
 #include "components/views/app_image_provider.h"
 #include "components/views/markdown_block_model.h"
+#include "components/views/mermaid_renderer.h"
+#include "support/web_engine_test.h"
+
+namespace {
+
+bool inked(const QImage &picture) {
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) > 0) return true;
+    return false;
+}
+
+}  // namespace
 
 class TestMarkdownBlockModel : public QObject {
     Q_OBJECT
@@ -166,6 +185,123 @@ private slots:
         QVERIFY(inked);
     }
 
+    // A mermaid block is its code until the web engine has drawn it, then a picture with ink whose
+    // Chinese labels are drawn too; one that does not parse stays its code. Drawn diagrams are
+    // kept by their source, in memory and on disk, and a later one is much quicker.
+    void diagramsTurnIntoPictures() {
+        MermaidRenderer renderer;
+        QTemporaryDir cache;
+        DiagramService::instance()->setRenderer(&renderer);
+        DiagramService::instance()->setCacheDir(cache.path());
+        const auto restore = qScopeGuard([] {
+            DiagramService::instance()->setRenderer(nullptr);
+            DiagramService::instance()->setCacheDir({});
+        });
+        const QString good = QStringLiteral("graph TD\n  A[开始] --> B{是否通过}\n  B -->|是| C[结束]");
+        const QString bad = QStringLiteral("graph TD\n  A -->\n  }}} ((");
+        MarkdownBlockModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QElapsedTimer cold;
+        cold.start();
+        model.setMarkdown(QStringLiteral("图：\n\n```mermaid\n") + good + QStringLiteral("\n```\n\n```mermaid\n") +
+                          bad + QStringLiteral("\n```"));
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(role(model, 1, MarkdownBlockModel::KindRole), QStringLiteral("code"));
+        QVERIFY(role(model, 1, MarkdownBlockModel::DiagramRole).isEmpty());
+        // Waited for by signal, not by polling, so the times printed are the engine's.
+        QSignalSpy answered(DiagramService::instance(), &DiagramService::rendered);
+        while (role(model, 1, MarkdownBlockModel::DiagramRole).isEmpty()) QVERIFY(answered.wait(90000));
+        qInfo("first diagram (engine cold): %lld ms", cold.elapsed());
+        QTRY_VERIFY_WITH_TIMEOUT(DiagramService::instance()->lookup(bad).done, 30000);
+        QVERIFY(role(model, 2, MarkdownBlockModel::DiagramRole).isEmpty());
+        QCOMPARE(role(model, 2, MarkdownBlockModel::CodeRole), bad);
+        QVERIFY(model.data(model.index(1), MarkdownBlockModel::DiagramWidthRole).toInt() > 50);
+
+        const QString id =
+            role(model, 1, MarkdownBlockModel::DiagramRole).mid(QStringLiteral("image://xy/diagram/").size());
+        const QByteArray png = DiagramService::instance()->picture(id);
+        AppImageProvider provider;
+        QSize size;
+        const QImage picture = provider.requestImage(QStringLiteral("diagram/") + id, &size, {});
+        QVERIFY(!picture.isNull() && inked(picture));
+        QCOMPARE(size / 2, QSize(model.data(model.index(1), MarkdownBlockModel::DiagramWidthRole).toInt(),
+                                 model.data(model.index(1), MarkdownBlockModel::DiagramHeightRole).toInt()));
+        QCOMPARE(provider.requestImage(QStringLiteral("diagram/") + id, &size, QSize(40, 80)).height(), 160);
+
+        QElapsedTimer warm;
+        warm.start();
+        MarkdownBlockModel later;
+        later.setMarkdown(
+            QStringLiteral("```mermaid\nsequenceDiagram\n  用户->>星屿: 提问\n  星屿-->>用户: 回答\n```"));
+        while (role(later, 0, MarkdownBlockModel::DiagramRole).isEmpty()) QVERIFY(answered.wait(30000));
+        qInfo("a later diagram (engine warm): %lld ms", warm.elapsed());
+
+        // Chinese labels draw: a box labelled in Chinese has far more dark ink than the same box
+        // with ideographic spaces of the same width.
+        auto drawn = [](const QString &label) {
+            const QString source = QStringLiteral("graph LR\n  A[%1]").arg(label);
+            DiagramService::instance()->request(source);
+            if (!QTest::qWaitFor([&] { return DiagramService::instance()->lookup(source).done; }, 30000))
+                return QImage();
+            return QImage::fromData(DiagramService::instance()->picture(DiagramService::idFor(source)), "png");
+        };
+        auto dark = [](const QImage &image) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) > 200 && qGray(image.pixel(x, y)) < 110) ++n;
+            return n;
+        };
+        const QImage labelled = drawn(QStringLiteral("中文标签"));
+        const QImage blank = drawn(QStringLiteral("　　　　"));
+        QVERIFY(!labelled.isNull() && !blank.isNull());
+        QVERIFY2(dark(labelled) > dark(blank) + 100,
+                 qPrintable(QStringLiteral("%1 %2").arg(dark(labelled)).arg(dark(blank))));
+
+        // Shown again, and after a restart (a new service over the same folder, no engine): at once.
+        MarkdownBlockModel again;
+        again.setMarkdown(QStringLiteral("```mermaid\n") + good + QStringLiteral("\n```"));
+        QCOMPARE(role(again, 0, MarkdownBlockModel::DiagramRole), role(model, 1, MarkdownBlockModel::DiagramRole));
+        DiagramService restarted;
+        restarted.setCacheDir(cache.path());
+        QVERIFY(restarted.lookup(good).ok);
+        QCOMPARE(restarted.picture(id), png);
+        // Without an engine a new diagram fails at once: its source shows.
+        restarted.request(QStringLiteral("graph LR\n  X --> Y\n"));
+        QVERIFY(restarted.lookup(QStringLiteral("graph LR\n  X --> Y\n")).done);
+        QVERIFY(!restarted.lookup(QStringLiteral("graph LR\n  X --> Y\n")).ok);
+    }
+
+    // While its fence is open a streamed mermaid block is code and nothing is drawn; closed, it draws.
+    void aStreamedDiagramDrawsOnceItsFenceCloses() {
+        struct Streamed : MarkdownBlockModel {
+            using MarkdownBlockModel::appendMarkdown;
+            using MarkdownBlockModel::setStreaming;
+        } model;
+        const QString code = QStringLiteral("flowchart LR\n  输入 --> 处理 --> 输出");
+        const QString text = QStringLiteral("流程：\n\n```mermaid\n") + code + QStringLiteral("\n```\n\n完。");
+        const qsizetype close = text.lastIndexOf(QStringLiteral("```"));
+        // No engine yet: a diagram asked for would fail at once, so nothing asked shows as not done.
+        model.setStreaming(true);
+        for (qsizetype at = 0; at < close; at += 3) {
+            model.appendMarkdown(QStringView(text).mid(at, std::min<qsizetype>(3, close - at)));
+            QVERIFY(!DiagramService::instance()
+                         ->lookup(role(model, model.rowCount() - 1, MarkdownBlockModel::CodeRole))
+                         .done);
+        }
+        QCOMPARE(role(model, 1, MarkdownBlockModel::KindRole), QStringLiteral("code"));
+        QCOMPARE(role(model, 1, MarkdownBlockModel::CodeRole), code);
+
+        MermaidRenderer renderer;
+        DiagramService::instance()->setRenderer(&renderer);
+        const auto restore = qScopeGuard([] { DiagramService::instance()->setRenderer(nullptr); });
+        model.appendMarkdown(QStringView(text).mid(close));
+        QTRY_VERIFY_WITH_TIMEOUT(!role(model, 1, MarkdownBlockModel::DiagramRole).isEmpty(), 90000);
+        model.setStreaming(false);
+        QCOMPARE(model.rowCount(), 3);
+        QVERIFY(!role(model, 1, MarkdownBlockModel::DiagramRole).isEmpty());
+    }
+
     void agreementStyleColoursAtOnceAndKeepsInlineCode() {
         MarkdownBlockModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -178,5 +314,11 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMarkdownBlockModel)
+int main(int argc, char *argv[]) {
+    webEngineTestSetUp();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QGuiApplication app(argc, argv);
+    TestMarkdownBlockModel test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_markdown_block_model.moc"

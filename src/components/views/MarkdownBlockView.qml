@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Xingyu.Components
 
 // One row of a MarkdownBlockModel: rich text (paragraph, heading, list item, quote, table), a rule,
-// or a highlighted code block with its header. Used by the Markdown view and the chat's answers.
+// a highlighted code block with its header, or the diagram a mermaid block draws. Used by the
+// Markdown view and the chat's answers.
 Item {
     id: row
     required property string kind
@@ -12,6 +13,9 @@ Item {
     required property string codeHtml
     required property string code
     required property string language
+    required property string diagram
+    required property int diagramWidth
+    required property int diagramHeight
     property color codeBackground: "white"
     property color codeForeground: "black"
     property bool selectable: true
@@ -36,7 +40,7 @@ Item {
     Loader {
         id: loader
         width: parent.width
-        sourceComponent: row.kind === "code" ? codeBlock
+        sourceComponent: row.kind === "code" ? (row.diagram !== "" ? diagramBlock : codeBlock)
                        : row.kind === "rule" ? ruleBlock
                        : textBlock
     }
@@ -56,6 +60,23 @@ Item {
             border.color: "#959595"
             header: row.codeHeaders
             language: row.language
+            onCopyRequested: row.codeCopyRequested(row.code)
+        }
+    }
+    Component {
+        id: diagramBlock
+        DiagramView {
+            width: row.width
+            source: row.diagram
+            naturalWidth: row.diagramWidth
+            naturalHeight: row.diagramHeight
+            richText: row.codeHtml
+            color: row.codeBackground
+            foreground: row.codeForeground
+            selectable: row.selectable
+            radius: row.codeRadius
+            border.width: row.codeBorder
+            border.color: "#959595"
             onCopyRequested: row.codeCopyRequested(row.code)
         }
     }

@@ -6,6 +6,7 @@
 #include <QSvgRenderer>
 #include <QUrl>
 
+#include "components/diagram/diagram_service.h"
 #include "components/math/math_service.h"
 
 namespace {
@@ -93,6 +94,14 @@ QImage AppImageProvider::formula(const QByteArray &svg, const QSize &requestedSi
     return image;
 }
 
+QImage AppImageProvider::diagram(const QByteArray &png, const QSize &requestedSize) {
+    const QImage picture = QImage::fromData(png, "png");
+    if (picture.isNull() || !requestedSize.isValid() || requestedSize.isEmpty()) return picture;
+    const QSize wanted = requestedSize * 2;
+    if (wanted.width() >= picture.width() && wanted.height() >= picture.height()) return picture;
+    return picture.scaled(wanted, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 QImage AppImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize) {
     const int side = requestedSize.width() > 0 ? requestedSize.width() : kDefaultSide;
     QImage image;
@@ -102,6 +111,8 @@ QImage AppImageProvider::requestImage(const QString &id, QSize *size, const QSiz
         image = defaultAvatar(side);
     } else if (id.startsWith(QLatin1String("math/"))) {
         image = formula(MathService::instance()->svg(id.mid(5)), requestedSize);
+    } else if (id.startsWith(QLatin1String("diagram/"))) {
+        image = diagram(DiagramService::instance()->picture(id.mid(8)), requestedSize);
     } else if (id.startsWith(QLatin1String("round/"))) {
         QString path = QUrl::fromPercentEncoding(id.mid(6).toUtf8());
         if (path.startsWith(QLatin1String("qrc:"))) path = path.mid(3);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "components/diagram/diagram_service.h"
 #include "components/highlight/code_theme.h"
 #include "components/highlight/highlight_service.h"
 #include "components/markdown/dart_syntax_highlighter.h"
@@ -68,6 +69,7 @@ QString withFormulas(const MarkdownBlock &block) {
 MarkdownBlockModel::MarkdownBlockModel(QObject *parent) : QAbstractListModel(parent) {
     connect(HighlightService::instance(), &HighlightService::highlighted, this, &MarkdownBlockModel::onHighlighted);
     connect(MathService::instance(), &MathService::rendered, this, &MarkdownBlockModel::onMathRendered);
+    connect(DiagramService::instance(), &DiagramService::rendered, this, &MarkdownBlockModel::onDiagramRendered);
 }
 
 int MarkdownBlockModel::rowCount(const QModelIndex &parent) const {
@@ -90,14 +92,27 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const {
             return row.source;
         case LanguageRole:
             return row.block.language;
+        case DiagramRole:
+            return row.diagram;
+        case DiagramWidthRole:
+            return row.diagramSize.width();
+        case DiagramHeightRole:
+            return row.diagramSize.height();
         default:
             return {};
     }
 }
 
 QHash<int, QByteArray> MarkdownBlockModel::roleNames() const {
-    return {{KindRole, "kind"},         {HtmlRole, "html"}, {LevelRole, "level"},
-            {CodeHtmlRole, "codeHtml"}, {CodeRole, "code"}, {LanguageRole, "language"}};
+    return {{KindRole, "kind"},
+            {HtmlRole, "html"},
+            {LevelRole, "level"},
+            {CodeHtmlRole, "codeHtml"},
+            {CodeRole, "code"},
+            {LanguageRole, "language"},
+            {DiagramRole, "diagram"},
+            {DiagramWidthRole, "diagramWidth"},
+            {DiagramHeightRole, "diagramHeight"}};
 }
 
 void MarkdownBlockModel::setMarkdown(const QString &markdown) {
@@ -192,7 +207,7 @@ void MarkdownBlockModel::setStreaming(bool streaming) {
 }
 
 MarkdownBlockModel::Row MarkdownBlockModel::rowFor(const MarkdownBlock &block, bool final) const {
-    Row row{block, {}, {}, true, withFormulas(block)};
+    Row row{block, {}, {}, true, withFormulas(block), {}, {}};
     if (row.block.kind == MarkdownBlock::Code) {
         const bool chat = _codeStyle != u"dart";
         row.source = row.block.code;
@@ -200,8 +215,18 @@ MarkdownBlockModel::Row MarkdownBlockModel::rowFor(const MarkdownBlock &block, b
         row.highlighted = final;
         row.codeHtml = final || !chat ? codeHtmlFor(row.block.code, row.block.language)
                                       : StyledCode::plain(row.block.code).toRichText();
+        if (final && chat) drawDiagram(row);
     }
     return row;
+}
+
+void MarkdownBlockModel::drawDiagram(Row &row) const {
+    if (row.block.language.compare(u"mermaid", Qt::CaseInsensitive) != 0) return;
+    const DiagramService::Result r = DiagramService::instance()->lookup(row.source);
+    if (!r.done) DiagramService::instance()->request(row.source);
+    if (!r.ok) return;
+    row.diagram = QStringLiteral("image://xy/diagram/") + r.id;
+    row.diagramSize = r.size;
 }
 
 void MarkdownBlockModel::update(qsizetype from) {
@@ -257,5 +282,16 @@ void MarkdownBlockModel::onMathRendered(const QString &tex, bool display) {
             continue;
         row.html = withFormulas(row.block);
         emit dataChanged(index(i), index(i), {HtmlRole});
+    }
+}
+
+void MarkdownBlockModel::onDiagramRendered(const QString &source) {
+    if (_codeStyle == u"dart") return;
+    for (int i = 0; i < _rows.size(); ++i) {
+        Row &row = _rows[i];
+        if (row.block.kind != MarkdownBlock::Code || !row.highlighted || row.source != source) continue;
+        drawDiagram(row);
+        if (!row.diagram.isEmpty())
+            emit dataChanged(index(i), index(i), {DiagramRole, DiagramWidthRole, DiagramHeightRole});
     }
 }

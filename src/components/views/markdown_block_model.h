@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QColor>
+#include <QSize>
 #include <QString>
 #include <QVector>
 #include <QtQml/qqmlregistration.h>
@@ -16,6 +17,9 @@
 // A chat text that grows (a new markdown that extends the last, or appendMarkdown) updates only the
 // rows of its last top-level block; the rows before keep their data. While `streaming`, a code
 // block that may still grow stays plain and is highlighted once it is final.
+//
+// A final ```mermaid block (chat style) also carries its diagram, once the diagram service has
+// drawn it; until then, and when it does not draw, it is just its code.
 class MarkdownBlockModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -31,7 +35,18 @@ class MarkdownBlockModel : public QAbstractListModel {
     Q_PROPERTY(bool oversized READ oversized NOTIFY oversizedChanged)
 public:
     static constexpr qsizetype kMaxOpenChars = 16 * 1024;
-    enum Role { KindRole = Qt::UserRole + 1, HtmlRole, LevelRole, CodeHtmlRole, CodeRole, LanguageRole, RoleEnd };
+    enum Role {
+        KindRole = Qt::UserRole + 1,
+        HtmlRole,
+        LevelRole,
+        CodeHtmlRole,
+        CodeRole,
+        LanguageRole,
+        DiagramRole,
+        DiagramWidthRole,
+        DiagramHeightRole,
+        RoleEnd
+    };
     explicit MarkdownBlockModel(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -69,6 +84,8 @@ private:
         QString source;           // code as written, for "复制"
         bool highlighted = true;  // false for code shown plain while it may still grow
         QString html;             // block.html with its formulas drawn, or their TeX while none is
+        QString diagram;          // image://xy/diagram/<id> once drawn
+        QSize diagramSize;
     };
     void rebuild();
     // Brings rows [from, end) in line with the parsed blocks.
@@ -77,6 +94,8 @@ private:
     QString codeHtmlFor(const QString &code, const QString &language) const;
     void onHighlighted(const QString &code, const QString &language, const QString &html);
     void onMathRendered(const QString &tex, bool display);
+    void onDiagramRendered(const QString &source);
+    void drawDiagram(Row &row) const;
     QString _markdown;  // the property's value; a text grown by appendMarkdown lives in _parse
     QString _codeStyle = QStringLiteral("chat");
     IncrementalMarkdown _parse{Markdown::Options{true, true}};

@@ -32,7 +32,9 @@
 #include "ai_chat/views/conversation_pdf.h"
 #include "ai_chat/views/export_adaptor.h"
 #include "app/platform/share_sheet.h"
+#include "components/diagram/diagram_service.h"
 #include "components/highlight/highlight_service.h"
+#include "components/views/mermaid_renderer.h"
 #include <QDir>
 #include "app/platform/storage_permission.h"
 #include "upgrade/update_platform.h"
@@ -124,6 +126,10 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
         ExportAdaptor::Devices{&_wrapper->aiChatBloc(), &_wrapper->authBloc(), _history.get(), _shareSheet.get(),
                                HighlightService::instance(), printHtmlToPdf, _wrapper->dataDir()});
     ExportAdaptor::install(_export.get());
+    // Diagrams draw in the web engine, which starts with the first one; the terminal has none.
+    _diagrams = std::make_unique<MermaidRenderer>();
+    DiagramService::instance()->setRenderer(_diagrams.get());
+    DiagramService::instance()->setCacheDir(_wrapper->paths().cacheDir() + QStringLiteral("/diagrams"));
     _device = std::make_unique<DeviceServices>(services.toast());
     AuthBloc *auth = &_wrapper->authBloc();
     AnalyticsPage::installAnalytics(services.umengMixin());
@@ -168,6 +174,7 @@ GuiApp::~GuiApp() {
     HistoryAdaptor::install(nullptr);
     HistorySearchModel::install(nullptr);
     ExportAdaptor::install(nullptr);
+    DiagramService::instance()->setRenderer(nullptr);
 }
 
 void GuiApp::start() {

@@ -35,6 +35,7 @@ class HistoryController;
 class SessionListModel;
 class ExportAdaptor;
 class ShareSheet;
+class MermaidRenderer;
 
 // The window's side of the wiring: the controllers and relations of every front end, the QML
 // adaptors over them (installed as the singletons QML reads) and the navigator over the page
@@ -85,4 +86,5 @@ private:
     std::unique_ptr<HistorySearchModel> _historySearch;
     std::unique_ptr<ShareSheet> _shareSheet;
     std::unique_ptr<ExportAdaptor> _export;
+    std::unique_ptr<MermaidRenderer> _diagrams;
 };
