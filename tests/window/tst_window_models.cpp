@@ -248,8 +248,13 @@ private slots:
         QQuickItem *header = named(QStringLiteral("thinkingHeader"));
         click(header);
         QTRY_COMPARE(shownThinking(), reasoning);
-        click(named(QStringLiteral("copyThinking")));
-        QTRY_COMPARE(QGuiApplication::clipboard()->text(), reasoning);
+        // The opened block moves the row while the list keeps its end in view (the list may still be
+        // scrolling when the button is found): a click that found the button gone is made again.
+        for (int attempt = 0; attempt < 3 && QGuiApplication::clipboard()->text() != reasoning; ++attempt) {
+            click(named(QStringLiteral("copyThinking")));
+            if (QTest::qWaitFor([&] { return QGuiApplication::clipboard()->text() == reasoning; }, 1500)) break;
+        }
+        QCOMPARE(QGuiApplication::clipboard()->text(), reasoning);
         // By keyboard on the header: Space folds, Enter opens.
         header->forceActiveFocus(Qt::TabFocusReason);
         key(Qt::Key_Space);
