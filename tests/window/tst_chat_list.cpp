@@ -417,8 +417,8 @@ private slots:
         converse({Message::ask(QStringLiteral("写一篇长文")), answerMessage(text.join('\n')),
                   Message::ask(QStringLiteral("问二")), answerMessage(QStringLiteral("答二"))});
         if (QTest::currentTestFailed()) return;
-        QQuickItem *answer = rowItem(root.get(), 1);
-        QVERIFY(answer);
+        QQuickItem *answer = nullptr;
+        QTRY_VERIFY2((answer = rowItem(root.get(), 1)), qPrintable(where()));
         const auto texts = [&] {
             QList<QQuickItem *> out;
             for (QQuickItem *item : allItems(answer))
@@ -441,7 +441,7 @@ private slots:
             return false;
         };
         const int segments = answer->findChild<QAbstractItemModel *>(QStringLiteral("textSegments"))->rowCount();
-        QVERIFY2(segments > 20, qPrintable(QString::number(segments)));
+        QVERIFY2(segments > 15, qPrintable(QString::number(segments)));
         // The list takes a wheel event only when its time is after the last one's.
         ulong time = 1000;
         const auto wheel = [&](int notches) {

@@ -201,8 +201,8 @@ private slots:
     void heightsMatchTheTextItems_data() {
         QTest::addColumn<QString>("segment");
         QTest::addColumn<qreal>("width");
-        QTest::newRow("one wrapped paragraph") << QString(QStringLiteral("流式回答的一段文字，含 ASCII words。")).repeated(50)
-                                               << qreal(300);
+        QTest::newRow("one wrapped paragraph")
+            << QString(QStringLiteral("流式回答的一段文字，含 ASCII words。")).repeated(50) << qreal(300);
         QTest::newRow("short lines and blank ones")
             << (QStringLiteral("第一行\n\n第三行 words\n") + line(TextSegments::kSegmentMin)) << qreal(450);
         QTest::newRow("a word longer than the width") << QString(2000, u'x') << qreal(200);
@@ -212,9 +212,10 @@ private slots:
         QFETCH(qreal, width);
         QQmlEngine engine;
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nTextEdit { wrapMode: TextEdit.Wrap; textFormat: TextEdit.PlainText; "
-                          "font.pixelSize: 14 }",
-                          QUrl());
+        component.setData(
+            "import QtQuick\nTextEdit { wrapMode: TextEdit.Wrap; textFormat: TextEdit.PlainText; "
+            "font.pixelSize: 14 }",
+            QUrl());
         std::unique_ptr<QObject> item(component.create());
         QVERIFY2(item, qPrintable(component.errorString()));
         item->setProperty("width", width);
@@ -226,8 +227,9 @@ private slots:
         QCOMPARE(s.rowCount(), 1);
         QCOMPARE(s.segmentText(0), segment);
         const qreal estimated = s.data(s.index(0), TextSegments::SegmentHeightRole).toReal();
-        QVERIFY2(qAbs(estimated - item->property("implicitHeight").toReal()) <= 1,
-                 qPrintable(QStringLiteral("%1 against %2").arg(estimated).arg(item->property("implicitHeight").toReal())));
+        QVERIFY2(
+            qAbs(estimated - item->property("implicitHeight").toReal()) <= 1,
+            qPrintable(QStringLiteral("%1 against %2").arg(estimated).arg(item->property("implicitHeight").toReal())));
     }
 
     // The rows that meet the view are near; a move of the view or a row's new height tells only the
@@ -258,11 +260,11 @@ private slots:
         QVERIFY(top(1) > 100);
 
         QList<int> told;
-        connect(&s, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &from, const QModelIndex &to,
-                                                                const QList<int> &roles) {
-            if (roles.contains(TextSegments::NearRole))
-                for (int i = from.row(); i <= to.row(); ++i) told << i;
-        });
+        connect(&s, &QAbstractItemModel::dataChanged, this,
+                [&](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                    if (roles.contains(TextSegments::NearRole))
+                        for (int i = from.row(); i <= to.row(); ++i) told << i;
+                });
         s.setViewTop(top(5) + 1);
         s.setViewBottom(top(8) + 1);
         QCOMPARE(near(), (QList<int>{5, 6, 7, 8}));

@@ -13,19 +13,30 @@ QVariant TextSegments::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     const Segment &segment = _segments.at(index.row());
     switch (role) {
-    case SegmentRole: return _text.mid(segment.start, segment.length);
-    case SegmentStartRole: return int(segment.start);
-    case SegmentLengthRole: return int(segment.length);
-    case SegmentHeightRole: return segment.height;
-    case SegmentWidthRole: return segment.width;
-    case NearRole: return index.row() >= _near.first && index.row() <= _near.second;
-    default: return {};
+        case SegmentRole:
+            return _text.mid(segment.start, segment.length);
+        case SegmentStartRole:
+            return int(segment.start);
+        case SegmentLengthRole:
+            return int(segment.length);
+        case SegmentHeightRole:
+            return segment.height;
+        case SegmentWidthRole:
+            return segment.width;
+        case NearRole:
+            return index.row() >= _near.first && index.row() <= _near.second;
+        default:
+            return {};
     }
 }
 
 QHash<int, QByteArray> TextSegments::roleNames() const {
-    return {{SegmentRole, "segment"},        {SegmentStartRole, "segmentStart"}, {SegmentLengthRole, "segmentLength"},
-            {SegmentHeightRole, "segmentHeight"}, {SegmentWidthRole, "segmentWidth"}, {NearRole, "near"}};
+    return {{SegmentRole, "segment"},
+            {SegmentStartRole, "segmentStart"},
+            {SegmentLengthRole, "segmentLength"},
+            {SegmentHeightRole, "segmentHeight"},
+            {SegmentWidthRole, "segmentWidth"},
+            {NearRole, "near"}};
 }
 
 QString TextSegments::segmentText(int row) const {
@@ -237,8 +248,7 @@ void TextSegments::tellNear(std::pair<int, int> was, int rows) {
         to = std::min(to, rows - 1);
         if (from <= to) emit dataChanged(index(from), index(to), {NearRole});
     };
-    if (was.first > was.second || _near.first > _near.second || was.second < _near.first ||
-        _near.second < was.first) {
+    if (was.first > was.second || _near.first > _near.second || was.second < _near.first || _near.second < was.first) {
         tell(was.first, was.second);
         tell(_near.first, _near.second);
         return;
