@@ -145,6 +145,9 @@ struct ChatList {
         window.show();
         QMetaObject::invokeMethod(list.get(), "positionViewAtEnd");
         window.grabWindow();
+        // What the frame let go of (items a Loader or the list dropped) goes as the app's event
+        // loop would delete it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     ~ChatList() {
         list.reset();
@@ -156,6 +159,9 @@ struct ChatList {
     void frame() {
         QMetaObject::invokeMethod(list.get(), "positionViewAtEnd");
         window.grabWindow();
+        // What the frame let go of (items a Loader or the list dropped) goes as the app's event
+        // loop would delete it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
