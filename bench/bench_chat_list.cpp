@@ -9,7 +9,8 @@
 // after it (following the end, polish, layout of the changed row, render); both as the answer grows
 // past 1 KB and past 100 KB, as one paragraph and as paragraphs. BM_StreamMemory1MB: the resident
 // memory a 1 MB answer leaves once streamed into the 5 000-message list, a frame after every read,
-// against the answer's size (XINGYU_BENCH_PLATFORM=xcb draws on X11 instead of offscreen).
+// against the answer's size, and the text items left in the list with the characters they hold
+// (XINGYU_BENCH_PLATFORM=xcb draws on X11 instead of offscreen).
 // BM_ScrollDelegates: the 5 000-message list scrolled end to end; delegates made in all against
 // the rows a screen shows.
 #include <benchmark/benchmark.h>
@@ -29,6 +30,7 @@
 #include <ctime>
 #include <malloc.h>
 #include <memory>
+#include <functional>
 
 #include "ai_chat/logic/ai_chat_bloc.h"
 #include "ai_chat/repository/impl/chat_stream_request.h"
@@ -143,6 +145,9 @@ struct ChatList {
         window.show();
         QMetaObject::invokeMethod(list.get(), "positionViewAtEnd");
         window.grabWindow();
+        // What the frame let go of (items a Loader or the list dropped) goes as the app's event
+        // loop would delete it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     ~ChatList() {
         list.reset();
@@ -154,6 +159,9 @@ struct ChatList {
     void frame() {
         QMetaObject::invokeMethod(list.get(), "positionViewAtEnd");
         window.grabWindow();
+        // What the frame let go of (items a Loader or the list dropped) goes as the app's event
+        // loop would delete it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
@@ -254,6 +262,20 @@ void BM_StreamMemory1MB(benchmark::State &state) {
         const double after = residentMb();
         const double heapAfter = heapInUseMb();
         const double answerMb = double(grown) / (1 << 20);
+        {  // the text items left in the list, and how much text they hold
+            int edits = 0;
+            qsizetype chars = 0;
+            std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                if (item->inherits("QQuickTextEdit")) {
+                    ++edits;
+                    chars += item->property("text").toString().size();
+                }
+                for (QQuickItem *child : item->childItems()) walk(child);
+            };
+            walk(chat.list.get());
+            state.counters["text_items"] = edits;
+            state.counters["text_item_chars"] = double(chars);
+        }
         state.counters["idle_rss_mb"] = before;
         state.counters["after_rss_mb"] = after;
         state.counters["growth_per_answer_byte"] = (after - before) / answerMb;

@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "ai_chat/view_model/chat_page_model.h"
 #include "ai_chat/view_model/endpoint_choice.h"
@@ -458,6 +459,64 @@ private slots:
         for (int i = 0; i < 4; ++i) QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
         QTRY_VERIFY(list()->height() < before);
         QCOMPARE(list()->property("contentY").toReal(), again);
+    }
+
+    // A long answer makes text items only for the segments near the view: scrolled by the wheel
+    // from its end to its start and back, the middle of the view always shows its text, the
+    // items stay few, and its first and last lines are shown at the two ends.
+    void aLongAnswerMakesTextItemsOnlyNearTheView() {
+        showChat();
+        QStringList text;
+        for (int i = 0; i < 800; ++i) text << QStringLiteral("第%1行：流式回答的一段文字，含 words。").arg(i);
+        converse({Message::ask(QStringLiteral("写一篇长文")), answerMessage(text.join('\n')),
+                  Message::ask(QStringLiteral("问二")), answerMessage(QStringLiteral("答二"))});
+        if (QTest::currentTestFailed()) return;
+        QQuickItem *answer = nullptr;
+        QTRY_VERIFY2((answer = rowItem(root.get(), 1)), qPrintable(where()));
+        const auto texts = [&] {
+            QList<QQuickItem *> out;
+            for (QQuickItem *item : allItems(answer))
+                if (item->inherits("QQuickTextEdit") && item->isVisible()) out << item;
+            return out;
+        };
+        const auto shown = [&](const QString &words) {
+            for (QQuickItem *item : texts())
+                if (item->property("text").toString().contains(words) && sceneRect(item).intersects(sceneRect(list())))
+                    return true;
+            return false;
+        };
+        // The text item under the view's middle, where the long answer covers it.
+        const auto middleCovered = [&] {
+            const QPointF middle = sceneRect(list()).center();
+            const QRectF row = sceneRect(answer);
+            if (middle.y() < row.top() + 40 || middle.y() > row.bottom() - 40) return true;
+            for (QQuickItem *item : texts())
+                if (sceneRect(item).contains(QPointF(sceneRect(item).center().x(), middle.y()))) return true;
+            return false;
+        };
+        const int segments = answer->findChild<QAbstractItemModel *>(QStringLiteral("textSegments"))->rowCount();
+        QVERIFY2(segments > 15, qPrintable(QString::number(segments)));
+        // The list takes a wheel event only when its time is after the last one's.
+        ulong time = 1000;
+        const auto wheel = [&](int notches) {
+            const QPointF at = sceneRect(list()).center();
+            QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            event.setTimestamp(time += 1000);
+            QGuiApplication::sendEvent(window.get(), &event);
+            QTRY_VERIFY(!list()->property("moving").toBool());
+        };
+        int most = 0;
+        const auto step = [&](int notches) {
+            wheel(notches);
+            QTRY_VERIFY2(middleCovered(), qPrintable(where()));
+            most = std::max(most, int(texts().size()));
+        };
+        for (int i = 0; i < 400 && !shown(QStringLiteral("第0行：")); ++i) step(10);
+        QVERIFY2(shown(QStringLiteral("第0行：")), qPrintable(where()));
+        for (int i = 0; i < 400 && !shown(QStringLiteral("第799行：")); ++i) step(-10);
+        QVERIFY2(shown(QStringLiteral("第799行：")), qPrintable(where()));
+        QVERIFY2(most <= 12, qPrintable(QStringLiteral("%1 text items for %2 segments").arg(most).arg(segments)));
     }
 
     void doubleClickOpensTheDetail_data() {

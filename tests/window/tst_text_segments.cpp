@@ -196,6 +196,95 @@ private slots:
         QVERIFY(!s.stream().isValid());
     }
 
+    // A row's height before any item is made for it is the height a text item gives its text at
+    // that font and width (so rows far away take their place without the list jumping later).
+    void heightsMatchTheTextItems_data() {
+        QTest::addColumn<QString>("segment");
+        QTest::addColumn<qreal>("width");
+        QTest::newRow("one wrapped paragraph")
+            << QString(QStringLiteral("流式回答的一段文字，含 ASCII words。")).repeated(50) << qreal(300);
+        QTest::newRow("short lines and blank ones")
+            << (QStringLiteral("第一行\n\n第三行 words\n") + line(TextSegments::kSegmentMin)) << qreal(450);
+        QTest::newRow("a word longer than the width") << QString(2000, u'x') << qreal(200);
+    }
+    void heightsMatchTheTextItems() {
+        QFETCH(QString, segment);
+        QFETCH(qreal, width);
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData(
+            "import QtQuick\nTextEdit { wrapMode: TextEdit.Wrap; textFormat: TextEdit.PlainText; "
+            "font.pixelSize: 14 }",
+            QUrl());
+        std::unique_ptr<QObject> item(component.create());
+        QVERIFY2(item, qPrintable(component.errorString()));
+        item->setProperty("width", width);
+        item->setProperty("text", segment);
+        TextSegments s;
+        s.setFont(item->property("font").value<QFont>());
+        s.setLayoutWidth(width);
+        s.setText(segment + "\n尾");
+        QCOMPARE(s.rowCount(), 1);
+        QCOMPARE(s.segmentText(0), segment);
+        const qreal estimated = s.data(s.index(0), TextSegments::SegmentHeightRole).toReal();
+        QVERIFY2(
+            qAbs(estimated - item->property("implicitHeight").toReal()) <= 1,
+            qPrintable(QStringLiteral("%1 against %2").arg(estimated).arg(item->property("implicitHeight").toReal())));
+    }
+
+    // The rows that meet the view are near; a move of the view or a row's new height tells only the
+    // rows whose nearness changed; without a view every row is near.
+    void rowsNearTheView() {
+        QString text;
+        for (int i = 0; i < 20; ++i) text += line(TextSegments::kSegmentMin + i) + "\n";
+        TextSegments s;
+        QAbstractItemModelTester tester(&s, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QFont font;
+        font.setPixelSize(14);
+        s.setFont(font);
+        s.setLayoutWidth(300);
+        s.setText(text);
+        QCOMPARE(s.rowCount(), 20);
+        const auto near = [&] {
+            QList<int> out;
+            for (int i = 0; i < s.rowCount(); ++i)
+                if (s.data(s.index(i), TextSegments::NearRole).toBool()) out << i;
+            return out;
+        };
+        const auto top = [&](int row) {
+            qreal y = 0;
+            for (int i = 0; i < row; ++i) y += s.data(s.index(i), TextSegments::SegmentHeightRole).toReal();
+            return y;
+        };
+        QCOMPARE(near().size(), 20);
+        QVERIFY(top(1) > 100);
+
+        QList<int> told;
+        connect(&s, &QAbstractItemModel::dataChanged, this,
+                [&](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                    if (roles.contains(TextSegments::NearRole))
+                        for (int i = from.row(); i <= to.row(); ++i) told << i;
+                });
+        s.setViewTop(top(5) + 1);
+        s.setViewBottom(top(8) + 1);
+        QCOMPARE(near(), (QList<int>{5, 6, 7, 8}));
+        QCOMPARE(told.size(), 16);
+        told.clear();
+        s.setViewTop(top(6) + 1);
+        s.setViewBottom(top(9) + 1);
+        QCOMPARE(near(), (QList<int>{6, 7, 8, 9}));
+        QCOMPARE(told, (QList<int>{5, 9}));
+        told.clear();
+        // Row 0 grows by two rows' height: the view now meets what was two rows before.
+        s.setMeasuredHeight(0, top(3));
+        QCOMPARE(near(), (QList<int>{4, 5, 6, 7}));
+        QCOMPARE(told, (QList<int>{4, 5, 8, 9}));
+        // A view above the first row meets none.
+        s.setViewTop(-500);
+        s.setViewBottom(-100);
+        QCOMPARE(near(), QList<int>());
+    }
+
     // Another text (a reused row, an edit of the settled part, a shorter text) starts over.
     void otherTextStartsOver() {
         const QString k = line(TextSegments::kSegmentMin);

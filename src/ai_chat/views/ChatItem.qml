@@ -86,6 +86,10 @@ Item {
         return Date.now() - swappedAt < 500
     }
 
+    // The list the row is in, and where its settled segments start in the row.
+    readonly property Flickable listView: ListView.view
+    readonly property real settledY: row.y + bubbleColumn.y + bubble.y + column.y + settledColumn.y
+
     // The widest settled segment: with the tail's, what the bubble is sized to.
     property real settledWidth: 0
 
@@ -144,7 +148,8 @@ Item {
     // The current match's top in the row.
     function matchY() {
         for (let i = 0; i <= pieces.count; ++i) {
-            const piece = (i < pieces.count ? pieces.itemAt(i) : body) as ChatBodyText
+            const slot = i < pieces.count ? pieces.itemAt(i) : null
+            const piece = i < pieces.count ? (slot ? slot.piece : null) : body
             const y = piece ? piece.matchY() : -1
             if (y >= 0)
                 return piece.mapToItem(root, 0, y).y
@@ -182,11 +187,15 @@ Item {
     }
     TextSegments {
         id: segments
+        objectName: "textSegments"
         text: root.keyNotice || root.rendered ? "" : root.shownText()
         stream: root.rendered ? null : root.stream
         // A paragraph long enough to be cut fills the widest bubble.
         font: body.font
         layoutWidth: Math.max(0, root.bubbleMax - 24)
+        // Text items for a screen above and below the view (all of them outside a list).
+        viewTop: root.listView ? root.listView.contentY - root.y - root.settledY - root.listView.height : -Infinity
+        viewBottom: root.listView ? root.listView.contentY - root.y - root.settledY + 2 * root.listView.height : Infinity
         onModelAboutToBeReset: root.settledWidth = 0
     }
 
@@ -233,6 +242,7 @@ Item {
             }
         }
         Column {
+            id: bubbleColumn
             Layout.alignment: Qt.AlignTop
             spacing: 6
             Rectangle {
@@ -268,16 +278,44 @@ Item {
                     Column {
                         visible: !root.loading && !root.showsCard && !root.rendered
                         width: parent.width
+                        id: settledColumn
                         Repeater {
                             id: pieces
                             model: segments
-                            BodyText {
-                                required property string segment
+                            // A segment far from the view is an empty row of its height; its text
+                            // item is made as it comes near (or holds the find bar's match).
+                            Item {
+                                id: placeholder
+                                required property int index
                                 required property int segmentStart
-                                text: segment
-                                textStart: segmentStart
-                                Component.onCompleted: root.settledWidth = Math.max(root.settledWidth, implicitWidth)
-                                onImplicitWidthChanged: root.settledWidth = Math.max(root.settledWidth, implicitWidth)
+                                required property int segmentLength
+                                required property real segmentHeight
+                                required property real segmentWidth
+                                required property bool near
+                                readonly property ChatBodyText piece: pieceLoader.item as ChatBodyText
+                                readonly property int matchAt: root.findAt < 0 ? -1 : root.findAt + root.contentOffset()
+                                width: parent ? parent.width : 0
+                                height: segmentHeight
+                                Component.onCompleted: root.settledWidth = Math.max(root.settledWidth, segmentWidth)
+                                onSegmentWidthChanged: root.settledWidth = Math.max(root.settledWidth, segmentWidth)
+                                function tell() {
+                                    if (piece)
+                                        segments.setMeasuredHeight(index, piece.implicitHeight)
+                                }
+                                onSegmentHeightChanged: tell()
+                                Loader {
+                                    id: pieceLoader
+                                    width: parent.width
+                                    active: placeholder.near || (placeholder.matchAt >= placeholder.segmentStart
+                                                                 && placeholder.matchAt < placeholder.segmentStart + placeholder.segmentLength)
+                                    sourceComponent: BodyText {
+                                        text: segments.segmentText(placeholder.index)
+                                        textStart: placeholder.segmentStart
+                                        onImplicitHeightChanged: placeholder.tell()
+                                        onImplicitWidthChanged: root.settledWidth = Math.max(root.settledWidth, implicitWidth)
+                                    }
+                                    onLoaded: placeholder.tell()
+                                }
                             }
                         }
                         BodyText {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <QtNumeric>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
@@ -23,6 +24,11 @@
 // An answer still streaming comes as `stream` (a GrowingText) instead: while set it is the text and
 // `text` waits until it is cleared; each new copy of the same growing text appends only what it
 // added, without reading or comparing the text before.
+//
+// Only the segments near the view need text items: each row knows its height (laid out here with
+// `font` at `layoutWidth` until an item made for it tells its own), and `near` marks the rows
+// that meet [viewTop, viewBottom] (in the coordinates of the stacked rows); the others stand in as
+// empty rows of that height.
 class TextSegments : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -34,9 +40,19 @@ class TextSegments : public QAbstractListModel {
     Q_PROPERTY(bool empty READ isEmpty NOTIFY tailChanged)
     Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY fontChanged)
     Q_PROPERTY(qreal layoutWidth READ layoutWidth WRITE setLayoutWidth NOTIFY layoutWidthChanged)
+    // Unset, every row is near.
+    Q_PROPERTY(qreal viewTop READ viewTop WRITE setViewTop NOTIFY viewChanged)
+    Q_PROPERTY(qreal viewBottom READ viewBottom WRITE setViewBottom NOTIFY viewChanged)
 public:
     static constexpr qsizetype kSegmentMin = 1024;
-    enum Role { SegmentRole = Qt::UserRole + 1, SegmentStartRole };
+    enum Role {
+        SegmentRole = Qt::UserRole + 1,
+        SegmentStartRole,
+        SegmentLengthRole,
+        SegmentHeightRole,
+        SegmentWidthRole,
+        NearRole
+    };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -58,6 +74,14 @@ public:
     // 0 (the default): open paragraphs are never cut.
     qreal layoutWidth() const { return _layoutWidth; }
     void setLayoutWidth(qreal width);
+    qreal viewTop() const { return _viewTop; }
+    void setViewTop(qreal top);
+    qreal viewBottom() const { return _viewBottom; }
+    void setViewBottom(qreal bottom);
+    // A segment's text, read by the item made for it (the rows do not carry it).
+    Q_INVOKABLE QString segmentText(int row) const;
+    // The height the item made for a row lays its text out in.
+    Q_INVOKABLE void setMeasuredHeight(int row, qreal height);
 
 signals:
     void textChanged();
@@ -65,6 +89,7 @@ signals:
     void tailChanged();
     void fontChanged();
     void layoutWidthChanged();
+    void viewChanged();
 
 private:
     void show(const QString &text);
@@ -76,11 +101,31 @@ private:
     qsizetype lastLineStart(qsizetype from) const;
     // Cuts again from the start (the lines wrap elsewhere now).
     void restart();
+    // Lays the segments out again at another font or width.
+    void relayout();
+    struct Segment {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        qreal height = 0;
+        qreal width = 0;
+    };
+    // The segments with their laid-out size.
+    QList<Segment> placed(const QList<std::pair<qsizetype, qsizetype>> &cuts) const;
+    void estimate(Segment &segment) const;
+    // The first and last row that meet the view.
+    std::pair<int, int> nearRange();
+    // Tells the rows below `rows` whose nearness changed from `was`.
+    void tellNear(std::pair<int, int> was, int rows);
 
     QString _text;   // what is shown
     QString _plain;  // the text property, shown when there is no stream
     std::optional<GrowingText> _stream;
-    QList<std::pair<qsizetype, qsizetype>> _segments;  // (start, length) in _text
+    QList<Segment> _segments;
+    QList<qreal> _bottoms;  // each row's bottom, valid up to _bottomsValid
+    qsizetype _bottomsValid = 0;
+    std::pair<int, int> _near{0, -1};  // first and last near row
+    qreal _viewTop = -qInf();
+    qreal _viewBottom = qInf();
     qsizetype _tailStart = 0;
     QFont _font;
     qreal _layoutWidth = 0;
