@@ -75,7 +75,7 @@ Rectangle {
     Loader {
         active: root.markdown
         anchors.top: bar.bottom
-        anchors.bottom: bottomBar.top
+        anchors.bottom: markdownOffer.visible ? markdownOffer.top : bottomBar.top
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.leftMargin: 18
@@ -94,6 +94,7 @@ Rectangle {
     }
     // The rendered view offers the same in the conversation.
     ActionArea {
+        id: markdownOffer
         objectName: "markdownInChatOffer"
         visible: root.markdown && !ChatPage.markdownInChat
         anchors.bottom: bottomBar.top
