@@ -32,6 +32,7 @@
 #include "ai_chat/views/export_adaptor.h"
 #include "app/platform/share_sheet.h"
 #include "components/highlight/highlight_service.h"
+#include "components/math/math_service.h"
 #include <QDir>
 #include "app/platform/storage_permission.h"
 #include "upgrade/update_platform.h"
@@ -118,9 +119,9 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     HistorySearchModel::install(_historySearch.get());
     _shareSheet = std::make_unique<QtShareSheet>();
     _export = std::make_unique<ExportAdaptor>(
-        services,
-        ExportAdaptor::Devices{&_wrapper->aiChatBloc(), &_wrapper->authBloc(), _history.get(), _shareSheet.get(),
-                               HighlightService::instance(), printHtmlToPdf, _wrapper->dataDir()});
+        services, ExportAdaptor::Devices{&_wrapper->aiChatBloc(), &_wrapper->authBloc(), _history.get(),
+                                         _shareSheet.get(), HighlightService::instance(), printHtmlToPdf,
+                                         _wrapper->dataDir(), MathService::instance()});
     ExportAdaptor::install(_export.get());
     _device = std::make_unique<DeviceServices>(services.toast());
     AuthBloc *auth = &_wrapper->authBloc();
