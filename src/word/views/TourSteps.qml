@@ -29,7 +29,7 @@ QtObject {
                         "chat-streaming-followed", "chat-answer", "detail",
                         "detail-markdown", "detail-code", "detail-code-plain", "code-editor", "agreement",
                         "chat-select", "chat-picture", "chat-picture-band",
-                        "item-menu", "select-mode", "help", "spell", "spell-edit", "spell-edited"]
+                        "item-menu", "select-mode", "help", "chat-rich", "chat-rich-plain", "spell", "spell-edit", "spell-edited"]
         const spells = ["tour-login", "gallery-own-empty", "gallery-ravo", "gallery-ravo-strip", "tour-own-spells",
                         "gallery-own", "gallery-own-strip"]
         // Phones show the generated page inline in the chat.
@@ -104,6 +104,18 @@ QtObject {
         }
         if (step === "help")
             ChatPage.cancelSelect()
+        // An answer with math, a table, code and a diagram, drawn as Markdown, then as plain text.
+        if (step === "chat-rich") {
+            goHome()
+            if (root.home)
+                root.home.tour("close-popups")
+            ChatPage.setMarkdownInChat(true)
+            return 4000
+        }
+        if (step === "chat-rich-plain") {
+            ChatPage.setMarkdownInChat(false)
+            return 1000
+        }
         if (step === "spell") {
             if (root.home)
                 root.home.tour("close-popups")
