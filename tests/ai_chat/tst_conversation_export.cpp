@@ -13,6 +13,7 @@
 #include "components/highlight/highlight_service.h"
 #include "components/highlight/hljs_engine.h"
 #include "components/highlight/styled_code.h"
+#include "components/math/math_service.h"
 #include "support/coro_test.h"
 #include "support/file_size_limit.h"
 #include "support/test_services.h"
@@ -129,6 +130,43 @@ private slots:
         static const QRegularExpression loadingOrRunning(QStringLiteral("<[a-z][^>]*\\s(src|on[a-z]+)="),
                                                          QRegularExpression::CaseInsensitiveOption);
         QVERIFY(!loadingOrRunning.match(html).hasMatch());
+    }
+
+    // Formulas are drawn as inline SVG by the math service; one that does not parse shows its TeX in
+    // the code style, currency stays text, a link inside a formula keeps only a web address, and the
+    // Markdown keeps the TeX as written.
+    void formulasAreInlineSvg() {
+        const QString text = QStringLiteral(
+            "行内 $E=mc^2$,价格 $5 and $10。\n\n$$\\text{面积} = \\pi r^2$$\n\n坏的 $\\frac{1$ 和 "
+            "$\\href{javascript:alert(1)}{x}+\\href{https://example.com/}{y}$\n\n| 列 |\n|---|\n| $a_1$ |\n");
+        ConversationToExport c;
+        c.title = QStringLiteral("公式");
+        c.messages = {Message::answer(MsgStatus::success, {.content = text})};
+        QVERIFY(exportMarkdown(c).contains(text));
+
+        TestServices services;
+        MathService math;
+        ConversationExporter exporter(services, nullptr, {}, &math);
+        const QString html = waitForRethrow(exporter.render(ExportFormat::Html, c), std::chrono::minutes(2));
+        QCOMPARE(html.count(QStringLiteral("<span class=\"math\"><svg")), 3);  // E=mc², the links, a₁
+        QCOMPARE(html.count(QStringLiteral("<span class=\"math display\"><svg")), 1);
+        // \text{} drawn as text (the reader's fonts, so Chinese shows and can be found), not as paths.
+        QVERIFY(html.contains(QStringLiteral(">面</text>")));
+        QVERIFY(html.contains(QStringLiteral(">积</text>")));
+        QVERIFY(html.contains(QStringLiteral("价格 $5 and $10。")));
+        QVERIFY(html.contains(QStringLiteral("<code class=\"tex\">$\\frac{1$</code>")));
+        QVERIFY(html.contains(QStringLiteral("href=\"https://example.com/\"")));
+        QVERIFY(!html.contains(QStringLiteral("javascript:")));
+        QVERIFY(!html.contains(QChar(MathText::kOpen)));
+        static const QRegularExpression loading(QStringLiteral("<[a-z][^>]*\\s(src|on[a-z]+)=|url\\("),
+                                                QRegularExpression::CaseInsensitiveOption);
+        QVERIFY(!loading.match(html).hasMatch());
+
+        // Without the service every formula shows its TeX.
+        ConversationExporter plain(services, nullptr);
+        const QString bare = waitForRethrow(plain.render(ExportFormat::Html, c));
+        QVERIFY(!bare.contains(QStringLiteral("<svg")));
+        QVERIFY(bare.contains(QStringLiteral("<code class=\"tex\">$E=mc^2$</code>")));
     }
 
     // Names carry the clock's milliseconds; an export in the same millisecond takes the next free name,

@@ -15,6 +15,7 @@
 #include "ai_chat/export/conversation_exporter.h"
 #include "ai_chat/views/conversation_pdf.h"
 #include "components/highlight/highlight_service.h"
+#include "components/math/math_service.h"
 #include "support/coro_test.h"
 #include "support/test_services.h"
 #include "support/web_engine_test.h"
@@ -40,6 +41,9 @@ ConversationToExport conversation() {
             {.content =
                  QStringLiteral("| 名称 | 值 |\n|---|---|\n| 晴 | %1 |\n\n```js\nconst a = %1;\n```\n").arg(i)}));
     }
+    c.messages.append(Message::answer(
+        MsgStatus::success,
+        {.content = QStringLiteral("圆的面积:\n\n$$\\text{圆面积} = \\pi r^2$$\n\n其中 $r$ 是半径。")}));
     c.messages.append(Message::ask(QStringLiteral("</script><img src=x onerror=alert(1)>")));
     return c;
 }
@@ -79,7 +83,8 @@ private slots:
         TestServices services;
         QTemporaryDir dir;
         HighlightService highlight;
-        ConversationExporter exporter(services, &highlight);
+        MathService math;
+        ConversationExporter exporter(services, &highlight, {}, &math);
         ConversationToExport c = conversation();
         c.messages.append(Message::ask(QStringLiteral("<script>alert('x')</script>\n\n[点](javascript:alert('y'))")));
         const ExportOutcome outcome = waitForRethrow(exporter.exportTo(dir.path(), ExportFormat::Html, c));
@@ -99,6 +104,13 @@ private slots:
         QVERIFY(
             evaluate(page, QStringLiteral("document.querySelectorAll('.code pre span[style*=color]').length")).toInt() >
             30);
+        // The formulas are drawn, the display one wider than the text beside it.
+        QCOMPARE(evaluate(page, QStringLiteral("document.querySelectorAll('.math svg').length")).toInt(), 2);
+        QVERIFY(
+            evaluate(page, QStringLiteral("document.querySelector('.math.display svg').getBoundingClientRect().width"))
+                .toDouble() > 60);
+        QCOMPARE(evaluate(page, QStringLiteral("document.querySelector('.math.display').textContent")).toString(),
+                 QStringLiteral("圆面积"));
         // The only link left is inert.
         QCOMPARE(evaluate(page, QStringLiteral("[...document.links].map(a => a.href).join()")).toString(), QString());
         QCOMPARE(page.ran, QStringList());
@@ -113,7 +125,8 @@ private slots:
         TestServices services;
         QTemporaryDir dir;
         HighlightService highlight;
-        ConversationExporter exporter(services, &highlight);
+        MathService math;
+        ConversationExporter exporter(services, &highlight, {}, &math);
         ConversationToExport c = conversation();
         c.messages.append(Message::ask(QStringLiteral("<script>document.title='被改了'</script>")));
         c.messages.append(
@@ -143,7 +156,8 @@ private slots:
         QVERIFY(dom.contains(QStringLiteral("setAttribute('data-ran','1')")));  // shown as text
         QVERIFY(!dom.contains(QStringLiteral("<script"), Qt::CaseInsensitive));
         QVERIFY(!dom.contains(QStringLiteral("<img"), Qt::CaseInsensitive));
-        QVERIFY(!dom.contains(QStringLiteral("<svg"), Qt::CaseInsensitive));
+        QCOMPARE(dom.count(QStringLiteral("<svg ")), 2);  // the two formulas; the message's svg is text
+        QVERIFY(dom.contains(QStringLiteral("&lt;svg onload")));
         QVERIFY(dom.count(QStringLiteral("<span style=\"color:")) > 30);
     }
 
@@ -152,7 +166,8 @@ private slots:
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "poppler-utils is needed");
         TestServices services;
         QTemporaryDir dir;
-        ConversationExporter exporter(services, nullptr, printHtmlToPdf);
+        MathService math;
+        ConversationExporter exporter(services, nullptr, printHtmlToPdf, &math);
         const ExportOutcome outcome =
             waitForRethrow(exporter.exportTo(dir.path(), ExportFormat::Pdf, conversation()), std::chrono::minutes(3));
         QVERIFY2(outcome.ok(), qPrintable(outcome.error));
@@ -166,9 +181,9 @@ private slots:
         QVERIFY2(pages.captured(1).toInt() >= 3 && pages.captured(1).toInt() <= 30, qPrintable(pages.captured(1)));
 
         const QString text = run(QStringLiteral("pdftotext"), {outcome.path, QStringLiteral("-")});
-        for (const QString &want :
-             {QStringLiteral("打印的会话"), QStringLiteral("第0个问题：星屿的天气怎么样"), QStringLiteral("第29个问题"),
-              QStringLiteral("const a = 29;"), QStringLiteral("</script><img src=x onerror=alert(1)>")})
+        for (const QString &want : {QStringLiteral("打印的会话"), QStringLiteral("第0个问题：星屿的天气怎么样"),
+                                    QStringLiteral("第29个问题"), QStringLiteral("const a = 29;"),
+                                    QStringLiteral("圆面积"), QStringLiteral("</script><img src=x onerror=alert(1)>")})
             QVERIFY2(text.contains(want), qPrintable(want));
     }
 };

@@ -11,6 +11,7 @@
 #include "ai_chat/logic/chat_log.h"
 #include "app/platform/clock.h"
 #include "components/highlight/highlight_service.h"
+#include "components/math/math_service.h"
 #include "utils/save_file.h"
 #include "utils/signal_funnel.h"
 
@@ -21,8 +22,29 @@ QString codeKey(const QString &code, const QString &language) {
 }  // namespace
 
 ConversationExporter::ConversationExporter(const AppServices &services, HighlightService *highlight,
-                                           PdfPrinter printPdf)
-    : _services(services), _highlight(highlight), _printPdf(std::move(printPdf)) {}
+                                           PdfPrinter printPdf, MathService *math)
+    : _services(services), _highlight(highlight), _math(math), _printPdf(std::move(printPdf)) {}
+
+QCoro::Task<> ConversationExporter::drawFormulas(QList<Formula> formulas) {
+    MathService *service = _math.data();
+    if (!service) co_return;
+    QSet<QString> waiting;
+    xingyu::SignalFunnel allDone;
+    QObject receiver;
+    const auto key = [](const QString &tex, bool display) { return (display ? u'D' : u'I') + tex; };
+    // Connected before the first request, as for the highlighter: answers may come between awaits.
+    QObject::connect(service, &MathService::rendered, &receiver, [&](const QString &tex, bool display) {
+        if (waiting.remove(key(tex, display)) && waiting.isEmpty()) emit allDone.fired();
+    });
+    for (const Formula &f : formulas) {
+        if (service->lookup(f.tex, f.display).done) continue;
+        waiting.insert(key(f.tex, f.display));
+        service->request(f.tex, f.display);
+    }
+    if (!waiting.isEmpty() && !(co_await qCoro(&allDone, &xingyu::SignalFunnel::fired, mathWait)))
+        qCWarning(lcChatFiles) << "export: formulas timed out," << waiting.size() << "shown as TeX";
+    QObject::disconnect(service, nullptr, &receiver, nullptr);
+}
 
 QCoro::Task<QString> ConversationExporter::render(ExportFormat format, ConversationToExport conversation) {
     if (format == ExportFormat::Markdown) co_return exportMarkdown(conversation);
@@ -54,9 +76,15 @@ QCoro::Task<QString> ConversationExporter::render(ExportFormat format, Conversat
             qCWarning(lcChatFiles) << "export: highlighting timed out," << waiting.size() << "code blocks uncoloured";
         QObject::disconnect(service, nullptr, &receiver, nullptr);
     }
-    co_return exportHtml(conversation, [&coloured](const QString &code, const QString &language) {
-        return coloured.value(codeKey(code, language));
-    });
+    co_await drawFormulas(exportFormulas(conversation));
+    MathService *math = _math.data();
+    co_return exportHtml(
+        conversation,
+        [&coloured](const QString &code, const QString &language) { return coloured.value(codeKey(code, language)); },
+        [math](const Formula &f) {
+            const MathService::Result r = math ? math->lookup(f.tex, f.display) : MathService::Result{};
+            return r.ok ? QString::fromUtf8(math->svg(r.id)) : QString();
+        });
 }
 
 QString ConversationExporter::freePath(const QString &folder, ExportFormat format) const {

@@ -6,8 +6,10 @@
 
 #include "ai_chat/export/conversation_export.h"
 #include "app/services.h"
+#include "components/math/math_text.h"
 
 class HighlightService;
+class MathService;
 
 // How an export ended: the file written, or the reason in Chinese for the user.
 struct ExportOutcome {
@@ -21,11 +23,14 @@ struct ExportOutcome {
 // (exportFileName; an existing file is never replaced). The file appears whole or not at all: it is
 // written aside and renamed into place, so a folder that cannot be written leaves nothing behind.
 // The HTML's code is coloured by the highlight service; the export waits for it (never longer than
-// highlightWait, then the rest stays uncoloured).
+// highlightWait, then the rest stays uncoloured). Its formulas are drawn by the math service on
+// its worker thread while the export waits without blocking (never longer than mathWait, then the
+// rest shows its TeX).
 class ConversationExporter {
 public:
-    // Without a printer a PDF export fails with its message.
-    ConversationExporter(const AppServices &services, HighlightService *highlight, PdfPrinter printPdf = {});
+    // Without a printer a PDF export fails with its message; without math formulas show their TeX.
+    ConversationExporter(const AppServices &services, HighlightService *highlight, PdfPrinter printPdf = {},
+                         MathService *math = nullptr);
 
     QCoro::Task<ExportOutcome> exportTo(QString folder, ExportFormat format, ConversationToExport conversation);
 
@@ -33,10 +38,13 @@ public:
     QCoro::Task<QString> render(ExportFormat format, ConversationToExport conversation);
 
     std::chrono::milliseconds highlightWait{30000};
+    std::chrono::milliseconds mathWait{30000};
 
 private:
     QString freePath(const QString &folder, ExportFormat format) const;
+    QCoro::Task<> drawFormulas(QList<Formula> formulas);
     AppServices _services;
     QPointer<HighlightService> _highlight;
+    QPointer<MathService> _math;
     PdfPrinter _printPdf;
 };

@@ -13,7 +13,7 @@ namespace {
 using CodeText::escapeHtml;
 
 QVector<MarkdownBlock> blocksOf(const Message &message) {
-    QVector<MarkdownBlock> blocks = Markdown::blocks(message.content, Markdown::Options{true});
+    QVector<MarkdownBlock> blocks = Markdown::blocks(message.content, Markdown::Options{true, true});
     for (MarkdownBlock &b : blocks)
         if (b.kind == MarkdownBlock::Code) b.code = CodeText::expandTabs(b.code);
     return blocks;
@@ -38,6 +38,47 @@ QString safeLinks(const QString &html) {
     return out;
 }
 
+// MathJax's own references (#MJX-…) stay; a link from \href keeps only a web or mail address.
+QString safeSvg(const QString &svg) {
+    static const QRegularExpression href(QStringLiteral("\\s(?:xlink:)?href=\"([^\"]*)\""));
+    static const QRegularExpression allowed(QStringLiteral("^(#|https?://|mailto:)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype at = 0;
+    for (auto it = href.globalMatch(svg); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(svg).mid(at, m.capturedStart() - at);
+        if (allowed.match(m.captured(1)).hasMatch()) out += m.captured(0);
+        at = m.capturedEnd();
+    }
+    out += QStringView(svg).mid(at);
+    return out;
+}
+
+// Each formula marker in a block's html becomes its SVG, or its TeX in the code style.
+QString withFormulas(const MarkdownBlock &block, const QString &html, const ExportMath &math) {
+    if (block.formulas.isEmpty()) return html;
+    QString out;
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        const qsizetype close = html[i] == QChar(MathText::kOpen) ? html.indexOf(QChar(MathText::kClose), i) : -1;
+        bool ok = false;
+        const int n = close > i ? QStringView(html).mid(i + 1, close - i - 1).toInt(&ok) : -1;
+        if (!ok || n < 0 || n >= block.formulas.size()) {
+            out += html[i];
+            continue;
+        }
+        const Formula &f = block.formulas[n];
+        const QString svg = math ? math(f) : QString();
+        if (svg.isEmpty())
+            out += QStringLiteral("<code class=\"tex\">") + escapeHtml(f.source) + QStringLiteral("</code>");
+        else
+            out += QStringLiteral("<span class=\"math%1\">").arg(f.display ? QStringLiteral(" display") : QString()) +
+                   safeSvg(svg) + QStringLiteral("</span>");
+        i = close;
+    }
+    return out;
+}
+
 QString codeHtml(const MarkdownBlock &block, const ExportHighlight &highlight) {
     const QString hljs = block.language.isEmpty() || !highlight ? QString() : highlight(block.code, block.language);
     const StyledCode styled =
@@ -48,23 +89,24 @@ QString codeHtml(const MarkdownBlock &block, const ExportHighlight &highlight) {
     return out + styled.toRichText() + QStringLiteral("</div>\n");
 }
 
-QString blockHtml(const MarkdownBlock &block, const ExportHighlight &highlight) {
+QString blockHtml(const MarkdownBlock &block, const ExportHighlight &highlight, const ExportMath &math) {
+    const QString text = block.kind == MarkdownBlock::Code || block.kind == MarkdownBlock::Rule
+                             ? QString()
+                             : withFormulas(block, safeLinks(block.html), math);
     const QString indent = QStringLiteral(" style=\"margin-left:%1em\"").arg(1.5 * qMax(0, block.level - 1));
     switch (block.kind) {
         case MarkdownBlock::Paragraph:
-            return QStringLiteral("<p>") + safeLinks(block.html) + QStringLiteral("</p>\n");
+            return QStringLiteral("<p>") + text + QStringLiteral("</p>\n");
         case MarkdownBlock::Heading: {
             const QString tag = QStringLiteral("h%1").arg(qBound(3, block.level + 2, 6));
-            return u'<' + tag + u'>' + safeLinks(block.html) + QStringLiteral("</") + tag + QStringLiteral(">\n");
+            return u'<' + tag + u'>' + text + QStringLiteral("</") + tag + QStringLiteral(">\n");
         }
         case MarkdownBlock::ListItem:
-            return QStringLiteral("<p class=\"item\"") + indent + u'>' + safeLinks(block.html) +
-                   QStringLiteral("</p>\n");
+            return QStringLiteral("<p class=\"item\"") + indent + u'>' + text + QStringLiteral("</p>\n");
         case MarkdownBlock::Quote:
-            return QStringLiteral("<blockquote") + indent + u'>' + safeLinks(block.html) +
-                   QStringLiteral("</blockquote>\n");
+            return QStringLiteral("<blockquote") + indent + u'>' + text + QStringLiteral("</blockquote>\n");
         case MarkdownBlock::Table:
-            return QStringLiteral("<div class=\"table\">") + safeLinks(block.html) + QStringLiteral("</div>\n");
+            return QStringLiteral("<div class=\"table\">") + text + QStringLiteral("</div>\n");
         case MarkdownBlock::Rule:
             return QStringLiteral("<hr>\n");
         case MarkdownBlock::Code:
@@ -90,6 +132,9 @@ QString css() {
                "blockquote{border-left:3px solid #DEE0E2;padding-left:10px;color:#646A73}"
                ".table{overflow-x:auto;margin:6px 0}table{border-collapse:collapse}"
                "th,td{border:1px solid #DEE0E2;padding:6px}"
+               ".math.display{display:block;text-align:center;overflow-x:auto;margin:6px 0}"
+               "code.tex{font:14px \"JetBrains Mono\",\"DejaVu Sans Mono\",monospace;background:#F0F1F3;"
+               "color:#646A73;border-radius:4px;padding:0 4px}"
                ".code{background:%1;color:%2;border-radius:8px;padding:10px 12px;margin:6px 0;overflow-x:auto}"
                ".code pre{font:14px/1.5 \"JetBrains Mono\",\"DejaVu Sans Mono\",monospace}"
                ".code .lang{font-size:12px;color:#8F959E;margin-bottom:4px}"
@@ -115,7 +160,23 @@ QList<QPair<QString, QString>> exportCodeBlocks(const ConversationToExport &conv
     return out;
 }
 
-QString exportHtml(const ConversationToExport &conversation, const ExportHighlight &highlight) {
+QList<Formula> exportFormulas(const ConversationToExport &conversation) {
+    QList<Formula> out;
+    QSet<QString> seen;
+    for (const Message &m : exportedMessages(conversation)) {
+        for (const MarkdownBlock &b : blocksOf(m)) {
+            for (const Formula &f : b.formulas) {
+                const QString key = (f.display ? u'D' : u'I') + f.tex;
+                if (seen.contains(key)) continue;
+                seen.insert(key);
+                out.append(f);
+            }
+        }
+    }
+    return out;
+}
+
+QString exportHtml(const ConversationToExport &conversation, const ExportHighlight &highlight, const ExportMath &math) {
     const QString title = escapeHtml(conversation.title.simplified());
     QString out = QStringLiteral(
                       "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -131,7 +192,7 @@ QString exportHtml(const ConversationToExport &conversation, const ExportHighlig
         if (!time.isEmpty()) out += QStringLiteral("<time>") + time + QStringLiteral("</time>");
         out += QStringLiteral("<span class=\"role\">") + escapeHtml(exportRoleName(m, conversation.askerName)) +
                QStringLiteral("</span></h2>\n");
-        for (const MarkdownBlock &b : blocksOf(m)) out += blockHtml(b, highlight);
+        for (const MarkdownBlock &b : blocksOf(m)) out += blockHtml(b, highlight, math);
         out += QStringLiteral("</article>\n");
     }
     return out + QStringLiteral("</main>\n</body>\n</html>\n");

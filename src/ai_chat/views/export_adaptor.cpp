@@ -31,7 +31,8 @@ ExportAdaptor::ExportAdaptor(AppServices services, Devices devices, QObject *par
     : QObject(parent),
       _services(services),
       _devices(std::move(devices)),
-      _exporter(std::make_unique<ConversationExporter>(services, _devices.highlight, _devices.printPdf)) {}
+      _exporter(
+          std::make_unique<ConversationExporter>(services, _devices.highlight, _devices.printPdf, _devices.math)) {}
 
 ExportAdaptor::~ExportAdaptor() = default;
 

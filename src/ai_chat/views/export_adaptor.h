@@ -36,6 +36,7 @@ public:
         HighlightService *highlight = nullptr;
         PdfPrinter printPdf{};
         QString supportDir{};  // phones: where the shared file is written
+        MathService *math = nullptr;
     };
     ExportAdaptor(AppServices services, Devices devices, QObject *parent = nullptr);
     ~ExportAdaptor() override;

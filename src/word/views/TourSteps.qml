@@ -30,7 +30,7 @@ QtObject {
                         "chat-streaming-followed", "chat-answer", "detail",
                         "detail-markdown", "detail-code", "detail-code-plain", "code-editor", "agreement",
                         "chat-select", "chat-picture", "chat-picture-band",
-                        "item-menu", "select-mode", "help"].concat(
+                        "item-menu", "select-mode", "help", "chat-rich", "chat-rich-plain"].concat(
                            // The user's own service; the app's tour code sets its address and clears it.
                            ["key-endpoint-set"], modelSteps.names, ["key-endpoint-cleared"],
                            ["spell", "spell-edit", "spell-edited"])
@@ -111,6 +111,18 @@ QtObject {
         }
         if (step === "help")
             ChatPage.cancelSelect()
+        // An answer with math, a table, code and a diagram, drawn as Markdown, then as plain text.
+        if (step === "chat-rich") {
+            goHome()
+            if (root.home)
+                root.home.tour("close-popups")
+            ChatPage.setMarkdownInChat(true)
+            return 4000
+        }
+        if (step === "chat-rich-plain") {
+            ChatPage.setMarkdownInChat(false)
+            return 1000
+        }
         if (step === "spell") {
             if (root.home)
                 root.home.tour("close-popups")

@@ -35,6 +35,7 @@
 #include "components/diagram/diagram_service.h"
 #include "components/highlight/highlight_service.h"
 #include "components/views/mermaid_renderer.h"
+#include "components/math/math_service.h"
 #include <QDir>
 #include "app/platform/storage_permission.h"
 #include "upgrade/update_platform.h"
@@ -122,9 +123,9 @@ GuiApp::GuiApp(WiringOptions options, std::shared_ptr<Connectivity> connectivity
     HistorySearchModel::install(_historySearch.get());
     _shareSheet = std::make_unique<QtShareSheet>();
     _export = std::make_unique<ExportAdaptor>(
-        services,
-        ExportAdaptor::Devices{&_wrapper->aiChatBloc(), &_wrapper->authBloc(), _history.get(), _shareSheet.get(),
-                               HighlightService::instance(), printHtmlToPdf, _wrapper->dataDir()});
+        services, ExportAdaptor::Devices{&_wrapper->aiChatBloc(), &_wrapper->authBloc(), _history.get(),
+                                         _shareSheet.get(), HighlightService::instance(), printHtmlToPdf,
+                                         _wrapper->dataDir(), MathService::instance()});
     ExportAdaptor::install(_export.get());
     // Diagrams draw in the web engine, which starts with the first one; the terminal has none.
     _diagrams = std::make_unique<MermaidRenderer>();

@@ -91,6 +91,19 @@ QCoro::Task<> useDemoEndpoint(KeySettingModel *keySetting, QString baseUrl) {
     keySetting->confirm(kDemoKey, baseUrl, model);
 }
 
+// An answer with each rich part in one screen: inline and display math with Chinese, a table,
+// code and a diagram's source.
+QList<Message> richConversation() {
+    return {Message::ask(QStringLiteral("圆的面积怎么算？")),
+            Message::answer(
+                MsgStatus::success,
+                {.content = QStringLiteral("半径为 $r$ 的圆，面积是 $S = \\pi r^2$（价格 $5 and $10 不是公式）：\n\n"
+                                           "$$\\text{面积} = \\int_0^{r} 2\\pi t\\,dt = \\pi r^2$$\n\n"
+                                           "| 半径 | 面积 |\n|---|---|\n| 1 | 3.14 |\n| 2 | 12.57 |\n\n"
+                                           "```python\nimport math\nprint(math.pi * 2 ** 2)  # 12.57\n```\n\n"
+                                           "```mermaid\ngraph LR\n  半径 --> 面积\n```")})};
+}
+
 }  // namespace
 
 TourActions::TourActions(BlocWrapper &wrapper, KeySettingModel &keySetting)
@@ -111,6 +124,11 @@ int TourActions::step(const QString &step) {
     if (step == QLatin1String("history-second")) {
         // Main.qml goes home and waits for the shot.
         xingyu::detach(useHistoryConversations(&_wrapper.aiChatBloc()), "tour-history");
+        return -1;
+    }
+    if (step == QLatin1String("chat-rich")) {
+        // Main.qml turns "对话中渲染 Markdown" on and waits for the formulas and the colours.
+        xingyu::detach(_wrapper.aiChatBloc().useSession(richConversation()), "tour-rich");
         return -1;
     }
     if (step == QLatin1String("spell")) {
