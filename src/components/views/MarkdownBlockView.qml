@@ -122,10 +122,10 @@ Item {
                 text: row.strongCss === "" ? row.html
                                            : row.html.replace(/<b>/g, "<b style=\"" + row.strongCss + "\">")
                 color: row.kind === "quote" ? row.quoteTextColor
-                     : row.kind === "heading" && row.headingColors.length >= row.level
+                     : row.kind === "heading" && row.level >= 1 && row.headingColors.length >= row.level
                        ? row.headingColors[row.level - 1] : row.textColor
                 font.family: Theme.fontFamily
-                font.pixelSize: row.kind === "heading" ? row.headingSizes[row.level - 1]
+                font.pixelSize: row.kind === "heading" && row.level >= 1 ? row.headingSizes[Math.min(row.level, 6) - 1]
                               : row.kind === "quote" ? row.quoteFontSize : row.fontSize
                 font.bold: row.kind === "heading" && row.level <= row.boldHeadings
             }

@@ -54,7 +54,7 @@ QString withFormulas(const MarkdownBlock &block) {
                     .arg(r.id)
                     .arg(qRound(r.em.width() * px))
                     .arg(qRound(r.em.height() * px));
-            out += f.display ? QStringLiteral("<div align=\"center\">") + img + QStringLiteral("</div>") : img;
+            out += f.display ? QStringLiteral("<p align=\"center\">") + img + QStringLiteral("</p>") : img;
         } else {
             out += QStringLiteral("<code style=\"color:#959595\">") + CodeText::escapeHtml(f.source) +
                    QStringLiteral("</code>");
