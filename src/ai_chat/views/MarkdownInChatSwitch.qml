@@ -8,6 +8,8 @@ Item {
     id: root
     // The label's distance from the left edge: the phone's card rows keep 16.
     property int inset: 16
+    // The row took the keyboard focus: a scrolled page brings it into view.
+    signal focusEntered()
     implicitHeight: 52
     Text {
         anchors.left: parent.left
@@ -28,6 +30,7 @@ Item {
         Accessible.checkable: true
         Accessible.checked: ChatPage.markdownInChat
         onClicked: ChatPage.setMarkdownInChat(!ChatPage.markdownInChat)
+        onActiveFocusChanged: if (activeFocus) root.focusEntered()
     }
     Switch {
         id: toggle

@@ -86,9 +86,16 @@ Item {
                     note: Copywriting.text("kTemperatureCInfoKey", "数值越大，回答越随机，默认为 0.7。")
                 }
                 MarkdownInChatSwitch {
+                    id: markdownSwitch
                     visible: Platform.isDesk
                     inset: 0
                     width: parent.width
+                    onFocusEntered: {
+                        const flick = scroll.contentItem as Flickable
+                        const bottom = markdownSwitch.mapToItem(flick.contentItem, 0, markdownSwitch.height).y
+                        if (bottom > flick.contentY + flick.height)
+                            flick.contentY = bottom - flick.height
+                    }
                 }
             }
         }

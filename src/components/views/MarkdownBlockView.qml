@@ -119,6 +119,10 @@ Item {
                 selectByMouse: row.selectable
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.RichText
+                // A paragraph that is a display formula stands centred (the item's own alignment
+                // wins over the paragraph's).
+                horizontalAlignment: row.html.startsWith("<p align=\"center\">") ? TextEdit.AlignHCenter
+                                                                                  : TextEdit.AlignLeft
                 text: row.strongCss === "" ? row.html
                                            : row.html.replace(/<b>/g, "<b style=\"" + row.strongCss + "\">")
                 color: row.kind === "quote" ? row.quoteTextColor
