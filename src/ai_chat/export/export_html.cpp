@@ -58,25 +58,14 @@ QString safeSvg(const QString &svg) {
 // Each formula marker in a block's html becomes its SVG, or its TeX in the code style.
 QString withFormulas(const MarkdownBlock &block, const QString &html, const ExportMath &math) {
     if (block.formulas.isEmpty()) return html;
-    QString out;
-    for (qsizetype i = 0; i < html.size(); ++i) {
-        const qsizetype close = html[i] == QChar(MathText::kOpen) ? html.indexOf(QChar(MathText::kClose), i) : -1;
-        bool ok = false;
-        const int n = close > i ? QStringView(html).mid(i + 1, close - i - 1).toInt(&ok) : -1;
-        if (!ok || n < 0 || n >= block.formulas.size()) {
-            out += html[i];
-            continue;
-        }
+    return MathText::replaceMarkers(html, block.formulas.size(), [&](int n) {
         const Formula &f = block.formulas[n];
         const QString svg = math ? math(f) : QString();
         if (svg.isEmpty())
-            out += QStringLiteral("<code class=\"tex\">") + escapeHtml(f.source) + QStringLiteral("</code>");
-        else
-            out += QStringLiteral("<span class=\"math%1\">").arg(f.display ? QStringLiteral(" display") : QString()) +
-                   safeSvg(svg) + QStringLiteral("</span>");
-        i = close;
-    }
-    return out;
+            return QStringLiteral("<code class=\"tex\">") + escapeHtml(f.source) + QStringLiteral("</code>");
+        return QStringLiteral("<span class=\"math%1\">").arg(f.display ? QStringLiteral(" display") : QString()) +
+               safeSvg(svg) + QStringLiteral("</span>");
+    });
 }
 
 QString codeHtml(const MarkdownBlock &block, const ExportHighlight &highlight) {

@@ -154,15 +154,17 @@ MathText::Extracted MathText::extract(const QString &markdown) {
     return out;
 }
 
-QString MathText::restore(const QString &text, const QVector<Formula> &formulas) {
+QString MathText::replaceMarkers(const QString &text, qsizetype count,
+                                 const std::function<QString(int n)> &replacement) {
     if (!text.contains(QChar(kOpen))) return text;
     QString out;
+    out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const qsizetype close = text[i] == QChar(kOpen) ? text.indexOf(QChar(kClose), i) : -1;
         bool ok = false;
         const int n = close > i ? QStringView(text).mid(i + 1, close - i - 1).toInt(&ok) : -1;
-        if (ok && n >= 0 && n < formulas.size()) {
-            out += formulas[n].source;
+        if (ok && n >= 0 && n < count) {
+            out += replacement(n);
             i = close;
         } else {
             out += text[i];
@@ -171,22 +173,15 @@ QString MathText::restore(const QString &text, const QVector<Formula> &formulas)
     return out;
 }
 
+QString MathText::restore(const QString &text, const QVector<Formula> &formulas) {
+    return replaceMarkers(text, formulas.size(), [&](int n) { return formulas[n].source; });
+}
+
 QVector<Formula> MathText::localise(QString &text, const QVector<Formula> &formulas) {
     QVector<Formula> local;
-    if (!text.contains(QChar(kOpen))) return local;
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const qsizetype close = text[i] == QChar(kOpen) ? text.indexOf(QChar(kClose), i) : -1;
-        bool ok = false;
-        const int n = close > i ? QStringView(text).mid(i + 1, close - i - 1).toInt(&ok) : -1;
-        if (ok && n >= 0 && n < formulas.size()) {
-            out += QChar(kOpen) + QString::number(local.size()) + QChar(kClose);
-            local.append(formulas[n]);
-            i = close;
-        } else {
-            out += text[i];
-        }
-    }
-    text = out;
+    text = replaceMarkers(text, formulas.size(), [&](int n) {
+        local.append(formulas[n]);
+        return QChar(kOpen) + QString::number(local.size() - 1) + QChar(kClose);
+    });
     return local;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVector>
+#include <functional>
 
 // A formula found in an answer: its TeX and whether it stands apart ($$…$$, \[…\]) or in the line
 // ($…$, \(…\)); `source` is the text as written, delimiters included.
@@ -33,6 +34,9 @@ struct Extracted {
 // dollar; a formula never spans a blank line; $…$ and \(…\) stay within their line. The marker
 // characters themselves, should the text hold them, become U+FFFD.
 Extracted extract(const QString &markdown);
+// The text with every marker of a formula below `count` replaced by what `replacement` gives for
+// its number; other text, and markers out of range, stay as they are.
+QString replaceMarkers(const QString &text, qsizetype count, const std::function<QString(int n)> &replacement);
 // The text with every marker turned back into its formula's source.
 QString restore(const QString &text, const QVector<Formula> &formulas);
 // Renumbers the markers of one block from 0 and returns that block's formulas.

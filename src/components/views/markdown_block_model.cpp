@@ -33,35 +33,22 @@ const char *kindName(MarkdownBlock::Kind kind) {
 // it is on its way or when it does not parse.
 QString withFormulas(const MarkdownBlock &block) {
     if (block.formulas.isEmpty()) return block.html;
-    QString out;
-    const QString &html = block.html;
-    for (qsizetype i = 0; i < html.size(); ++i) {
-        const qsizetype close = html[i] == QChar(MathText::kOpen) ? html.indexOf(QChar(MathText::kClose), i) : -1;
-        bool ok = false;
-        const int n = close > i ? QStringView(html).mid(i + 1, close - i - 1).toInt(&ok) : -1;
-        if (!ok || n < 0 || n >= block.formulas.size()) {
-            out += html[i];
-            continue;
-        }
+    return MathText::replaceMarkers(block.html, block.formulas.size(), [&](int n) {
         const Formula &f = block.formulas[n];
         const MathService::Result r = MathService::instance()->lookup(f.tex, f.display);
         if (!r.done) MathService::instance()->request(f.tex, f.display);
-        if (r.ok) {
-            const qreal px = f.display ? 17 : 15;
-            const QString img =
-                QStringLiteral(
-                    "<img src=\"image://xy/math/%1\" width=\"%2\" height=\"%3\" style=\"vertical-align: middle\">")
-                    .arg(r.id)
-                    .arg(qRound(r.em.width() * px))
-                    .arg(qRound(r.em.height() * px));
-            out += f.display ? QStringLiteral("<p align=\"center\">") + img + QStringLiteral("</p>") : img;
-        } else {
-            out += QStringLiteral("<code style=\"color:#959595\">") + CodeText::escapeHtml(f.source) +
+        if (!r.ok)
+            return QStringLiteral("<code style=\"color:#959595\">") + CodeText::escapeHtml(f.source) +
                    QStringLiteral("</code>");
-        }
-        i = close;
-    }
-    return out;
+        const qreal px = f.display ? 17 : 15;
+        const QString img =
+            QStringLiteral(
+                "<img src=\"image://xy/math/%1\" width=\"%2\" height=\"%3\" style=\"vertical-align: middle\">")
+                .arg(r.id)
+                .arg(qRound(r.em.width() * px))
+                .arg(qRound(r.em.height() * px));
+        return f.display ? QStringLiteral("<p align=\"center\">") + img + QStringLiteral("</p>") : img;
+    });
 }
 
 }  // namespace
