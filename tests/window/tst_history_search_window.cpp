@@ -37,16 +37,8 @@ class TestHistorySearchWindow : public QObject {
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
 
-    QQuickItem *root() {
-        QQuickItem *top = window->contentItem();
-        while (top->parentItem()) top = top->parentItem();
-        return top;
-    }
-    QQuickItem *named(const QString &name) {
-        for (QQuickItem *item : allItems(root()))
-            if (item->objectName() == name && shown(item)) return item;
-        return nullptr;
-    }
+    QQuickItem *root() { return topItem(window); }
+    QQuickItem *named(const QString &name) { return shownNamed(window, name); }
     // The named item inside a visible page, lit or not (the flash is hidden between pulses).
     QQuickItem *namedIn(QQuickItem *scope, const QString &name) {
         for (QQuickItem *item : allItems(scope))

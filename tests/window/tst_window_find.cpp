@@ -67,16 +67,8 @@ class TestWindowFind : public QObject {
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
 
-    QQuickItem *root() {
-        QQuickItem *top = window->contentItem();
-        while (top->parentItem()) top = top->parentItem();
-        return top;
-    }
-    QQuickItem *named(const QString &name) {
-        for (QQuickItem *item : allItems(root()))
-            if (item->objectName() == name && shown(item)) return item;
-        return nullptr;
-    }
+    QQuickItem *root() { return topItem(window); }
+    QQuickItem *named(const QString &name) { return shownNamed(window, name); }
     QQuickItem *menuEntry(const QString &text) {
         for (QQuickItem *item : allItems(root()))
             if (shown(item) && item->inherits("QQuickMenuItem") && item->property("text").toString() == text)

@@ -44,11 +44,7 @@ class TestWindowInput : public QObject {
     QQuickWindow *window = nullptr;
 
     // The window's top item: the pages, and the overlay with every popup.
-    QQuickItem *root() {
-        QQuickItem *top = window->contentItem();
-        while (top->parentItem()) top = top->parentItem();
-        return top;
-    }
+    QQuickItem *root() { return topItem(window); }
     QQuickItem *overlay() {
         QQuickItem *top = window->contentItem();
         while (top->parentItem()) top = top->parentItem();
@@ -57,11 +53,7 @@ class TestWindowInput : public QObject {
         return nullptr;
     }
     // A visible item by name anywhere in the window, popups included.
-    QQuickItem *named(const QString &name) {
-        for (QQuickItem *item : allItems(root()))
-            if (item->objectName() == name && shown(item)) return item;
-        return nullptr;
-    }
+    QQuickItem *named(const QString &name) { return shownNamed(window, name); }
     QQuickItem *withText(const QString &text) {
         for (QQuickItem *item : allItems(root()))
             if (shown(item) && item->property("text").toString() == text) return item;

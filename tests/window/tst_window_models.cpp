@@ -90,13 +90,7 @@ class TestWindowModels : public QObject {
     // What the first answer thought, as stored.
     QString reasoning;
 
-    QQuickItem *named(const QString &name) {
-        QQuickItem *top = window->contentItem();
-        while (top->parentItem()) top = top->parentItem();
-        for (QQuickItem *item : allItems(top))
-            if (item->objectName() == name && shown(item)) return item;
-        return nullptr;
-    }
+    QQuickItem *named(const QString &name) { return shownNamed(window, name); }
     void click(QQuickItem *item) { QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(item)); }
     void key(Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(window, k, m); }
     Preferences &preferences() { return gui->wrapper().services().preferences; }

@@ -43,13 +43,7 @@ class TestWindowPhone : public QObject {
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
 
-    QQuickItem *named(const QString &name) {
-        QQuickItem *top = window->contentItem();
-        while (top->parentItem()) top = top->parentItem();
-        for (QQuickItem *item : allItems(top))
-            if (item->objectName() == name && shown(item)) return item;
-        return nullptr;
-    }
+    QQuickItem *named(const QString &name) { return shownNamed(window, name); }
     void click(QQuickItem *item) { QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(item)); }
     QQuickItem *focused() { return window->activeFocusItem(); }
     bool inputFocused() {

@@ -37,6 +37,20 @@ inline bool shown(QQuickItem *item) {
     return item && item->isVisible() && item->opacity() > 0 && item->window();
 }
 
+// The window's top item: the pages, and the overlay with every popup.
+inline QQuickItem *topItem(QQuickWindow *window) {
+    QQuickItem *top = window->contentItem();
+    while (top->parentItem()) top = top->parentItem();
+    return top;
+}
+
+// The first shown item of that name anywhere in the window.
+inline QQuickItem *shownNamed(QQuickWindow *window, const QString &name) {
+    for (QQuickItem *item : allItems(topItem(window)))
+        if (item->objectName() == name && shown(item)) return item;
+    return nullptr;
+}
+
 inline QPoint centreOf(QQuickItem *item) {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
