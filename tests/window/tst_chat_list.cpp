@@ -38,6 +38,7 @@
 #include "components/views/page_navigator.h"
 #include "components/views/platform_flags.h"
 #include "support/web_engine_test.h"
+#include "window_items.h"
 
 Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_AuthenticationPlugin)
@@ -53,24 +54,6 @@ void closeDialog(QObject *root, const QString &title) {
             QMetaObject::invokeMethod(o, "close");
             return;
         }
-}
-
-QList<QQuickItem *> allItems(QQuickItem *root) {
-    QList<QQuickItem *> out;
-    for (QQuickItem *child : root->childItems()) out << child << allItems(child);
-    return out;
-}
-
-QQuickItem *named(QQuickItem *root, const QString &name) {
-    for (QQuickItem *item : allItems(root))
-        if (item->objectName() == name && item->isVisible()) return item;
-    return nullptr;
-}
-
-QQuickItem *rowItem(QQuickItem *root, int row) {
-    for (QQuickItem *item : allItems(root))
-        if (item->property("generateId").isValid() && item->property("index").toInt() == row) return item;
-    return nullptr;
 }
 
 QRectF sceneRect(QQuickItem *item) {

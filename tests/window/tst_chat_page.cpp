@@ -33,31 +33,13 @@
 #include "authentication/user/user_bloc.h"
 #include "authentication/views/user_bloc_adaptor.h"
 #include "components/views/app_image_provider.h"
+#include "window_items.h"
 
 Q_IMPORT_QML_PLUGIN(Xingyu_ComponentsPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_AuthenticationPlugin)
 Q_IMPORT_QML_PLUGIN(Xingyu_AiChatPlugin)
 
 namespace {
-
-QList<QQuickItem *> allItems(QQuickItem *root) {
-    QList<QQuickItem *> out;
-    for (QQuickItem *child : root->childItems()) out << child << allItems(child);
-    return out;
-}
-
-QQuickItem *named(QQuickItem *root, const QString &name) {
-    for (QQuickItem *item : allItems(root))
-        if (item->objectName() == name && item->isVisible()) return item;
-    return nullptr;
-}
-
-// The list's delegate of a row (made only while in view).
-QQuickItem *rowItem(QQuickItem *root, int row) {
-    for (QQuickItem *item : allItems(root))
-        if (item->property("generateId").isValid() && item->property("index").toInt() == row) return item;
-    return nullptr;
-}
 
 // What a row's bubble shows: its visible text items, in order.
 QString shownText(QQuickItem *row) {

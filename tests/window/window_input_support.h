@@ -25,12 +25,7 @@
 #include "components/views/window_ops.h"
 #include "word/views/app_fonts.h"
 #include "word/views/gui_app.h"
-
-inline QList<QQuickItem *> allItems(QQuickItem *root) {
-    QList<QQuickItem *> out;
-    for (QQuickItem *child : root->childItems()) out << child << allItems(child);
-    return out;
-}
+#include "window_items.h"
 
 // Visible along the whole parent chain (an item inside a hidden page is not).
 inline bool shown(QQuickItem *item) {
